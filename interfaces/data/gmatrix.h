@@ -75,8 +75,16 @@ class GMatrix : public CObject {
   void PlaceInEmpty(int row, int col, Element* element) {
     cells_[static_cast<size_t>(row) * cols_ + col].reset(element);
   }
+  // The cells of one row, columns 0 to GetCols()-1, for a scan along it
+  // without a bounds check a cell; null for a row outside the matrix. Valid
+  // until the matrix is resized or a row is inserted.
+  const std::unique_ptr<ELadderElement>* Row(int row) const {
+    return row >= 0 && row < rows_ ? cells_.data() + static_cast<size_t>(row) * cols_ : nullptr;
+  }
   bool Contains(int row, int col) const {
-    return row >= 0 && row < rows_ && col >= 0 && col < cols_;
+    // Sizes are never negative: a negative index is a large unsigned one.
+    return static_cast<unsigned>(row) < static_cast<unsigned>(rows_) &&
+           static_cast<unsigned>(col) < static_cast<unsigned>(cols_);
   }
 
   // Rung marks: a rung begins at a marked row. A row may be marked before

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <map>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "lumo/gfile.h"
 
 namespace {
@@ -136,10 +140,11 @@ int SornRegGetDebugInt(const char* name, int fallback) {
   return static_cast<int>(v);
 }
 
-DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed) {
-  // Eight bytes a step through eight tables (table k: the remainder of a
-  // byte followed by k zero bytes), then byte by byte; the same remainder
-  // as the one-table loop.
+namespace {
+
+// The remainder tables: table k holds the remainder of a byte followed by k
+// zero bytes.
+const std::array<std::array<std::uint32_t, 256>, 8>& CrcTables() {
   static const auto tables = [] {
     std::array<std::array<std::uint32_t, 256>, 8> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -151,10 +156,13 @@ DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed) {
       for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
-  std::uint32_t crc = seed;
-  const auto* p = static_cast<const BYTE*>(data);
-  if (!p) return crc;
-  DWORD i = 0;
+  return tables;
+}
+
+// Eight bytes a step through the eight tables, then byte by byte.
+std::uint32_t CrcByTables(std::uint32_t crc, const BYTE* p, std::size_t length) {
+  const auto& tables = CrcTables();
+  std::size_t i = 0;
   for (; length - i >= 8; i += 8) {
     const std::uint32_t lo = crc ^ (static_cast<std::uint32_t>(p[i]) | static_cast<std::uint32_t>(p[i + 1]) << 8 |
                                     static_cast<std::uint32_t>(p[i + 2]) << 16 |
@@ -165,6 +173,82 @@ DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed) {
   }
   for (; i < length; ++i) crc = tables[0][(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return crc;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SORN_CRC_FOLDING 1
+
+// Carry-less multiplication folds 64 bytes a step into four 128-bit
+// remainders, then one, then reduces it to the 32-bit remainder (Barrett
+// reduction); the same remainder as the tables. The constants are powers of
+// x modulo the bit-reflected polynomial (for folds over 64 and over 16
+// bytes, and for the last 64 bits), and the polynomial with its Barrett
+// quotient.
+#define SORN_CRC_TARGET __attribute__((target("pclmul,sse2")))
+SORN_CRC_TARGET inline __m128i CrcLoad(const BYTE* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+// x's low half times k's low, x's high half times k's high.
+SORN_CRC_TARGET inline __m128i CrcFold(__m128i x, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+// length is a multiple of 16, at least 64.
+SORN_CRC_TARGET std::uint32_t CrcByFolding(std::uint32_t crc, const BYTE* p, std::size_t length) {
+  const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+  const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+
+  __m128i x1 = _mm_xor_si128(CrcLoad(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = CrcLoad(p + 16), x3 = CrcLoad(p + 32), x4 = CrcLoad(p + 48);
+  p += 64;
+  length -= 64;
+  for (; length >= 64; p += 64, length -= 64) {
+    x1 = _mm_xor_si128(CrcFold(x1, k1k2), CrcLoad(p));
+    x2 = _mm_xor_si128(CrcFold(x2, k1k2), CrcLoad(p + 16));
+    x3 = _mm_xor_si128(CrcFold(x3, k1k2), CrcLoad(p + 32));
+    x4 = _mm_xor_si128(CrcFold(x4, k1k2), CrcLoad(p + 48));
+  }
+  x1 = _mm_xor_si128(CrcFold(x1, k3k4), x2);
+  x1 = _mm_xor_si128(CrcFold(x1, k3k4), x3);
+  x1 = _mm_xor_si128(CrcFold(x1, k3k4), x4);
+  for (; length >= 16; p += 16, length -= 16) x1 = _mm_xor_si128(CrcFold(x1, k3k4), CrcLoad(p));
+
+  // 128 bits to 64 (with 32 zero bits appended), then to 32.
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(k3k4, x1, 0x01), _mm_srli_si128(x1, 8));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00),
+                     _mm_srli_si128(x1, 4));
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
+  x1 = _mm_xor_si128(x1, t);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+}
+
+bool CanFold() {
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  return can;
+}
+#endif
+
+}  // namespace
+
+DWORD SornComputeCRC32(const void* data, DWORD length, DWORD seed) {
+  std::uint32_t crc = seed;
+  const auto* p = static_cast<const BYTE*>(data);
+  if (!p) return crc;
+  std::size_t rest = length;
+#ifdef SORN_CRC_FOLDING
+  // Long runs by folding (a block file's body), what is left by the tables.
+  if (rest >= 256 && CanFold()) {
+    const std::size_t folded = rest & ~std::size_t{15};
+    crc = CrcByFolding(crc, p, folded);
+    p += folded;
+    rest -= folded;
+  }
+#endif
+  return CrcByTables(crc, p, rest);
 }
 
 int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRecord* record,

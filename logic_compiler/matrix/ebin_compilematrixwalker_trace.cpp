@@ -58,14 +58,17 @@ bool EBin_CompileMatrixWalker::InitTraceForRung(int rung, int& row, int& column)
 }
 
 bool EBin_CompileMatrixWalker::FindLeftRailConnection(int& row, int& column) {
-  const int end = GetEndingRowForRung(m_nTraceRung);
+  // The rung's last row (GetEndingRowForRung, asked only where it would fail).
+  const int end = m_pRungStartRows && m_nTraceRung >= 0 && m_nTraceRung < m_nRungs
+                      ? m_pRungStartRows->GetAt(m_nTraceRung + 1) - 1
+                      : GetEndingRowForRung(m_nTraceRung);
   if (end < 0) return false;
   if (m_nLastRailRow >= 0) row = m_nLastRailRow + 1;
   if (row < 0) row = 0;  // rows above the matrix hold nothing
   column = 1;
   for (; row <= end; ++row) {
     ELadderElement* cell = CellAt(row, 1);
-    if (cell && (cell->IsWREElement() || (cell->GetFlags() & kLadderFlagRailFed))) {
+    if (cell && ((cell->GetFlags() & kLadderFlagRailFed) || cell->IsWREElement())) {
       m_nLastRailRow = row;
       return true;
     }
@@ -77,101 +80,112 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
   if (m_nLastRailRow < 0 && !FindLeftRailConnection(row, column)) return nullptr;
   auto inside = [this](int r, int c) { return c >= 1 && c < m_nColumns && r >= 0 && r < m_nRows; };
   if (!inside(row, column)) return nullptr;
-  ELadderElement* cell = CellAt(row, column);
-  if (!cell) return nullptr;
-  // A closed loop of wires would lead the cursor round for ever. The walk
-  // is determined by (cell, direction): it has met a loop when it comes
-  // back to a saved state (the save point moves on at powers of two, so a
-  // loop is seen within twice its length plus the way into it); and it
-  // never takes more steps than there are such states.
-  const long maxSteps = 4L * m_nRows * m_nColumns + 1;
-  int savedRow = row, savedColumn = column, savedDirection = direction;
-  long power = 1, sinceSave = 0;
-  for (long steps = 0; steps < maxSteps; ++steps) {
-    cell->Touch(1);
-    const int t = cell->GetKind();
-    bool pass = false;
-    if (IsWireKind(t)) {
-      // goes on
-    } else if (t == LADDER_FUNCTION_SEGMENT || t == LADDER_DATA_OUTPUT) {
-      if (direction != kDirUp && direction != kDirDown) return cell;
-      pass = true;
-    } else {
-      return cell;
-    }
-    ELadderElementConnectable* c = AsConnectable(cell);
-    if (!c) return cell;
-    int next = kDirRight;
-    int exits = 0;
-    if (direction != kDirRight) {
-      if (c->IsLeftConnected() || pass) {
-        if (!pass) {
-          next = kDirLeft;
-          exits = 1;
-        } else if (direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
-          auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
-          const HOperandDetails* details = segment ? segment->GetOutputOperandDetails() : nullptr;
-          if (details && details->GetIdentifier() && details->GetIdentifier()[0]) {
+  ELadderElement* first = CellAt(row, column);
+  if (!first) return nullptr;
+  // Most calls stand on an element already: it is the answer at once, and
+  // only a wire (or a box's side passed up or down) is followed below.
+  const int kind = first->GetKind();
+  if (!IsWireKind(kind) && ((kind != LADDER_FUNCTION_SEGMENT && kind != LADDER_DATA_OUTPUT) ||
+                            (direction != kDirUp && direction != kDirDown))) {
+    first->Touch(1);
+    return first;
+  }
+  auto follow = [&](ELadderElement* cell) __attribute__((noinline)) -> ELadderElement* {
+    // A closed loop of wires would lead the cursor round for ever. The walk
+    // is determined by (cell, direction): it has met a loop when it comes
+    // back to a saved state (the save point moves on at powers of two, so a
+    // loop is seen within twice its length plus the way into it); and it
+    // never takes more steps than there are such states.
+    const long maxSteps = 4L * m_nRows * m_nColumns + 1;
+    int savedRow = row, savedColumn = column, savedDirection = direction;
+    long power = 1, sinceSave = 0;
+    for (long steps = 0; steps < maxSteps; ++steps) {
+      cell->Touch(1);
+      const int t = cell->GetKind();
+      bool pass = false;
+      if (IsWireKind(t)) {
+        // goes on
+      } else if (t == LADDER_FUNCTION_SEGMENT || t == LADDER_DATA_OUTPUT) {
+        if (direction != kDirUp && direction != kDirDown) return cell;
+        pass = true;
+      } else {
+        return cell;
+      }
+      ELadderElementConnectable* c = AsConnectable(cell);
+      if (!c) return cell;
+      int next = kDirRight;
+      int exits = 0;
+      if (direction != kDirRight) {
+        if (c->IsLeftConnected() || pass) {
+          if (!pass) {
             next = kDirLeft;
             exits = 1;
-          }
-        }
-      } else if (column == 1 && IsWireKind(t) && c->IsLeftEnabled()) {
-        next = kDirLeft;  // the rail
-        exits = 1;
-      }
-    }
-    if (c->IsRightConnected() && direction != kDirLeft) {
-      bool counts = true;
-      if (pass && direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
-        ELadderElement* right = CellAt(row, column + 1);
-        if (right && right->GetKind() == LADDER_FUNCTION_SEGMENT) {
-          auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, right);
-          const HOperandDetails* details = segment ? segment->GetInputOperandDetails() : nullptr;
-          if (!details) {
-            counts = false;
-          } else {
-            int dt = details->GetDataType();
-            if (dt == DT_FROM_CALLED_BLOCK && segment->GetParent()) {
-              const CString name = segment->GetParent()->GetName();
-              int index = -1;
-              if (!name.IsEmpty() && m_pFillPtrs && m_pFillPtrs->pBlockIndexer)
-                m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(name, index);
-              if (index >= 0) dt = ResolveSubrParamDataType(index, details->GetIdentifier());
+          } else if (direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
+            auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
+            const HOperandDetails* details = segment ? segment->GetOutputOperandDetails() : nullptr;
+            if (details && details->GetIdentifier() && details->GetIdentifier()[0]) {
+              next = kDirLeft;
+              exits = 1;
             }
-            counts = dt != DT_NO_FLOW;
           }
+        } else if (column == 1 && IsWireKind(t) && c->IsLeftEnabled()) {
+          next = kDirLeft;  // the rail
+          exits = 1;
         }
       }
-      if (counts) {
-        next = kDirRight;
+      if (c->IsRightConnected() && direction != kDirLeft) {
+        bool counts = true;
+        if (pass && direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
+          ELadderElement* right = CellAt(row, column + 1);
+          if (right && right->GetKind() == LADDER_FUNCTION_SEGMENT) {
+            auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, right);
+            const HOperandDetails* details = segment ? segment->GetInputOperandDetails() : nullptr;
+            if (!details) {
+              counts = false;
+            } else {
+              int dt = details->GetDataType();
+              if (dt == DT_FROM_CALLED_BLOCK && segment->GetParent()) {
+                const CString name = segment->GetParent()->GetName();
+                int index = -1;
+                if (!name.IsEmpty() && m_pFillPtrs && m_pFillPtrs->pBlockIndexer)
+                  m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(name, index);
+                if (index >= 0) dt = ResolveSubrParamDataType(index, details->GetIdentifier());
+              }
+              counts = dt != DT_NO_FLOW;
+            }
+          }
+        }
+        if (counts) {
+          next = kDirRight;
+          ++exits;
+        }
+      }
+      if (c->IsBottomConnected() && direction != kDirUp) {
+        next = kDirDown;
         ++exits;
       }
+      if (c->IsTopConnected() && direction != kDirDown) {
+        next = kDirUp;
+        ++exits;
+      }
+      if (exits != 1) return cell;  // a junction or a dead end
+      direction = next;
+      Step(direction, row, column);
+      if (!inside(row, column)) return nullptr;
+      cell = CellAt(row, column);
+      if (!cell) return nullptr;
+      if (row == savedRow && column == savedColumn && direction == savedDirection) return nullptr;  // a loop
+      if (++sinceSave == power) {
+        savedRow = row;
+        savedColumn = column;
+        savedDirection = direction;
+        power *= 2;
+        sinceSave = 0;
+      }
     }
-    if (c->IsBottomConnected() && direction != kDirUp) {
-      next = kDirDown;
-      ++exits;
-    }
-    if (c->IsTopConnected() && direction != kDirDown) {
-      next = kDirUp;
-      ++exits;
-    }
-    if (exits != 1) return cell;  // a junction or a dead end
-    direction = next;
-    Step(direction, row, column);
-    if (!inside(row, column)) return nullptr;
-    cell = CellAt(row, column);
-    if (!cell) return nullptr;
-    if (row == savedRow && column == savedColumn && direction == savedDirection) return nullptr;  // a loop
-    if (++sinceSave == power) {
-      savedRow = row;
-      savedColumn = column;
-      savedDirection = direction;
-      power *= 2;
-      sinceSave = 0;
-    }
-  }
-  return nullptr;
+    return nullptr;
+  };
+  return follow(first);
 }
 
 int EBin_CompileMatrixWalker::CountConnections(ELadderElementConnectable* element, int direction, int& sides) {

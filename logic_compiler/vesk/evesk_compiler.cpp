@@ -51,12 +51,13 @@ CString FormatPositional(unsigned id, const char* fallback,
 
 void Put8(std::vector<BYTE>& b, unsigned v) { b.push_back(static_cast<BYTE>(v & 0xFF)); }
 void Put16(std::vector<BYTE>& b, unsigned v) {
-  Put8(b, v);
-  Put8(b, v >> 8);
+  const BYTE bytes[2] = {static_cast<BYTE>(v & 0xFF), static_cast<BYTE>((v >> 8) & 0xFF)};
+  b.insert(b.end(), bytes, bytes + 2);
 }
 void Put32(std::vector<BYTE>& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
+  const BYTE bytes[4] = {static_cast<BYTE>(v & 0xFF), static_cast<BYTE>((v >> 8) & 0xFF),
+                         static_cast<BYTE>((v >> 16) & 0xFF), static_cast<BYTE>(v >> 24)};
+  b.insert(b.end(), bytes, bytes + 4);
 }
 void Patch16(std::vector<BYTE>& b, std::size_t at, unsigned v) {
   b.at(at) = static_cast<BYTE>(v & 0xFF);
@@ -353,23 +354,6 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
     usingFeature(69, BlockIndex(), context, m_blockType);
   }
   return ok;
-}
-
-void EVesk_Compiler::moveOneCell(int& row, int& column, int direction) {
-  switch (direction) {
-    case 1:
-      ++column;
-      break;
-    case 4:
-      ++row;
-      break;
-    case 2:
-      --row;
-      break;
-    default:
-      --column;
-      break;
-  }
 }
 
 int EVesk_Compiler::getByteLength(EDataType type) {

@@ -68,6 +68,7 @@
 
 #include "base/ebin_export.h"
 #include "base/ebin_readresult.h"
+#include "data/gmatrix.h"
 #include "lumo/gfile.h"
 #include "lumo/symbolicfixup.h"
 #include "mfc/afx.h"
@@ -373,7 +374,24 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
   bool checkStacks(int row, int column);  // the rung walk's (ladder/)
-  static void moveOneCell(int& row, int& column, int direction);
+  // One cell on in direction (right 1, up 2, down 4, else left); inline:
+  // the walk moves a cell per element.
+  static void moveOneCell(int& row, int& column, int direction) {
+    switch (direction) {
+      case 1:
+        ++column;
+        break;
+      case 4:
+        ++row;
+        break;
+      case 2:
+        --row;
+        break;
+      default:
+        --column;
+        break;
+    }
+  }
   static int getByteLength(EDataType type);
   static int getBitLength(EDataType type);
 
@@ -420,7 +438,25 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
   void emitHighestUsedMap(std::vector<BYTE>& header);
   static unsigned char getSegSelector(MoxMemoryRangeEnum area);
-  static bool isBitMemory(MoxMemoryRangeEnum area);
+  static bool isBitMemory(MoxMemoryRangeEnum area) {
+    // Inline: every operand asks. The word areas (and no area, 0) are not
+    // bit memory.
+    switch (static_cast<std::uint32_t>(area)) {
+      case 0:
+      case 0x4:
+      case 0x8:
+      case 0x20:
+      case 0x2000:
+      case 0x400000:
+      case 0x800000:
+      case 0x1000000:
+      case 0x8000000:
+      case 0x80000000u:
+        return false;
+      default:
+        return true;
+    }
+  }
 
   // ---- link and fix-up files (evesk_compiler_link.cpp) ------------------------
   bool GenerateLinkerFile(const CString& path);
@@ -805,8 +841,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
   bool depthTest(int row, int column);
-  // One byte of the rung walk's stack code with its effect on the depths.
-  bool emitFlowByte(BYTE code, int flowDelta, int heldDelta);
+  // One byte of the rung walk's stack code with its effect on the depths
+  // (inline: a rung writes many).
+  bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
+    m_flowDepth = static_cast<std::uint16_t>(m_flowDepth + flowDelta);
+    m_heldFlowDepth = static_cast<std::uint16_t>(m_heldFlowDepth + heldDelta);
+    return WriteByteBuffer(&code, 1, false);
+  }
   // The definition of instruction id when a ladder may use it; otherwise
   // null, with TOLV_INST_NOT_SUPPORTED reported at the cell.
   HInstructionDefinition* ladderDefinition(MoxInstrId id, int row, int column);
@@ -928,8 +969,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The variable entry of a declaration index from the variable document
   // (null when there is none).
   const HVariableEntry* VariableEntryOf(HVARINDEX index) const;
-  // The matrix's cell, or null.
-  ELadderElement* CellAt(int row, int column) const;
+  // The matrix's cell, or null: the walked matrix's at once, else the
+  // walker's (a matrix it read but could not walk).
+  ELadderElement* CellAt(int row, int column) const {
+    return m_matrix ? m_matrix->GetAt(row, column) : walkerCellAt(row, column);
+  }
+  ELadderElement* walkerCellAt(int row, int column) const;
 
   // ---- outputs --------------------------------------------------------------------
   // The files of the current block: base path without extension, and the
@@ -1039,6 +1084,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The rows of the current rung as the walker gives them, asked once a
   // rung for the scans of its cells (first -1: none).
   int m_rungRowsFirst = -1, m_rungRowsLast = -1;
+  // The rung's cells that hold an element, row by row (as the scan for
+  // wires out of the rung found them before the walk), for the scan for
+  // elements the walk did not reach at its end: the walk changes no cell.
+  struct RungCell {
+    ELadderElement* element;
+    int row;
+    int column;
+  };
+  std::vector<RungCell> m_rungCells;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
   // The cell of the last coil or box of the rung after which no power was
   // left (row -1: none), named when a later element finds none.

@@ -2,7 +2,9 @@
 // the external C image header.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
@@ -39,6 +41,27 @@ TEST(SornServices, Crc32MatchesTheStandardCheckValue) {
   // Chaining through the seed equals one pass.
   DWORD part = SornComputeCRC32("1234", 4, 0xFFFFFFFFu);
   EXPECT_EQ(SornComputeCRC32("56789", 5, part), SornComputeCRC32("123456789", 9, 0xFFFFFFFFu));
+}
+
+TEST(SornServices, Crc32OfLongRunsMatchesTheBitwiseRemainder) {
+  // Long runs take a faster road than short ones: every length around its
+  // steps, at every alignment, against the remainder computed bit by bit.
+  std::vector<BYTE> bytes(1200);
+  std::uint32_t state = 12345;
+  for (BYTE& b : bytes) b = static_cast<BYTE>((state = state * 1103515245u + 12345u) >> 16);
+  auto bitwise = [&](std::uint32_t crc, std::size_t at, std::size_t length) {
+    for (std::size_t i = at; i < at + length; ++i) {
+      crc ^= bytes[i];
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc;
+  };
+  for (std::size_t at : {0u, 1u, 7u})
+    for (std::size_t length = 0; length + at <= bytes.size(); length += length < 300 ? 1 : 61)
+      for (DWORD seed : {0u, 0xFFFFFFFFu, 0x89ABCDEFu})
+        ASSERT_EQ(SornComputeCRC32(bytes.data() + at, static_cast<DWORD>(length), seed),
+                  bitwise(seed, at, length))
+            << "length " << length << " at " << at << " seed " << seed;
 }
 
 std::vector<BYTE> Header(WORD lastPage, WORD pages) {

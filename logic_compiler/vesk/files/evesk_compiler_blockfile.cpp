@@ -78,24 +78,6 @@ unsigned char EVesk_Compiler::getSegSelector(MoxMemoryRangeEnum area) {
   return kSelectorOfBit[static_cast<std::size_t>(std::countr_zero(bits))];
 }
 
-bool EVesk_Compiler::isBitMemory(MoxMemoryRangeEnum area) {
-  switch (static_cast<std::uint32_t>(area)) {
-    case 0:
-    case 0x4:
-    case 0x8:
-    case 0x20:
-    case 0x2000:
-    case 0x400000:
-    case 0x800000:
-    case 0x1000000:
-    case 0x8000000:
-    case 0x80000000u:
-      return false;
-    default:
-      return true;
-  }
-}
-
 void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
   const std::size_t countAt = h.size();
   Put16(h, 0);

@@ -106,12 +106,6 @@ ELadderElementConnectable* EVesk_Compiler::ConnectableAt(int row, int column) co
   return static_cast<ELadderElementConnectable*>(CellAt(row, column));
 }
 
-bool EVesk_Compiler::emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
-  m_flowDepth = static_cast<std::uint16_t>(m_flowDepth + flowDelta);
-  m_heldFlowDepth = static_cast<std::uint16_t>(m_heldFlowDepth + heldDelta);
-  return WriteByteBuffer(&code, 1, false);
-}
-
 void EVesk_Compiler::SetUpRungWalk() {
   if (!m_rungWalk) m_rungWalk = std::make_unique<LadderRungWalk>(*this);
 }
@@ -225,6 +219,7 @@ void EVesk_Compiler::endBlockWalk() {
   m_shortCircuitStack.clear();
   m_producedDataFlows.clear();
   m_pendingDataFlows.clear();
+  m_rungCells.clear();
   m_inOutPatchPositions.clear();
   m_openMcrs.clear();
   m_pendingEndMcrs.clear();
@@ -313,7 +308,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     return false;
   }
   m_rungFirstRow = t.row;
-  m_rungRowsFirst = walker->GetBeginningRowForRung(m_currentRung);
+  m_rungRowsFirst = t.row;  // the rung's beginning row, as the trace starts there
   m_rungRowsLast = walker->GetEndingRowForRung(m_currentRung);
   m_rungTerminalCount = 0;
   m_soleTerminal = false;
@@ -334,16 +329,20 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
 
   traceRung(t, ok, write);
   if (!t.aborted && t.result) reportRungEnd(t, ok, write, columns);
-  // Abort clean-up, and the end of every rung.
-  m_branchStack.clear();
-  m_pathStack.clear();
-  m_shortCircuitStack.clear();
+  // Abort clean-up, and the end of every rung (a stack left empty, as most
+  // are, is not cleared again).
+  auto empty = [](auto& stack) {
+    if (!stack.empty()) stack.clear();
+  };
+  empty(m_branchStack);
+  empty(m_pathStack);
+  empty(m_shortCircuitStack);
   if (t.aborted || m_abortRung) {
     m_flowDepth = 0;
     m_heldFlowDepth = 0;
   }
-  m_producedDataFlows.clear();
-  m_pendingDataFlows.clear();
+  empty(m_producedDataFlows);
+  empty(m_pendingDataFlows);
   if (errorsSoFar() != t.errorsAtStart) ok = false;
   return t.aborted && !t.result ? false : true;
 }
@@ -632,20 +631,29 @@ std::uint8_t EVesk_Compiler::walkEnoFlags(MoxInstrId id) {
 void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {
   const int kind = element->GetKind();
   const MoxInstrId id = element->GetInstructionIndex();
-  const std::uint8_t eno =
-      kind == LADDER_FUNCTION_HEAD
-          ? EnoFlagsOf(static_cast<ELadderFunctionHead*>(element)->GetDefinition())
-          : walkEnoFlags(id);
+  std::uint8_t eno = 0;
+  if (kind == LADDER_FUNCTION_HEAD)
+    eno = EnoFlagsOf(static_cast<ELadderFunctionHead*>(element)->GetDefinition());
+  else if (const WalkDefinition* w = m_matrixWalker && id >= 0 &&
+                                             static_cast<std::size_t>(id) < m_walkDefinitions.size()
+                                         ? &m_walkDefinitions[static_cast<std::size_t>(id)]
+                                         : nullptr;
+           w && w->enoLooked)
+    eno = w->eno;  // asked before, as most ids are
+  else
+    eno = walkEnoFlags(id);
   const bool sole = (eno & kEnoSole) != 0;
   if (eno & kEnoPlain) {
     bool terminal = sole || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;
     if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
-      auto* head = static_cast<ELadderFunctionHead*>(element);
-      int sides = kDirNone;
-      if (m_matrixWalker->CountConnections(head, kDirRight, sides) == 0) {
-        bool anyOut = false;
+      // A box whose head leads nowhere to the right is a terminal unless one
+      // of its segments lets power out (apart: most elements are no box).
+      auto boxTakesPower = [&]() __attribute__((noinline)) {
+        auto* head = static_cast<ELadderFunctionHead*>(element);
+        int sides = kDirNone;
+        if (m_matrixWalker->CountConnections(head, kDirRight, sides) != 0) return false;
         // The box's segments stand on rows 1 to its height below the head.
-        for (int r = 1; r <= head->GetHeight() && !anyOut; ++r) {
+        for (int r = 1; r <= head->GetHeight(); ++r) {
           ELadderElementConnectable* segment = ConnectableAt(row + r, column);
           if (!segment) continue;
           int s = 0;
@@ -653,10 +661,11 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
           if (segment->PowerCanFlowLeftToRight() &&
               m_matrixWalker->CountConnections(segment, kDirRight, s) > 0 &&
               (!segment->IsRightConnected() || (right && IsWireKind(right->GetKind()))))
-            anyOut = true;
+            return false;
         }
-        terminal = !anyOut;
-      }
+        return true;
+      };
+      terminal = boxTakesPower();
     }
     if (terminal) ++m_rungTerminalCount;
   }

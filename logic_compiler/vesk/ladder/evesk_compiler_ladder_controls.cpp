@@ -36,8 +36,14 @@ std::string ControlText(ELadderElement* element) {
   return control ? std::string(control->GetText().GetString()) : std::string();
 }
 
+// As CString::CompareNoCase compares them: up to the first null, each
+// character in lower case.
 bool SameNoCase(const std::string& a, const std::string& b) {
-  return CString(a.c_str()).CompareNoCase(b.c_str()) == 0;
+  for (const char *p = a.c_str(), *q = b.c_str();; ++p, ++q) {
+    const int x = std::tolower(static_cast<unsigned char>(*p));
+    if (x != std::tolower(static_cast<unsigned char>(*q))) return false;
+    if (x == 0) return true;
+  }
 }
 
 }  // namespace

@@ -96,7 +96,12 @@ int EVesk_Compiler::contactConnections(ELadderElementConnectable* c, int row, in
     ++n;
   }
   if (direction == kDirRight && (sides & kDirRight)) {
-    if (auto* segment = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, CellAt(row, column + 1))) {
+    // Such a segment is a box segment by its kind: other cells are passed
+    // without asking their class.
+    ELadderElement* right = CellAt(row, column + 1);
+    if (auto* segment = right && right->GetKind() == LADDER_FUNCTION_SEGMENT
+                            ? DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)
+                            : nullptr) {
       const HOperandDetails* details = segment->GetInputOperandDetails();
       if (details && static_cast<int>(details->GetDataType()) == DT_NO_FLOW) {
         sides &= ~kDirRight;
@@ -179,13 +184,13 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
 
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
-  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
-      declared && !DiagnosticAreaFits(m_matrixWalker, declared)) {
+  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
+  if (declared && !DiagnosticAreaFits(m_matrixWalker, declared)) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
   }
-  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
+  if (declared) {
     result = missingOperand(declared, row, column) ||
              processOperand(declared, frame, row, column, &area, &offset);
     if (result && declared->GetDeclIndex() != kVarIndexNone)

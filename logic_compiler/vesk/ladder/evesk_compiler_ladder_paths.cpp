@@ -2,6 +2,8 @@
 // rungs: junctions handed over by the rung walk, the pending-path, branch
 // and short-circuit stacks, forks (0x2C), arrivals at joins (0x2F), closed
 // joins (0x31), and the elements no path reached.
+#include <memory>
+
 #include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -373,51 +375,55 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
   }
 }
 
-bool EVesk_Compiler::reportDisconnectedElements(int columns) {
+bool EVesk_Compiler::reportDisconnectedElements(int) {
+  // Every element of the rung is looked at, as the scan before the walk
+  // found them (row by row).
   bool any = false;
-  const int first = m_rungRowsFirst, last = m_rungRowsLast;
-  // Every cell of the rung is looked at: the matrix is taken once.
-  const GMatrix* matrix = m_matrixWalker->GetMatrix();
-  if (!matrix) return false;
-  for (int r = first; r >= 0 && r <= last; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      ELadderElement* e = matrix->GetAt(r, c);
-      if (!e || e->GetKind() == 0) continue;
-      bool report = !e->IsTouched();
-      // Every ladder element is connectable (data/ladder.h).
-      if (!report) {
-        auto* k = static_cast<ELadderElementConnectable*>(e);
-        report = k->IsTopConnected() != k->IsTopEnabled();
-      }
-      if (!report) continue;
-      ProcessError(true, nullptr,
-                   IsDataKind(e->GetKind()) ? TOLV_DISCONNECTED_OPERAND
-                                                   : TOLV_DISCONNECTED_INSTRUCTION,
-                   r, c, -1, VESK_BLOCK_LADDER, nullptr);
-      any = true;
-    }
+  for (const RungCell& cell : m_rungCells) {
+    ELadderElement* e = cell.element;
+    if (e->GetKind() == 0) continue;
+    // Every ladder element is connectable (data/ladder.h): a reached
+    // element whose top side is connected as far as it is enabled is fine
+    // (the two bits next to each other, compared at once).
+    static_assert(ELadderElementConnectable::kTopEnabled == ELadderElementConnectable::kTopConnected << 1);
+    const unsigned top = static_cast<ELadderElementConnectable*>(e)->SideBits() /
+                         ELadderElementConnectable::kTopConnected;
+    if (e->IsTouched() && ((top ^ (top >> 1)) & 1) == 0) continue;
+    ProcessError(true, nullptr,
+                 IsDataKind(e->GetKind()) ? TOLV_DISCONNECTED_OPERAND
+                                          : TOLV_DISCONNECTED_INSTRUCTION,
+                 cell.row, cell.column, -1, VESK_BLOCK_LADDER, nullptr);
+    any = true;
   }
   return any;
 }
 
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
+  using Sides = ELadderElementConnectable;
+  m_rungCells.clear();
   bool any = false;
   const int first = m_rungRowsFirst, last = m_rungRowsLast;
   if (first < 0 || last < first) return false;
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;
-  for (const int r : {first, last}) {
-    for (int c = 0; c < columns; ++c) {
+  const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
+  // The rung's cells row by row, kept for the end of its walk; the first
+  // row's cells may not lead up, the last row's not down.
+  for (int r = first; r <= last; ++r) {
+    const std::unique_ptr<ELadderElement>* cells = matrix->Row(r);
+    if (!cells) break;  // the rows after it are outside the matrix too
+    unsigned outward = 0;
+    if (r == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
+    if (r == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
+    for (int c = 0; c < width; ++c) {
+      ELadderElement* e = cells[c].get();
+      if (!e) continue;
+      m_rungCells.push_back(RungCell{e, r, c});
       // Every ladder element is connectable (data/ladder.h).
-      auto* k = static_cast<ELadderElementConnectable*>(matrix->GetAt(r, c));
-      if (!k) continue;
-      const bool up = r == first && (k->IsTopConnected() || k->IsTopEnabled());
-      const bool down = r == last && (k->IsBottomConnected() || k->IsBottomEnabled());
-      if (!up && !down) continue;
+      if (!(static_cast<const Sides*>(e)->SideBits() & outward)) continue;
       ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
       any = true;
     }
-    if (first == last) break;
   }
   // Inside the rung: a wire's vertical side that meets a contact, coil or
   // wire without the facing side leads nowhere either (the walk would go
@@ -428,21 +434,21 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
     const int kind = e->GetKind();
     return IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind);
   };
-  for (int r = first; r < last; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const ELadderElement* above = matrix->GetAt(r, c);
-      if (!above || !plain(above)) continue;
-      const ELadderElement* below = matrix->GetAt(r + 1, c);
-      if (!below || !plain(below)) continue;
-      auto* up = static_cast<const ELadderElementConnectable*>(above);
-      auto* down = static_cast<const ELadderElementConnectable*>(below);
-      const bool upSide = up->IsBottomConnected(), downSide = down->IsTopConnected();
-      if (upSide == downSide) continue;
-      const int row = upSide ? r : r + 1;
-      if (!IsWireKind((upSide ? up : down)->GetKind())) continue;
-      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, c, -1, VESK_BLOCK_LADDER, nullptr);
-      any = true;
-    }
+  for (const RungCell& cell : m_rungCells) {
+    const int r = cell.row, c = cell.column;
+    if (r >= last) break;  // the cells after it stand in the last row
+    const std::unique_ptr<ELadderElement>* belowRow = matrix->Row(r + 1);
+    const ELadderElement* below = belowRow ? belowRow[c].get() : nullptr;
+    if (!below) continue;
+    auto* up = static_cast<const Sides*>(cell.element);
+    auto* down = static_cast<const Sides*>(below);
+    const bool upSide = (up->SideBits() & Sides::kBottomConnected) != 0;
+    const bool downSide = (down->SideBits() & Sides::kTopConnected) != 0;
+    if (upSide == downSide || !plain(cell.element) || !plain(below)) continue;
+    const int row = upSide ? r : r + 1;
+    if (!IsWireKind((upSide ? up : down)->GetKind())) continue;
+    ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, c, -1, VESK_BLOCK_LADDER, nullptr);
+    any = true;
   }
   return any;
 }

@@ -332,7 +332,7 @@ const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {
   return vars ? vars->GetVariableEntry(SornVarIndexGetSignedIndex(index)) : nullptr;
 }
 
-ELadderElement* EVesk_Compiler::CellAt(int row, int column) const {
+ELadderElement* EVesk_Compiler::walkerCellAt(int row, int column) const {
   GMatrix* m = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
   return m ? m->GetAt(row, column) : nullptr;
 }

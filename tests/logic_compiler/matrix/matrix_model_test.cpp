@@ -12,6 +12,11 @@ TEST(LadderMatrix, CellsOutsideAreEmptyAndRefused) {
   auto* c = new ELadderContactNO();
   EXPECT_EQ(m.SetAt(1, 20, c), 1);
   EXPECT_EQ(m.GetAt(1, 20), c);
+  // A row's cells in place: null for rows outside.
+  ASSERT_NE(m.Row(1), nullptr);
+  EXPECT_EQ(m.Row(1)[20].get(), c);
+  EXPECT_EQ(m.Row(0)[20].get(), nullptr);
+  for (int r : {-1, 2, 1 << 20}) EXPECT_EQ(m.Row(r), nullptr) << r;
   for (auto [r, col] : {std::pair{-1, 0}, {2, 0}, {0, 21}, {0, -1}, {1 << 20, 1}}) {
     EXPECT_EQ(m.GetAt(r, col), nullptr);
     ELadderShunt s;
