@@ -438,25 +438,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
   void emitHighestUsedMap(std::vector<BYTE>& header);
   static unsigned char getSegSelector(MoxMemoryRangeEnum area);
-  static bool isBitMemory(MoxMemoryRangeEnum area) {
-    // Inline: every operand asks. The word areas (and no area, 0) are not
-    // bit memory.
-    switch (static_cast<std::uint32_t>(area)) {
-      case 0:
-      case 0x4:
-      case 0x8:
-      case 0x20:
-      case 0x2000:
-      case 0x400000:
-      case 0x800000:
-      case 0x1000000:
-      case 0x8000000:
-      case 0x80000000u:
-        return false;
-      default:
-        return true;
-    }
-  }
+  static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, files/evesk_compiler_files_inline.h
 
   // ---- link and fix-up files (evesk_compiler_link.cpp) ------------------------
   bool GenerateLinkerFile(const CString& path);
@@ -971,9 +953,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   const HVariableEntry* VariableEntryOf(HVARINDEX index) const;
   // The matrix's cell, or null: the walked matrix's at once, else the
   // walker's (a matrix it read but could not walk).
-  ELadderElement* CellAt(int row, int column) const {
-    return m_matrix ? m_matrix->GetAt(row, column) : walkerCellAt(row, column);
-  }
+  ELadderElement* CellAt(int row, int column) const;  // inline, report/evesk_compiler_report_inline.h
   ELadderElement* walkerCellAt(int row, int column) const;
 
   // ---- outputs --------------------------------------------------------------------
@@ -1508,3 +1488,7 @@ inline constexpr const char* kUnitVeskCompiler = "evesk_compiler";
 inline constexpr const char* kUnitVeskFunctions = "evesk_compiler_functions";
 inline constexpr const char* kUnitVeskIL = "evesk_compiler_il";
 }  // namespace logic_compiler
+
+// The class's inline members, each with the folder it belongs to.
+#include "vesk/files/evesk_compiler_files_inline.h"
+#include "vesk/report/evesk_compiler_report_inline.h"
