@@ -60,6 +60,18 @@ class VeskCliBlock : public ::testing::Test {
     return Bytes(s.begin() + static_cast<long>(header) + 1, s.end() - 1);
   }
   bool Written() const { return std::filesystem::exists(dir_ + "/logic/LDPROG1/B/B.pdt"); }
+  // The command gives the library's internal-error lines on its standard
+  // output (the host shows them on standard error).
+  bool NoInternalError() const {
+    return err_.find("nternal") == std::string::npos && out_.find("nternal") == std::string::npos;
+  }
+  // A numbered error at the diagnostic's place, file:line:column.
+  bool NumberedAt(const std::string& place) const {
+    const std::size_t at = err_.find(place + ": error ");
+    if (at == std::string::npos) return false;
+    const std::size_t digit = at + place.size() + 8;
+    return digit < err_.size() && err_[digit] >= '1' && err_[digit] <= '9';
+  }
   static bool Contains(const Bytes& body, const Bytes& part) {
     return std::search(body.begin(), body.end(), part.begin(), part.end()) != body.end();
   }

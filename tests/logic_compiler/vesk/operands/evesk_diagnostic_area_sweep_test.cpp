@@ -131,21 +131,7 @@ std::vector<Operand> Operands() {
   return ops;
 }
 
-class DiagnosticAreaSweep : public vesk_cli_test::VeskCliBlock {
- protected:
-  // The command gives the library's internal-error lines on its standard
-  // output (the host shows them on standard error).
-  bool NoInternalError() const {
-    return err_.find("nternal") == std::string::npos && out_.find("nternal") == std::string::npos;
-  }
-  // A numbered error at the diagnostic's place, file:line:column.
-  bool NumberedAt(const std::string& place) const {
-    const std::size_t at = err_.find(place + ": error ");
-    if (at == std::string::npos) return false;
-    const std::size_t digit = at + place.size() + 8;
-    return digit < err_.size() && err_[digit] >= '1' && err_[digit] <= '9';
-  }
-};
+class DiagnosticAreaSweep : public vesk_cli_test::VeskCliBlock {};
 
 // Every contact on every operand: compiled as the table says, or refused
 // with its number at its cell; the operands that the table takes as they

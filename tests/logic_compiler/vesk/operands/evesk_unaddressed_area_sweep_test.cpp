@@ -15,18 +15,7 @@
 
 namespace {
 
-class UnaddressedAreaSweep : public vesk_cli_test::VeskCliBlock {
- protected:
-  bool NoInternalError() const {
-    return err_.find("nternal") == std::string::npos && out_.find("nternal") == std::string::npos;
-  }
-  bool NumberedAt(const std::string& place) const {
-    const std::size_t at = err_.find(place + ": error ");
-    if (at == std::string::npos) return false;
-    const std::size_t digit = at + place.size() + 8;
-    return digit < err_.size() && err_[digit] >= '1' && err_[digit] <= '9';
-  }
-};
+class UnaddressedAreaSweep : public vesk_cli_test::VeskCliBlock {};
 
 // The operand places: a rung with the operand at one place, and the place's
 // line:column in the matrix text.
