@@ -827,7 +827,8 @@ ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor
   };
   const MoxInstrId id = proxy->id;
   HInstructionDefinition* def = facts->definition;
-  const std::string name = def->Mnemonic();
+  // The mnemonic, copied only into a refusal.
+  const auto name = [def] { return std::string(def->Mnemonic()); };
   const int count = proxy->operandCount;
   const long place = c.placeLine;
   const long named = c.instructionLine;
@@ -839,7 +840,7 @@ ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor
     // The inserter's own row count of a rung: a rung number and a count.
     if (count < 2 || areaOf(0) != MOX_CONST || areaOf(1) != MOX_CONST ||
         proxy->operands[0]->Reference() <= 0 || proxy->operands[1]->Reference() < 0)
-      return refuse(named, name + " without its rung number and row count");
+      return refuse(named, name() + " without its rung number and row count");
     return ReadResult::Read();
   }
 
@@ -861,7 +862,7 @@ ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor
     // Wires of an element placed before.
     ELadderElement* cell = m_pMatrix->GetAt(static_cast<int>(actualRow), c.column);
     if (!cell || !cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)))
-      return refuse(place, name + " where no element stands");
+      return refuse(place, name() + " where no element stands");
     return ReadResult::Read();
   }
 
@@ -877,9 +878,9 @@ ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor
                            : nIn - (hasInstance ? 1 : 0) - (hasLength ? 1 : 0) - (hasBuffer ? 1 : 0);
     const int height = call ? nIn : std::max(nData, nOut > 0 ? nOut + firstOut - 1 : 0);
     if (nData < 0 || nIn + nOut > kMaxProxyOperands || (call && nIn - 1 != nOut))
-      return refuse(named, "an instruction whose box the matrix cannot hold (" + name + ")");
+      return refuse(named, "an instruction whose box the matrix cannot hold (" + name() + ")");
     if (hasBuffer)
-      return refuse(named, "a function whose initial data the matrix text cannot give (" + name +
+      return refuse(named, "a function whose initial data the matrix text cannot give (" + name() +
                                ")");
     if (nOut > 0 && c.column >= kMatrixLastColumn)
       return refuse(place, "a box whose outputs fall past the matrix's last column");
@@ -897,14 +898,14 @@ ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor
       }
     }
     if (hasInstance) {
-      if (count < 1) return refuse(named, "no instance of " + name);
+      if (count < 1) return refuse(named, "no instance of " + name());
       const MoxMemoryRangeEnum area = areaOf(0);
       if (area == MOX_CONST || area == MOX_NONE || area == MOX_WIRE || area == MOX_MISSING)
         return refuse(lineOf(0), "an instance that is no variable");
     }
     if (hasLength) {
       const int slot = nIn - 1;
-      if (slot >= count) return refuse(named, "no length of " + name);
+      if (slot >= count) return refuse(named, "no length of " + name());
       if (areaOf(slot) != MOX_CONST) return refuse(lineOf(slot), "a length that is no constant");
     }
     const int total = call ? nIn + nOut : count;
@@ -924,16 +925,16 @@ ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor
   // An instruction of no ladder element would be dropped from the block
   // (an empty cell is the rows it adds).
   if (!needs.known && id != kIdEmptyCell)
-    return refuse(named, "an instruction the ladder has no element for (" + name + ")");
+    return refuse(named, "an instruction the ladder has no element for (" + name() + ")");
   if (!needs.known) return ReadResult::Read();
   if (needs.rail && c.column != 1)
-    return refuse(place, "an element of the left rail (" + name + ") outside column 1");
+    return refuse(place, "an element of the left rail (" + name() + ") outside column 1");
   if ((needs.variable || needs.numbered) && count < 1)
-    return refuse(named, "no operand of " + name);
+    return refuse(named, "no operand of " + name());
   if (needs.numbered) {
     const _OperandProxy* op = proxy->operands[0];
     if (op->area != MOX_CONST || op->kind != PROXY_OP_INT_CONST || op->Reference() < 0)
-      return refuse(lineOf(0), "a number of " + name + " that is no constant of 0 or more");
+      return refuse(lineOf(0), "a number of " + name() + " that is no constant of 0 or more");
   }
   return ReadResult::Read();
 }
