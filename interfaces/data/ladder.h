@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "com/com.h"
 #include "data/gmatrix.h"
@@ -85,7 +86,7 @@ class ELadderElement : public CObject {
   DECLARE_DYNAMIC(ELadderElement)
  public:
   ~ELadderElement() override = default;
-  static void* operator new(std::size_t size) { return data::TakeSlot(size); }
+  [[gnu::always_inline]] static void* operator new(std::size_t size) { return data::TakeSlot(size); }
   static void operator delete(void* p, std::size_t size) noexcept { data::GiveSlot(p, size); }
   static void* operator new(std::size_t size, std::align_val_t align) {
     return ::operator new(size, align);
@@ -466,6 +467,7 @@ class ELadderElementControl : public ELadderElementConnectable {
   DECLARE_DYNAMIC(ELadderElementControl)
  public:
   void SetText(const char* text) { text_ = text; }
+  void SetText(std::string_view text) { text_ = CString(text.data(), static_cast<int>(text.size())); }
   const CString& GetText() const { return text_; }
   void SetNested(int on) { nested_ = on != 0; }
   bool IsNested() const { return nested_; }

@@ -43,9 +43,12 @@ int ELadderConverter2Matrix::DoConversion() {
     read_ = read;
     return 0;
   }
-  for (int r = 0; r < matrix->GetRows(); ++r) {
-    auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, matrix->GetAt(r, 1));
-    if (cell && cell->IsLeftEnabled()) cell->SetFlags(cell->GetFlags() | kLadderFlagRailFed);
-  }
+  // Every element the reader makes is connectable (data/ladder.h): the
+  // cells of column 1 are read in place, row by row.
+  if (matrix->GetCols() > 1)
+    for (int r = 0; r < matrix->GetRows(); ++r) {
+      auto* cell = static_cast<ELadderElementConnectable*>(matrix->Row(r)[1].get());
+      if (cell && cell->IsLeftEnabled()) cell->SetFlags(cell->GetFlags() | kLadderFlagRailFed);
+    }
   return 1;
 }

@@ -472,8 +472,9 @@ constexpr auto kBitsOfByte = [] {
 }();
 
 // The number of words in [from, to), a part of a line (no '\n'), the bytes
-// up to end readable: sixteen bytes at a time where the text has them.
-std::size_t CountWords(const char* from, const char* to, const char* end) {
+// up to end readable: sixteen bytes at a time where the text has them (the
+// first pass's way where Reader::Shapes is not built).
+[[maybe_unused]] std::size_t CountWords(const char* from, const char* to, const char* end) {
   std::size_t count = 0;
   unsigned blankBefore = 1;  // the byte before from counts as a blank
 #ifdef __SSE2__
@@ -622,6 +623,9 @@ class Reader {
     // read touches is the matrix's own.
     int rows = 0, cols = 0;
     const char* const end = text.data() + text.size();
+#ifdef PLC_QUICK_CELLS
+    if (!Shapes(text.data(), end, rows, cols)) return false;
+#else
     for (const char* p = text.data(); p < end;) {
       ++line_;
       const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
@@ -640,6 +644,7 @@ class Reader {
       }
       p = nl ? lineEnd + 1 : end;
     }
+#endif
     if (!matrix_.SetSize(0, 0, matrix_.GetCellSize()) ||
         !matrix_.SetSize(rows, cols, matrix_.GetCellSize()))
       return Fail(TOLV_MATRIX_SIZE);
@@ -667,10 +672,11 @@ class Reader {
         if (p < end && InWord(*p)) {
           ++column_;
 #ifdef PLC_QUICK_CELLS
-          if (const char* const next = QuickCell(p, end, r, column_)) {
-            if (next == p) return false;
-            p = next;
-          } else
+          // The common cells of the row from here at once; then the next
+          // cell if it is none of them.
+          const QuickRun run = QuickCells(p, end, r);
+          if (run == QuickRun::kRefused) return false;
+          if (run == QuickRun::kOther)
 #endif
           if (!Cell(p, end, r, column_)) {
             return false;
@@ -717,6 +723,77 @@ class Reader {
     return Row(first.size() > 1 ? count : count - 1, rows, cols);
   }
 
+#ifdef PLC_QUICK_CELLS
+  // The first pass over the text [begin, end) (rows and cols so far
+  // updated), sixty-four bytes at a time: their line ends and the first
+  // bytes of their words as bits, so that each line's first word and count
+  // of words are known at its end without a look at its bytes.
+  bool Shapes(const char* const begin, const char* const end, int& rows, int& cols) {
+    const char* line = begin;       // the first byte of the line being read
+    const char* mark = nullptr;     // its first word's, null while it has none
+    std::size_t words = 0;          // its words so far
+    std::uint64_t blankBefore = 1;  // the byte before a block is a blank
+    for (const char* block = begin; block < end; block += 64) {
+      const char* bytes = block;
+      char tail[64];
+      if (end - block < 64) {
+        // The last bytes, blanks after them: no word starts there.
+        std::memset(tail, ' ', sizeof tail);
+        std::memcpy(tail, block, static_cast<std::size_t>(end - block));
+        bytes = tail;
+      }
+      std::uint64_t blank = 0, lineEnds = 0;
+      for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        blank |= std::uint64_t{BlankBits(v)} << (16 * i);  // '\n' among the blanks
+        lineEnds |= std::uint64_t{BitsOf(v, '\n')} << (16 * i);
+      }
+      // A word starts at a byte that is no blank after one that is.
+      std::uint64_t starts = ~blank & ((blank << 1) | blankBefore);
+      blankBefore = blank >> 63;
+      for (; lineEnds; lineEnds &= lineEnds - 1) {
+        const int at = std::countr_zero(lineEnds);
+        const std::uint64_t below = (std::uint64_t{1} << at) - 1;
+        if (const std::uint64_t lineStarts = starts & below) {
+          if (!mark) mark = block + std::countr_zero(lineStarts);
+          words += CountBits(lineStarts);
+        }
+        if (!LineShape(line, block + at, mark, words, rows, cols)) return false;
+        line = block + at + 1;
+        mark = nullptr;
+        words = 0;
+        starts &= ~below;
+      }
+      if (starts) {
+        if (!mark) mark = block + std::countr_zero(starts);
+        words += CountBits(starts);
+      }
+    }
+    return line >= end || LineShape(line, end, mark, words, rows, cols);
+  }
+  // The set bits of a few words' starts, one step a bit.
+  static std::size_t CountBits(std::uint64_t bits) {
+    std::size_t count = 0;
+    for (; bits; bits &= bits - 1) ++count;
+    return count;
+  }
+  // The next line [p, lineEnd) as the first pass takes it, its first word
+  // at mark (null: the line is blank) and words words long.
+  bool LineShape(const char* p, const char* lineEnd, const char* mark, std::size_t words, int& rows,
+                 int& cols) {
+    ++line_;
+    if (!mark) return true;
+    if ((*mark == '*' || *mark == '|') &&
+        lineEnd - p <= static_cast<std::ptrdiff_t>(kMaxMatrixTextCellChars)) {
+      // A row no word of which can be too long. "*C:%I1" is "*" followed
+      // by a cell.
+      const bool glued = mark + 1 < lineEnd && !IsBlank(mark[1]);
+      return Row(glued ? words : words - 1, rows, cols);
+    }
+    return Shape(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), rows, cols);
+  }
+#endif
+
   // One more row of cells cells (rows and cols so far updated); false when
   // it is refused.
   bool Row(std::size_t cells, int& rows, int& cols) {
@@ -761,7 +838,31 @@ class Reader {
   // when it was read (past the word and the blanks after it those bytes
   // show, '\n' apart), p when it is refused, null when it is none of them
   // (nothing done).
-  [[gnu::noinline]] const char* QuickCell(const char* p, const char* end, int row, int column) {
+  // Where QuickCells stopped.
+  enum class QuickRun { kLineEnd, kOther, kRefused };
+  // The cells of row from the word at p on (column_ its column) as
+  // QuickCell reads them, one after another: at the end of the line (p at
+  // its '\n' or the text's end), at a cell QuickCell does not read (p at
+  // its word, column_ its column), or refused.
+  [[gnu::noinline]] QuickRun QuickCells(const char*& at, const char* end, int row) {
+    const char* p = at;
+    for (;;) {
+      const char* const next = QuickCell(p, end, row, column_);
+      if (next == nullptr || next == p) {
+        at = p;
+        return next ? QuickRun::kRefused : QuickRun::kOther;
+      }
+      p = next;
+      while (p < end && ClassOf(*p) == kBlankByte) ++p;
+      if (p == end || *p == '\n') {
+        at = p;
+        return QuickRun::kLineEnd;
+      }
+      ++column_;
+    }
+  }
+
+  [[gnu::always_inline]] const char* QuickCell(const char* p, const char* end, int row, int column) {
     if (end - p < 16) return nullptr;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned blank = BlankBits(bytes);
@@ -786,23 +887,29 @@ class Reader {
       address = AddressKey(std::string_view(p + codeLength + 1, sidesAt - codeLength - 1), oneLetter_);
       if (!address) return nullptr;
     }
-    std::unique_ptr<ELadderElement> element;
+    // The element goes into its cell at once: the matrix owns it from
+    // then on (a refusal empties the matrix).
+    ELadderElement* element = nullptr;
     if (kind == LADDER_FUNCTION_SEGMENT) {
-      if (!Segment(row, column, element)) return p;
+      std::unique_ptr<ELadderElement> segment;
+      if (!Segment(row, column, segment)) return p;
+      element = segment.release();
+      matrix_.PlaceInEmpty(row, column, element);
     } else {
-      element = Make(kind);
+      element = MakeInPlace(kind);
+      matrix_.PlaceInEmpty(row, column, element);
       if (address)
-        static_cast<ELadderElementDeclared*>(element.get())
+        static_cast<ELadderElementDeclared*>(element)
             ->SetDeclIndex(static_cast<HVARINDEX>(Addressed(address)) << 8);
     }
-    unsigned sides = DefaultSidesAt(element->GetKind(), column);
+    // Make and Segment make an element of kind.
+    unsigned sides = DefaultSidesAt(kind, column);
     bool railFlag = false;
     if (slashes &&
         !ParseSides(std::string_view(p + sidesAt + 1, length - sidesAt - 1), sides, railFlag))
       return p;
-    ApplySides(*static_cast<ELadderElementConnectable*>(element.get()), sides);
+    ApplySides(*static_cast<ELadderElementConnectable*>(element), sides);
     if (railFlag) element->SetFlags(element->GetFlags() | kLadderFlagRailFed);
-    matrix_.PlaceInEmpty(row, column, element.release());
     return next;
   }
 #endif
@@ -879,43 +986,47 @@ class Reader {
     return true;
   }
 
-  static std::unique_ptr<ELadderElement> Make(int kind) {
+  // The element of a kind without a box (null for any other), made in its
+  // slot in place: the caller owns it. Made where QuickCell reads a cell;
+  // Make for the other ways.
+  [[gnu::always_inline]] static ELadderElement* MakeInPlace(int kind) {
     switch (kind) {
-      case LADDER_CONTACT_NO: return std::make_unique<ELadderContactNO>();
-      case LADDER_CONTACT_NC: return std::make_unique<ELadderContactNC>();
-      case LADDER_CONTACT_PTRANS: return std::make_unique<ELadderContactPtrans>();
-      case LADDER_CONTACT_NTRANS: return std::make_unique<ELadderContactNtrans>();
-      case LADDER_CONTACT_FAULT: return std::make_unique<ELadderContactFault>();
-      case LADDER_CONTACT_NOFAULT: return std::make_unique<ELadderContactNoFault>();
-      case LADDER_CONTACT_HIALARM: return std::make_unique<ELadderContactHiAlarm>();
-      case LADDER_CONTACT_LOALARM: return std::make_unique<ELadderContactLoAlarm>();
-      case LADDER_CONTACT_CONTINUE: return std::make_unique<ELadderContactContinue>();
-      case LADDER_COIL_NO: return std::make_unique<ELadderCoilNO>();
-      case LADDER_COIL_NC: return std::make_unique<ELadderCoilNC>();
-      case LADDER_COIL_SET: return std::make_unique<ELadderCoilSet>();
-      case LADDER_COIL_RESET: return std::make_unique<ELadderCoilReset>();
-      case LADDER_COIL_PTRANS: return std::make_unique<ELadderCoilPtrans>();
-      case LADDER_COIL_NTRANS: return std::make_unique<ELadderCoilNtrans>();
-      case LADDER_COIL_CONTINUE: return std::make_unique<ELadderCoilContinue>();
-      case LADDER_CONTACT_IEC_TRANS: return std::make_unique<ELadderContactIECTrans>();
-      case LADDER_CONTACT_IEC_NTRANS: return std::make_unique<ELadderContactIECNtrans>();
-      case LADDER_COIL_IEC_TRANS: return std::make_unique<ELadderCoilIECTrans>();
-      case LADDER_COIL_IEC_NTRANS: return std::make_unique<ELadderCoilIECNtrans>();
-      case LADDER_WIRE_SHUNT: return std::make_unique<ELadderShunt>();
-      case LADDER_DATA_INPUT: return std::make_unique<ELadderDataInput>();
-      case LADDER_DATA_OUTPUT: return std::make_unique<ELadderDataOutput>();
-      case LADDER_CALL: return std::make_unique<ELadderCall>();
-      case LADDER_JUMP: return std::make_unique<ELadderJump>();
-      case LADDER_MCR: return std::make_unique<ELadderMCR>();
-      case LADDER_ENDMCR: return std::make_unique<ELadderENDMCR>();
-      case LADDER_LABEL: return std::make_unique<ELadderLabel>();
-      case LADDER_COMMENT: return std::make_unique<ELadderComment>();
-      case LADDER_EMPTY_RUNG_COMMENT: return std::make_unique<ELadderEmptyRungComment>();
-      case LADDER_ENDFOR: return std::make_unique<ELadderENDFOR>();
-      case LADDER_EXITFOR: return std::make_unique<ELadderEXITFOR>();
+      case LADDER_CONTACT_NO: return new ELadderContactNO;
+      case LADDER_CONTACT_NC: return new ELadderContactNC;
+      case LADDER_CONTACT_PTRANS: return new ELadderContactPtrans;
+      case LADDER_CONTACT_NTRANS: return new ELadderContactNtrans;
+      case LADDER_CONTACT_FAULT: return new ELadderContactFault;
+      case LADDER_CONTACT_NOFAULT: return new ELadderContactNoFault;
+      case LADDER_CONTACT_HIALARM: return new ELadderContactHiAlarm;
+      case LADDER_CONTACT_LOALARM: return new ELadderContactLoAlarm;
+      case LADDER_CONTACT_CONTINUE: return new ELadderContactContinue;
+      case LADDER_COIL_NO: return new ELadderCoilNO;
+      case LADDER_COIL_NC: return new ELadderCoilNC;
+      case LADDER_COIL_SET: return new ELadderCoilSet;
+      case LADDER_COIL_RESET: return new ELadderCoilReset;
+      case LADDER_COIL_PTRANS: return new ELadderCoilPtrans;
+      case LADDER_COIL_NTRANS: return new ELadderCoilNtrans;
+      case LADDER_COIL_CONTINUE: return new ELadderCoilContinue;
+      case LADDER_CONTACT_IEC_TRANS: return new ELadderContactIECTrans;
+      case LADDER_CONTACT_IEC_NTRANS: return new ELadderContactIECNtrans;
+      case LADDER_COIL_IEC_TRANS: return new ELadderCoilIECTrans;
+      case LADDER_COIL_IEC_NTRANS: return new ELadderCoilIECNtrans;
+      case LADDER_WIRE_SHUNT: return new ELadderShunt;
+      case LADDER_DATA_INPUT: return new ELadderDataInput;
+      case LADDER_DATA_OUTPUT: return new ELadderDataOutput;
+      case LADDER_CALL: return new ELadderCall;
+      case LADDER_JUMP: return new ELadderJump;
+      case LADDER_MCR: return new ELadderMCR;
+      case LADDER_ENDMCR: return new ELadderENDMCR;
+      case LADDER_LABEL: return new ELadderLabel;
+      case LADDER_COMMENT: return new ELadderComment;
+      case LADDER_EMPTY_RUNG_COMMENT: return new ELadderEmptyRungComment;
+      case LADDER_ENDFOR: return new ELadderENDFOR;
+      case LADDER_EXITFOR: return new ELadderEXITFOR;
       default: return nullptr;
     }
   }
+  [[gnu::noinline]] static ELadderElement* Make(int kind) { return MakeInPlace(kind); }
 
   bool Simple(int kind, const CellWord& args, int row, int column,
               std::unique_ptr<ELadderElement>& element) {
@@ -923,7 +1034,7 @@ class Reader {
       if (!args.empty()) return Fail(TOLV_MATRIX_SEGMENT_ARGUMENT);
       return Segment(row, column, element);
     }
-    element = Make(kind);
+    element.reset(Make(kind));
     // What Make made, by its kind: contacts, coils and data cells name a
     // variable; calls, jumps, MCRs, labels, comments and loop ends are
     // controls; the wire is neither.
@@ -977,7 +1088,7 @@ class Reader {
       return true;
     }
     if (arg.empty()) return Fail(TOLV_MATRIX_EMPTY_NAME);
-    ctl->SetText(std::string(arg).c_str());
+    ctl->SetText(arg);  // the text holds no zero byte
     return true;
   }
 
@@ -996,21 +1107,35 @@ class Reader {
     return Fail(TOLV_MATRIX_SEGMENT_WITHOUT_HEAD);
   }
 
+  // The set's definition of a mnemonic in upper case (the last definition
+  // of a mnemonic counts), each looked up once: a mnemonic of at most eight
+  // characters below 128 (all there are) by its CodeKey, which upper-cases
+  // a to z as the C library's toupper does them, any other by its text.
+  HInstructionDefinition* Mnemonic(std::string_view mnemonic) {
+    const bool packed = mnemonic.size() <= 8 &&
+                        std::all_of(mnemonic.begin(), mnemonic.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::uint64_t key = packed ? CodeKey(mnemonic) : 0;
+    if (key != 0)
+      for (const auto& [known, def] : packedMnemonics_)
+        if (known == key) return def;
+    std::string upper = Upper(std::string(mnemonic));
+    auto found = mnemonics_.find(upper);
+    if (found == mnemonics_.end()) {
+      HInstructionDefinition* last = ctx_.set->LastOfMnemonic(upper);
+      found = mnemonics_.emplace(std::move(upper), last).first;
+    }
+    if (key != 0) packedMnemonics_.emplace_back(key, found->second);
+    return found->second;
+  }
+
   // A box head: code 'B' (B:), 'D' (BD:) or 'P' (BP:), and the cell's
   // arguments.
   bool Box(char code, const std::vector<std::string_view>& args,
            std::unique_ptr<ELadderElement>& element) {
     if (args.empty() || args[0].empty()) return Fail(TOLV_MATRIX_BOX_WITHOUT_MNEMONIC);
     if (!ctx_.set) return Fail(TOLV_MATRIX_BOXES_WITHOUT_SET);
-    // The set's definition of a mnemonic in upper case (the last definition
-    // of a mnemonic counts), each looked up once.
-    std::string upper = Upper(std::string(args[0]));
-    auto found = mnemonics_.find(upper);
-    if (found == mnemonics_.end()) {
-      HInstructionDefinition* last = ctx_.set->LastOfMnemonic(upper);
-      found = mnemonics_.emplace(std::move(upper), last).first;
-    }
-    HInstructionDefinition* def = found->second;
+    HInstructionDefinition* const def = Mnemonic(args[0]);
     if (!def) return Fail(TOLV_MATRIX_UNKNOWN_INSTRUCTION, args[0]);
     ELadderFunctionHead* head = nullptr;
     std::size_t next = 1;
@@ -1499,6 +1624,9 @@ class Reader {
   const std::string_view scope_;  // of new declarations
   std::vector<std::string_view> boxArgs_;  // the arguments of the box being read
   std::unordered_map<std::string, HInstructionDefinition*> mnemonics_;
+  // The short mnemonics asked for so far by CodeKey (a block's boxes name a
+  // few): their definitions, null for an unknown one.
+  std::vector<std::pair<std::uint64_t, HInstructionDefinition*>> packedMnemonics_;
   std::unordered_map<std::string, int> declared_;  // operand text -> declaration index
   AddressTable addressed_;  // AddressKey -> declaration index
   const std::array<MoxMemoryRangeEnum, 26>& oneLetter_ = OneLetterAreas();

@@ -66,7 +66,7 @@ void* TakeFreshSlot(SlotClass& c, std::size_t slotBytes);
 
 }  // namespace slots
 
-inline void* TakeSlot(std::size_t size) {
+[[gnu::always_inline]] inline void* TakeSlot(std::size_t size) {
 #if PLC_ITEM_SLOTS
   using namespace slots;
   if (size == 0 || size > kMaxSlotBytes) return ::operator new(size);
