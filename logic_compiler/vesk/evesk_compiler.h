@@ -1190,6 +1190,22 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Output-restricted answers of the host's symbols by scoped name, asked
   // once a block (operands/evesk_compiler_checks.cpp).
   std::unordered_map<std::string, bool> m_outputRestricted;
+  // ---- operand checks: answers asked once (operands/evesk_compiler_checks.cpp)
+  // The instruction definition a contact's or coil's operand is checked
+  // against, and the operand details it gives the kind (its first input,
+  // or output): the last one of each element kind, by instruction id
+  // within the instruction set it came from; forgotten with the kept
+  // operands (a set's definitions stay while a block compiles).
+  struct OperandDefinition {
+    const HInstructionSet* set = nullptr;
+    int kind = 0;
+    MoxInstrId id = 0;
+    const HInstructionDefinition* def = nullptr;
+    const HOperandDetails* details = nullptr;
+  };
+  static constexpr unsigned kOperandDefinitions = 32;
+  OperandDefinition m_operandDefinitions[kOperandDefinitions] = {};
+  const OperandDefinition& operandInstructionDefinition(int kind, MoxInstrId id);
 
   // IL of ST blocks: in-out temporaries (by the operand's text and reference
   // word), label offsets, jumps waiting for their label, the temporaries and
