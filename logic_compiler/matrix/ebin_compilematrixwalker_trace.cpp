@@ -9,6 +9,7 @@
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_inline.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
 
 using logic_compiler::kDirDown;
@@ -189,26 +190,7 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
 }
 
 int EBin_CompileMatrixWalker::CountConnections(ELadderElementConnectable* element, int direction, int& sides) {
-  sides = 0;
-  int count = 0;
-  if (!element) return 0;
-  if (element->IsBottomConnected() && direction != kDirUp) {
-    sides |= kDirDown;
-    ++count;
-  }
-  if (element->IsTopConnected() && direction != kDirDown) {
-    sides |= kDirUp;
-    ++count;
-  }
-  if (element->IsRightConnected() && direction != kDirLeft) {
-    sides |= kDirRight;
-    ++count;
-  }
-  if (element->IsLeftConnected() && direction != kDirRight) {
-    sides |= kDirLeft;
-    ++count;
-  }
-  return count;
+  return ConnectionsOf(element, direction, sides);
 }
 
 bool EBin_CompileMatrixWalker::HaveWeBeenDownThisPath(int direction, int row, int column) {

@@ -64,6 +64,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ebin_export.h"
@@ -820,6 +821,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Reports TOLV_DANGLING_VERTICAL at each cell of the rung whose wire is
   // drawn up out of its first row or down out of its last; true when any.
   bool reportWiresOutOfRung(int columns);
+  // Its reports, when its pass over the rung found a cell they may name.
+  bool reportRungCellsOut(const GMatrix* matrix);
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
   bool depthTest(int row, int column);
@@ -1101,7 +1104,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Ladder control elements: MCRs, labels (byte order of the names), jumps
   // waiting for their label and FOR loops.
   CStringArray m_pendingEndMcrNames;
-  std::set<std::string> m_endMcrNameKeys;  // the names above in lower case, for lookup
+  std::unordered_set<std::string> m_endMcrNameKeys;  // the names above in lower case, for lookup
   std::vector<McrEntry> m_openMcrs;
   std::vector<McrEntry> m_pendingEndMcrs;
   std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;

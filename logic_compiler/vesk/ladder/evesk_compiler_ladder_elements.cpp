@@ -11,6 +11,8 @@
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_inline.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
@@ -90,7 +92,8 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
 
 int EVesk_Compiler::contactConnections(ELadderElementConnectable* c, int row, int column,
                                        int direction, int& sides) {
-  int n = countConnections(c, direction, sides);
+  sides = kDirNone;
+  int n = m_matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(c, direction, sides) : 0;
   if (!(sides & kDirLeft) && direction != kDirRight && c->IsLeftConnected()) {
     sides |= kDirLeft;
     ++n;
@@ -174,7 +177,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     }
   }
 
-  const MoxInstrId id = element->GetInstructionIndex();
+  const MoxInstrId id = logic_compiler::matrix_kinds::InstructionIdOf(element);
   HInstructionDefinition* def = nullptr;
   std::uint32_t lengthAt = 0;
   if (!emitContactCode(id, row, column, def, lengthAt)) return false;
@@ -184,7 +187,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
 
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
-  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
+  auto* declared = logic_compiler::matrix_kinds::AsDeclared(element);
   if (declared && !DiagnosticAreaFits(m_matrixWalker, declared)) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -231,7 +234,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
 }
 
 bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
-  const MoxInstrId id = element->GetInstructionIndex();
+  const MoxInstrId id = logic_compiler::matrix_kinds::InstructionIdOf(element);
   bool frame = false;
   std::uint32_t lengthAt = 0;
   HInstructionDefinition* def = nullptr;
@@ -280,7 +283,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   bool result = true;
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
-  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
+  if (auto* declared = logic_compiler::matrix_kinds::AsDeclared(element)) {
     if (missingOperand(declared, row, column)) return true;
     result = processOperand(declared, frame, row, column, &area, &offset);
     const int coilUseLevel = SornGetSettings()->GetMultipleCoilUseCheckingLevel();

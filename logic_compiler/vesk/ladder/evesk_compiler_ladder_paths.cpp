@@ -401,17 +401,22 @@ bool EVesk_Compiler::reportDisconnectedElements(int) {
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   using Sides = ELadderElementConnectable;
   m_rungCells.clear();
-  bool any = false;
   const int first = m_rungRowsFirst, last = m_rungRowsLast;
   if (first < 0 || last < first) return false;
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;
   const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
-  // The rung's cells row by row, kept for the end of its walk; the first
-  // row's cells may not lead up, the last row's not down.
+  // The rung's cells row by row, kept for the end of its walk, in one pass
+  // that also tells whether any cell may be refused below (most rungs have
+  // none): a side leading out of the rung (the first row's cells may not
+  // lead up, the last row's not down), or a cell whose bottom side and the
+  // top side of the cell below it differ.
+  static_assert(Sides::kBottomConnected == Sides::kTopConnected << 2);
+  bool suspect = false;
   for (int r = first; r <= last; ++r) {
     const std::unique_ptr<ELadderElement>* cells = matrix->Row(r);
     if (!cells) break;  // the rows after it are outside the matrix too
+    const std::unique_ptr<ELadderElement>* belowRow = r < last ? matrix->Row(r + 1) : nullptr;
     unsigned outward = 0;
     if (r == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
     if (r == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
@@ -420,10 +425,29 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
       if (!e) continue;
       m_rungCells.push_back(RungCell{e, r, c});
       // Every ladder element is connectable (data/ladder.h).
-      if (!(static_cast<const Sides*>(e)->SideBits() & outward)) continue;
-      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
-      any = true;
+      const unsigned bits = static_cast<const Sides*>(e)->SideBits();
+      const ELadderElement* below = belowRow ? belowRow[c].get() : nullptr;
+      if ((bits & outward) ||
+          (below && ((bits ^ (static_cast<const Sides*>(below)->SideBits() << 2)) &
+                     Sides::kBottomConnected)))
+        suspect = true;
     }
+  }
+  return suspect && reportRungCellsOut(matrix);
+}
+
+bool EVesk_Compiler::reportRungCellsOut(const GMatrix* matrix) {
+  using Sides = ELadderElementConnectable;
+  const int first = m_rungRowsFirst, last = m_rungRowsLast;
+  bool any = false;
+  for (const RungCell& cell : m_rungCells) {
+    unsigned outward = 0;
+    if (cell.row == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
+    if (cell.row == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
+    if (!(static_cast<const Sides*>(cell.element)->SideBits() & outward)) continue;
+    ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, cell.row, cell.column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    any = true;
   }
   // Inside the rung: a wire's vertical side that meets a contact, coil or
   // wire without the facing side leads nowhere either (the walk would go
