@@ -160,6 +160,12 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
     return m_pMatrix ? m_pMatrix->GetAt(row, column) : nullptr;
   }
 
+  // TraceToNextElement's walk along the wires from cell.
+  ELadderElement* FollowWires(ELadderElement* cell, int& row, int& column, int& direction);
+  // A cell of TraceToNextElement's walk other than a plain wire.
+  bool WireStep(ELadderElement* cell, int t, int row, int column, int direction, int& next,
+                int& exits);
+
   // ---- the steps of GetBranchType (ebin_compilematrixwalker_trace.cpp) ----
   struct BranchTrace;
   int BranchExits(ELadderElementConnectable* cell, const BranchTrace& trace, int& mask);

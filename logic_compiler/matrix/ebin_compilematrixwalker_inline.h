@@ -51,8 +51,11 @@ inline ELadderElement* EBin_CompileMatrixWalker::NextElement(int& row, int& colu
   // The cursor on an element of the rung's matrix (not a wire, nor a box's
   // side passed up or down): that element, touched, as TraceToNextElement
   // answers it. Every other case is its.
-  if (m_nLastRailRow >= 0 && column >= 1 && column < m_nColumns && row >= 0 && row < m_nRows &&
-      m_pMatrix) {
+  if (m_nLastRailRow < 0 && !FindLeftRailConnection(row, column)) return nullptr;
+  // Inside the walked columns (the rail's excluded) and rows; the matrix
+  // the sizes are of is there whenever they are not zero.
+  if (static_cast<unsigned>(column - 1) < static_cast<unsigned>(m_nColumns - 1) &&
+      static_cast<unsigned>(row) < static_cast<unsigned>(m_nRows)) {
     if (ELadderElement* first = m_pMatrix->GetAt(row, column)) {
       const int kind = first->GetKind();
       if (!logic_compiler::ebin_ids::IsWireKind(kind) &&

@@ -83,6 +83,15 @@ inline ELadderElementDeclared* AsDeclared(ELadderElement* e) {
   return DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
 }
 
+// A parameter box's segment: of a box segment's kind, or an element of a
+// class of its own, asked for its class; no other element is one.
+inline ELadderParamFunctionSegment* AsParamSegment(ELadderElement* e) {
+  if (!e) return nullptr;
+  const int kind = e->GetKind();
+  if (kind != LADDER_FUNCTION_SEGMENT && IsLadderClassKind(kind)) return nullptr;
+  return DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, e);
+}
+
 }  // namespace logic_compiler::matrix_kinds
 
 #endif  // LOGIC_COMPILER_MATRIX_EBIN_COMPILEMATRIXWALKER_KINDS_H

@@ -1076,6 +1076,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     int column;
   };
   std::vector<RungCell> m_rungCells;
+  // Whether a cell of m_rungCells has a top side enabled and not connected
+  // or the other way round (the scan after the walk reports it).
+  bool m_rungTopsDiffer = false;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
   // The cell of the last coil or box of the rung after which no power was
   // left (row -1: none), named when a later element finds none.

@@ -378,6 +378,13 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
 bool EVesk_Compiler::reportDisconnectedElements(int) {
   // Every element of the rung is looked at, as the scan before the walk
   // found them (row by row).
+  // Most rungs have every cell reached and no top side half drawn: a look
+  // at each cell's mark tells.
+  if (!m_rungTopsDiffer) {
+    bool untouched = false;
+    for (const RungCell& cell : m_rungCells) untouched |= !cell.element->IsTouched();
+    if (!untouched) return false;
+  }
   bool any = false;
   for (const RungCell& cell : m_rungCells) {
     ELadderElement* e = cell.element;
@@ -401,6 +408,7 @@ bool EVesk_Compiler::reportDisconnectedElements(int) {
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   using Sides = ELadderElementConnectable;
   m_rungCells.clear();
+  m_rungTopsDiffer = false;
   const int first = m_rungRowsFirst, last = m_rungRowsLast;
   if (first < 0 || last < first) return false;
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
@@ -412,7 +420,9 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   // lead up, the last row's not down), or a cell whose bottom side and the
   // top side of the cell below it differ.
   static_assert(Sides::kBottomConnected == Sides::kTopConnected << 2);
+  static_assert(Sides::kTopEnabled == Sides::kTopConnected << 1);
   bool suspect = false;
+  unsigned tops = 0;  // a top side enabled and not connected, or the other way round
   for (int r = first; r <= last; ++r) {
     const std::unique_ptr<ELadderElement>* cells = matrix->Row(r);
     if (!cells) break;  // the rows after it are outside the matrix too
@@ -426,6 +436,7 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
       m_rungCells.push_back(RungCell{e, r, c});
       // Every ladder element is connectable (data/ladder.h).
       const unsigned bits = static_cast<const Sides*>(e)->SideBits();
+      tops |= bits ^ (bits >> 1);
       const ELadderElement* below = belowRow ? belowRow[c].get() : nullptr;
       if ((bits & outward) ||
           (below && ((bits ^ (static_cast<const Sides*>(below)->SideBits() << 2)) &
@@ -433,6 +444,7 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
         suspect = true;
     }
   }
+  m_rungTopsDiffer = (tops & Sides::kTopConnected) != 0;
   return suspect && reportRungCellsOut(matrix);
 }
 
