@@ -10,20 +10,28 @@
 namespace {
 // A BSTR is preceded by its length in bytes, as a 32-bit value.
 constexpr std::uint32_t kMaxBstrChars = 0x3FFFFFFF;  // byte length must fit 32 bits
-}  // namespace
 
-BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t len) {
+// A string of len characters, its terminator written and its characters
+// left for the caller to fill; null when len is too long or no memory.
+BSTR AllocUnfilled(std::uint32_t len) {
   if (len > kMaxBstrChars) return nullptr;
   auto* block =
       static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) + (len + 1) * sizeof(OLECHAR)));
   if (!block) return nullptr;
   block[0] = len * static_cast<std::uint32_t>(sizeof(OLECHAR));
   auto* s = reinterpret_cast<OLECHAR*>(block + 1);
+  s[len] = 0;
+  return s;
+}
+}  // namespace
+
+BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t len) {
+  BSTR s = AllocUnfilled(len);
+  if (!s) return nullptr;
   if (text)
     std::memcpy(s, text, len * sizeof(OLECHAR));
   else
     std::memset(s, 0, len * sizeof(OLECHAR));
-  s[len] = 0;
   return s;
 }
 
@@ -44,14 +52,17 @@ std::uint32_t SysStringLen(BSTR s) {
 
 namespace com {
 
-BSTR BstrFromUtf8(const std::string& text) {
+BSTR BstrFromUtf8(std::string_view text) {
+  // Plain ASCII (names, contexts, locations) is widened as it stands,
+  // straight into the new string.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (text.size() > kMaxBstrChars) return nullptr;
+    BSTR s = AllocUnfilled(static_cast<std::uint32_t>(text.size()));
+    if (s) std::copy(text.begin(), text.end(), s);
+    return s;
+  }
   std::u16string out;
   out.reserve(text.size());
-  // Plain ASCII (names, contexts, locations) is widened as it stands.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    out.assign(text.begin(), text.end());
-    return SysAllocStringLen(out.data(), static_cast<std::uint32_t>(out.size()));
-  }
   size_t i = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   while (i < text.size()) {

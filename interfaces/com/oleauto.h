@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "com/com.h"
 
@@ -19,7 +20,7 @@ std::uint32_t SysStringLen(BSTR s);
 
 namespace com {
 // UTF-8 <-> BSTR. Invalid UTF-8 bytes become U+FFFD.
-BSTR BstrFromUtf8(const std::string& text);
+BSTR BstrFromUtf8(std::string_view text);
 std::string Utf8FromBstr(BSTR s);
 }  // namespace com
 

@@ -108,6 +108,11 @@ class GMatrix : public CObject {
 
   std::vector<std::unique_ptr<ELadderElement>> cells_;  // rows_ * cols_, row-major
   std::vector<bool> rungStarts_;        // by row; may run ahead of rows_
+
+ public:
+  // The rung marks by row, for a scan down the matrix: IsRungStart(row) is
+  // the mark of a row below GetRows() and the marks' size (false past it).
+  const std::vector<bool>& RungStartMarks() const { return rungStarts_; }
 };
 
 // True when row begins a rung of matrix (false for no matrix or outside).

@@ -116,8 +116,6 @@ int GFileHandler::GetFileSize(CFile* file, DWORD& size) {
   });
 }
 
-int GFileHandler::GetFilePosition(DWORD& position) { return GetFilePosition(file_, position); }
-
 int GFileHandler::GetFilePosition(CFile* file, DWORD& position) {
   if (!file) return 0;
   return Guard([&] {

@@ -7,6 +7,7 @@
 // overwrites, at its end extends.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 
@@ -56,7 +57,17 @@ class GFileHandler : public CObject {
   int RewindFile();
   int GetFileSize(DWORD& size);
   int GetFileSize(CFile* file, DWORD& size);
-  int GetFilePosition(DWORD& position);
+  // A memory file's position is read in place (an encoder asks it for every
+  // field it fills in later); any other file's through its checks.
+  int GetFilePosition(DWORD& position) {
+    if (file_ && typeid(*file_) == typeid(CMemFile)) {
+      const std::uint64_t at = static_cast<CMemFile*>(file_)->CMemFile::GetPosition();
+      if (at > 0xFFFFFFFFu) return 0;
+      position = static_cast<DWORD>(at);
+      return 1;
+    }
+    return GetFilePosition(file_, position);
+  }
   int GetFilePosition(CFile* file, DWORD& position);
   // Positions inside the file only: 0 to the file size.
   int SetFilePosition(DWORD position);

@@ -3,6 +3,8 @@
 // CFileException, as in the class library; Open returns FALSE instead.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +101,16 @@ class CMemFile : public CFile {
     const auto* bytes = static_cast<const BYTE*>(buffer);
     data_.insert(data_.end(), bytes, bytes + count);
     pos_ += count;
+    return true;
+  }
+  // Overwrites count bytes at offset at, all of them inside the file, the
+  // position kept: the road of a writer that fills in a length or an
+  // address it left open. False, with nothing done, when they do not all
+  // lie inside the file.
+  bool OverwriteAt(std::uint64_t at, const void* buffer, UINT count) {
+    if (at > data_.size() || count > data_.size() - at) return false;
+    const auto* bytes = static_cast<const BYTE*>(buffer);
+    std::copy(bytes, bytes + count, data_.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
   }
 

@@ -114,6 +114,12 @@ HRESULT HostServices::AddLeveledEntry(std::int32_t level, std::int32_t paneId, B
 
 HRESULT HostServices::LookupSymbol(std::int32_t, BSTR name, IUnknown** symbol) {
   if (!symbol) return E_POINTER;
+  // A host that holds no symbols knows none of them: the name need not be
+  // read.
+  if (symbols.empty()) {
+    *symbol = nullptr;
+    return S_FALSE;
+  }
   *symbol = FindSymbol(com::Utf8FromBstr(name));
   return *symbol ? S_OK : S_FALSE;
 }

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -148,8 +149,12 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
 
   // Rung start rows; a trailing rung whose first row is empty is dropped
   // unless it is the only one.
-  for (int row = 0; row < m_nRows; ++row)
-    if (RowBeginsRung(m_pMatrix, row)) m_pRungStartRows->Add(static_cast<WORD>(row));
+  {
+    const std::vector<bool>& marks = m_pMatrix->RungStartMarks();
+    const int marked = std::min(m_nRows, static_cast<int>(std::min<std::size_t>(marks.size(), GMatrix::kMaxRows + 1)));
+    for (int row = 0; row < marked; ++row)
+      if (marks[static_cast<std::size_t>(row)]) m_pRungStartRows->Add(static_cast<WORD>(row));
+  }
   m_nRungs = m_pRungStartRows->GetSize();
   if (m_nRungs == 0) return Fail(0, kLineNoRungs);
   const int lastStart = m_pRungStartRows->GetAt(m_nRungs - 1);

@@ -115,9 +115,19 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
 
   // ---- rung trace and branch typing ---------------------------------------
   bool InitTraceForRung(int rung, int& row, int& column);
+  // InitTraceForRung and the rung's last row (GetEndingRowForRung) at once,
+  // inline (ebin_compilematrixwalker_inline.h) for a rung of the table.
+  bool StartRung(int rung, int& row, int& column, int& lastRow);
   bool FindLeftRailConnection(int& row, int& column);
   ELadderElement* TraceToNextElement(int& row, int& column, int& direction);
+  // TraceToNextElement, its common step (the cursor on an element) inline
+  // (ebin_compilematrixwalker_inline.h, as the next member).
+  ELadderElement* NextElement(int& row, int& column, int& direction);
   int CountConnections(ELadderElementConnectable* element, int direction, int& sides);
+  // CountConnections of any element, inline: the connected sides other than
+  // the one the walk came in by (direction), as trace directions, and their
+  // count.
+  static int ConnectionsOf(const ELadderElementConnectable* element, int direction, int& sides);
   bool HaveWeBeenDownThisPath(int direction, int row, int column);
   int GetBranchType(int row, int column, int& direction, int& closeRow, int& closeColumn, int& sides,
                     std::vector<WalkerPoint>& pending);
@@ -149,6 +159,12 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   ELadderElement* CellAt(int row, int column) const {
     return m_pMatrix ? m_pMatrix->GetAt(row, column) : nullptr;
   }
+
+  // TraceToNextElement's walk along the wires from cell.
+  ELadderElement* FollowWires(ELadderElement* cell, int& row, int& column, int& direction);
+  // A cell of TraceToNextElement's walk other than a plain wire.
+  bool WireStep(ELadderElement* cell, int t, int row, int column, int direction, int& next,
+                int& exits);
 
   // ---- the steps of GetBranchType (ebin_compilematrixwalker_trace.cpp) ----
   struct BranchTrace;

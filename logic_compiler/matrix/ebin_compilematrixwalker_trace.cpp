@@ -9,6 +9,7 @@
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_inline.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
 
 using logic_compiler::kDirDown;
@@ -60,19 +61,30 @@ bool EBin_CompileMatrixWalker::InitTraceForRung(int rung, int& row, int& column)
 bool EBin_CompileMatrixWalker::FindLeftRailConnection(int& row, int& column) {
   // The rung's last row (GetEndingRowForRung, asked only where it would fail).
   const int end = m_pRungStartRows && m_nTraceRung >= 0 && m_nTraceRung < m_nRungs
-                      ? m_pRungStartRows->GetAt(m_nTraceRung + 1) - 1
+                      ? m_pRungStartRows->GetData()[m_nTraceRung + 1] - 1
                       : GetEndingRowForRung(m_nTraceRung);
   if (end < 0) return false;
   if (m_nLastRailRow >= 0) row = m_nLastRailRow + 1;
   if (row < 0) row = 0;  // rows above the matrix hold nothing
   column = 1;
-  for (; row <= end; ++row) {
-    ELadderElement* cell = CellAt(row, 1);
-    if (cell && ((cell->GetFlags() & kLadderFlagRailFed) || cell->IsWREElement())) {
+  // Down the first column of the rung's rows that the matrix holds, a
+  // row's length apart.
+  const int last = m_pMatrix && m_pMatrix->GetCols() > 1 ? std::min(end, m_pMatrix->GetRows() - 1) : -1;
+  if (row > last) {
+    if (row <= end) row = end + 1;
+    return false;
+  }
+  const std::unique_ptr<ELadderElement>* cell = m_pMatrix->Row(row) + 1;
+  const int stride = m_pMatrix->GetCols();
+  for (; row <= last; ++row, cell += stride) {
+    ELadderElement* e = cell->get();
+    if (e && ((e->GetFlags() & kLadderFlagRailFed) ||
+              logic_compiler::matrix_kinds::IsWholeRungElement(e))) {
       m_nLastRailRow = row;
       return true;
     }
   }
+  row = end + 1;
   return false;
 }
 
@@ -90,125 +102,140 @@ ELadderElement* EBin_CompileMatrixWalker::TraceToNextElement(int& row, int& colu
     first->Touch(1);
     return first;
   }
-  auto follow = [&](ELadderElement* cell) __attribute__((noinline)) -> ELadderElement* {
-    // A closed loop of wires would lead the cursor round for ever. The walk
-    // is determined by (cell, direction): it has met a loop when it comes
-    // back to a saved state (the save point moves on at powers of two, so a
-    // loop is seen within twice its length plus the way into it); and it
-    // never takes more steps than there are such states.
-    const long maxSteps = 4L * m_nRows * m_nColumns + 1;
-    int savedRow = row, savedColumn = column, savedDirection = direction;
-    long power = 1, sinceSave = 0;
-    for (long steps = 0; steps < maxSteps; ++steps) {
-      cell->Touch(1);
-      const int t = cell->GetKind();
-      bool pass = false;
-      if (IsWireKind(t)) {
-        // goes on
-      } else if (t == LADDER_FUNCTION_SEGMENT || t == LADDER_DATA_OUTPUT) {
-        if (direction != kDirUp && direction != kDirDown) return cell;
-        pass = true;
-      } else {
-        return cell;
+  return FollowWires(first, row, column, direction);
+}
+
+ELadderElement* EBin_CompileMatrixWalker::FollowWires(ELadderElement* cell, int& rowOut, int& columnOut,
+                                                      int& directionOut) {
+  // The cursor in locals, put back where the walk ends.
+  int row = rowOut, column = columnOut, direction = directionOut;
+  auto end = [&](ELadderElement* answer) {
+    rowOut = row;
+    columnOut = column;
+    directionOut = direction;
+    return answer;
+  };
+  // A closed loop of wires would lead the cursor round for ever. The walk
+  // is determined by (cell, direction): it has met a loop when it comes
+  // back to a saved state (the save point moves on at powers of two, so a
+  // loop is seen within twice its length plus the way into it); and it
+  // never takes more steps than there are such states.
+  const long maxSteps = 4L * m_nRows * m_nColumns + 1;
+  int savedRow = row, savedColumn = column, savedDirection = direction;
+  long power = 1, sinceSave = 0;
+  for (long steps = 0; steps < maxSteps; ++steps) {
+    cell->Touch(1);
+    const int t = cell->GetKind();
+    int next = kDirRight;
+    int exits = 0;
+    if (IsWireKind(t) && logic_compiler::matrix_kinds::IsConnectableKind(t)) {
+      // A wire cell leaves by its connected sides but the one it came in
+      // by; in the first column, by its left side to the rail as well.
+      const auto* c = static_cast<const ELadderElementConnectable*>(cell);
+      int open = 0;
+      exits = ConnectionsOf(c, direction, open);
+      if (direction != kDirRight && column == 1 && !c->IsLeftConnected() && c->IsLeftEnabled()) {
+        open |= kDirLeft;
+        ++exits;
       }
-      ELadderElementConnectable* c = AsConnectable(cell);
-      if (!c) return cell;
-      int next = kDirRight;
-      int exits = 0;
-      if (direction != kDirRight) {
-        if (c->IsLeftConnected() || pass) {
-          if (!pass) {
-            next = kDirLeft;
-            exits = 1;
-          } else if (direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
-            auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
-            const HOperandDetails* details = segment ? segment->GetOutputOperandDetails() : nullptr;
-            if (details && details->GetIdentifier() && details->GetIdentifier()[0]) {
-              next = kDirLeft;
-              exits = 1;
-            }
-          }
-        } else if (column == 1 && IsWireKind(t) && c->IsLeftEnabled()) {
-          next = kDirLeft;  // the rail
+      next = open;
+    } else if (!WireStep(cell, t, row, column, direction, next, exits)) {
+      return end(cell);
+    }
+    if (exits != 1) return end(cell);  // a junction or a dead end
+    direction = next;
+    Step(direction, row, column);
+    if (column < 1 || column >= m_nColumns || row < 0 || row >= m_nRows) return end(nullptr);
+    cell = CellAt(row, column);
+    if (!cell) return end(nullptr);
+    if (row == savedRow && column == savedColumn && direction == savedDirection) return end(nullptr);  // a loop
+    if (++sinceSave == power) {
+      savedRow = row;
+      savedColumn = column;
+      savedDirection = direction;
+      power *= 2;
+      sinceSave = 0;
+    }
+  }
+  return end(nullptr);
+}
+
+// One cell of TraceToNextElement's walk that is not a plain wire (t its
+// kind, the walk at row and column going direction): false when the walk
+// ends at it, else the way on (next) and the number of ways (exits).
+bool EBin_CompileMatrixWalker::WireStep(ELadderElement* cell, int t, int row, int column,
+                                        int direction, int& next, int& exits) {
+  bool pass = false;
+  if (IsWireKind(t)) {
+    // goes on
+  } else if (t == LADDER_FUNCTION_SEGMENT || t == LADDER_DATA_OUTPUT) {
+    if (direction != kDirUp && direction != kDirDown) return false;
+    pass = true;
+  } else {
+    return false;
+  }
+  ELadderElementConnectable* c = AsConnectable(cell);
+  if (!c) return false;
+  next = kDirRight;
+  exits = 0;
+  if (direction != kDirRight) {
+    if (c->IsLeftConnected() || pass) {
+      if (!pass) {
+        next = kDirLeft;
+        exits = 1;
+      } else if (direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
+        auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
+        const HOperandDetails* details = segment ? segment->GetOutputOperandDetails() : nullptr;
+        if (details && details->GetIdentifier() && details->GetIdentifier()[0]) {
+          next = kDirLeft;
           exits = 1;
         }
       }
-      if (c->IsRightConnected() && direction != kDirLeft) {
-        bool counts = true;
-        if (pass && direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
-          ELadderElement* right = CellAt(row, column + 1);
-          if (right && right->GetKind() == LADDER_FUNCTION_SEGMENT) {
-            auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, right);
-            const HOperandDetails* details = segment ? segment->GetInputOperandDetails() : nullptr;
-            if (!details) {
-              counts = false;
-            } else {
-              int dt = details->GetDataType();
-              if (dt == DT_FROM_CALLED_BLOCK && segment->GetParent()) {
-                const CString name = segment->GetParent()->GetName();
-                int index = -1;
-                if (!name.IsEmpty() && m_pFillPtrs && m_pFillPtrs->pBlockIndexer)
-                  m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(name, index);
-                if (index >= 0) dt = ResolveSubrParamDataType(index, details->GetIdentifier());
-              }
-              counts = dt != DT_NO_FLOW;
-            }
+    } else if (column == 1 && IsWireKind(t) && c->IsLeftEnabled()) {
+      next = kDirLeft;  // the rail
+      exits = 1;
+    }
+  }
+  if (c->IsRightConnected() && direction != kDirLeft) {
+    bool counts = true;
+    if (pass && direction == kDirUp && t == LADDER_FUNCTION_SEGMENT) {
+      ELadderElement* right = CellAt(row, column + 1);
+      if (right && right->GetKind() == LADDER_FUNCTION_SEGMENT) {
+        auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, right);
+        const HOperandDetails* details = segment ? segment->GetInputOperandDetails() : nullptr;
+        if (!details) {
+          counts = false;
+        } else {
+          int dt = details->GetDataType();
+          if (dt == DT_FROM_CALLED_BLOCK && segment->GetParent()) {
+            const CString name = segment->GetParent()->GetName();
+            int index = -1;
+            if (!name.IsEmpty() && m_pFillPtrs && m_pFillPtrs->pBlockIndexer)
+              m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(name, index);
+            if (index >= 0) dt = ResolveSubrParamDataType(index, details->GetIdentifier());
           }
+          counts = dt != DT_NO_FLOW;
         }
-        if (counts) {
-          next = kDirRight;
-          ++exits;
-        }
-      }
-      if (c->IsBottomConnected() && direction != kDirUp) {
-        next = kDirDown;
-        ++exits;
-      }
-      if (c->IsTopConnected() && direction != kDirDown) {
-        next = kDirUp;
-        ++exits;
-      }
-      if (exits != 1) return cell;  // a junction or a dead end
-      direction = next;
-      Step(direction, row, column);
-      if (!inside(row, column)) return nullptr;
-      cell = CellAt(row, column);
-      if (!cell) return nullptr;
-      if (row == savedRow && column == savedColumn && direction == savedDirection) return nullptr;  // a loop
-      if (++sinceSave == power) {
-        savedRow = row;
-        savedColumn = column;
-        savedDirection = direction;
-        power *= 2;
-        sinceSave = 0;
       }
     }
-    return nullptr;
-  };
-  return follow(first);
+    if (counts) {
+      next = kDirRight;
+      ++exits;
+    }
+  }
+  if (c->IsBottomConnected() && direction != kDirUp) {
+    next = kDirDown;
+    ++exits;
+  }
+  if (c->IsTopConnected() && direction != kDirDown) {
+    next = kDirUp;
+    ++exits;
+  }
+  return true;
 }
 
 int EBin_CompileMatrixWalker::CountConnections(ELadderElementConnectable* element, int direction, int& sides) {
-  sides = 0;
-  int count = 0;
-  if (!element) return 0;
-  if (element->IsBottomConnected() && direction != kDirUp) {
-    sides |= kDirDown;
-    ++count;
-  }
-  if (element->IsTopConnected() && direction != kDirDown) {
-    sides |= kDirUp;
-    ++count;
-  }
-  if (element->IsRightConnected() && direction != kDirLeft) {
-    sides |= kDirRight;
-    ++count;
-  }
-  if (element->IsLeftConnected() && direction != kDirRight) {
-    sides |= kDirLeft;
-    ++count;
-  }
-  return count;
+  return ConnectionsOf(element, direction, sides);
 }
 
 bool EBin_CompileMatrixWalker::HaveWeBeenDownThisPath(int direction, int row, int column) {
@@ -325,7 +352,7 @@ int EBin_CompileMatrixWalker::BranchExits(ELadderElementConnectable* c, const Br
     bool counts = true;
     if (box) {
       counts = !(right && IsDataKind(right->GetKind()));
-    } else if (auto* ps = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)) {
+    } else if (auto* ps = logic_compiler::matrix_kinds::AsParamSegment(right)) {
       const HOperandDetails* details = ps->GetInputOperandDetails();
       counts = !(details && details->GetDataType() == DT_NO_FLOW);
     }

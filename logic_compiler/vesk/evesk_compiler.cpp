@@ -82,15 +82,10 @@ bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, uns
   // (the writer's road seeks there and back through its checks, which such
   // a patch passes).
   if (CFile* file = writer ? writer->CurrentFile() : nullptr;
-      file && typeid(*file) == typeid(CMemFile) && bytes) {
+      file && bytes && typeid(*file) == typeid(CMemFile)) {
     auto* memory = static_cast<CMemFile*>(file);
-    const std::uint64_t position = memory->GetPosition();
-    if (position <= 0xFFFFFFFFu && std::uint64_t{at} + size <= memory->GetLength()) {
-      memory->Seek(at, CFile::begin);
-      memory->Write(bytes, size);
-      memory->Seek(static_cast<std::int64_t>(position), CFile::begin);
+    if (memory->CMemFile::GetPosition() <= 0xFFFFFFFFu && memory->OverwriteAt(at, bytes, size))
       return true;
-    }
   }
   DWORD back = 0;
   return writer && writer->GetFilePosition(back) && writer->SetFilePosition(at) &&

@@ -64,6 +64,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ebin_export.h"
@@ -820,6 +821,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Reports TOLV_DANGLING_VERTICAL at each cell of the rung whose wire is
   // drawn up out of its first row or down out of its last; true when any.
   bool reportWiresOutOfRung(int columns);
+  // Its reports, when its pass over the rung found a cell they may name.
+  bool reportRungCellsOut(const GMatrix* matrix);
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
   bool depthTest(int row, int column);
@@ -1073,6 +1076,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     int column;
   };
   std::vector<RungCell> m_rungCells;
+  // Whether a cell of m_rungCells has a top side enabled and not connected
+  // or the other way round (the scan after the walk reports it).
+  bool m_rungTopsDiffer = false;
   int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
   // The cell of the last coil or box of the rung after which no power was
   // left (row -1: none), named when a later element finds none.
@@ -1101,7 +1107,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Ladder control elements: MCRs, labels (byte order of the names), jumps
   // waiting for their label and FOR loops.
   CStringArray m_pendingEndMcrNames;
-  std::set<std::string> m_endMcrNameKeys;  // the names above in lower case, for lookup
+  std::unordered_set<std::string> m_endMcrNameKeys;  // the names above in lower case, for lookup
   std::vector<McrEntry> m_openMcrs;
   std::vector<McrEntry> m_pendingEndMcrs;
   std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;
@@ -1190,6 +1196,22 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Output-restricted answers of the host's symbols by scoped name, asked
   // once a block (operands/evesk_compiler_checks.cpp).
   std::unordered_map<std::string, bool> m_outputRestricted;
+  // ---- operand checks: answers asked once (operands/evesk_compiler_checks.cpp)
+  // The instruction definition a contact's or coil's operand is checked
+  // against, and the operand details it gives the kind (its first input,
+  // or output): the last one of each element kind, by instruction id
+  // within the instruction set it came from; forgotten with the kept
+  // operands (a set's definitions stay while a block compiles).
+  struct OperandDefinition {
+    const HInstructionSet* set = nullptr;
+    int kind = 0;
+    MoxInstrId id = 0;
+    const HInstructionDefinition* def = nullptr;
+    const HOperandDetails* details = nullptr;
+  };
+  static constexpr unsigned kOperandDefinitions = 32;
+  OperandDefinition m_operandDefinitions[kOperandDefinitions] = {};
+  const OperandDefinition& operandInstructionDefinition(int kind, MoxInstrId id);
 
   // IL of ST blocks: in-out temporaries (by the operand's text and reference
   // word), label offsets, jumps waiting for their label, the temporaries and

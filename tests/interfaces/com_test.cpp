@@ -2,6 +2,8 @@
 // copies, vectors and object creation with reference counts.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "com/oleauto.h"
 #include "com/tolvhostservices.h"
 
@@ -24,6 +26,17 @@ TEST(Com, BstrCarriesUtf16) {
   BSTR bad = com::BstrFromUtf8("\xFF");
   EXPECT_EQ(bad[0], 0xFFFD);
   SysFreeString(bad);
+  // Plain ASCII is widened straight into the string: every character, the
+  // terminator after them, an empty text an empty string (not null).
+  const std::string texts[] = {"", "B001.Speed[2]", std::string(300, 'x')};
+  for (const std::string& text : texts) {
+    BSTR ascii = com::BstrFromUtf8(text);
+    ASSERT_NE(ascii, nullptr);
+    EXPECT_EQ(SysStringLen(ascii), text.size());
+    EXPECT_EQ(ascii[text.size()], 0);
+    EXPECT_EQ(com::Utf8FromBstr(ascii), text);
+    SysFreeString(ascii);
+  }
 }
 
 TEST(Com, VariantCopyDuplicatesStrings) {

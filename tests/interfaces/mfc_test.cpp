@@ -2,7 +2,9 @@
 // collections and memory files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "mfc/afx.h"
 
@@ -93,6 +95,30 @@ TEST(Mfc, MemFileDetachesItsBuffer) {
   EXPECT_EQ(buf[2], 'c');
   std::free(buf);
   EXPECT_EQ(f.GetLength(), 0u);
+}
+
+// A field filled in later is overwritten in place only when all its bytes
+// lie inside the file: the file neither grows nor moves its position.
+TEST(Mfc, MemFileOverwritesOnlyInsideItsBytes) {
+  struct Case {
+    std::uint64_t at;
+    UINT count;
+    bool taken;
+    const char* after;
+  };
+  const Case cases[] = {
+      {0, 2, true, "XYcdef"},        {4, 2, true, "abcdXY"},  {6, 0, true, "abcdef"},
+      {5, 2, false, "abcdef"},       {6, 1, false, "abcdef"}, {7, 0, false, "abcdef"},
+      {~std::uint64_t{0}, 2, false, "abcdef"},
+  };
+  for (const Case& c : cases) {
+    CMemFile f(16);
+    f.Write("abcdef", 6);
+    f.Seek(3, CFile::begin);
+    EXPECT_EQ(f.OverwriteAt(c.at, "XY", c.count), c.taken) << c.at << "+" << c.count;
+    EXPECT_EQ(std::string(f.Data().begin(), f.Data().end()), c.after) << c.at << "+" << c.count;
+    EXPECT_EQ(f.GetPosition(), 3u);
+  }
 }
 
 TEST(Mfc, FileOpenReportsTheCause) {

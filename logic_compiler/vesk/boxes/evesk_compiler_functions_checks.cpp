@@ -228,10 +228,11 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
         instanceOverlap(3, isInput ? 1 : 0);
       break;
   }
+  // Only an operand in a symbolic area is asked for its class.
+  if (!(static_cast<std::uint32_t>(area) & kSymbolicBits)) return true;
   if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
-      declared && (static_cast<std::uint32_t>(area) & kSymbolicBits) &&
-      !(SornVarIndexIsExtended(declared->GetDeclIndex()) &&
-        SornVarIndexIsPSBRef(declared->GetDeclIndex())))
+      declared && !(SornVarIndexIsExtended(declared->GetDeclIndex()) &&
+                    SornVarIndexIsPSBRef(declared->GetDeclIndex())))
     checkInstanceMemberAccess(declared, id, isInput, row, column, details);
   return true;
 }

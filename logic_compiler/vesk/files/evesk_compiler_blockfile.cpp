@@ -2,8 +2,6 @@
 // block's files go, the two header versions and when each is chosen, the
 // highest-used map, the CRC-32 and size of the file and its size limit; the
 // block file, link file and fix-up file are written together or not at all.
-#include <array>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -21,30 +19,6 @@ using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
 namespace {
-
-// Segment selectors of the memory areas; ORDER: by area bit.
-struct SelectorRow {
-  std::uint32_t area;
-  unsigned char selector;
-};
-constexpr SelectorRow kSelectors[] = {
-    {0x1, 16},        {0x2, 18},         {0x4, 10},      {0x8, 12},      {0x10, 22},
-    {0x20, 8},        {0x40, 56},        {0x80, 20},     {0x100, 30},    {0x200, 24},
-    {0x400, 26},      {0x800, 28},       {0x1000, 41},   {0x2000, 43},   {0x200000, 188},
-    {0x400000, 0},    {0x800000, 4},     {0x1000000, 7}, {0x4000000, 2}, {0x8000000, 196},
-    {0x40000000, 31}, {0x80000000u, 33},
-};
-constexpr unsigned char kNoSelector = 0xFF;
-// The selectors by area bit (kNoSelector for a bit without one): an
-// operand's area is looked up in one step.
-constexpr auto kSelectorOfBit = [] {
-  std::array<unsigned char, 32> table{};
-  for (auto& t : table) t = kNoSelector;
-  for (const SelectorRow& row : kSelectors)
-    for (int bit = 0; bit < 32; ++bit)
-      if (row.area == 1u << bit) table[bit] = row.selector;
-  return table;
-}();
 
 constexpr std::size_t kHeaderLengthOffset = 2;
 
@@ -71,12 +45,6 @@ void PutNameAndCounts(std::vector<BYTE>& h, int subroutineIndex, const char* nam
 }
 
 }  // namespace
-
-unsigned char EVesk_Compiler::getSegSelector(MoxMemoryRangeEnum area) {
-  const auto bits = static_cast<std::uint32_t>(area);
-  if (bits == 0 || (bits & (bits - 1)) != 0) return kNoSelector;  // one area bit, or none
-  return kSelectorOfBit[static_cast<std::size_t>(std::countr_zero(bits))];
-}
 
 void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
   const std::size_t countAt = h.size();

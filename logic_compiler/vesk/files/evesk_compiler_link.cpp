@@ -46,8 +46,20 @@ bool EVesk_Compiler::BuildLinkerFile(std::vector<BYTE>& out) {
     Put16(out, 0);
   }
   Patch32(out, kRungTableOffsetAt, static_cast<std::uint32_t>(out.size()));
-  Put32(out, static_cast<std::uint32_t>(m_rungStarts.GetSize()));
-  for (int i = 0; i < m_rungStarts.GetSize(); ++i) Put32(out, m_rungStarts.GetAt(i));
+  const int rungs = m_rungStarts.GetSize();
+  Put32(out, static_cast<std::uint32_t>(rungs));
+  // The rung table is a run of 32-bit offsets: made room for at once.
+  const std::size_t tableAt = out.size();
+  out.resize(tableAt + 4 * static_cast<std::size_t>(rungs));
+  const DWORD* starts = m_rungStarts.GetData();
+  BYTE* at = out.data() + tableAt;
+  for (int i = 0; i < rungs; ++i, at += 4) {
+    const DWORD v = starts[i];
+    at[0] = static_cast<BYTE>(v);
+    at[1] = static_cast<BYTE>(v >> 8);
+    at[2] = static_cast<BYTE>(v >> 16);
+    at[3] = static_cast<BYTE>(v >> 24);
+  }
   Patch32(out, kFileLengthAt, static_cast<std::uint32_t>(out.size()));
   return true;
 }

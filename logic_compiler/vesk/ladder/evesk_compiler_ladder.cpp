@@ -12,6 +12,8 @@
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_inline.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "mfc/afxfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
@@ -302,14 +304,15 @@ struct EVesk_Compiler::RungTrace {
 bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   EBin_CompileMatrixWalker* walker = m_matrixWalker;
   RungTrace t;
-  if (!walker || !walker->InitTraceForRung(m_currentRung, t.row, t.column)) {
+  int lastRow = -1;
+  if (!walker || !walker->StartRung(m_currentRung, t.row, t.column, lastRow)) {
     ReportInternalError(kLineTraceRung, logic_compiler::kUnitVeskCompiler);
     write = false;
     return false;
   }
   m_rungFirstRow = t.row;
   m_rungRowsFirst = t.row;  // the rung's beginning row, as the trace starts there
-  m_rungRowsLast = walker->GetEndingRowForRung(m_currentRung);
+  m_rungRowsLast = lastRow;
   m_rungTerminalCount = 0;
   m_soleTerminal = false;
   m_dataFlowOnPath = false;
@@ -351,7 +354,7 @@ void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
   EBin_CompileMatrixWalker* walker = m_matrixWalker;
   while (!t.aborted) {
     ELadderElement* element =
-        tracePath(t, walker->TraceToNextElement(t.row, t.column, t.direction), ok, write);
+        tracePath(t, walker->NextElement(t.row, t.column, t.direction), ok, write);
     if (!element && t.direction != kDirNone && t.danglingRow < 0) {
       int r = t.row, c = t.column;
       moveOneCell(r, c,
@@ -399,7 +402,7 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
       m_abortRung = true;
       return element;
     }
-    if (element->IsWREElement()) {
+    if (logic_compiler::matrix_kinds::IsWholeRungElement(element)) {
       const int before = errorsSoFar();
       write = processWRE(element, t.row, t.column);
       if (errorsSoFar() != before) ok = false;
@@ -436,7 +439,7 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
     }
     if (errorsSoFar() != before) ok = false;
     if (m_abortRung || t.direction == kDirNone) return element;
-    element = m_matrixWalker->TraceToNextElement(t.row, t.column, t.direction);
+    element = m_matrixWalker->NextElement(t.row, t.column, t.direction);
   }
   return nullptr;
 }
@@ -630,7 +633,7 @@ std::uint8_t EVesk_Compiler::walkEnoFlags(MoxInstrId id) {
 
 void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int column) {
   const int kind = element->GetKind();
-  const MoxInstrId id = element->GetInstructionIndex();
+  const MoxInstrId id = logic_compiler::matrix_kinds::InstructionIdOf(element);
   std::uint8_t eno = 0;
   if (kind == LADDER_FUNCTION_HEAD)
     eno = EnoFlagsOf(static_cast<ELadderFunctionHead*>(element)->GetDefinition());

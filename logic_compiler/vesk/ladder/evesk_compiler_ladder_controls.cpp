@@ -11,6 +11,7 @@
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_inline.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
@@ -107,7 +108,10 @@ bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) 
                  nullptr);
     return true;
   }
-  if (m_labels.count(name)) {
+  // Looked up once: where the name stands, or would stand, among the
+  // labels.
+  const auto at = m_labels.lower_bound(name);
+  if (at != m_labels.end() && at->first == name) {
     ProcessError(true, nullptr, TOLV_MULTI_DEF_LABEL_OR_ENDMCR, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
     return true;
@@ -118,7 +122,7 @@ bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) 
   entry->rung = static_cast<std::uint32_t>(m_currentRung);
   entry->referenced = 0;
   LabelEntry* label = entry.get();
-  m_labels[name] = std::move(entry);
+  m_labels.emplace_hint(at, name, std::move(entry));
   if (m_pendingJumps.empty()) return true;
   const std::uint32_t here = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
   for (auto it = m_pendingJumps.begin(); it != m_pendingJumps.end();) {
@@ -312,7 +316,7 @@ bool EVesk_Compiler::processCALL(CString& name, int row, int column, short param
 int EVesk_Compiler::countConnections(ELadderElementConnectable* element, int direction,
                                      int& sides) {
   sides = kDirNone;
-  return m_matrixWalker ? m_matrixWalker->CountConnections(element, direction, sides) : 0;
+  return m_matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(element, direction, sides) : 0;
 }
 
 bool EVesk_Compiler::checkForBE(ELadderElement* element, int& row, int& column, int& direction,

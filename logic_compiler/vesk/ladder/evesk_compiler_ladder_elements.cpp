@@ -11,6 +11,8 @@
 #include "data/ladder.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_inline.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
@@ -75,6 +77,17 @@ bool DiagnosticAreaFits(EBin_CompileMatrixWalker* walker, ELadderElementDeclared
   return fits;
 }
 
+// WriterPosition of the code's writer: the position of the code's memory
+// file at once when the writer holds it, as the writer would answer it
+// (a position past 32 bits is the writer's to answer).
+std::uint32_t CodePosition(GFileReaderWriter* writer, CMemFile* code) {
+  if (code && writer && writer->CurrentFile() == code) {
+    const std::uint64_t position = code->CMemFile::GetPosition();
+    if (position <= 0xFFFFFFFFu) return static_cast<std::uint32_t>(position);
+  }
+  return logic_compiler::vesk::WriterPosition(writer);
+}
+
 }  // namespace
 
 bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, int column) {
@@ -90,7 +103,8 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
 
 int EVesk_Compiler::contactConnections(ELadderElementConnectable* c, int row, int column,
                                        int direction, int& sides) {
-  int n = countConnections(c, direction, sides);
+  sides = kDirNone;
+  int n = m_matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(c, direction, sides) : 0;
   if (!(sides & kDirLeft) && direction != kDirRight && c->IsLeftConnected()) {
     sides |= kDirLeft;
     ++n;
@@ -139,7 +153,7 @@ bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
       if (!def) return true;
       emitFlowByte(id >= kIdIecTransitionContact ? 0x3D : 0x3A, 0, 0);
       writeBinaryCode(def);
-      lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+      lengthAt = CodePosition(m_codeWriter.get(), m_codeFile.get());
       const BYTE zero[2] = {0, 0};
       m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
       WriteByteBuffer(zero, 2, false);
@@ -174,7 +188,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     }
   }
 
-  const MoxInstrId id = element->GetInstructionIndex();
+  const MoxInstrId id = logic_compiler::matrix_kinds::InstructionIdOf(element);
   HInstructionDefinition* def = nullptr;
   std::uint32_t lengthAt = 0;
   if (!emitContactCode(id, row, column, def, lengthAt)) return false;
@@ -184,7 +198,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
 
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
-  auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
+  auto* declared = logic_compiler::matrix_kinds::AsDeclared(element);
   if (declared && !DiagnosticAreaFits(m_matrixWalker, declared)) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -206,7 +220,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     emitFlowByte(0x07, +1, 0);
     if (!depthTest(row, column + 1)) return true;
     logic_compiler::vesk::PatchFrameLength(
-        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
+        m_codeWriter.get(), lengthAt, CodePosition(m_codeWriter.get(), m_codeFile.get()));
   }
 
   if (n == 0) {
@@ -231,7 +245,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
 }
 
 bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
-  const MoxInstrId id = element->GetInstructionIndex();
+  const MoxInstrId id = logic_compiler::matrix_kinds::InstructionIdOf(element);
   bool frame = false;
   std::uint32_t lengthAt = 0;
   HInstructionDefinition* def = nullptr;
@@ -267,7 +281,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       {
         emitFlowByte(0x3D, -1, 0);
         writeBinaryCode(def);
-        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+        lengthAt = CodePosition(m_codeWriter.get(), m_codeFile.get());
         const BYTE tail[3] = {0, 0, 0x06};
         WriteByteBuffer(tail, 3, false);
         frame = true;
@@ -280,7 +294,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
   bool result = true;
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
-  if (auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element)) {
+  if (auto* declared = logic_compiler::matrix_kinds::AsDeclared(element)) {
     if (missingOperand(declared, row, column)) return true;
     result = processOperand(declared, frame, row, column, &area, &offset);
     const int coilUseLevel = SornGetSettings()->GetMultipleCoilUseCheckingLevel();
@@ -311,7 +325,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       result = result || a || b;
     }
     logic_compiler::vesk::PatchFrameLength(
-        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
+        m_codeWriter.get(), lengthAt, CodePosition(m_codeWriter.get(), m_codeFile.get()));
   }
   return result;
 }

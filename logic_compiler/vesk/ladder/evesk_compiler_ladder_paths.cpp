@@ -378,6 +378,13 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
 bool EVesk_Compiler::reportDisconnectedElements(int) {
   // Every element of the rung is looked at, as the scan before the walk
   // found them (row by row).
+  // Most rungs have every cell reached and no top side half drawn: a look
+  // at each cell's mark tells.
+  if (!m_rungTopsDiffer) {
+    bool untouched = false;
+    for (const RungCell& cell : m_rungCells) untouched |= !cell.element->IsTouched();
+    if (!untouched) return false;
+  }
   bool any = false;
   for (const RungCell& cell : m_rungCells) {
     ELadderElement* e = cell.element;
@@ -401,17 +408,25 @@ bool EVesk_Compiler::reportDisconnectedElements(int) {
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   using Sides = ELadderElementConnectable;
   m_rungCells.clear();
-  bool any = false;
+  m_rungTopsDiffer = false;
   const int first = m_rungRowsFirst, last = m_rungRowsLast;
   if (first < 0 || last < first) return false;
   const GMatrix* matrix = m_matrixWalker->GetMatrix();
   if (!matrix) return false;
   const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
-  // The rung's cells row by row, kept for the end of its walk; the first
-  // row's cells may not lead up, the last row's not down.
+  // The rung's cells row by row, kept for the end of its walk, in one pass
+  // that also tells whether any cell may be refused below (most rungs have
+  // none): a side leading out of the rung (the first row's cells may not
+  // lead up, the last row's not down), or a cell whose bottom side and the
+  // top side of the cell below it differ.
+  static_assert(Sides::kBottomConnected == Sides::kTopConnected << 2);
+  static_assert(Sides::kTopEnabled == Sides::kTopConnected << 1);
+  bool suspect = false;
+  unsigned tops = 0;  // a top side enabled and not connected, or the other way round
   for (int r = first; r <= last; ++r) {
     const std::unique_ptr<ELadderElement>* cells = matrix->Row(r);
     if (!cells) break;  // the rows after it are outside the matrix too
+    const std::unique_ptr<ELadderElement>* belowRow = r < last ? matrix->Row(r + 1) : nullptr;
     unsigned outward = 0;
     if (r == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
     if (r == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
@@ -420,10 +435,31 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
       if (!e) continue;
       m_rungCells.push_back(RungCell{e, r, c});
       // Every ladder element is connectable (data/ladder.h).
-      if (!(static_cast<const Sides*>(e)->SideBits() & outward)) continue;
-      ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, r, c, -1, VESK_BLOCK_LADDER, nullptr);
-      any = true;
+      const unsigned bits = static_cast<const Sides*>(e)->SideBits();
+      tops |= bits ^ (bits >> 1);
+      const ELadderElement* below = belowRow ? belowRow[c].get() : nullptr;
+      if ((bits & outward) ||
+          (below && ((bits ^ (static_cast<const Sides*>(below)->SideBits() << 2)) &
+                     Sides::kBottomConnected)))
+        suspect = true;
     }
+  }
+  m_rungTopsDiffer = (tops & Sides::kTopConnected) != 0;
+  return suspect && reportRungCellsOut(matrix);
+}
+
+bool EVesk_Compiler::reportRungCellsOut(const GMatrix* matrix) {
+  using Sides = ELadderElementConnectable;
+  const int first = m_rungRowsFirst, last = m_rungRowsLast;
+  bool any = false;
+  for (const RungCell& cell : m_rungCells) {
+    unsigned outward = 0;
+    if (cell.row == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
+    if (cell.row == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
+    if (!(static_cast<const Sides*>(cell.element)->SideBits() & outward)) continue;
+    ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, cell.row, cell.column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    any = true;
   }
   // Inside the rung: a wire's vertical side that meets a contact, coil or
   // wire without the facing side leads nowhere either (the walk would go

@@ -11,6 +11,7 @@
 #include "sorn/sorn.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
@@ -118,12 +119,16 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   proxy->size = 1;
   boxParameter = blockCallParameter = false;
   details = nullptr;
+  // The kinds of the declared classes say so at once; any other element is
+  // asked for its class.
+  const int kind = element->GetKind();
   OperandCheck c{element, proxy, row, column, details, boxParameter, blockCallParameter, entry,
                  length, m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr,
-                 DYNAMIC_DOWNCAST(ELadderElementDeclared, element)};
+                 matrix_kinds::IsDeclaredKind(kind)
+                     ? static_cast<ELadderElementDeclared*>(element)
+                     : DYNAMIC_DOWNCAST(ELadderElementDeclared, element)};
   // Phase A: the operand details of the place, and the size and kind they
   // give the proxy.
-  const int kind = element->GetKind();
   if (IsDataKind(kind)) {
     if (!checkOperandDataCell(c)) return false;
   } else if (kind == LADDER_FUNCTION_HEAD) {
@@ -178,19 +183,38 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
   ELadderElement* element = c.element;
   const int kind = element->GetKind();
   int boxColumn = column - 1;
+  // The box the cell is wired to, found once when the walked matrix is the
+  // walker's: its pin gives the details (as the cell's GetOperandDetails
+  // would) and its size.
+  const bool oneMatrix = c.matrix && c.matrix == m_matrix;
+  ELadderElement* box = nullptr;
   if (kind == LADDER_DATA_INPUT) {
-    if (auto* in = DYNAMIC_DOWNCAST(ELadderDataInput, element))
-      details = in->GetOperandDetails(c.matrix, CPoint(column, row));
-    c.input = true;
     boxColumn = column + 1;
+    if (auto* in = DYNAMIC_DOWNCAST(ELadderDataInput, element)) {
+      if (oneMatrix) {
+        box = c.matrix->GetAt(row, boxColumn);
+        auto* pin = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box);
+        details = pin ? pin->GetInputOperandDetails() : nullptr;
+      } else {
+        details = in->GetOperandDetails(c.matrix, CPoint(column, row));
+      }
+    }
+    c.input = true;
   } else if (kind == LADDER_DATA_OUTPUT) {
-    if (auto* out = DYNAMIC_DOWNCAST(ELadderDataOutput, element))
-      details = out->GetOperandDetails(c.matrix, CPoint(column, row));
+    if (auto* out = DYNAMIC_DOWNCAST(ELadderDataOutput, element)) {
+      if (oneMatrix) {
+        box = c.matrix->GetAt(row, boxColumn);
+        auto* pin = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box);
+        details = pin ? pin->GetOutputOperandDetails() : nullptr;
+      } else {
+        details = out->GetOperandDetails(c.matrix, CPoint(column, row));
+      }
+    }
   }
   if (details) {
     int dt = details->GetDataType();
     bool setKind = true;
-    ELadderElement* box = CellAt(row, boxColumn);
+    if (!oneMatrix) box = CellAt(row, boxColumn);
     if (auto* pin = DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, box))
       checkOperandPinSize(c, pin, dt, setKind);
     else if (auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, box))
@@ -396,21 +420,36 @@ bool EVesk_Compiler::checkOperandContactOrCoil(OperandCheck& c) {
   const int kind = element->GetKind();
   auto fail = [&](long code) { return failOperandCheck(c, code); };
   instruction = element->GetInstructionIndex();
-  if (const HInstructionDefinition* def = SornGetInstructionDef(instruction)) {
+  const OperandDefinition& known = operandInstructionDefinition(kind, instruction);
+  if (known.def) {
     if ((kind == 3 || kind == 4 || kind == 24 || kind == 25) && proxy->bitIndex != 0 &&
         (!isBitMemory(proxy->area) || proxy->fbReference))
       return fail(TOLV_BIT_REF_ON_TRANSITION_ELEMENT_NOT_ALLOWED);
     if ((kind == 10 || kind == 11 || kind == 29 || kind == 30) &&
         (proxy->area == MOX_SYM_80000000 || proxy->area == MOX_SYM_8192) && proxy->bitIndex == 0)
       return fail(TOLV_INVALID_REFERENCE);
-    if (IsContactKind(kind)) {
-      details = def->GetInputOperandDetails(0);
-      input = true;
-    } else {
-      details = def->GetOutputOperandDetails(0);
-    }
+    details = known.details;
+    if (IsContactKind(kind)) input = true;
   }
   return true;
+}
+
+const EVesk_Compiler::OperandDefinition& EVesk_Compiler::operandInstructionDefinition(
+    int kind, MoxInstrId id) {
+  const HInstructionSet* set = SornGetInstructionSet();
+  OperandDefinition& known = m_operandDefinitions[static_cast<unsigned>(kind) % kOperandDefinitions];
+  if (known.set != set || known.id != id || known.kind != kind || !set) {
+    // A set's definition of an id stays; one it lacks is asked again.
+    known.set = set;
+    known.kind = kind;
+    known.id = id;
+    known.def = SornGetInstructionDef(id);
+    known.details = !known.def                ? nullptr
+                    : IsContactKind(kind) ? known.def->GetInputOperandDetails(0)
+                                          : known.def->GetOutputOperandDetails(0);
+    if (!known.def) known.set = nullptr;
+  }
+  return known;
 }
 
 // P5: an input passed by value (or one that may not be written) used

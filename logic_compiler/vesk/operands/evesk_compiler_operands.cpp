@@ -109,7 +109,9 @@ struct EVesk_Compiler::SimpleOperand {
   unsigned char refType = VESK_REF_WORD;
   bool maskFollows = true;
   bool isBit = false;
-  // The segment selector is written with the operand's place (one write).
+  // The reference type byte and the segment selector are written with the
+  // operand's place (one write) when the code goes straight to its file.
+  bool refTypePending = false;
   bool selectorPending = false;
   std::unique_ptr<EUDFBOperandCompiler> compiler;
   ComPtr<ITolvFBInstanceProxy> instance;
@@ -287,6 +289,7 @@ void EVesk_Compiler::operandMemoForget() {
   m_operandMemoUsed = 0;
   m_operandMemoSlots.clear();
   for (OperandMemoSlot& last : m_operandMemoLastSlot) last = OperandMemoSlot{};
+  for (OperandDefinition& known : m_operandDefinitions) known = OperandDefinition{};
 }
 
 bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclared* element,
@@ -305,7 +308,13 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
       m_currentFunctionId != kIdMoveFlatToStruct && m_currentFunctionId != kIdMoveStructToFlat &&
       !(m_coordinator && m_coordinator->downloadable) && !IsRedirected() && code &&
       m_codeWriter && m_codeWriter->CurrentFile() == code) {
-    key.slot = operandMemoSlot(elementKind, element->GetInstructionIndex());
+    // The kind's last slot first, without the call.
+    const MoxInstrId instruction = element->GetInstructionIndex();
+    const OperandMemoSlot* last =
+        elementKind < kMemoKinds ? &m_operandMemoLastSlot[elementKind] : nullptr;
+    key.slot = last && last->kind == elementKind && last->instruction == instruction
+                   ? last->slot
+                   : operandMemoSlot(elementKind, instruction);
     if (key.slot) {
       key.index = index;
       key.flags = general ? kMemoGeneral : 0;
@@ -422,6 +431,8 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
   }
 
   if (s.compiler && (s.selector == 5 || (s.details && s.details->m_sizeReference))) {
+    // The operand compiler writes its own bytes after the reference type.
+    simpleOperandWriteSelector(s);
     CompileGeneralEUDFBOperand head(this);
     if (s.selector != 5) head.m_nonDiscreteSelector = s.selector;
     s.compiler->CompileOperand(head);
@@ -498,7 +509,12 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
     s.refType = determineRefType(proxy.indirect != 0, s.isBit, s.boxParameter,
                                  s.blockCallParameter, s.maskFollows, proxy.area, proxy.bitIndex,
                                  s.details);
-    if (s.selector != 2) Write8(*this, s.refType);
+    if (s.selector != 2) {
+      if (IsRedirected())
+        Write8(*this, s.refType);
+      else
+        s.refTypePending = true;
+    }
     m_lastReferenceWasBit = s.refType == VESK_REF_BIT;
   }
   return true;
@@ -543,21 +559,26 @@ void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
     if (s.offsetOut) *s.offsetOut = proxy.value;
     CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  // The selector (when it is still to come), the offset and the mask in
-  // one write.
-  BYTE place[6];
+  // The reference type and selector (when they are still to come), the
+  // offset and the mask in one write.
+  BYTE place[7];
   unsigned n = 0;
+  if (s.refTypePending) place[n++] = s.refType;
   if (s.selectorPending) place[n++] = s.selector;
-  s.selectorPending = false;
+  s.refTypePending = s.selectorPending = false;
   for (int i = 0; i < 4; ++i) place[n++] = static_cast<BYTE>(offset >> (8 * i));
   if (s.maskFollows) place[n++] = mask;
   WriteByteBuffer(place, n, false);
 }
 
+// The reference type and the segment selector when they are still to come.
 void EVesk_Compiler::simpleOperandWriteSelector(SimpleOperand& s) {
-  if (!s.selectorPending) return;
-  s.selectorPending = false;
-  Write8(*this, s.selector);
+  BYTE head[2];
+  unsigned n = 0;
+  if (s.refTypePending) head[n++] = s.refType;
+  if (s.selectorPending) head[n++] = s.selector;
+  s.refTypePending = s.selectorPending = false;
+  if (n) WriteByteBuffer(head, n, false);
 }
 
 // The place of a word operand: its offset (a fix-up in the symbolic
@@ -583,12 +604,13 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
     else
       CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  // The selector (when it is still to come), the offset and the
-  // auxiliary byte in one write.
-  BYTE place[6];
+  // The reference type and selector (when they are still to come), the
+  // offset and the auxiliary byte in one write.
+  BYTE place[7];
   unsigned n = 0;
+  if (s.refTypePending) place[n++] = s.refType;
   if (s.selectorPending) place[n++] = s.selector;
-  s.selectorPending = false;
+  s.refTypePending = s.selectorPending = false;
   for (int i = 0; i < 4; ++i) place[n++] = static_cast<BYTE>(offset >> (8 * i));
   if (s.auxiliary) place[n++] = s.auxiliary;
   WriteByteBuffer(place, n, false);

@@ -3,6 +3,8 @@
 // and traces over hostile shapes (loops of wires, wires off the edge).
 #include "matrix/walker_fixture.h"
 
+#include "matrix/ebin_compilematrixwalker_inline.h"
+
 namespace walker_test {
 namespace {
 
@@ -127,6 +129,68 @@ TEST_F(WalkerTest, CountConnectionsAndTakenPaths) {
   // Nothing there, or outside the matrix.
   EXPECT_FALSE(walker_->HaveWeBeenDownThisPath(kDirDown, 2, 3));
   EXPECT_FALSE(walker_->HaveWeBeenDownThisPath(kDirUp, 0, 1));
+}
+
+// The inline members the rung walk uses answer as the walker's own: the
+// rung's rows, a cell's open sides, and the trace's step from every cell
+// of every rung in every direction (its element and where the cursor ends).
+TEST_F(WalkerTest, InlineStepsAnswerAsTheTrace) {
+  const char* drawings[] = {
+      "* C:%I1 -/LRB -     Q:%Q1\n| -/R   -/LT  -/B\n| .     .     -/T   QS:%Q2\n* LBL:L1\n* C:%I2 JMP:L1\n",
+      "* .   B:ADD -     Q:%Q1\n| -   S/TB  O:%R2\n| .   S/T   -/LB\n| -/LRB -/LT -/T\n",
+      "cols 4\n* C:%I1 -/RB -/LB\n| .     -/TR -/LTR\n* ENDMCR:M1\n",
+      "* -/R -/LRB C:%I3 Q:%Q3\n| -/LR -/LT\n| C:%I4 -/LR\n",
+  };
+  for (const char* text : drawings) {
+    ASSERT_EQ(Build(text), 1) << text;
+    int rungs = 0, rows = 0, columns = 0;
+    ASSERT_EQ(walker_->GetMatrixSizes(rungs, rows, columns), 1);
+    for (int rung = 0; rung < rungs; ++rung) {
+      int row = -1, column = -1, last = -1, initRow = -1, initColumn = -1;
+      ASSERT_TRUE(walker_->StartRung(rung, row, column, last));
+      ASSERT_TRUE(walker_->InitTraceForRung(rung, initRow, initColumn));
+      EXPECT_EQ(row, initRow);
+      EXPECT_EQ(column, initColumn);
+      EXPECT_EQ(last, walker_->GetEndingRowForRung(rung));
+      for (int r = row - 1; r <= last + 1; ++r)
+        for (int c = -1; c <= columns; ++c)
+          for (int d : {0, int{kDirRight}, int{kDirUp}, int{kDirDown}, int{kDirLeft}}) {
+            int r1 = r, c1 = c, d1 = d, r2 = r, c2 = c, d2 = d, unused = 0;
+            ASSERT_TRUE(walker_->StartRung(rung, unused, unused, unused));
+            ELadderElement* inlineStep = walker_->NextElement(r1, c1, d1);
+            const int railAfterInline = walker_->GetLastRailRow();
+            ASSERT_TRUE(walker_->StartRung(rung, unused, unused, unused));
+            ELadderElement* trace = walker_->TraceToNextElement(r2, c2, d2);
+            EXPECT_EQ(inlineStep, trace) << text << r << "/" << c << "/" << d;
+            EXPECT_EQ(r1, r2) << text << r << "/" << c << "/" << d;
+            EXPECT_EQ(c1, c2) << text << r << "/" << c << "/" << d;
+            EXPECT_EQ(d1, d2) << text << r << "/" << c << "/" << d;
+            EXPECT_EQ(railAfterInline, walker_->GetLastRailRow());
+          }
+    }
+    // A cell's open sides: its connected sides but the one the walk came
+    // in by, for every side byte and direction.
+    ELadderElementConnectable* cell = nullptr;
+    for (int c = 1; c < columns && !cell; ++c)
+      cell = static_cast<ELadderElementConnectable*>(matrix_->GetAt(0, c));
+    ASSERT_NE(cell, nullptr);
+    const unsigned kept = cell->SideBits();
+    for (unsigned bits = 0; bits < 256; ++bits) {
+      cell->SetSideBits(bits);
+      for (int d : {0, int{kDirRight}, int{kDirUp}, int{kDirDown}, int{kDirLeft}, 3, 16, -1}) {
+        int expected = 0;
+        if (cell->IsRightConnected() && d != kDirLeft) expected |= kDirRight;
+        if (cell->IsTopConnected() && d != kDirDown) expected |= kDirUp;
+        if (cell->IsBottomConnected() && d != kDirUp) expected |= kDirDown;
+        if (cell->IsLeftConnected() && d != kDirRight) expected |= kDirLeft;
+        int sides = -1;
+        EXPECT_EQ(EBin_CompileMatrixWalker::ConnectionsOf(cell, d, sides), __builtin_popcount(expected))
+            << bits << "/" << d;
+        EXPECT_EQ(sides, expected) << bits << "/" << d;
+      }
+    }
+    cell->SetSideBits(kept);
+  }
 }
 
 TEST_F(WalkerTest, BranchTypes) {
