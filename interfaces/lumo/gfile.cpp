@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <typeinfo>
 
 namespace {
 
@@ -196,7 +195,7 @@ int GFileReaderWriter::WriteByteBuffer(CFile* file, const void* buffer, DWORD co
   // A memory file with room at its end takes a few bytes in place, without
   // the calls of the general road (an encoder writes a byte or a word at a
   // time); its size stays below kMaxFileSize there.
-  if (typeid(*file) == typeid(CMemFile) && static_cast<CMemFile*>(file)->AppendInRoom(buffer, count))
+  if (CMemFile* const memory = file->AsMemFile(); memory && memory->AppendInRoom(buffer, count))
     return 1;
   try {
     if (file->GetPosition() + count > kMaxFileSize) return 0;

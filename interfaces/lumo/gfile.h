@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <typeinfo>
 
 #include "mfc/afx.h"
 
@@ -60,8 +59,8 @@ class GFileHandler : public CObject {
   // A memory file's position is read in place (an encoder asks it for every
   // field it fills in later); any other file's through its checks.
   int GetFilePosition(DWORD& position) {
-    if (file_ && typeid(*file_) == typeid(CMemFile)) {
-      const std::uint64_t at = static_cast<CMemFile*>(file_)->CMemFile::GetPosition();
+    if (CMemFile* const memory = file_ ? file_->AsMemFile() : nullptr) {
+      const std::uint64_t at = memory->GetPosition();
       if (at > 0xFFFFFFFFu) return 0;
       position = static_cast<DWORD>(at);
       return 1;
@@ -113,8 +112,8 @@ class GFileReaderWriter : public GFileHandler {
   // place, without the calls of the general road (an encoder writes a byte
   // or a word at a time); everything else goes through WriteByteBuffer(file).
   int WriteByteBuffer(const void* buffer, DWORD count) {
-    if (file_ && buffer && typeid(*file_) == typeid(CMemFile) &&
-        static_cast<CMemFile*>(file_)->AppendInRoom(buffer, count))
+    if (CMemFile* const memory = file_ && buffer ? file_->AsMemFile() : nullptr;
+        memory && memory->AppendInRoom(buffer, count))
       return 1;
     return WriteByteBuffer(file_, buffer, count);
   }

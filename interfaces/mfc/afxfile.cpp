@@ -176,7 +176,10 @@ void CFile::Rename(const char* from, const char* to) {
 
 // ---------------------------------------------------------------------------
 
-CMemFile::CMemFile(UINT growBytes) : grow_(growBytes ? growBytes : 1024) { m_fd = -1; }
+CMemFile::CMemFile(UINT growBytes) : grow_(growBytes ? growBytes : 1024) {
+  m_fd = -1;
+  m_memFile = this;
+}
 
 CMemFile::CMemFile(const BYTE* buffer, UINT size, UINT growBytes) : CMemFile(growBytes) {
   Attach(buffer, size, growBytes);

@@ -10,6 +10,8 @@
 
 #include "mfc/afxobj.h"
 
+class CMemFile;
+
 class CFile : public CObject {
  public:
   enum OpenFlags : UINT {
@@ -50,6 +52,9 @@ class CFile : public CObject {
   std::uint64_t SeekToEnd() { return Seek(0, end); }
   const CString& GetFilePath() const { return m_strFileName; }
   bool IsOpen() const { return m_fd >= 0; }
+  // The memory file this is, or null: one load, where the writers and
+  // readers of a byte or a word at a time take a memory file's own road.
+  CMemFile* AsMemFile() const { return m_memFile; }
 
   // Removes a file by path; throws CFileException when it cannot.
   static void Remove(const char* path);
@@ -58,9 +63,12 @@ class CFile : public CObject {
  protected:
   int m_fd = -1;
   CString m_strFileName;
+  CMemFile* m_memFile = nullptr;  // this, when it is a memory file
 };
 
-class CMemFile : public CFile {
+// Final: the roads through AsMemFile call its members without the virtual
+// call.
+class CMemFile final : public CFile {
  public:
   explicit CMemFile(UINT growBytes = 1024);
   // A memory file holding a copy of size bytes of buffer.

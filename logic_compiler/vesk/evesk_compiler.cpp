@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <typeinfo>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
@@ -81,10 +80,10 @@ bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, uns
   // Bytes inside a memory file are overwritten in place, the position kept
   // (the writer's road seeks there and back through its checks, which such
   // a patch passes).
-  if (CFile* file = writer ? writer->CurrentFile() : nullptr;
-      file && bytes && typeid(*file) == typeid(CMemFile)) {
-    auto* memory = static_cast<CMemFile*>(file);
-    if (memory->CMemFile::GetPosition() <= 0xFFFFFFFFu && memory->OverwriteAt(at, bytes, size))
+  if (CMemFile* const memory = writer && bytes && writer->CurrentFile()
+                                   ? writer->CurrentFile()->AsMemFile()
+                                   : nullptr) {
+    if (memory->GetPosition() <= 0xFFFFFFFFu && memory->OverwriteAt(at, bytes, size))
       return true;
   }
   DWORD back = 0;
