@@ -77,17 +77,6 @@ bool DiagnosticAreaFits(EBin_CompileMatrixWalker* walker, ELadderElementDeclared
   return fits;
 }
 
-// WriterPosition of the code's writer: the position of the code's memory
-// file at once when the writer holds it, as the writer would answer it
-// (a position past 32 bits is the writer's to answer).
-std::uint32_t CodePosition(GFileReaderWriter* writer, CMemFile* code) {
-  if (code && writer && writer->CurrentFile() == code) {
-    const std::uint64_t position = code->CMemFile::GetPosition();
-    if (position <= 0xFFFFFFFFu) return static_cast<std::uint32_t>(position);
-  }
-  return logic_compiler::vesk::WriterPosition(writer);
-}
-
 }  // namespace
 
 bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, int column) {
@@ -153,7 +142,7 @@ bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
       if (!def) return true;
       emitFlowByte(id >= kIdIecTransitionContact ? 0x3D : 0x3A, 0, 0);
       writeBinaryCode(def);
-      lengthAt = CodePosition(m_codeWriter.get(), m_codeFile.get());
+      lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
       const BYTE zero[2] = {0, 0};
       m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
       WriteByteBuffer(zero, 2, false);
@@ -220,7 +209,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     emitFlowByte(0x07, +1, 0);
     if (!depthTest(row, column + 1)) return true;
     logic_compiler::vesk::PatchFrameLength(
-        m_codeWriter.get(), lengthAt, CodePosition(m_codeWriter.get(), m_codeFile.get()));
+        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
   }
 
   if (n == 0) {
@@ -281,7 +270,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       {
         emitFlowByte(0x3D, -1, 0);
         writeBinaryCode(def);
-        lengthAt = CodePosition(m_codeWriter.get(), m_codeFile.get());
+        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
         const BYTE tail[3] = {0, 0, 0x06};
         WriteByteBuffer(tail, 3, false);
         frame = true;
@@ -325,7 +314,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       result = result || a || b;
     }
     logic_compiler::vesk::PatchFrameLength(
-        m_codeWriter.get(), lengthAt, CodePosition(m_codeWriter.get(), m_codeFile.get()));
+        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
   }
   return result;
 }
