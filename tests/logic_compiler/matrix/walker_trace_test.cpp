@@ -4,6 +4,7 @@
 #include "matrix/walker_fixture.h"
 
 #include "matrix/ebin_compilematrixwalker_inline.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 
 namespace walker_test {
 namespace {
@@ -288,6 +289,68 @@ TEST_F(WalkerTest, BranchEnds) {
   EXPECT_FALSE(walker_->IsBranchEndAlsoBranchOrShort(row, 2, nullptr, nullptr));
   row = 4;
   EXPECT_FALSE(walker_->IsBranchEndAlsoBranchOrShort(row, 9, &also, &isShort));
+}
+
+// The answers the rung compile reads from an element's kind stand for its
+// class's own: for every class of the ladder model, the kind's facts give
+// what the virtual members and casts give.
+TEST(MatrixKinds, KindFactsAnswerAsTheClasses) {
+  namespace mk = logic_compiler::matrix_kinds;
+  ELadderFunctionHead head;
+  ELadderParamFunctionHead paramHead;
+  std::vector<std::unique_ptr<ELadderElement>> elements;
+  elements.push_back(std::make_unique<ELadderContactNO>());
+  elements.push_back(std::make_unique<ELadderContactNC>());
+  elements.push_back(std::make_unique<ELadderContactPtrans>());
+  elements.push_back(std::make_unique<ELadderContactNtrans>());
+  elements.push_back(std::make_unique<ELadderContactFault>());
+  elements.push_back(std::make_unique<ELadderContactNoFault>());
+  elements.push_back(std::make_unique<ELadderContactHiAlarm>());
+  elements.push_back(std::make_unique<ELadderContactLoAlarm>());
+  elements.push_back(std::make_unique<ELadderContactContinue>());
+  elements.push_back(std::make_unique<ELadderContactIECTrans>());
+  elements.push_back(std::make_unique<ELadderContactIECNtrans>());
+  elements.push_back(std::make_unique<ELadderCoilNO>());
+  elements.push_back(std::make_unique<ELadderCoilNC>());
+  elements.push_back(std::make_unique<ELadderCoilSet>());
+  elements.push_back(std::make_unique<ELadderCoilReset>());
+  elements.push_back(std::make_unique<ELadderCoilPtrans>());
+  elements.push_back(std::make_unique<ELadderCoilNtrans>());
+  elements.push_back(std::make_unique<ELadderCoilContinue>());
+  elements.push_back(std::make_unique<ELadderCoilIECTrans>());
+  elements.push_back(std::make_unique<ELadderCoilIECNtrans>());
+  elements.push_back(std::make_unique<ELadderShunt>());
+  elements.push_back(std::make_unique<ELadderDataInput>());
+  elements.push_back(std::make_unique<ELadderDataOutput>());
+  elements.push_back(std::make_unique<ELadderIndex>());
+  elements.push_back(std::make_unique<ELadderCompositeHead>());
+  elements.push_back(std::make_unique<ELadderCall>());
+  elements.push_back(std::make_unique<ELadderJump>());
+  elements.push_back(std::make_unique<ELadderMCR>());
+  elements.push_back(std::make_unique<ELadderENDMCR>());
+  elements.push_back(std::make_unique<ELadderLabel>());
+  elements.push_back(std::make_unique<ELadderComment>());
+  elements.push_back(std::make_unique<ELadderEmptyRungComment>());
+  elements.push_back(std::make_unique<ELadderENDFOR>());
+  elements.push_back(std::make_unique<ELadderEXITFOR>());
+  elements.push_back(std::make_unique<ELadderIECFunctionBlockHead>());
+  elements.push_back(std::make_unique<ELadderDataInitFunctionHead>());
+  elements.push_back(std::make_unique<ELadderFunctionSegment>(&head, 1));
+  elements.push_back(std::make_unique<ELadderParamFunctionSegment>(&paramHead, 1));
+  std::vector<ELadderElement*> all{&head, &paramHead};
+  for (const auto& e : elements) all.push_back(e.get());
+  for (ELadderElement* e : all) {
+    const int kind = e->GetKind();
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(mk::IsWholeRungElement(e), e->IsWREElement());
+    EXPECT_EQ(mk::InstructionIdOf(e), e->GetInstructionIndex());
+    EXPECT_EQ(mk::AsDeclared(e), DYNAMIC_DOWNCAST(ELadderElementDeclared, e));
+    EXPECT_EQ(mk::AsParamSegment(e), DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, e));
+    if (mk::IsDeclaredKind(kind)) EXPECT_NE(DYNAMIC_DOWNCAST(ELadderElementDeclared, e), nullptr);
+    if (mk::IsConnectableKind(kind))
+      EXPECT_NE(DYNAMIC_DOWNCAST(ELadderElementConnectable, e), nullptr);
+    EXPECT_TRUE(mk::IsLadderClassKind(kind));
+  }
 }
 
 }  // namespace
