@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "base/msgid.h"
 #include "compiler/emit.h"
@@ -42,20 +43,24 @@ Scope::Class Scope::classof(const Type& type) {
 }
 
 uint16_t Scope::slot(Symbol* sym, const Type& type) {
+  const uint32_t most = local ? kMaxLocalSlots : kMaxSlots;
+  const char* const where = local ? " in one function" : " in one scope";
   std::size_t index;
   switch (classof(type)) {
     case kNumbers:
-      if (numbers >= kMaxSlots) return Report::limit("number variables in one scope", kMaxSlots), 0;
+      if (numbers >= most)
+        return Report::limit(std::string("number variables") + where, most), 0;
       index = ++numbers;
       break;
     case kVariants:
-      if (variants.size() >= kMaxSlots)
-        return Report::limit("structure and array variables in one scope", kMaxSlots), 0;
+      if (variants.size() >= most)
+        return Report::limit(std::string("structure and array variables") + where, most), 0;
       variants.push_back(variantentry(type));
       index = variants.size();
       break;
     default:
-      if (strings.size() >= kMaxSlots) return Report::limit("string variables in one scope", kMaxSlots), 0;
+      if (strings.size() >= most)
+        return Report::limit(std::string("string variables") + where, most), 0;
       strings.push_back(static_cast<uint16_t>(type.size()));
       index = strings.size();
       break;

@@ -27,6 +27,10 @@ struct VariantEntry {
 class Scope : public lex::DeclarationScope {
  public:
   static constexpr uint32_t kMaxSlots = 0xFFFE;  // indices are written as 16 bits
+  // A function's variable is written as -100 - index in a signed 16-bit
+  // operand: the last that fits is -32768 (a larger index would read as a
+  // positive operand, a global).
+  static constexpr uint32_t kMaxLocalSlots = 32768 - 100;
   static constexpr int kMaxTemps = 32;           // per pool: one bit each in a 32-bit mask
   static constexpr int32_t kMaxSize = 65534;     // string sizes and array counts
 
@@ -45,7 +49,8 @@ class Scope : public lex::DeclarationScope {
   enum Class { kNumbers = 0, kStrings = 1, kVariants = 2 };
   static Class classof(const Type& type);
   // The 1-based index of a symbol of this type within its class; 0 after
-  // the internal error for a scope past 0xFFFE of one class.
+  // the fatal 8520 for a scope past its limit of one class (0xFFFE,
+  // kMaxLocalSlots in a function).
   uint16_t slot(Symbol* sym, const Type& type);
   // Parses one variable declaration: a type, then names with optional
   // "[size]" and "(count)" up to ";" (or "end" in a structure).

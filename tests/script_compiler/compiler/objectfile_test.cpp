@@ -461,5 +461,50 @@ TEST_F(ObjectFileTest, EmptyProgramAndVersionMacro) {
   EXPECT_EQ(u16(256), 0);
 }
 
+// A function's variable is written as -100 - its number in a signed 16-bit
+// operand: number 32,668 is the last that fits (-32768). One more of a
+// class, a declared one or a temporary, is the fatal 8520 at its line, and
+// no object is written: it would read as a positive operand, a global.
+TEST_F(ObjectFileTest, LocalsStopWhereTheirOperandStillFits) {
+  constexpr int kLast = 32668;
+  struct Case {
+    const char* type;
+    int count;           // locals of the type
+    const char* body;    // the function's statements
+    const char* code;    // the function's action writing the last local, or null
+    int line;            // the refusal's line (0: compiled)
+    const char* what;    // the limit named
+  };
+  const Case cases[] = {
+      {"number", kLast, "  v32668 = 3;", "6(ln32668,#3)", 0, nullptr},
+      {"string", kLast, "  v32668 = \"a\";", "6(ls32668,'a')", 0, nullptr},
+      {"number", kLast + 1, "", nullptr, 2 + kLast + 1, "number variables"},
+      {"string", kLast + 1, "", nullptr, 2 + kLast + 1, "string variables"},
+      {"OBJECT", kLast + 1, "", nullptr, 2 + kLast + 1, "structure and array variables"},
+      // All numbers taken: the temporary of the product is one too many.
+      {"number", kLast, "  v1 = v2 * 2 + v3 * 4;", nullptr, 2 + kLast + 2, "number variables"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.count) + c.body);
+    std::string source = "prototype void F();\nfunction F()\n";
+    for (int i = 1; i <= c.count; ++i)
+      source += std::string("  ") + c.type + " v" + std::to_string(i) + ";\n";
+    source += std::string("begin\n") + c.body + "\nend;\nprogram F(); endprogram\n";
+    const bool written = compile(source, pvrc::kFlagNoChecksum);
+    if (c.line == 0) {
+      ASSERT_TRUE(written) << dump();
+      EXPECT_TRUE(messages().empty()) << dump();
+      EXPECT_NE(code().find(c.code), std::string::npos);
+      continue;
+    }
+    EXPECT_FALSE(written);
+    ASSERT_EQ(ids(), std::vector<int>{8520}) << dump();
+    EXPECT_EQ(messages()[0].line, c.line);
+    const std::string text = messages()[0].text;
+    const std::string tail = ": more than 32668 " + std::string(c.what) + " in one function";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << text;
+  }
+}
+
 }  // namespace
 }  // namespace pvrc::testing
