@@ -29,7 +29,7 @@ Where current() {
 }
 
 Where at(SourcePos pos) {
-  return {SourceFiles::name(pos.file), pos.line, pos.column + 1, pos.file};
+  return {SourceFiles::name(pos.file), static_cast<int>(pos.line), pos.column + 1, pos.file};
 }
 
 std::string named(std::string_view name, const std::string& text) {

@@ -87,9 +87,9 @@ constexpr uint16_t kEndCatch = 56;
 
 struct Operand {
   uint16_t flags = 0;
+  int32_t number = 0;               // SrcConst number (beside flags: no padding)
   SourcePos pos{};
   Symbol* sym = nullptr;            // SrcSymbol, SrcTemp
-  int32_t number = 0;               // SrcConst number
   const uint8_t* string = nullptr;  // SrcConst string (counted)
   Action* action = nullptr;         // SrcPending
   Type type{};                      // the value's type where it matters (structures, arrays)

@@ -240,10 +240,7 @@ bool SourceReader::readline() {
         s.line[n++] = '\n';  // last line without its line end
       } else {
         // Reported on the line being read, before the counter moves to it.
-        uint32_t l = s.linecount + 1;
-        Report::errorat(
-            msg::kLineTooLong,
-            SourcePos{currentfile(), 0, static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l)});
+        Report::errorat(msg::kLineTooLong, SourcePos{currentfile(), 0, s.linecount + 1});
         s.line[n - 1] = '\n';
       }
     }

@@ -49,7 +49,7 @@ class SourceReader {
   static std::size_t filecount();
   static const char* currentname();
   static uint16_t currentfile();
-  static uint16_t currentline();  // 16 bits: longer sources stay at the last line
+  static uint32_t currentline();
 
   // Back to no file, no names, no state (start of each compile).
   static void reset();
@@ -122,9 +122,6 @@ inline constinit SourceReader::Reader SourceReader::reader_{};
 
 // Inline: asked for the position of every token.
 inline uint16_t SourceReader::currentfile() { return state().fileindex; }
-inline uint16_t SourceReader::currentline() {
-  uint32_t l = state().linecount;
-  return static_cast<uint16_t>(l > 0xFFFF ? 0xFFFF : l);
-}
+inline uint32_t SourceReader::currentline() { return state().linecount; }
 
 }  // namespace pvrc::lex

@@ -8,6 +8,7 @@ namespace pvrc::objfile {
 
 namespace {
 constexpr std::size_t kMaxListed = 0xFFFF;  // counts and lengths are 16 bits
+constexpr uint32_t kMaxLine = 0xFFFF;       // the line field is 16 bits
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -46,7 +47,8 @@ void DebugCollector::addline() {
   functions_.back().lines.push_back(LineEntry{actions_, 0, 0});
 }
 
-void DebugCollector::setline(const char* file, uint16_t line) {
+void DebugCollector::setline(const char* file, uint32_t sourceline) {
+  const auto line = static_cast<uint16_t>(std::min<uint32_t>(sourceline, kMaxLine));
   if (functions_.empty() || functions_.back().lines.empty()) return;
   std::string name = file ? file : "";
   auto it = fileindex_.find(name);

@@ -32,8 +32,9 @@ class DebugCollector {
   // A statement starts: a line entry with the current action number...
   void addline();
   // ...and its place; a second statement on the line of the entry before
-  // drops the new entry.
-  void setline(const char* file, uint16_t line);
+  // drops the new entry. The section's line field is 16 bits: a line past
+  // 65535 is written as 65535 (diagnostics keep the true line).
+  void setline(const char* file, uint32_t line);
   // The names of the variables of the open function and of the global
   // scope (compiler::Emit::debugnames makes them).
   void addlocals(NameLists names);

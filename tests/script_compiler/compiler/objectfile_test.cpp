@@ -205,6 +205,37 @@ TEST_F(ObjectFileTest, DebugSectionWithFunctionsLinesAndNames) {
   EXPECT_EQ(str(), "program");
 }
 
+// The debug section's line field is 16 bits: a statement past line 65535
+// is entered as 65535 (never as its line's low 16 bits), while a
+// diagnostic there names the true line.
+TEST_F(ObjectFileTest, DebugLinesPast65535StopThere) {
+  std::string source = "number n;\nprogram\n  n = 1;\n";  // the statement on line 3
+  source += std::string(70000 - 4, '\n');
+  source += "  n = 2;\n";                                // line 70000
+  ASSERT_TRUE(compile(source + "endprogram\n", pvrc::kFlagDebug | pvrc::kFlagNoChecksum)) << dump();
+  // The section: one file name, the global names, then the program's record.
+  std::size_t p = u32(148);
+  auto skipnames = [&] {
+    uint16_t n = u16(p);
+    p += 2;
+    for (uint16_t i = 0; i < n; ++i) p += 2 + u16(p);
+  };
+  skipnames();                                        // files
+  for (int list = 0; list < 3; ++list) skipnames();  // global numbers, strings, variants
+  ASSERT_EQ(u16(p), 1);                              // one record: the program
+  p += 2;
+  p += 2 + u16(p);                                   // its name
+  for (int list = 0; list < 3; ++list) skipnames();  // its locals
+  std::vector<uint16_t> lines;
+  for (uint16_t i = 0, n = u16(p); i < n; ++i) lines.push_back(u16(p + 2 + 8u * i + 2));
+  EXPECT_EQ(lines, (std::vector<uint16_t>{3, 65535}));
+
+  // An error there is reported at its own line.
+  EXPECT_FALSE(compile(source + "  n = x;\nendprogram\n"));
+  ASSERT_EQ(ids(), std::vector<int>{8025}) << dump();
+  EXPECT_EQ(messages()[0].line, 70001);
+}
+
 // The debug section's name lists stand by position: the k-th name of a
 // class is the k-th slot of that class, temporaries' slots included. A
 // generated sweep of globals declared before and after the program and

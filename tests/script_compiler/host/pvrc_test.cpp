@@ -197,6 +197,25 @@ TEST_F(PvrcHost, DiagnosticsShowTheSourceLineAndCaret) {
             "      | ^\n");
 }
 
+// Past line 65535 a diagnostic names its true line and shows that line's
+// text (the object's debug lines may stop at 65535; the messages do not).
+TEST_F(PvrcHost, DiagnosticsPastLine65535NameTheirLine) {
+  put("long.rul", "number n;\nprogram\n" + std::string(70000 - 3, '\n') +
+                      "  n = x;\n#error far\nendprogram\n");
+  Outcome o = run({"compile", "long.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.rawerr,
+            "long.rul:70000:7: error 8025: 'x' : undefined identifier\n"
+            "70000 |   n = x;\n"
+            "      |       ^\n"
+            "long.rul:70001:1: error 8114: ' far' : #error\n"
+            "70001 | #error far\n"
+            "      | ^\n"
+            "long.rul:70001:1: fatal error 8519: user-defined fatal error\n"
+            "70001 | #error far\n"
+            "      | ^\n");
+}
+
 // A diagnostic in an include file is preceded by the chain of #includes
 // that read the file, as gcc prints it, once for each place in turn; JSON
 // gives the chain as "included_from", SARIF as related locations.

@@ -1,7 +1,7 @@
 // script_compiler tests: counters written as 16 bits never wrap silently:
 // variable indices, code blocks and actions per block stop at 0xFFFE with
 // the numbered fatal 8520 naming the limit (a mistake of the input, not an
-// internal error), and source lines past 65535 keep the last line number.
+// internal error), and source lines past 65535 keep their true number.
 #include "compiler/declfixture.h"
 #include "objfile/objwriter.h"
 
@@ -52,12 +52,14 @@ TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFE) {
   ActionFile::discard();
 }
 
-TEST_F(LimitsTest, LinesPast65535KeepTheLastNumber) {
+TEST_F(LimitsTest, LinesPast65535KeepTheirNumber) {
   std::string text(65540, '\n');
-  text += "x\n";
+  text += "x\n__LINE__\n";
   open(text);
   ASSERT_EQ(lx.next(), lex::TokIdent);
-  EXPECT_EQ(lx.token.pos.line, 0xFFFF);
+  EXPECT_EQ(lx.token.pos.line, 65541u);
+  ASSERT_EQ(lx.next(), lex::TokNumber);
+  EXPECT_EQ(lx.token.number, 65542);
 }
 
 TEST_F(LimitsTest, ErrorTextOf255CharactersIsDeliveredWhole) {
