@@ -2,6 +2,7 @@
 // internet error codes.
 #include "inet/inet_errors.h"
 
+#include <cstdio>
 #include <iterator>
 
 namespace parv::inet {
@@ -52,8 +53,13 @@ long httpstatusof(uint32_t code) {
 }
 
 std::string errortext(uint32_t code) {
-  if (long status = httpstatusof(code))
-    return "the server answered with HTTP status " + std::to_string(status);
+  if (long status = httpstatusof(code)) {
+    // The status and the code it travels as, which callers of the API see.
+    char composed[16];
+    std::snprintf(composed, sizeof composed, "0x%08X", static_cast<unsigned>(code));
+    return "the server answered with HTTP status " + std::to_string(status) + " (error " +
+           composed + ")";
+  }
   for (const ErrorText& e : kErrorTexts)
     if (e.code == code) return e.text;
   return {};

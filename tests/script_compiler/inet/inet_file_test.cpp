@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <fstream>
@@ -240,12 +241,24 @@ TEST_F(InternetFile, StatusesOutside2xxFailWithTheComposedCode) {
     SCOPED_TRACE(c.status);
     size_t before = requests().size();
     std::string got, text;
-    EXPECT_EQ(download(url("/status/" + std::to_string(c.status)), got, &text),
-              0x80040000u | static_cast<uint32_t>(c.status + 54208));
-    EXPECT_EQ(text, "the server answered with HTTP status " + std::to_string(c.status));
+    const uint32_t composed = 0x80040000u | static_cast<uint32_t>(c.status + 54208);
+    EXPECT_EQ(download(url("/status/" + std::to_string(c.status)), got, &text), composed);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", composed);
+    EXPECT_EQ(text, "the server answered with HTTP status " + std::to_string(c.status) +
+                        " (error " + hex + ")");
     EXPECT_EQ(requests().size() - before, c.requests);
   }
   EXPECT_EQ(inet::httpstatuserror(404), 0x8004D554u);
+  // Through the API: 8522 naming the address, the status and its code.
+  std::string address = url("/status/404");
+  std::string out = *dir_ + "/missing.obl";
+  EXPECT_EQ(PvrcCreateLib(nullptr, address.c_str(), out.c_str(), 0), 0);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].file, address);
+  EXPECT_NE(messages()[0].text.find("HTTP status 404 (error 0x8004D554)"), std::string::npos)
+      << messages()[0].text;
 }
 
 TEST_F(InternetFile, ServerBusyOnceIsRetried) {
