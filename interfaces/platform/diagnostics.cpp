@@ -19,6 +19,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/options.h"
+
 namespace platform::diag {
 
 namespace {
@@ -647,7 +649,12 @@ bool parsekind(const std::string& line, std::size_t start, Diagnostic& d) {
   return false;
 }
 
-bool takevalue(const std::string& value, std::string& error) {
+// The value of the diagnostic-format option `name` (as written).
+bool takevalue(const std::string& name, const std::string& value, std::string& error) {
+  if (value.empty()) {
+    error = EmptyValueText(name);
+    return false;
+  }
   if (value == "text") SetFormat(Format::kText);
   else if (value == "json") SetFormat(Format::kJson);
   else if (value == "sarif" || value == "sarif-stderr") SetFormat(Format::kSarif);
@@ -687,11 +694,12 @@ bool TakeOptions(int& argc, char** argv, std::string& error) {
         error = "option '" + a + "' needs a value";
         return false;
       }
-      if (!takevalue(argv[++i], error)) return false;
+      if (!takevalue(a, argv[++i], error)) return false;
       continue;
     }
     if (a.rfind(kLong + "=", 0) == 0 || a.rfind(kGcc + "=", 0) == 0) {
-      if (!takevalue(a.substr(a.find('=') + 1), error)) return false;
+      const std::size_t equals = a.find('=');
+      if (!takevalue(a.substr(0, equals), a.substr(equals + 1), error)) return false;
       continue;
     }
     if (a == "--no-caret" || a == "-fno-diagnostics-show-caret") {

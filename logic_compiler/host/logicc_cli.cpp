@@ -19,6 +19,7 @@
 
 #include "base/ebin_errorreporter.h"
 #include "platform/diagnostics.h"
+#include "platform/options.h"
 #include "platform/pages.h"
 #include "platform/stagedfile.h"
 
@@ -112,10 +113,6 @@ bool HandleCommonOption(int id, const char* arg, CommonOptions& o) {
       o.cpu = arg;
       return true;
     case 'o':
-      if (!*arg) {
-        UsageError(o.command, "-o needs a name (an empty one names nothing)");
-        return false;
-      }
       o.out = arg;
       return true;
     case kOptionKeepRefs:
@@ -140,7 +137,8 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
   optind = 0;  // glibc: a full restart of the scan
   words.clear();
   for (;;) {
-    const int c = getopt_long(argc, argv, shorts.c_str(), options.data(), nullptr);
+    int longIndex = -1;
+    const int c = getopt_long(argc, argv, shorts.c_str(), options.data(), &longIndex);
     if (c == -1) break;
     if (c == kHelp || c == 'h') {
       std::fputs(line.usage, stdout);
@@ -160,6 +158,9 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
       return UsageError(line.command, c == '?' ? "unknown option '" + what + "'"
                                                : "option '" + what + "' needs a value");
     }
+    if (const std::string empty = platform::EmptyValueProblem(options.data(), longIndex, c, optarg);
+        !empty.empty())
+      return UsageError(line.command, empty);
     if (!line.handle(c, optarg)) return kExitUsage;
   }
   for (int i = optind; i < argc; ++i) words.emplace_back(argv[i]);

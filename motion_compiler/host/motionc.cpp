@@ -47,6 +47,7 @@
 #include "axlion/AxlionJson.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
+#include "platform/options.h"
 #include "platform/stagedfile.h"
 #include "plot/MotionPlot.h"
 
@@ -710,19 +711,23 @@ int Run(int argc, char** argv) {
 
   Options o;
   o.command = command->name;
-  bool outputGiven = false;
   const int subArgc = argc - optind;
   char** subArgv = argv + optind;
   optind = 0;  // starts getopt afresh on the command's arguments
-  for (int c; (c = getopt_long(subArgc, subArgv, command->shortOptions,
-                               command->longOptions.data(), nullptr)) != -1;) {
+  for (int c, longIndex = -1; (c = getopt_long(subArgc, subArgv, command->shortOptions,
+                                               command->longOptions.data(), &longIndex)) != -1;
+       longIndex = -1) {
+    // An empty value names nothing (never the shipped defaults): refused.
+    if (const std::string empty =
+            platform::EmptyValueProblem(command->longOptions.data(), longIndex, c, optarg);
+        !empty.empty())
+      return UsageError(empty, o.command);
     switch (c) {
       case 'h':
         WriteOut(command->usage);
         return kExitOk;
       case 'o':
         o.output = optarg;
-        outputGiven = true;
         break;
       case kDefaults:
         o.defaults = optarg;
@@ -772,7 +777,6 @@ int Run(int argc, char** argv) {
   }
   if (o.defaults == "-" && o.input == "-")
     return UsageError("the defaults and the input cannot both be standard input ('-')", o.command);
-  if (outputGiven && o.output.empty()) return UsageError("the output file name is empty", o.command);
   if (o.command == "plot") return Plot(o);
   return o.command == "totext" ? ToText(o) : Check(o);
 }

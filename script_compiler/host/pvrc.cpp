@@ -35,6 +35,7 @@
 #include "base/msgid.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
+#include "platform/options.h"
 #include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "platform/stringmodule.h"
@@ -445,6 +446,13 @@ int parse(int argc, char** argv, const char* shortopts, const option* longopts,
                              : std::string(given).substr(0, std::string(given).find('='));
       return usageerror("option '" + name + "' needs a value", command);
     }
+    // An empty value names nothing: refused on every option (gcc's
+    // dependency option -MF named as gcc spells it).
+    if (optarg && !*optarg)
+      return usageerror(platform::EmptyValueText(index < 0 ? std::string("-") + static_cast<char>(c)
+                                                 : (c == kOptDependFile ? "-" : "--") +
+                                                       std::string(longopts[index].name)),
+                        command);
     int status = take(c, optarg);
     if (status >= 0) return status;
   }
@@ -579,12 +587,10 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
         o.haveobject = true;
         break;
       case 'I':
-        if (!*v) return usageerror("option '-I' needs a folder", "compile");
         if (!o.includepath.empty()) o.includepath += ';';
         o.includepath += v;
         break;
       case 'D':
-        if (!*v) return usageerror("option '-D' needs NAME[=TEXT]", "compile");
         o.defines.emplace_back(v);
         break;
       case 'g':
@@ -616,7 +622,6 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
         o.depend = true;
         break;
       case kOptDependFile:
-        if (!*v) return usageerror("-MF needs a file name", "compile");
         o.depfile = v;
         break;
       case 'h':
@@ -631,7 +636,6 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
 // status when they do not go together, else -1.
 int checksources(CompileOptions& o, std::vector<std::string>& sources) {
   if (sources.empty()) return usageerror("no source file", "compile");
-  if (o.haveobject && o.object.empty()) return usageerror("-o needs a file name", "compile");
   if (o.haveobject && sources.size() > 1)
     return usageerror("-o names the object of one source", "compile");
   if (!o.depfile.empty() && !o.depend) return usageerror("-MF needs -MD", "compile");

@@ -115,6 +115,47 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
   EXPECT_TRUE(Has(cpus.out, "\nMOX-1L       1        65536        moxlist\n")) << cpus.out;
 }
 
+// An empty value names nothing: every option that takes a value refuses
+// it, in each spelling (--NAME=, --NAME "", -C ""), before anything is read
+// or written; never taken as the option not given (--cpu "" is no
+// "no --cpu").
+TEST(LogiccCli, EmptyOptionValuesAreRefusedEverywhere) {
+  Folder f;
+  Spit(f / "x.blk", kLadder);
+  const struct {
+    const char* command;
+    const char* longName;
+    char shortName;  // 0: none
+  } options[] = {
+      {"compile", "cpu", 0},     {"compile", "output", 'o'},   {"compile", "type", 0},
+      {"format", "cpu", 0},      {"format", "output", 'o'},    {"mnemonics", "cpu", 0},
+      {"mnemonics", "output", 'o'}, {"decompile", "cpu", 0},   {"decompile", "output", 'o'},
+      {"draw", "cpu", 0},        {"draw", "output", 'o'},      {"compile-c", "cpu", 0},
+      {"compile-c", "output", 'o'}, {"rung", "cpu", 0},        {"rung", "output", 'o'},
+      {"vesk-pdt", "output", 'o'},  {"vesk-ext", "output", 'o'},
+      {"compile", "diagnostics-format", 0},
+  };
+  const auto before = f.Names();
+  for (const auto& o : options) {
+    const std::string name = std::string("--") + o.longName;
+    std::vector<std::pair<std::vector<std::string>, std::string>> spellings = {
+        {{name + "="}, name}, {{name, ""}, name}};
+    if (o.shortName) spellings.push_back({{std::string("-") + o.shortName, ""}, std::string("-") + o.shortName});
+    for (const auto& [words, shown] : spellings) {
+      std::vector<std::string> args{o.command};
+      args.insert(args.end(), words.begin(), words.end());
+      args.push_back("x.blk");
+      SCOPED_TRACE(std::string(o.command) + " " + words[0]);
+      const Outcome r = Logicc(f, args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+                "logicc: error: option '" + shown + "' needs a value (an empty one names nothing)");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(f.Names(), before);
+}
+
 // The instruction database is read through its image when the image was
 // made from the text beside it, else from the text: a data folder holding
 // the text alone, or an edited text beside the image of the shipped one,

@@ -137,7 +137,8 @@ TEST(LogiccDiagnostics, QuietSuccessAndVerbose) {
   // An empty -o names nothing.
   const Outcome empty = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "", blk});
   EXPECT_EQ(empty.status, 2);
-  EXPECT_EQ(FirstLine(empty.err), "logicc: error: -o needs a name (an empty one names nothing)");
+  EXPECT_EQ(FirstLine(empty.err),
+            "logicc: error: option '-o' needs a value (an empty one names nothing)");
 }
 
 TEST(LogiccDiagnostics, DecompileGivesBackTheImageOfAnExternalCBlock) {

@@ -166,7 +166,6 @@ TEST_F(Motionc, UsageMistakesAreNamedAndExitTwo) {
       {{"check", "--defaults", "defaults.json", "--comma", "3", "p.txt"}, "--comma takes 0, 1 or 2"},
       {{"check", "--defaults", "defaults.json"}, "no input file given"},
       {{"check", "--defaults", "defaults.json", "p.txt", "q.txt"}, "more than one input file ('q.txt')"},
-      {{"compile", "--defaults", "defaults.json", "-o", "", "p.txt"}, "the output file name is empty"},
       {{"compile", "--defaults", "defaults.json", "-"}, "give the program object file with -o"},
   };
   for (const auto& c : cases) {
@@ -177,6 +176,43 @@ TEST_F(Motionc, UsageMistakesAreNamedAndExitTwo) {
     EXPECT_NE(r.err.find("Try 'motionc"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// An empty value names nothing: every option that takes a value refuses
+// it, in each spelling (--NAME=, --NAME "", -C ""), before anything is read
+// or written; --defaults "" is never the shipped defaults.
+TEST_F(Motionc, EmptyOptionValuesAreRefusedEverywhere) {
+  const struct {
+    const char* command;
+    const char* longName;
+    char shortName;  // 0: none
+  } options[] = {
+      {"check", "defaults", 0},   {"check", "comma", 0},     {"compile", "defaults", 0},
+      {"compile", "comma", 0},    {"compile", "output", 'o'}, {"totext", "defaults", 0},
+      {"totext", "output", 'o'},  {"plot", "defaults", 0},   {"plot", "plane", 0},
+      {"plot", "output", 'o'},    {"check", "diagnostics-format", 0},
+  };
+  Run({"--version"});  // the run's own files are there before the names are taken
+  const auto before = Names();
+  for (const auto& o : options) {
+    const std::string name = std::string("--") + o.longName;
+    std::vector<std::pair<std::vector<std::string>, std::string>> spellings = {
+        {{name + "="}, name}, {{name, ""}, name}};
+    if (o.shortName)
+      spellings.push_back({{std::string("-") + o.shortName, ""}, std::string("-") + o.shortName});
+    for (const auto& [words, shown] : spellings) {
+      std::vector<std::string> args{o.command};
+      args.insert(args.end(), words.begin(), words.end());
+      args.push_back("p.txt");
+      SCOPED_TRACE(std::string(o.command) + " " + words[0]);
+      const Outcome r = Run(args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(FirstLine(r.err),
+                "motionc: error: option '" + shown + "' needs a value (an empty one names nothing)");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(Names(), before);
 }
 
 // Without --defaults the shipped defaults of the data folder are read

@@ -143,6 +143,54 @@ TEST_F(PvrcHost, UsageErrorsAreNamedAndExitTwo) {
   EXPECT_EQ(twice.err, "pvrc: error: cannot define 'A' (defined already)\n");
 }
 
+// An empty value names nothing: every option that takes a value refuses
+// it, in each spelling (--NAME=, --NAME "", -C "", gcc's -MF ""), before
+// anything is read or written (--flagged "" is no "no --flagged").
+TEST_F(PvrcHost, EmptyOptionValuesAreRefusedEverywhere) {
+  put("a.rul", kGood);
+  const struct {
+    const char* command;
+    const char* longName;  // null: only the short spelling
+    const char* shortName;  // null: none
+  } options[] = {
+      {"compile", "output", "-o"},   {"compile", "include", "-I"},
+      {"compile", "define", "-D"},   {"compile", "max-errors", nullptr},
+      {"compile", "max-warnings", nullptr}, {"compile", "warning-level", "-W"},
+      {"compile", "flagged", nullptr}, {"compile", "code-page", nullptr},
+      {"compile", nullptr, "-MF"},   {"link", "output", "-o"},
+      {"link", "net-deadline", nullptr}, {"lib", "output", "-o"},
+      {"lib", "net-deadline", nullptr}, {"compile", "diagnostics-format", nullptr},
+  };
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+  for (const auto& o : options) {
+    std::vector<std::pair<std::vector<std::string>, std::string>> spellings;
+    if (o.longName) {
+      const std::string name = std::string("--") + o.longName;
+      spellings.push_back({{name + "="}, name});
+      spellings.push_back({{name, ""}, name});
+    }
+    if (o.shortName) spellings.push_back({{o.shortName, ""}, o.shortName});
+    for (const auto& [words, shown] : spellings) {
+      std::vector<std::string> args{o.command};
+      args.insert(args.end(), words.begin(), words.end());
+      args.push_back("a.rul");
+      SCOPED_TRACE(std::string(o.command) + " " + words[0]);
+      Outcome r = run(args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+                "pvrc: error: option '" + shown + "' needs a value (an empty one names nothing)");
+      EXPECT_NE(r.err.find("\nTry 'pvrc "), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  std::vector<std::string> after;
+  for (const auto& e : fs::directory_iterator(dir_)) after.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, names);
+}
+
 TEST_F(PvrcHost, OptionFormsOfGetopt) {
   put("a.rul", kGood);
   put("-odd.rul", kGood);
