@@ -28,6 +28,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ const char kCompileUsage[] =
     "  -MD                        also writes a make rule of the object and every file\n"
     "                             the compile read (OBJECT with the extension .d)\n"
     "  -MF FILE                   with -MD: the rule's file\n"
+    "  -MP                        with -MD: a rule without prerequisites for each\n"
+    "                             include file, so that make goes on when one is gone\n"
     "  -h, --help                 shows this text\n";
 
 const char kLinkUsage[] =
@@ -411,6 +414,7 @@ enum LongOnly {
   kOptVersion,
   kOptDepend,
   kOptDependFile,
+  kOptPhony,
 };
 
 bool number(const char* text, long max, long& out) {
@@ -498,11 +502,16 @@ std::string makeword(const std::string& name) {
 
 // Writes the make rule of an object: "OBJECT: SOURCE INCLUDE...", the
 // files the compile read as the library names them (shown as the
-// diagnostics show them). False after the message.
-bool writedepfile(const std::string& depfile, const std::string& object) {
+// diagnostics show them); with phony, as gcc's -MP, a rule without
+// prerequisites for each include file after it, so that make takes a file
+// that is gone as made instead of stopping. False after the message.
+bool writedepfile(const std::string& depfile, const std::string& object, bool phony) {
   const char* names = reinterpret_cast<const char*>(PvrcQueryInfo(nullptr, PVRC_INFO_SOURCE_FILES));
   std::string rule = makeword(object) + ":";
-  for (const char* p = names; p && *p;) {
+  std::string includes;
+  std::set<std::string> phonies;  // a file included twice gets one rule
+  bool main = true;  // the first name is the source compiled
+  for (const char* p = names; p && *p; main = false) {
     const char* end = std::strchr(p, '\n');
     if (!end) break;
     std::string name(p, end);
@@ -512,9 +521,11 @@ bool writedepfile(const std::string& depfile, const std::string& object) {
       fileerror(depfile, "not written: a file name holds a line break");
       return false;
     }
-    rule += " \\\n  " + makeword(display(name.c_str()));
+    const std::string word = makeword(display(name.c_str()));
+    rule += " \\\n  " + word;
+    if (phony && !main && phonies.insert(word).second) includes += "\n" + word + ":\n";
   }
-  rule += "\n";
+  rule += "\n" + includes;
   int error = 0;
   if (!platform::WriteWholeFile(depfile, rule.data(), rule.size(), &error)) {
     fileerror(depfile, platform::ErrorText(error));
@@ -537,6 +548,7 @@ std::string depname(const std::string& object) {
 struct CompileOptions {
   std::string includepath, flagged, object, depfile;
   bool depend = false;
+  bool phony = false;
   bool haveobject = false;
   std::vector<std::string> defines;
   uint32_t flags = 0;
@@ -553,7 +565,7 @@ void respelldependencyoptions(int argc, char** argv, std::vector<std::string>& r
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--") break;
-    if (a == "-MD" || a == "-MF") respelled.push_back("-" + a);
+    if (a == "-MD" || a == "-MF" || a == "-MP") respelled.push_back("-" + a);
     else if (a.rfind("-MF", 0) == 0) respelled.push_back("--MF=" + a.substr(3));
     else continue;
     args[i] = respelled.back().data();
@@ -577,6 +589,7 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
       {"code-page", required_argument, nullptr, kOptCodePage},
       {"MD", no_argument, nullptr, kOptDepend},
       {"MF", required_argument, nullptr, kOptDependFile},
+      {"MP", no_argument, nullptr, kOptPhony},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
@@ -621,6 +634,9 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
       case kOptDepend:
         o.depend = true;
         break;
+      case kOptPhony:
+        o.phony = true;
+        break;
       case kOptDependFile:
         o.depfile = v;
         break;
@@ -639,6 +655,7 @@ int checksources(CompileOptions& o, std::vector<std::string>& sources) {
   if (o.haveobject && sources.size() > 1)
     return usageerror("-o names the object of one source", "compile");
   if (!o.depfile.empty() && !o.depend) return usageerror("-MF needs -MD", "compile");
+  if (o.phony && !o.depend) return usageerror("-MP needs -MD", "compile");
   if (!o.depfile.empty() && sources.size() > 1)
     return usageerror("-MF names the rule file of one source", "compile");
   if (o.depend && o.depfile.empty() && o.haveobject && o.object == "-")
@@ -719,7 +736,7 @@ int compileone(const CompileOptions& o, const std::string& source, const std::st
     if (platform::SameFile(rulefile, source)) {
       fileerror(rulefile, "not written: the rule file would replace the source");
       result = kExitFailure;
-    } else if (!writedepfile(rulefile, target)) {
+    } else if (!writedepfile(rulefile, target, o.phony)) {
       result = kExitFailure;
     }
   }

@@ -466,6 +466,41 @@ TEST_F(PvrcHost, DependencyFilesDriveMake) {
   EXPECT_EQ(alone.err.substr(0, alone.err.find('\n')), "pvrc: error: -MF needs -MD");
 }
 
+// -MP (as gcc's) adds a rule without prerequisites for each include file:
+// once an include file is deleted and its #include taken out, the next
+// make compiles again, where the rule alone stops make at the missing
+// file.
+TEST_F(PvrcHost, PhonyTargetsLetMakeGoOnWithoutADeletedInclude) {
+  if (std::system("command -v make >/dev/null 2>&1") != 0) GTEST_SKIP() << "no make";
+  const std::string make = "cd '" + dir_.string() + "' && make -s >/dev/null 2>&1";
+  for (const bool phony : {true, false}) {
+    SCOPED_TRACE(phony ? "-MP" : "without -MP");
+    fs::create_directories(dir_ / "inc");
+    put("inc/defs.rh", "#ifndef DEFS\n#define DEFS\nnumber n;\n#endif\n");
+    put("inc/more.rh", "#include \"defs.rh\"\n");
+    put("main.rul", "#include \"more.rh\"\n#include \"defs.rh\"\nprogram n = 1; endprogram\n");
+    put("Makefile", "main.obs: main.rul\n\t'" + pvrcpath().string() + "' compile -I inc -MD" +
+                        (phony ? " -MP" : "") + " -o $@ $<\n-include main.d\n");
+    fs::remove(dir_ / "main.obs");
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    if (phony)
+      EXPECT_EQ(read("main.d"),
+                "main.obs: \\\n  main.rul \\\n  inc/more.rh \\\n  inc/defs.rh \\\n  inc/defs.rh\n"
+                "\ninc/more.rh:\n\ninc/defs.rh:\n");
+    // The includes gone, the source without them and newer than the object.
+    fs::remove(dir_ / "inc/defs.rh");
+    fs::remove(dir_ / "inc/more.rh");
+    put("main.rul", "number n;\nprogram n = 2; endprogram\n");
+    fs::last_write_time(dir_ / "main.obs",
+                        fs::last_write_time(dir_ / "main.rul") - std::chrono::seconds(5));
+    EXPECT_EQ(std::system(make.c_str()) == 0, phony);
+    if (phony) EXPECT_EQ(read("main.d"), "main.obs: \\\n  main.rul\n");
+  }
+  Outcome alone = run({"compile", "-MP", "main.rul"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err.substr(0, alone.err.find('\n')), "pvrc: error: -MP needs -MD");
+}
+
 // A script compiled by pvrc sees pvrc's version in _PARVSCRIPT_VER
 // (0xMNN of version M.N), read from the version note pvrc carries.
 TEST_F(PvrcHost, ScriptsSeeTheVersionOfPvrc) {
