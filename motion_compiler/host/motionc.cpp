@@ -163,6 +163,36 @@ bool FileProblem(const std::string& name, const std::string& reason) {
   return false;
 }
 
+// The library's message boxes (a failure it met): shown at once, or held
+// while a check runs, so that a failure that ends the check is shown after
+// the errors the check found before it, in the order it all happened.
+bool holdingMessages = false;
+std::string heldMessages;
+
+void ShowMessage(const std::string& message) {
+  std::string m = std::string(kProgram) + ": message: ";
+  for (char c : message)
+    if (c != '\r') m += c;
+  if (holdingMessages) heldMessages += m;
+  else std::fwrite(m.data(), 1, m.size(), stderr);
+}
+
+// Ends the holding: what was held is shown.
+void ShowHeldMessages() {
+  holdingMessages = false;
+  if (heldMessages.empty()) return;
+  std::fwrite(heldMessages.data(), 1, heldMessages.size(), stderr);
+  heldMessages.clear();
+}
+
+// Runs a check with the library's messages held (ShowHeldMessages shows
+// them).
+template <typename Check>
+long Held(Check check) {
+  holdingMessages = true;
+  return check();
+}
+
 // The name a path is shown under.
 std::string Shown(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
@@ -482,6 +512,16 @@ int OutputFile(const Options& o, const char* extension, const char* what, std::s
   return 0;
 }
 
+// A check that ended in a run-time failure: the errors it found before the
+// failure, in order, then the failure; a mistake of the input (the
+// defaults).
+int RunTimeFailure(const std::string& name, motion_compiler::CCompiler& compiler) {
+  WriteErrors(name, compiler.TakeGivenText(), *compiler.mErrorCollection());
+  ShowHeldMessages();
+  FileProblem(name, compiler.RunTimeFailure());
+  return kExitErrors;
+}
+
 int Check(const Options& o) {
   const bool compile = o.command == "compile";
   std::string output = o.output;
@@ -507,14 +547,16 @@ int Check(const Options& o) {
   compiler.mObjControlDefaults(defaults);
   compiler.mObjControlProgram(program);
   compiler.Text(automation::Variant(std::move(*text)));
-  const long count = compile ? compiler.CompileToCControl() : compiler.Pruefen();
+  const long count =
+      Held([&] { return compile ? compiler.CompileToCControl() : compiler.Pruefen(); });
+  if (compiler.RunTimeFailure().empty()) ShowHeldMessages();
   if (missing) return kExitFailure;
   if (!compiler.RunTimeFailure().empty()) {
     // The check cannot go on with what the defaults say (a DIN group of
-    // the G table outside 0 to 20): a mistake in an input. The statements
-    // copied so far are no program: nothing is written.
-    FileProblem(name, compiler.RunTimeFailure());
-    return kExitErrors;
+    // the G table outside 0 to 20): a mistake in an input. The errors it
+    // found before come first, then the failure; the statements copied so
+    // far are no program: nothing is written.
+    return RunTimeFailure(name, compiler);
   }
 
   // check prints the normal form; compile writes the program object only.
@@ -587,16 +629,15 @@ int Plot(const Options& o) {
     compiler.mObjControlDefaults(defaults);
     compiler.mObjControlProgram(std::move(program));
     compiler.Text(automation::Variant(source));
-    return compiler.CompileToCControl();
+    const long count = Held([&] { return compiler.CompileToCControl(); });
+    if (compiler.RunTimeFailure().empty()) ShowHeldMessages();
+    return count;
   };
   motion_compiler::CCompiler whole;
   auto program = std::make_shared<axlion::CControlProgram>();
   const long count = run(*text, whole, program);
   if (missing) return kExitFailure;
-  if (!whole.RunTimeFailure().empty()) {
-    FileProblem(name, whole.RunTimeFailure());
-    return kExitFailure;
-  }
+  if (!whole.RunTimeFailure().empty()) return RunTimeFailure(name, whole);
   motion_compiler::plot::Stop stop;
   for (const auto& e : *whole.mErrorCollection())
     if (stop.line == 0 || e->m_SourceLine < stop.line) {
@@ -614,10 +655,7 @@ int Plot(const Options& o) {
     motion_compiler::CCompiler before;
     program = std::make_shared<axlion::CControlProgram>();
     run(text->substr(0, end), before, program);
-    if (!before.RunTimeFailure().empty()) {
-      FileProblem(name, before.RunTimeFailure());
-      return kExitFailure;
-    }
+    if (!before.RunTimeFailure().empty()) return RunTimeFailure(name, before);
     if (missing) return kExitFailure;
   }
   const auto path = motion_compiler::plot::Trace(*program, *defaults, o.plane);
@@ -789,12 +827,7 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   platform::diag::Start(kProgram, PLC_VERSION);
-  motion_compiler::SetMessageSink([](const std::string& message) {
-    std::string m = std::string(kProgram) + ": message: ";
-    for (char c : message)
-      if (c != '\r') m += c;
-    std::fwrite(m.data(), 1, m.size(), stderr);
-  });
+  motion_compiler::SetMessageSink(ShowMessage);
   int status = kExitFailure;
   try {
     std::string error;

@@ -454,6 +454,39 @@ TEST_F(Motionc, AFailedRunLeavesTheEarlierOutput) {
   EXPECT_EQ(Names(), before);
 }
 
+// A run-time failure of the check (the defaults' DIN group 21) ends it
+// where it stands: the errors it found before, in order, then the
+// library's message box and the failure; exit 1 (the defaults' mistake),
+// nothing written, on every command that checks.
+TEST_F(Motionc, ARunTimeFailureFollowsTheErrorsFoundBeforeIt) {
+  std::string dinDefaults = ReadFile(dir_ / "defaults.json");
+  for (std::size_t at; (at = dinDefaults.find("\"DinGroup\": 1}")) != std::string::npos;)
+    dinDefaults.replace(at, 14, "\"DinGroup\": 21}");
+  WriteFile(dir_ / "din.json", dinDefaults);
+  // Two errors, then a block of the first DIN group, then one more error
+  // the check never reaches.
+  WriteFile(dir_ / "bad.txt", "N1 X1\nN1 X2\nN3 X3.5 Y1.5555\nN4 G01 X1\nN4 X2\n");
+  const std::string expected =
+      "bad.txt:2: error 12: block number already used by an earlier block\n"
+      "bad.txt:3:9: error 30: more decimals than configured in an axis position\n"
+      "motionc: message: File:: CompileChecking  CCompiler \n"
+      " Error: 9\n"
+      "Subscript out of range\n"
+      "motionc: error: bad.txt: run-time error 9: Subscript out of range\n";
+  Run({"--version"});
+  const auto before = Names();
+  for (const char* command : {"check", "compile", "plot"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args{command, "--defaults", "din.json", "bad.txt"};
+    if (std::string(command) != "check") args.insert(args.end() - 1, {"-o", "out"});
+    const Outcome r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Names(), before);
+}
+
 TEST_F(Motionc, ReadingIsBoundedBeforeItStarts) {
   // A sparse file above the 8 MiB limit is refused by its size.
   {
