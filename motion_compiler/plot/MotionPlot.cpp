@@ -23,7 +23,10 @@ constexpr int kAxisX = 1, kAxisZ = 3;  // the linear axes X Y Z; A B C turn
 constexpr double kWidth = 900, kHeight = 700;
 constexpr double kLeft = 80, kRight = 190, kTop = 40, kBottom = 90;
 constexpr int kGridLines = 10;  // about this many grid lines across the longer side
-constexpr double kLegendHeight = 420;  // the legend's symbols and its notes on arcs
+// The least room between the path and the frame, in grid steps: enough for
+// a mark on the path's extreme (a step is some 50 points of the page).
+constexpr double kMinMargin = 0.25;
+constexpr double kLegendHeight = 460;  // the legend's symbols and its notes on arcs
 constexpr int kArcSteps = 32;   // an arc seen out of its plane: straight pieces of the half circle
 constexpr double kPi = 3.14159265358979323846;
 
@@ -256,7 +259,8 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
     if (!s) continue;
     std::string block = "N";
     block += std::to_string(s->Number);
-    const std::string skip = s->StepOverValid && s->StepOver ? " (skippable block)" : "";
+    const bool optional = s->StepOverValid && s->StepOver;
+    const std::string skip = optional ? " (skippable block)" : "";
     int moveG = -1;
     bool dwell = false;
     std::array<double, 4> target = pos;
@@ -278,6 +282,7 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
       m.title = block + " G04 dwell " + Fixed(s->DwellTime / Power10(defaults.DwellLimits.Decimals),
                                                defaults.DwellLimits.Decimals) +
                 " at " + where(pos) + skip;
+      m.optional = optional;
       path.marks.push_back(std::move(m));
     }
     if (s->SubProgValid) {
@@ -288,6 +293,7 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
       m.title = block + " subprogram call L" + std::to_string(s->SubProg) +
                 (s->LoopCountValid ? " P" + std::to_string(s->LoopCount) : "") + " at " +
                 where(pos) + skip;
+      m.optional = optional;
       path.marks.push_back(std::move(m));
     }
     if (target == pos) continue;
@@ -306,12 +312,14 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
       m.at = from;
       m.number = s->Number;
       m.title = title;
+      m.optional = optional;
       path.marks.push_back(std::move(m));
     } else {
       seg.from = from;
       seg.to = to;
       seg.number = s->Number;
       seg.title = title;
+      seg.optional = optional;
       path.segments.push_back(std::move(seg));
     }
     pos = target;
@@ -366,6 +374,13 @@ Frame FrameOf(const Path& path) {
   f.step = step;
   f.h0 = std::floor(b.h0 / step) * step, f.h1 = std::ceil(b.h1 / step) * step;
   f.v0 = std::floor(b.v0 / step) * step, f.v1 = std::ceil(b.v1 / step) * step;
+  // A path whose extreme falls on (or next to) a grid line would lie on the
+  // frame: the grid goes a step further there.
+  const double margin = kMinMargin * step;
+  if (b.h0 - f.h0 < margin) f.h0 -= step;
+  if (f.h1 - b.h1 < margin) f.h1 += step;
+  if (b.v0 - f.v0 < margin) f.v0 -= step;
+  if (f.v1 - b.v1 < margin) f.v1 += step;
   const double h0 = f.h0, h1 = f.h1, v0 = f.v0, v1 = f.v1;
   const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
   // One scale for both axes: an arc stays round.
@@ -402,8 +417,8 @@ void WriteGrid(std::string& out, const Frame& f, Plane plane, const std::string&
   out += "<text x=\"" + Num(X(h0) - 50) + "\" y=\"" + Num((Y(v0) + Y(v1)) / 2) +
          "\" text-anchor=\"middle\" class=\"unit\" transform=\"rotate(-90 " + Num(X(h0) - 50) + " " +
          Num((Y(v0) + Y(v1)) / 2) + ")\">" + kAxisLetters[a2] + " [" + unit + "]</text>\n";
-  out += "<circle cx=\"" + Num(X(0)) + "\" cy=\"" + Num(Y(0)) +
-         "\" r=\"4\" fill=\"#000\"><title>start X0 Y0 Z0</title></circle>\n";
+  out += "<circle class=\"start\" cx=\"" + Num(X(0)) + "\" cy=\"" + Num(Y(0)) +
+         "\" r=\"4\"><title>start X0 Y0 Z0</title></circle>\n";
 }
 
 // Each move a <g> with its block and title: a line, or an arc.
@@ -414,7 +429,11 @@ void WriteSegments(std::string& out, const Frame& f, const Path& path, Plane pla
     const bool arc = s.type == Segment::Type::kArcCw || s.type == Segment::Type::kArcCcw;
     const char* kind = s.type == Segment::Type::kRapid ? "rapid" : arc ? "arc" : "feed";
     out += "<g class=\"seg\" data-kind=\"" + std::string(kind) + "\" data-block=\"N" +
-           std::to_string(s.number) + "\"><title>" + Escape(s.title) + "</title>";
+           std::to_string(s.number) + "\"" + (s.optional ? " data-optional=\"1\"" : "") +
+           "><title>" + Escape(s.title) + "</title>";
+    // The shape: the element and its geometry, drawn once more beneath as
+    // a broad pale band when the block is skippable.
+    std::string element, geometry;
     if (arc && s.arcPlane == plane && s.points.size() > 2) {
       // In its own plane: a circular arc, turning on the page as its middle
       // point says (y grows downwards, so a turn clockwise on the page has
@@ -424,21 +443,25 @@ void WriteSegments(std::string& out, const Frame& f, const Path& path, Plane pla
       const double bx = X(s.to.h), by = Y(s.to.v);
       const bool sweep = (mx - ax) * (by - my) - (my - ay) * (bx - mx) > 0;
       const double r = std::hypot(bx - ax, by - ay) / 2;
-      out += "<path class=\"arc\" d=\"M" + Num(ax) + " " + Num(ay) + "A" + Num(r) + " " + Num(r) +
-             " 0 0 " + (sweep ? "1 " : "0 ") + Num(bx) + " " + Num(by) + "\"/>";
+      element = "path";
+      geometry = "d=\"M" + Num(ax) + " " + Num(ay) + "A" + Num(r) + " " + Num(r) + " 0 0 " +
+                 (sweep ? "1 " : "0 ") + Num(bx) + " " + Num(by) + "\"";
     } else if (arc) {
       // Seen out of its plane: the half circle's projection, in pieces.
-      out += "<path class=\"arc\" d=\"M" + Num(X(s.from.h)) + " " + Num(Y(s.from.v));
+      element = "path";
+      geometry = "d=\"M" + Num(X(s.from.h)) + " " + Num(Y(s.from.v));
       for (std::size_t i = 1; i < s.points.size(); ++i) {
-        out += 'L';
-        out += Num(X(s.points[i].h)) + " " + Num(Y(s.points[i].v));
+        geometry += 'L';
+        geometry += Num(X(s.points[i].h)) + " " + Num(Y(s.points[i].v));
       }
-      out += "\"/>";
+      geometry += "\"";
     } else {
-      out += "<line class=\"" + std::string(kind) + "\" x1=\"" + Num(X(s.from.h)) + "\" y1=\"" +
-             Num(Y(s.from.v)) + "\" x2=\"" + Num(X(s.to.h)) + "\" y2=\"" + Num(Y(s.to.v)) + "\"/>";
+      element = "line";
+      geometry = "x1=\"" + Num(X(s.from.h)) + "\" y1=\"" + Num(Y(s.from.v)) + "\" x2=\"" +
+                 Num(X(s.to.h)) + "\" y2=\"" + Num(Y(s.to.v)) + "\"";
     }
-    out += "</g>\n";
+    if (s.optional) out += "<" + element + " class=\"optional\" " + geometry + "/>";
+    out += "<" + element + " class=\"" + kind + "\" " + geometry + "/></g>\n";
   }
 }
 
@@ -463,18 +486,22 @@ void WriteMarks(std::string& out, const Frame& f, const Path& path) {
     const double x = X(m.at.h), y = Y(m.at.v), grow = 6.0 * ring[i];
     const char* kind = m.type == Mark::Type::kDwell ? "dwell" : m.type == Mark::Type::kCall ? "call" : "across";
     out += "<g class=\"mark\" data-kind=\"" + std::string(kind) + "\" data-block=\"N" +
-           std::to_string(m.number) + "\"><title>" + Escape(m.title) + "</title>";
+           std::to_string(m.number) + "\"" + (m.optional ? " data-optional=\"1\"" : "") +
+           "><title>" + Escape(m.title) + "</title>";
+    // A mark of a skippable block has a dashed outline (a band behind it
+    // would hide the marks nested around it).
+    const std::string dashed = m.optional ? " stroke-dasharray=\"3 2\"" : "";
     if (m.type == Mark::Type::kDwell)
       out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(7 + grow) +
-             "\" fill=\"#f5b041\" stroke=\"#000\"/>";
+             "\" fill=\"#f5b041\" stroke=\"#000\"" + dashed + "/>";
     else if (m.type == Mark::Type::kCall)
       out += "<rect x=\"" + Num(x - 7 - grow) + "\" y=\"" + Num(y - 7 - grow) + "\" width=\"" +
              Num(14 + 2 * grow) + "\" height=\"" + Num(14 + 2 * grow) +
-             "\" fill=\"#af7ac5\" stroke=\"#000\"/>";
+             "\" fill=\"#af7ac5\" stroke=\"#000\"" + dashed + "/>";
     else
       out += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(5 + grow) +
              "\" fill=\"" + (grow > 0 ? "#fff" : "none") +
-             "\" stroke=\"#000\" stroke-width=\"2\"/>";
+             "\" stroke=\"#000\" stroke-width=\"2\"" + dashed + "/>";
     out += "</g>\n";
   }
 }
@@ -508,6 +535,15 @@ void WriteLegend(std::string& out, Plane plane) {
   legend("<circle cx=\"" + Num(lx + 13) + "\" cy=\"" + Num(ly) +
              "\" r=\"5\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\"/>",
          std::string("move along ") + kAxisLetters[6 - a1 - a2]);
+  legend("<circle class=\"start\" cx=\"" + Num(lx + 13) + "\" cy=\"" + Num(ly) + "\" r=\"4\"/>",
+         "start X0 Y0 Z0");
+  legend("<line class=\"optional\" x1=\"" + Num(lx) + "\" y1=\"" + Num(ly) + "\" x2=\"" +
+             Num(lx + 26) + "\" y2=\"" + Num(ly) + "\"/><line class=\"feed\" x1=\"" + Num(lx) +
+             "\" y1=\"" + Num(ly) + "\" x2=\"" + Num(lx + 26) + "\" y2=\"" + Num(ly) + "\"/>",
+         "skippable move (/)");
+  legend("<circle cx=\"" + Num(lx + 13) + "\" cy=\"" + Num(ly) +
+             "\" r=\"7\" fill=\"#fff\" stroke=\"#000\" stroke-dasharray=\"3 2\"/>",
+         "skippable mark (/)");
   // How arcs are drawn, in words (the titles say it of each arc).
   const std::string own = PlaneG(plane);
   const std::string others = plane == Plane::kXY ? "G18, G19" : plane == Plane::kXZ ? "G17, G19" : "G17, G18";
@@ -557,7 +593,8 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
   out +=
       "<style>.grid{stroke:#e3e3e3}.axis{stroke:#888}.rapid{stroke:#c0392b;stroke-width:1.5;"
       "stroke-dasharray:6 4;fill:none}.feed{stroke:#1f4e9b;stroke-width:2;fill:none}"
-      ".arc{stroke:#1e8449;stroke-width:2;fill:none}.err{fill:#b03a2e}"
+      ".arc{stroke:#1e8449;stroke-width:2;fill:none}.err{fill:#b03a2e}.start{fill:#000}"
+      ".optional{stroke:#f7dc6f;stroke-width:10;stroke-linecap:round;fill:none}"
       ".grid text{stroke:none;fill:#444}</style>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   out += "<text x=\"" + Num(kLeft) + "\" y=\"24\" font-weight=\"bold\">" + Escape(name) + ": path in the " +

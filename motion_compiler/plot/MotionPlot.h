@@ -54,6 +54,7 @@ struct Segment {
   Point from, to;
   int number = 0;  // block number N
   std::string title;
+  bool optional = false;  // of a skippable block ("/"): the controller may leave it out
   // An arc: the plane it turns in and its path as seen in the plot's plane,
   // from `from` to `to` (its turning points on each axis included, so that
   // the points hold its extent).
@@ -69,6 +70,7 @@ struct Mark {
   Point at;
   int number = 0;
   std::string title;
+  bool optional = false;  // of a skippable block ("/")
 };
 
 struct Path {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -248,6 +250,121 @@ TEST(MotionPlot, MarksAtOnePointStayOnIt) {
     EXPECT_NEAR(c.first, centres[0].first, 0.05);
     EXPECT_NEAR(c.second, centres[0].second, 0.05);
   }
+}
+
+// The frame is the grid's outermost lines; the path (its moves and marks)
+// keeps at least a quarter of a grid step from it on every side, also
+// where its extreme falls on a grid line. A generated sweep of paths whose
+// ends stand on multiples of the grid steps (and next to them).
+TEST(MotionPlot, ThePathKeepsAMarginFromTheFrame) {
+  const std::regex gridLine("<line class=\"(?:grid|axis)\" x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" "
+                            "x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"");
+  const std::regex moveLine("<line class=\"(?:feed|rapid)\" x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" "
+                            "x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"");
+  const std::regex scale("data-scale=\"([0-9.]+)\"");
+  const std::regex step(">grid ([0-9.]+) ");
+  std::mt19937 random(63);
+  const double units[] = {1, 2, 5, 10, 25, 100, 1000};
+  for (int round = 0; round < 200; ++round) {
+    const double unit = units[random() % std::size(units)];
+    std::string text;
+    const int moves = 1 + static_cast<int>(random() % 3);
+    for (int m = 0; m < moves; ++m) {
+      // Ends on multiples of the unit, now and then a hair beside one.
+      auto coordinate = [&] {
+        double v = unit * (static_cast<int>(random() % 21) - 10);
+        if (random() % 4 == 0) v += unit / 100;
+        return v;
+      };
+      char line[96];
+      std::snprintf(line, sizeof line, "N%d G01 X%.3f Y%.3f\n", 10 * (m + 1), coordinate(),
+                    coordinate());
+      text += line;
+    }
+    SCOPED_TRACE(text);
+    const auto program = Compile(text);
+    const auto path = motion_compiler::plot::Trace(*program, *Defaults(), Plane::kXY);
+    const std::string whole = motion_compiler::plot::WriteSvg(path, Plane::kXY, "p.txt", {});
+    const std::string svg = whole.substr(0, whole.find("<g class=\"legend\">"));  // the plot
+    std::smatch k, g;
+    ASSERT_TRUE(std::regex_search(svg, k, scale));
+    ASSERT_TRUE(std::regex_search(whole, g, step));
+    const double margin = 0.25 * std::stod(g[1]) * std::stod(k[1]) - 0.01;
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), gridLine); it != std::sregex_iterator(); ++it)
+      for (int end : {1, 3}) {
+        left = std::min(left, std::stod((*it)[end]));
+        right = std::max(right, std::stod((*it)[end]));
+        top = std::min(top, std::stod((*it)[end + 1]));
+        bottom = std::max(bottom, std::stod((*it)[end + 1]));
+      }
+    // The start dot stands on the path too.
+    std::vector<std::pair<double, double>> points;
+    const std::regex start("<circle class=\"start\" cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\"");
+    std::smatch s;
+    ASSERT_TRUE(std::regex_search(svg, s, start));
+    points.emplace_back(std::stod(s[1]), std::stod(s[2]));
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), moveLine); it != std::sregex_iterator(); ++it)
+      for (int end : {1, 3}) points.emplace_back(std::stod((*it)[end]), std::stod((*it)[end + 1]));
+    for (const auto& [x, y] : points) {
+      EXPECT_GE(x - left, margin);
+      EXPECT_GE(right - x, margin);
+      EXPECT_GE(y - top, margin);
+      EXPECT_GE(bottom - y, margin);
+    }
+  }
+}
+
+// The legend names what the drawing shows: the start dot as it stands on
+// the plot, and skippable blocks, whose moves lie over a pale band and
+// whose marks have a dashed outline (a feed of a skippable block is no
+// longer drawn like any feed); the other blocks are not marked.
+TEST(MotionPlot, SkippableBlocksAndTheStartAreMarked) {
+  const auto program = Compile(
+      "N10 G01 X10\n"
+      "/ N20 X20\n"
+      "/ N30 G04 X1\n"
+      "N40 X30\n");
+  const auto path = motion_compiler::plot::Trace(*program, *Defaults(), Plane::kXY);
+  ASSERT_EQ(path.segments.size(), 3u);
+  EXPECT_FALSE(path.segments[0].optional);
+  EXPECT_TRUE(path.segments[1].optional);
+  EXPECT_FALSE(path.segments[2].optional);
+  ASSERT_EQ(path.marks.size(), 1u);
+  EXPECT_TRUE(path.marks[0].optional);
+  const std::string svg = motion_compiler::plot::WriteSvg(path, Plane::kXY, "p.txt", {});
+  // Each block's group as written: one line each.
+  auto group = [&](const std::string& block) {
+    const std::size_t at = svg.find("data-block=\"" + block + "\"");
+    return at == std::string::npos ? std::string() : svg.substr(at, svg.find('\n', at) - at);
+  };
+  for (const char* plain : {"N10", "N40"}) {
+    EXPECT_EQ(group(plain).find("optional"), std::string::npos) << plain;
+    EXPECT_EQ(group(plain).find("dasharray"), std::string::npos) << plain;
+  }
+  const std::string n20 = group("N20");
+  EXPECT_NE(n20.find("data-optional=\"1\""), std::string::npos) << n20;
+  // The band beneath, then the feed, over the same two ends.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      n20, m,
+      std::regex("<line class=\"optional\" (x1=[^/]*)/><line class=\"feed\" (x1=[^/]*)/>")))
+      << n20;
+  EXPECT_EQ(m[1].str(), m[2].str());
+  const std::string n30 = group("N30");
+  EXPECT_NE(n30.find("data-optional=\"1\""), std::string::npos) << n30;
+  EXPECT_NE(n30.find("stroke-dasharray=\"3 2\""), std::string::npos) << n30;
+  // The legend: the start dot in the form it has on the plot, and both
+  // marks of skippable blocks.
+  const std::size_t legend = svg.find("<g class=\"legend\">");
+  ASSERT_NE(legend, std::string::npos);
+  const std::string key = svg.substr(legend);
+  EXPECT_NE(key.find("<circle class=\"start\""), std::string::npos);
+  EXPECT_NE(key.find(">start X0 Y0 Z0<"), std::string::npos);
+  EXPECT_NE(key.find("<line class=\"optional\""), std::string::npos);
+  EXPECT_NE(key.find(">skippable move (/)<"), std::string::npos);
+  EXPECT_NE(key.find(">skippable mark (/)<"), std::string::npos);
+  EXPECT_NE(svg.substr(0, legend).find("<circle class=\"start\""), std::string::npos);
 }
 
 }  // namespace
