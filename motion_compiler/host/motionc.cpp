@@ -185,12 +185,15 @@ void ShowHeldMessages() {
   heldMessages.clear();
 }
 
-// Runs a check with the library's messages held (ShowHeldMessages shows
-// them).
+// Runs a check of `compiler` with the library's messages held: shown once
+// it is done, or, when it ended in a run-time failure, by RunTimeFailure
+// after the errors found before it.
 template <typename Check>
-long Held(Check check) {
+long Held(const motion_compiler::CCompiler& compiler, Check check) {
   holdingMessages = true;
-  return check();
+  const long count = check();
+  if (compiler.RunTimeFailure().empty()) ShowHeldMessages();
+  return count;
 }
 
 // The name a path is shown under.
@@ -547,9 +550,8 @@ int Check(const Options& o) {
   compiler.mObjControlDefaults(defaults);
   compiler.mObjControlProgram(program);
   compiler.Text(automation::Variant(std::move(*text)));
-  const long count =
-      Held([&] { return compile ? compiler.CompileToCControl() : compiler.Pruefen(); });
-  if (compiler.RunTimeFailure().empty()) ShowHeldMessages();
+  const long count = Held(
+      compiler, [&] { return compile ? compiler.CompileToCControl() : compiler.Pruefen(); });
   if (missing) return kExitFailure;
   if (!compiler.RunTimeFailure().empty()) {
     // The check cannot go on with what the defaults say (a DIN group of
@@ -629,9 +631,7 @@ int Plot(const Options& o) {
     compiler.mObjControlDefaults(defaults);
     compiler.mObjControlProgram(std::move(program));
     compiler.Text(automation::Variant(source));
-    const long count = Held([&] { return compiler.CompileToCControl(); });
-    if (compiler.RunTimeFailure().empty()) ShowHeldMessages();
-    return count;
+    return Held(compiler, [&] { return compiler.CompileToCControl(); });
   };
   motion_compiler::CCompiler whole;
   auto program = std::make_shared<axlion::CControlProgram>();
