@@ -15,14 +15,6 @@ namespace {
 
 using vesk_cli_test::Bytes;
 
-class VeskCliValues : public vesk_cli_test::VeskCliBlock {
- protected:
-  // A parameterized structured-text block B of desc with the IL il.
-  int IL(const std::string& desc, const std::string& il) {
-    return VeskCliBlock::IL("subtype 1\n" + desc, il);
-  }
-};
-
 struct Row {
   const char* what;
   bool il;  // the text is IL (else a drawing)
@@ -31,6 +23,31 @@ struct Row {
   // mistakes are named at their line and cell number); null: written.
   const char* diagnostic;
   Bytes part;  // bytes the code holds when written
+};
+
+class VeskCliValues : public vesk_cli_test::VeskCliBlock {
+ protected:
+  // A parameterized structured-text block B of desc with the IL il.
+  int IL(const std::string& desc, const std::string& il) {
+    return VeskCliBlock::IL("subtype 1\n" + desc, il);
+  }
+  // Each row compiled (IL with ilDesc, a drawing with ladderDesc): written
+  // with its part, or refused with its diagnostic and nothing written.
+  template <std::size_t N>
+  void Check(const Row (&rows)[N], const std::string& ilDesc, const std::string& ladderDesc) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + ":\n" + r.text);
+      const int status = r.il ? IL(ilDesc, r.text) : Ladder(ladderDesc, r.text);
+      if (r.diagnostic) {
+        EXPECT_NE(status, 0);
+        EXPECT_NE(err_.find(std::string("/") + r.diagnostic), std::string::npos) << err_;
+        EXPECT_FALSE(Written());
+      } else {
+        ASSERT_EQ(status, 0) << err_;
+        EXPECT_TRUE(Contains(Body(), r.part)) << ::testing::PrintToString(Body());
+      }
+    }
+  }
 };
 
 // The rung of FOR whose INT start is cell (1, 1).
@@ -199,19 +216,7 @@ TEST_F(VeskCliValues, EachValueIsWrittenExactlyOrRefusedWithItsNumber) {
        "b.il:1:1: error 13057: Must be byte aligned: MX.6.",
        {}},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.what) + ":\n" + r.text);
-    const int status =
-        r.il ? IL("var Speed INT %R5\nvar MX WORD %M4\n", r.text) : Ladder("", r.text);
-    if (r.diagnostic) {
-      EXPECT_NE(status, 0);
-      EXPECT_NE(err_.find(std::string("/") + r.diagnostic), std::string::npos) << err_;
-      EXPECT_FALSE(Written());
-    } else {
-      ASSERT_EQ(status, 0) << err_;
-      EXPECT_TRUE(Contains(Body(), r.part)) << ::testing::PrintToString(Body());
-    }
-  }
+  Check(rows, "var Speed INT %R5\nvar MX WORD %M4\n", "");
 }
 
 // Every literal form the IL reads names its value wherever a value
@@ -300,18 +305,7 @@ TEST_F(VeskCliValues, EveryLiteralFormNamesTheSameValueEverywhere) {
        "b.lad:3:3: error 13014: Constant wrong type: 33 (N takes 1 to 32).",
        {}},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.what) + ":\n" + r.text);
-    const int status = r.il ? IL(desc, r.text) : Ladder(desc, r.text);
-    if (r.diagnostic) {
-      EXPECT_NE(status, 0);
-      EXPECT_NE(err_.find(std::string("/") + r.diagnostic), std::string::npos) << err_;
-      EXPECT_FALSE(Written());
-    } else {
-      ASSERT_EQ(status, 0) << err_;
-      EXPECT_TRUE(Contains(Body(), r.part)) << ::testing::PrintToString(Body());
-    }
-  }
+  Check(rows, desc, desc);
 }
 
 }  // namespace
