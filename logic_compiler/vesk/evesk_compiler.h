@@ -1349,12 +1349,16 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkConstantPlace(ELadderElement* element, int row, int column,
                           const HOperandDetails*& details, const ELadderConstant*& constant,
                           int& dt);
+  // allowed: the values the operand's constant check takes ("1 to 32"),
+  // set when that check (not the type) refuses the value.
   bool checkIntegerConstant(ELadderElement* element, int row, int column,
                             const HOperandDetails* details, const ELadderConstant& c, int dt,
-                            std::uint64_t& valueOut, int& width, long& code);
+                            std::uint64_t& valueOut, int& width, long& code,
+                            std::string& allowed);
   bool applyConstantCheck(ELadderElement* element, int row, int column,
                           const HOperandDetails* details, long long v, long long u,
-                          bool unsignedKind, long long L, bool ok, long& code);
+                          bool unsignedKind, long long L, bool ok, long& code,
+                          std::string& allowed);
   // The steps of processFunctionInputs (boxes/evesk_compiler_functions_io.cpp).
   bool processLeadingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
                                    ELadderElement* headCell, int row, int column, int& leading,

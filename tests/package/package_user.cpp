@@ -1,8 +1,10 @@
 // A user's program of the three installed libraries: compiles and links a
 // setup script through the Pvrc* interface, checks and compiles a motion
-// program with the installed controller defaults, and compiles a block of
-// the newer logic family. Prints one line per library; exit 0 when all went
-// well.
+// program with the installed controller defaults, compiles a block of the
+// newer logic family, and calls the newer family's typed constants,
+// symbolic sizes and value transfer (every function their installed
+// headers declare is taken from the installed library). Prints one line per
+// library; exit 0 when all went well.
 //   package_user LIBDIR WORKDIR VESK_BLOCK.txt
 #include <cstdio>
 #include <fstream>
@@ -14,7 +16,12 @@
 #include "CCompiler.h"
 #include "api/exports.h"
 #include "axlion/AxlionJson.h"
+#include "tolv/tolvsymbols.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/types/evesk_datatypes.h"
+#include "vesk/types/evesk_slotvalue.h"
+#include "vesk/types/evesk_symbolsizes.h"
+#include "vesk/types/evesk_typedconstant.h"
 
 namespace {
 
@@ -67,6 +74,107 @@ bool Logic(const std::string& work, const std::string& block) {
   return status == 0;
 }
 
+namespace vesk = logic_compiler::vesk;
+
+// Every function the installed headers of vesk/types declare: a program
+// that names one the library does not export fails to link.
+const void* const kTypesFunctions[] = {
+    reinterpret_cast<const void*>(&vesk::FitSlotValue),
+    reinterpret_cast<const void*>(&vesk::SlotValueOfBits),
+    reinterpret_cast<const void*>(&vesk::SlotValueOfConstant),
+    reinterpret_cast<const void*>(&vesk::DataTypeOfILTypeCode),
+    reinterpret_cast<const void*>(&vesk::ILSlotOfDataType),
+    reinterpret_cast<const void*>(&vesk::SlotTypeName),
+    reinterpret_cast<const void*>(&vesk::SlotValueText),
+    reinterpret_cast<const void*>(&vesk::QuerySymbolDimensions),
+    reinterpret_cast<const void*>(&vesk::GetArrayLowerBounds),
+    reinterpret_cast<const void*>(&vesk::GetSymbolElementCount),
+    reinterpret_cast<const void*>(&vesk::GetSymbolLinearRange),
+    reinterpret_cast<const void*>(&vesk::GetSymbolBitSize),
+    reinterpret_cast<const void*>(&vesk::BitsToBytes),
+    reinterpret_cast<const void*>(&vesk::SplitBitOffset),
+    reinterpret_cast<const void*>(&vesk::BitIndexToMask),
+    reinterpret_cast<const void*>(&vesk::MaskToBitIndex),
+    reinterpret_cast<const void*>(&vesk::BitNumberFromByteAndMask),
+    reinterpret_cast<const void*>(&vesk::TypeCodeToDataType),
+    reinterpret_cast<const void*>(&vesk::DataTypeToTypeCode),
+    reinterpret_cast<const void*>(&vesk::DataTypeBitSize),
+    reinterpret_cast<const void*>(&vesk::DataTypeSize),
+    reinterpret_cast<const void*>(&vesk::DataTypeBits),
+    reinterpret_cast<const void*>(&vesk::GetItemDataType),
+    reinterpret_cast<const void*>(&vesk::DataTypeToHostValue),
+    reinterpret_cast<const void*>(&vesk::DataTypeToHostValue32),
+    reinterpret_cast<const void*>(&vesk::ReadItemValue32),
+    reinterpret_cast<const void*>(&vesk::ReadItemValue64),
+    reinterpret_cast<const void*>(static_cast<HRESULT (*)(IUnknown*, std::uint16_t, std::uint32_t,
+                                                          std::uint16_t, VARIANT*, int, bool)>(
+        &vesk::WriteItemValue)),
+    reinterpret_cast<const void*>(
+        static_cast<HRESULT (*)(IUnknown*, std::uint16_t, VARIANT*)>(&vesk::WriteItemValue)),
+    reinterpret_cast<const void*>(
+        static_cast<HRESULT (*)(IUnknown*, std::uint32_t)>(&vesk::WriteItemValue)),
+    reinterpret_cast<const void*>(
+        static_cast<HRESULT (*)(IUnknown*, std::uint16_t, std::uint32_t, std::uint16_t, bool,
+                                VARIANT&, std::uint16_t&, bool, std::uint16_t)>(
+            &vesk::ReadItemValue)),
+    reinterpret_cast<const void*>(
+        static_cast<HRESULT (*)(IUnknown*, std::uint16_t, VARIANT&)>(&vesk::ReadItemValue)),
+    reinterpret_cast<const void*>(&vesk::ListValueElements),
+    reinterpret_cast<const void*>(&vesk::SetItemBit),
+    reinterpret_cast<const void*>(&vesk::VariantToText),
+    reinterpret_cast<const void*>(&vesk::TypedValueToText),
+    reinterpret_cast<const void*>(&vesk::EnumValueToText),
+    reinterpret_cast<const void*>(&vesk::SetBoolKindItem),
+    reinterpret_cast<const void*>(&vesk::ReadIecLiteral),
+    reinterpret_cast<const void*>(&vesk::IsDecimalDigits),
+    reinterpret_cast<const void*>(&vesk::IsSignChar),
+    reinterpret_cast<const void*>(&vesk::StartsWithChar),
+    reinterpret_cast<const void*>(&vesk::StartsWithCharNoCase),
+};
+
+// The typed constants, bit conversions and value transfer called as a
+// user would: a literal read and written back, a bit offset split, and a
+// 32-bit value written over an array of 16-bit elements and read back.
+bool Types() {
+  bool ok = true;
+  for (const void* f : kTypesFunctions) ok = ok && f != nullptr;
+  vesk::ETypedConstant hex;
+  std::string text;
+  ok = ok && hex.ParseLiteral("16#ff", 1, 0, vesk::kLiteralDecimal) && hex.Value() == 255;
+  hex.Format(text, 1);
+  ok = ok && text == "16#FF";
+  vesk::ETypedConstant wide;
+  ok = ok && !wide.ParseLiteral("16#1FF", 1, 0, vesk::kLiteralDecimal);
+  std::uint32_t byteOffset = 0;
+  std::uint8_t mask = 0;
+  vesk::SplitBitOffset(19, byteOffset, mask);
+  ok = ok && byteOffset == 2 && mask == 0x08;
+  tolv::SymbolType* type = tolv::SymbolType::Integer(kTolvIntegerBits16);
+  tolv::SymbolVariable* words = tolv::SymbolVariable::Array(type, 0, 4);
+  IUnknown* item = static_cast<ITolvSymbolVariable*>(words);
+  {
+    vesk::SymbolHolder holder(words);
+    ok = ok && vesk::GetSymbolElementCount(holder) == 4;
+  }
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = com::BstrFromUtf8("305419896");  // 16#12345678
+  ok = ok && vesk::WriteItemValue(item, 1, 0, 0, &value, -1) == S_OK &&
+       words->ArrayObject()->Element(0)->Bits() == 0x5678 &&
+       words->ArrayObject()->Element(1)->Bits() == 0x1234;
+  VariantClear(&value);
+  std::uint16_t code = 0;
+  ok = ok && vesk::ReadItemValue(item, 1, 0, 0, false, value, code, false, 0xFFFF) == S_OK &&
+       value.ulVal == 0x12345678u;
+  VariantClear(&value);
+  words->Release();
+  type->Release();
+  std::printf("logic_compiler: typed constants, sizes and value transfer %s\n",
+              ok ? "called" : "failed");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +185,6 @@ int main(int argc, char** argv) {
   const bool script = Script(argv[2]);
   const bool motion = Motion(argv[1]);
   const bool logic = Logic(argv[2], argv[3]);
-  return script && motion && logic ? 0 : 1;
+  const bool types = Types();
+  return script && motion && logic && types ? 0 : 1;
 }

@@ -29,6 +29,9 @@
 //                             by-value input: 0 none, 1 warning, 2 error
 //                             (the default)
 //   privateaccess 0|1         the target's private-member access setting
+//   sizeclass 0|1             the target's answer to the block-file size
+//                             query (default 1); 0 holds a block named
+//                             Local_User_Logic to 20000 bytes
 //   location NAME SEGMENT OFFSET [MASK]
 //                             where the host keeps parameter NAME of a
 //                             function block (an input's or output's name,
@@ -181,6 +184,7 @@ struct BlockDescription {
   int coilCheck = 0;
   // The target's settings, as its host would answer them.
   int coilInput = 0, byValueCheck = 2, privateAccess = 0;
+  int sizeClass = 1;  // the target's answer to the size query
 };
 
 // A transition's GUID text in braces, hexadecimal digits in upper case:
@@ -680,6 +684,8 @@ logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescri
       if (ReadResult r = value(0, 2, desc.byValueCheck); !r.Ok()) return r;
     } else if (key == "privateaccess") {
       if (ReadResult r = value(0, 1, desc.privateAccess); !r.Ok()) return r;
+    } else if (key == "sizeclass") {
+      if (ReadResult r = value(0, 1, desc.sizeClass); !r.Ok()) return r;
     } else if (key == "transition") {
       Why why;
       if (!ReadTransition(w, desc, why)) return failWhy(why);
@@ -1127,6 +1133,7 @@ void SetTargetSettings(CommandHost& host, const BlockDescription& desc) {
   settings->privateMemberAccess = desc.privateAccess;
   host.services_->SetTargetSettings(settings);
   settings->Release();
+  host.target_->sizeClass = desc.sizeClass;
 }
 
 // The block in its project: a block that calls others stands in a project

@@ -58,7 +58,11 @@
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_typedconstant.h"
 
+using logic_compiler::ebin_ids::kIdArraySize;
+using logic_compiler::ebin_ids::kIdArraySizeFirst;
+using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdCall;
+using logic_compiler::ebin_ids::kIdSizeOf;
 
 namespace logic_compiler::vesk {
 
@@ -124,6 +128,13 @@ constexpr unsigned long kStructureTypeCode = IL_TYPE_STRUCTURE;
   return true;
 }
 
+// Whether an instruction measures its input (SIZEOF, the array sizes),
+// whose argument may name an array member whole.
+bool IsSizeQuery(MoxInstrId id) {
+  return id == kIdSizeOf || id == kIdArraySize || id == kIdArraySizeFirst ||
+         id == kIdArraySizeSecond;
+}
+
 // A number of the text form within low..high.
 inline bool Number(std::string_view word, long long low, long long high, long long& out) {
   // Plain decimal digits (no sign, no leading zero, at most 18 of them)
@@ -139,6 +150,20 @@ inline bool Number(std::string_view word, long long low, long long high, long lo
     }
   }
   return OtherNumber(word, low, high, out);
+}
+
+// An unsigned decimal number of up to 64 bits (digits only).
+bool UnsignedNumber(std::string_view word, std::uint64_t& out) {
+  if (word.empty() || word.size() > 20) return false;
+  std::uint64_t v = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = 10 * v + digit;
+  }
+  out = v;
+  return true;
 }
 
 std::string Upper(std::string_view v) {
@@ -185,6 +210,22 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
     if (word[i] != keyword[i]) return false;
   return true;
 }
+
+// Whether a word (or a subscript) has a literal's form: it starts with a
+// digit or a sign, holds a '#' after nothing but letters, digits and '_'
+// (INT#5, 16#FF; not the '#' of an inner word: Tab[16#9] is a name), or is
+// TRUE or FALSE.
+bool LiteralForm(std::string_view word) {
+  if (word.empty()) return false;
+  const char c = word[0];
+  if (IsDigit(c) || c == '-' || c == '+') return true;
+  if (const std::size_t hash = word.find('#'); hash != std::string_view::npos)
+    return std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(hash), IsNameChar);
+  return SameUpper(word, "TRUE") || SameUpper(word, "FALSE");
+}
+
+// Whether an operand or argument word is a literal (not after '@').
+bool IsLiteralWord(std::string_view word) { return word[0] != '@' && LiteralForm(word); }
 
 // The bytes of a text of at most eight bytes in one number (the same
 // number for two texts of one length only when they are the same bytes):
@@ -313,16 +354,25 @@ class ILTextReader {
     long long low, high;
     int label;
     std::string text;  // as written
+    int column;        // of its word
   };
   bool Condition(std::string_view word, unsigned long selector,
                  std::vector<CaseCondition>& conditions);
   bool Call(const Words& w);
   bool CaseItem(const Words& w);
   // One argument of a call; null for '-'.
-  bool Argument(std::string_view word, std::unique_ptr<ELogic>& argument);
-  // A literal; context is the operator's type code (0 in a call).
+  // context: the type code of the input's slot (0: none).
+  bool Argument(std::string_view word, std::unique_ptr<ELogic>& argument,
+                unsigned long context = 0);
+  // A literal; context is the type code of its slot (the operator's, a
+  // call input's; 0 none): a real without a type is a REAL there.
   bool Literal(std::string_view word, std::unique_ptr<ELogic>& constant,
                unsigned long context = 0);
+  // The value of a constant subscript or CASE value: a number of the text
+  // form (decimal, 0x hex) or an integer literal of any form the IL reads
+  // elsewhere (1_0, 16#7F, INT#5); false, refused at the word's column,
+  // for a text that is neither or a real. what names the place.
+  bool IntegerValue(std::string_view text, const std::string& what, long long& value);
   // Whether the constant word made fits a slot of data type slot (-1: a
   // slot of no elementary type takes any); where() names the slot, asked
   // only for a refusal. A constant that does not is refused (13014) and
@@ -385,6 +435,9 @@ class ILTextReader {
   std::string_view word_;
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
+  // An array member may be named without a subscript (the argument of a
+  // size query).
+  bool wholeArrayMember_ = false;
   ReadResult failure_;     // the failure that stopped the reading
   // The declared names, by name (made by Read(): the declarations outlive
   // the reader, so the views stay good): an open table of a power of two
@@ -593,13 +646,14 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
 bool ILTextReader::Index(Typed& base, int depth) {
   // INDEX -> NUMBER | NAME
   std::unique_ptr<ELogic> index;
-  if (at_ < word_.size() && (IsDigit(word_[at_]) || word_[at_] == '-')) {
-    std::size_t end = at_;
-    while (end < word_.size() && word_[end] != ',' && word_[end] != ']') ++end;
+  std::size_t end = at_;
+  while (end < word_.size() && word_[end] != ',' && word_[end] != ']') ++end;
+  if (const std::string_view text = word_.substr(at_, end - at_); LiteralForm(text)) {
+    // A constant index: a number, or an integer literal of any form.
     long long value = 0;
-    if (!Number(word_.substr(at_, end - at_), INT32_MIN, UINT32_MAX, value))
-      return FailAt(TOLV_CONSTANT_WRONG_TYPE,
-                    "bad index '" + std::string(word_.substr(at_, end - at_)) + "'");
+    if (!Number(text, INT32_MIN, UINT32_MAX, value) &&
+        (!IntegerValue(text, "index", value) || value < INT32_MIN || value > UINT32_MAX))
+      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "bad index '" + std::string(text) + "'");
     at_ = end;
     const bool small = value >= INT16_MIN && value <= INT16_MAX;
     auto constant = std::make_unique<EConstant>(
@@ -692,17 +746,27 @@ bool ILTextReader::Member(Typed& out) {
   // that lies there.
   std::uint32_t offset = m->second.offset;
   BYTE bit = m->second.bit;
-  if (m->second.count > 1) {
+  // An array member named whole, where a size query measures it: its
+  // elements.
+  const bool whole = m->second.count > 1 && wholeArrayMember_ &&
+                     (at_ >= word_.size() || word_[at_] != '[');
+  if (m->second.count > 1 && !whole) {
     const std::size_t close = word_.find(']', at_);
     long long subscript = 0;
-    if (at_ >= word_.size() || word_[at_] != '[' || close == std::string::npos ||
-        !Number(word_.substr(at_ + 1, close - at_ - 1), 0, m->second.count - 1, subscript)) {
+    const std::string bad =
+        "'" + std::string(member) + "' is an array member: name one element by a constant "
+        "subscript below " + std::to_string(m->second.count) + " in '" + std::string(word_) + "'";
+    if (at_ >= word_.size() || word_[at_] != '[' || close == std::string::npos) {
       out.op.reset();
-      return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(member) +
-                                                "' is an array member: name one "
-                                                "element by a constant subscript below " +
-                                                std::to_string(m->second.count) + " in '" +
-                                                std::string(word_) + "'");
+      return FailAt(TOLV_INVALID_REFERENCE, bad);
+    }
+    const std::string_view text = word_.substr(at_ + 1, close - at_ - 1);
+    if (!Number(text, 0, m->second.count - 1, subscript)) {
+      const bool literal = LiteralForm(text) && IntegerValue(text, "subscript", subscript);
+      if (!literal || subscript < 0 || subscript >= m->second.count) {
+        out.op.reset();
+        return FailAt(TOLV_INVALID_REFERENCE, bad);
+      }
     }
     at_ = close + 1;
     if (t && t->bytes == 0) {
@@ -724,6 +788,11 @@ bool ILTextReader::Member(Typed& out) {
   out.op = std::move(access);
   out.type = m->second.type;
   out.elementary = t;
+  if (whole) {
+    out.op->SetArrayDimensions(1, static_cast<WORD>(m->second.count), 0);
+    out.dimensions = 1;
+    out.first = static_cast<WORD>(m->second.count);
+  }
   return true;
 }
 
@@ -880,8 +949,12 @@ bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& const
     t = FindILTextType("DINT");
     ok = ReadIecLiteral(value, IecLiteralClass::kDuration, 4, k, why);
   } else if (hash != std::string::npos && prefix != "2" && prefix != "8" && prefix != "16") {
-    return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + std::string(word) + "' is no literal: '" +
-                                                std::string(word.substr(0, hash)) + "' is no type");
+    const std::string_view base = IsSignChar(prefix[0]) ? std::string_view(prefix).substr(1) : "";
+    return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                  "'" + std::string(word) + "' is no literal: " +
+                      (base == "2" || base == "8" || base == "16"
+                           ? std::string("a based literal takes no sign")
+                           : "'" + std::string(word.substr(0, hash)) + "' is no type"));
   } else {
     const std::string whole(word);
     if (SameUpper(word, "TRUE") || SameUpper(word, "FALSE")) {
@@ -893,13 +966,18 @@ bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& const
       t = FindILTextType(context == IL_TYPE_REAL ? "REAL" : "LREAL");
       ok = ReadIecLiteral(whole, IecLiteralClass::kReal, t->bytes, k, why);
     } else {
-      // An integer without a type: an INT, or a DINT when it does not fit
-      // (a based one a DWORD beyond).
+      // An integer without a type: the first of INT, DINT and DWORD that
+      // holds it (its slot then takes it when the value fits the slot).
       for (const char* name : {"INT", "DINT", "DWORD"}) {
-        if (hash == std::string::npos && name[1] == 'W') break;
         t = FindILTextType(name);
         if ((ok = ReadIecLiteral(whole, classOf(t), t->bytes, k, why))) break;
       }
+      if (!ok)
+        return FailAt(TOLV_CONSTANT_WRONG_TYPE,
+                      "'" + std::string(word) +
+                          (why == "the value does not fit"
+                               ? "' fits no integer type (INT, DINT, DWORD)"
+                               : why == "no literal" ? "' is no literal" : "' is no literal: " + why));
     }
   }
   if (!ok)
@@ -926,20 +1004,33 @@ bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::st
                 "'" + std::string(word) + "' " +
                     (fit == SlotFit::kWrongType ? "is no " : "does not fit ") +
                     (fit == SlotFit::kWrongType ? SlotTypeName(slot) + " value for " : "") +
-                    where());
+                    where() + (fit == SlotFit::kInexact ? ": a REAL holds it only rounded" : ""));
 }
 
-// Whether an operand or argument word is a literal: it starts with a digit
-// or a sign, holds a '#' (not after '@'), or is TRUE or FALSE.
-bool IsLiteralWord(std::string_view word) {
-  const char c = word[0];
-  if (IsDigit(c) || c == '-' || c == '+') return true;
-  if (c == '@') return false;
-  if (std::memchr(word.data(), '#', word.size())) return true;
-  return SameUpper(word, "TRUE") || SameUpper(word, "FALSE");
+// The IL type code of the elementary slot of a data type; 0 for none.
+unsigned long TypeCodeOfSlot(int slot) {
+  for (const ILTextType& t : kTypes)
+    if (DataTypeOfILTypeCode(t.typeCode) == slot) return t.typeCode;
+  return 0;
 }
 
-bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argument) {
+bool ILTextReader::IntegerValue(std::string_view text, const std::string& what,
+                                long long& value) {
+  if (Number(text, INT64_MIN, INT64_MAX, value)) return true;
+  std::unique_ptr<ELogic> constant;
+  if (!LiteralForm(text)) return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + std::string(text) + "' is no " + what);
+  if (!Literal(text, constant)) return false;
+  auto* c = DYNAMIC_DOWNCAST(EConstant, constant.get());
+  const SlotValue v = c ? SlotValueOfBits(c->GetData(), c->GetSize(), c->GetFormat(), c->IsSigned())
+                        : SlotValue::Real(0);
+  if (v.real || v.aboveInt64 || (c && c->GetConstantType() == IL_TYPE_BOOL))
+    return FailAt(TOLV_CONSTANT_WRONG_TYPE, "'" + std::string(text) + "' is no " + what);
+  value = v.integer;
+  return true;
+}
+
+bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argument,
+                           unsigned long context) {
   argument.reset();
   if (IsKeyword(word, "-")) return true;
   if (IsKeyword(word, "_")) {
@@ -948,7 +1039,7 @@ bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argu
     argument = std::move(none);
     return true;
   }
-  if (IsLiteralWord(word)) return Literal(word, argument);
+  if (IsLiteralWord(word)) return Literal(word, argument, context);
   Typed typed;
   if (!Expression(word, typed)) return false;
   argument = std::move(typed.op);
@@ -967,8 +1058,15 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
   long long a = 0, b = 0;
   if (IsKeyword(kind, "const") || IsKeyword(kind, "var") || IsKeyword(kind, "temp") ||
       IsKeyword(kind, "label")) {
-    if (IsKeyword(kind, "const") && args == 2 && Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
-        Number(w[at + 2], 1, 8, b)) {
+    // An 8-byte constant takes every value of its bytes, unsigned ones
+    // above INT64_MAX too.
+    std::uint64_t above = 0;
+    const bool unsignedEight = IsKeyword(kind, "const") && args == 2 &&
+                               !Number(w[at + 1], INT64_MIN, INT64_MAX, a) &&
+                               UnsignedNumber(w[at + 1], above) && Number(w[at + 2], 8, 8, b);
+    if (unsignedEight) a = static_cast<long long>(above);
+    if (IsKeyword(kind, "const") && args == 2 &&
+        (unsignedEight || Number(w[at + 1], INT64_MIN, INT64_MAX, a)) && Number(w[at + 2], 1, 8, b)) {
       if (currentOp_ == IL_OP_ST)
         return FailAt(TOLV_CONSTANT_CANT_BE_OUTPUT, "a constant cannot take a store");
       // The value must fit its bytes (signed or unsigned), a BOOL's be 0 or 1.
@@ -982,15 +1080,25 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
       if (type == IL_TYPE_BOOL && a != 0 && a != 1)
         return FailAt(TOLV_CONSTANT_WRONG_TYPE,
                       "a BOOL constant is 0 or 1, not " + std::string(w[at + 1]));
-      if (a < low || a > high)
+      if (!unsignedEight && (a < low || a > high))
         return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the constant " + std::string(w[at + 1]) +
                                                     " does not fit " + std::string(w[at + 2]) +
                                                     (b == 1 ? " byte" : " bytes"));
       // The constant holds the value written (signed when negative) and
       // must fit the operator's type.
-      operand.reset(data::ILConstant(a, static_cast<int>(b), a < 0));
+      operand.reset(data::ILConstant(a, static_cast<int>(b), !unsignedEight && a < 0));
       const int slot = DataTypeOfILTypeCode(type);
       return FitsSlot(operand, slot, w[at + 1], [&] { return "the " + SlotTypeName(slot) + " operator"; });
+    }
+    if (IsKeyword(kind, "const") && args == 2 && Number(w[at + 2], 1, 8, b) &&
+        w[at + 1].find_first_not_of("0123456789", w[at + 1][0] == '-' ? 1 : 0) ==
+            std::string_view::npos &&
+        w[at + 1].size() > 1) {
+      // Digits beyond every value of 8 bytes.
+      column_ = columns_[at + 1];
+      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the constant " + std::string(w[at + 1]) +
+                                                  " does not fit " + std::string(w[at + 2]) +
+                                                  (b == 1 ? " byte" : " bytes"));
     }
     if ((IsKeyword(kind, "var") || IsKeyword(kind, "temp")) && args == 1 &&
         Number(w[at + 1], 0, 0xFFFFFF, a)) {
@@ -1051,41 +1159,49 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
 
 bool ILTextReader::Condition(std::string_view word, unsigned long selector,
                              std::vector<CaseCondition>& conditions) {
-  // CONDITION -> LOW [ '..' HIGH ] ':' LABEL
+  // CONDITION -> VALUE [ '..' VALUE ] ':' LABEL; VALUE: an integer literal
   const std::size_t colon = word.rfind(':');
   if (colon == std::string::npos)
     return Fail("expected LOW[..HIGH]:LABEL, not '" + std::string(word) + "'");
-  const std::string values(word.substr(0, colon));
+  const std::string_view values = word.substr(0, colon);
   const std::size_t dots = values.find("..");
-  long long low = 0, high = 0;
-  const bool ok = dots == std::string::npos
-                      ? Number(values, INT64_MIN, INT64_MAX, low) && (high = low, true)
-                      : Number(values.substr(0, dots), INT64_MIN, INT64_MAX, low) &&
-                            Number(values.substr(dots + 2), INT64_MIN, INT64_MAX, high);
-  if (!ok || low > high) return Fail("bad CASE values '" + values + "'");
-  // Each value is one the selector's type holds.
   const int word0 = column_;
+  const int type = DataTypeOfILTypeCode(selector);
+  long long bounds[2] = {0, 0};
   for (const bool first : {true, false}) {
-    const long long v = first ? low : high;
-    column_ = first || dots == std::string::npos ? word0 : word0 + static_cast<int>(dots) + 2;
+    if (!first && dots == std::string::npos) {
+      bounds[1] = bounds[0];
+      break;
+    }
+    const std::string_view text = dots == std::string::npos ? values
+                                  : first                   ? values.substr(0, dots)
+                                                            : values.substr(dots + 2);
+    column_ = first ? word0 : word0 + static_cast<int>(dots) + 2;
+    if (text.empty()) return Fail("bad CASE values '" + std::string(values) + "'");
+    long long& v = bounds[first ? 0 : 1];
+    if (!IntegerValue(text, "CASE value", v)) return false;
+    // Each value is one the selector's type holds.
     std::uint64_t bits = 0;
     int width = 0;
-    const int type = DataTypeOfILTypeCode(selector);
     if (FitSlotValue(type, SlotValue::Integer(v), bits, width) != SlotFit::kFits)
-      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the CASE value " + std::to_string(v) +
+      return FailAt(TOLV_CONSTANT_WRONG_TYPE, "the CASE value " + std::string(text) +
                                                   " does not fit the " + SlotTypeName(type) +
                                                   " selector");
   }
+  const long long low = bounds[0], high = bounds[1];
   column_ = word0;
+  if (low > high) return Fail("bad CASE values '" + std::string(values) + "': " +
+                              std::to_string(low) + " is above " + std::to_string(high));
   // A value is taken by one condition only.
   for (const CaseCondition& earlier : conditions)
     if (low <= earlier.high && earlier.low <= high)
-      return FailAt(TOLV_IL_CASE_VALUE_TAKEN, values + " takes " +
-                                                  std::to_string(std::max(low, earlier.low)) +
-                                                  ", which " + earlier.text + " takes already");
+      return FailAt(TOLV_IL_CASE_VALUE_TAKEN,
+                    "the value " + std::to_string(std::max(low, earlier.low)) + " of '" +
+                        std::string(values) + "' is taken already by '" + earlier.text +
+                        "' at column " + std::to_string(earlier.column));
   const int label = Label(word.substr(colon + 1));
   if (label < 0) return false;
-  conditions.push_back(CaseCondition{low, high, label, values});
+  conditions.push_back(CaseCondition{low, high, label, std::string(values), word0});
   return true;
 }
 
@@ -1136,14 +1252,19 @@ bool ILTextReader::Call(const Words& w) {
                     "the constant " + std::string(w[i]) + " cannot take an output");
     if ((output ? outputs : inputs) >= kMaxArguments)
       return Fail("too many arguments (limit is " + std::to_string(kMaxArguments) + ")");
-    std::unique_ptr<ELogic> argument;
-    if (!Argument(w[i], argument)) return false;
     // A constant input of an instruction is a value of the input's type.
-    if (const HInstructionDefinition* d = output ? nullptr : definition) {
-      const HOperandDetails* details = d->GetInputOperandDetails(inputs);
-      const int slot = details && !details->m_sizeReference
-                           ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
-                           : -1;
+    const HInstructionDefinition* d = output ? nullptr : definition;
+    const HOperandDetails* details = d ? d->GetInputOperandDetails(inputs) : nullptr;
+    const int slot = details && !details->m_sizeReference
+                         ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
+                         : -1;
+    // SIZEOF and the array sizes measure an array member named whole.
+    wholeArrayMember_ = !output && numeric && IsSizeQuery(static_cast<MoxInstrId>(id));
+    std::unique_ptr<ELogic> argument;
+    const bool read = Argument(w[i], argument, TypeCodeOfSlot(slot));
+    wholeArrayMember_ = false;
+    if (!read) return false;
+    if (d) {
       if (!FitsSlot(argument, slot, w[i], [&] {
             return "input " + std::string(details ? details->GetIdentifier() : "") + " (" +
                    SlotTypeName(slot) + ") of " + std::string(w[1]);

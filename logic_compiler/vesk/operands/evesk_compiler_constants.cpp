@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <cstring>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/ladder.h"
@@ -51,12 +52,13 @@ double FloatValue(const HConstant& c) {
   return f;
 }
 
-// The constant's value as its own text.
+// The constant's value as its own text (a real with the digits that
+// read back to it: 1.00000001, never a rounded 1).
 CString FormatConstant(const HConstant& c) {
   if (!c.GetText().IsEmpty()) return c.GetText();
   CString text;
   if (IsFloatKind(ConstantKind(c)))
-    text.Format("%g", FloatValue(c));
+    text = SlotValueText(SlotValue::Real(FloatValue(c))).c_str();
   else if (c.IsSigned()) {
     // The value as its own size holds it, sign and all.
     std::uint64_t data = c.GetData();
@@ -111,12 +113,14 @@ bool IntegerParts(const ELadderConstant& c, long long& s, long long& u) {
 
 // Step 8: a floating constant against a REAL (28) or LREAL (37) operand
 // without a constant check: its value bits and width, by the slot contract.
+// why: a REAL that would hold the value only rounded says so.
 bool FloatConstantFits(const ELadderConstant& c, int dt, int check, std::uint64_t& valueOut,
-                       int& width) {
+                       int& width, std::string& why) {
   std::uint64_t bits = 0;
-  const bool ok = FitSlotValue(dt, SlotValue::Real(FloatValue(c)), bits, width) == SlotFit::kFits;
+  const SlotFit fit = FitSlotValue(dt, SlotValue::Real(FloatValue(c)), bits, width);
+  if (fit == SlotFit::kInexact) why = "a REAL holds it only rounded";
   valueOut = bits;
-  return ok && check == 0;
+  return fit == SlotFit::kFits && check == 0;
 }
 
 }  // namespace
@@ -142,8 +146,9 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
   long code = TOLV_CONSTANT_WRONG_TYPE;
   bool ok = true;
   const int ck = ConstantKind(*constant);
+  std::string why;  // what the place takes, when the value is refused for it
   if (IsFloatKind(ck)) {
-    ok = FloatConstantFits(*constant, dt, details->GetConstantCheck(), valueOut, width);
+    ok = FloatConstantFits(*constant, dt, details->GetConstantCheck(), valueOut, width, why);
   } else if (ck == kConstFormatEnum) {
     const CString& enumName = constant->m_enumTypeName;
     if (!enumName.IsEmpty() && enumName.CompareNoCase(details->GetEnumSubType()) == 0) {
@@ -153,10 +158,14 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
     }
     ok = false;
   } else {
-    ok = checkIntegerConstant(element, row, column, details, *constant, dt, valueOut, width, code);
+    ok = checkIntegerConstant(element, row, column, details, *constant, dt, valueOut, width, code,
+                              why);
   }
   if (ok) return true;
-  return reportConstantText(code, FormatConstant(*constant), row, column);
+  CString text = FormatConstant(*constant);
+  // "Constant wrong type" of a value its type holds: what the place takes.
+  if (!why.empty() && code == TOLV_CONSTANT_WRONG_TYPE) text += (" (" + why + ")").c_str();
+  return reportConstantText(code, text, row, column);
 }
 
 // Steps 1 to 7: the constant and the operand details of its cell, and the
@@ -231,7 +240,8 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
 // data type, then against the operand's constant check.
 bool EVesk_Compiler::checkIntegerConstant(ELadderElement* element, int row, int column,
                                           const HOperandDetails* details, const ELadderConstant& c,
-                                          int dt, std::uint64_t& valueOut, int& width, long& code) {
+                                          int dt, std::uint64_t& valueOut, int& width, long& code,
+                                          std::string& allowed) {
   long long s = 0, u = 0;
   bool ok = IntegerParts(c, s, u);
   const bool unsignedKind = IsUnsignedKind(ConstantKind(c));
@@ -249,21 +259,30 @@ bool EVesk_Compiler::checkIntegerConstant(ELadderElement* element, int row, int 
       slotType, SlotValue::Integer(unsignedKind && slotType != dt ? u : v), bits, width);
   ok = ok && fit == SlotFit::kFits;
   valueOut = bits;
-  return applyConstantCheck(element, row, column, details, v, u, unsignedKind, L, ok, code);
+  return applyConstantCheck(element, row, column, details, v, u, unsignedKind, L, ok, code,
+                            allowed);
 }
 
 // Step 10: the operand's constant check of v (the value as its kind
 // reads it); the check's own error code in code.
 bool EVesk_Compiler::applyConstantCheck(ELadderElement* element, int row, int column,
                                         const HOperandDetails* details, long long v, long long u,
-                                        bool unsignedKind, long long L, bool ok, long& code) {
+                                        bool unsignedKind, long long L, bool ok, long& code,
+                                        std::string& allowed) {
   const int kind = element->GetKind();
   auto length = [&] {
     if (L < 0) L = getFunctionLength(element, row, column);
     return L;
   };
+  // A value the type holds and the check's range does not: the range is
+  // what the message names.
   auto test = [&](long long x, Range r) {
-    if (ok && (x < r.low || x > r.high)) ok = false;
+    if (ok && (x < r.low || x > r.high)) {
+      ok = false;
+      const std::string name = details->GetIdentifier();
+      allowed = (name.empty() ? std::string("the input") : name) + " takes " +
+                std::to_string(r.low) + " to " + std::to_string(r.high);
+    }
   };
   const int check = details->GetConstantCheck();
   static constexpr Range kPlain[] = {
@@ -278,15 +297,15 @@ bool EVesk_Compiler::applyConstantCheck(ELadderElement* element, int row, int co
       break;
     case 7:
       code = TOLV_NOT_ZERO_TO_LEN_MINUS_1;
-      ok = ok && v >= 0 && v <= length() - 1;
+      if (ok) test(v, {0, length() - 1});
       break;
     case 11:
       code = TOLV_NOT_1_TO_16_TIMES_LEN;
-      ok = ok && v >= 1 && v <= 16 * length();
+      if (ok) test(v, {1, 16 * length()});
       break;
     case 25:
       code = TOLV_12534_NOT_1_TO_LEN;
-      ok = ok && v >= 1 && v <= length();
+      if (ok) test(v, {1, length()});
       break;
     case 12: {
       test(v, {0, 65535});

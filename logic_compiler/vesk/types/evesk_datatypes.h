@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "base/ebin_export.h"
 #include "com/com.h"
 #include "com/oleauto.h"
 #include "sorn/sorn_types.h"
@@ -27,35 +28,35 @@ class ITolvSymbolVariable;
 namespace logic_compiler::vesk {
 
 // Host type code (its low byte) to data type; 8 for an unknown code.
-EDataType TypeCodeToDataType(std::uint32_t code);
+EBIN_EXPORT EDataType TypeCodeToDataType(std::uint32_t code);
 // Data type to host type code; 0 for a type without one.
-std::uint16_t DataTypeToTypeCode(EDataType type);
+EBIN_EXPORT std::uint16_t DataTypeToTypeCode(EDataType type);
 // Bits of a data type; 0 for a type without a bit size.
-int DataTypeBitSize(EDataType type);
+EBIN_EXPORT int DataTypeBitSize(EDataType type);
 // The bit size (inBits) or the number of 16-bit words (at least 1).
-void DataTypeSize(EDataType type, bool inBits, int& size);
-int DataTypeBits(EDataType type);
+EBIN_EXPORT void DataTypeSize(EDataType type, bool inBits, int& size);
+EBIN_EXPORT int DataTypeBits(EDataType type);
 
 // The data type a host type object describes (17 when it cannot tell).
-EDataType GetItemDataType(IUnknown* typeObject);
+EBIN_EXPORT EDataType GetItemDataType(IUnknown* typeObject);
 
 // A value of a data type as the host's value code and automation value;
 // raw gives code 5 and all the bits (VT_UI8). out must be initialised; what
 // it held is cleared when it is set. A type without a value code leaves
 // code and out untouched.
-void DataTypeToHostValue(EDataType type, std::uint64_t value, std::uint16_t& code, VARIANT& out,
+EBIN_EXPORT void DataTypeToHostValue(EDataType type, std::uint64_t value, std::uint16_t& code, VARIANT& out,
                          bool raw);
 // The same for a 32-bit value (no 64-bit real; raw gives VT_UI4).
-void DataTypeToHostValue32(EDataType type, std::uint32_t value, std::uint16_t& code,
+EBIN_EXPORT void DataTypeToHostValue32(EDataType type, std::uint32_t value, std::uint16_t& code,
                            VARIANT& out, bool raw);
 
 // Reads an item's value (fromTypeDefinition: its type's value) with the
 // reading code of the type into out (initialised; cleared first) and gives
 // its bits: 1 or 0 for BOOL, else the low 32 bits (all 64 for a 64-bit real
 // in the 64-bit form).
-std::uint32_t ReadItemValue32(ITolvSymbolVariable* item, bool fromTypeDefinition, VARIANT& out,
+EBIN_EXPORT std::uint32_t ReadItemValue32(ITolvSymbolVariable* item, bool fromTypeDefinition, VARIANT& out,
                               EDataType type);
-std::uint64_t ReadItemValue64(ITolvSymbolVariable* item, bool fromTypeDefinition, VARIANT& out,
+EBIN_EXPORT std::uint64_t ReadItemValue64(ITolvSymbolVariable* item, bool fromTypeDefinition, VARIANT& out,
                               EDataType type);
 
 // Writes value as the declared type into the symbolic variable item: a
@@ -65,45 +66,45 @@ std::uint64_t ReadItemValue64(ITolvSymbolVariable* item, bool fromTypeDefinition
 // narrower than the item's element goes into the element at the bit
 // position of elementIndex counted in units of indexType; a wider one is
 // spread over the elements, lowest bits first.
-HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t elementIndex,
+EBIN_EXPORT HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t elementIndex,
                        std::uint16_t indexType, VARIANT* value, int bitIndex,
                        bool initialValue = false);
 // The whole value as an initial value.
-HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, VARIANT* value);
+EBIN_EXPORT HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, VARIANT* value);
 // A 32-bit number (VT_UI4) as the whole initial value of the item's own type.
-HRESULT WriteItemValue(IUnknown* item, std::uint32_t value);
+EBIN_EXPORT HRESULT WriteItemValue(IUnknown* item, std::uint32_t value);
 
 // Reads the declared type's value from item, the counterpart of
 // WriteItemValue (bitIndex 0xFFFF: the value; else that bit of the element
 // as 1 or 0), into code and out (initialised). 0, or E_INVALIDARG for an
 // item that is no symbolic variable.
-HRESULT ReadItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t elementIndex,
+EBIN_EXPORT HRESULT ReadItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t elementIndex,
                       std::uint16_t indexType, bool fromTypeDefinition, VARIANT& out,
                       std::uint16_t& code, bool raw, std::uint16_t bitIndex);
 // The whole value from the type definitions, raw.
-HRESULT ReadItemValue(IUnknown* item, std::uint16_t declaredType, VARIANT& out);
+EBIN_EXPORT HRESULT ReadItemValue(IUnknown* item, std::uint16_t declaredType, VARIANT& out);
 
 // The element objects that hold the declared type's value, as
 // VT_ARRAY | VT_UNKNOWN in out (initialised; cleared when set). 0, 1 when
 // there is none, E_FAIL for a null item, E_OUTOFMEMORY.
-HRESULT ListValueElements(VARIANT& out, IUnknown* item, std::uint16_t declaredType);
+EBIN_EXPORT HRESULT ListValueElements(VARIANT& out, IUnknown* item, std::uint16_t declaredType);
 
 // Sets one bit of the value through the element's ITolvArrayAccess.
-HRESULT SetItemBit(IUnknown* item, std::uint16_t declaredType, std::uint16_t indexType,
+EBIN_EXPORT HRESULT SetItemBit(IUnknown* item, std::uint16_t declaredType, std::uint16_t indexType,
                    std::uint32_t elementIndex, std::uint32_t bitIndex, std::int32_t value,
                    std::int32_t flag);
 
 // The literal text of value as the type shows it (display code 0 base 2,
 // 2 base 16, 3 base 8, 102 and 103 reals, other decimal) as a VT_BSTR in
 // out (initialised; cleared first).
-void VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displayCode);
+EBIN_EXPORT void VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displayCode);
 // The text of a value of the type in memory (the type's width is read from
 // value); out receives a new string, which is also returned.
-BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayCode);
+EBIN_EXPORT BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayCode);
 // The text of an enumeration value as the item's type names it.
-BSTR EnumValueToText(BSTR& out, const std::int16_t* value, IUnknown* item);
+EBIN_EXPORT BSTR EnumValueToText(BSTR& out, const std::int16_t* value, IUnknown* item);
 
 // Sets a Boolean item to its own value (useOwnValue) or to 0.
-HRESULT SetBoolKindItem(IUnknown* item, bool useOwnValue);
+EBIN_EXPORT HRESULT SetBoolKindItem(IUnknown* item, bool useOwnValue);
 
 }  // namespace logic_compiler::vesk

@@ -47,6 +47,7 @@ SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint64_t& bits, 
   if (const IntegerSlot* slot = FindIntegerSlot(dataType)) {
     width = slot->width;
     if (value.real) return SlotFit::kWrongType;
+    if (value.aboveInt64) return SlotFit::kOutOfRange;
     if (value.integer < slot->low || value.integer > slot->high) return SlotFit::kOutOfRange;
     const std::uint64_t mask =
         slot->width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * slot->width)) - 1;
@@ -61,6 +62,7 @@ SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint64_t& bits, 
   if (dataType == kReal) {
     if (!(x == 0 || (x >= 1.401298e-45 && x <= 3.4028230607371e+38))) return SlotFit::kOutOfRange;
     const auto f = static_cast<float>(value.number);
+    if (static_cast<double>(f) != value.number) return SlotFit::kInexact;
     std::uint32_t b = 0;
     std::memcpy(&b, &f, sizeof b);
     bits = b;
@@ -85,7 +87,8 @@ SlotValue SlotValueOfBits(std::uint64_t data, int size, int format, bool isSigne
     std::memcpy(&f, &b, sizeof f);
     return SlotValue::Real(f);
   }
-  if (size < 1 || size >= 8) return SlotValue::Integer(static_cast<std::int64_t>(data));
+  if (size < 1 || size >= 8)
+    return isSigned ? SlotValue::Integer(static_cast<std::int64_t>(data)) : SlotValue::Unsigned(data);
   const std::uint64_t low = data & ((std::uint64_t{1} << (8 * size)) - 1);
   const bool negative = isSigned && ((low >> (8 * size - 1)) & 1) != 0;
   return SlotValue::Integer(negative
@@ -149,7 +152,9 @@ std::string SlotTypeName(int dataType) {
 }
 
 std::string SlotValueText(const SlotValue& value) {
-  if (!value.real) return std::to_string(value.integer);
+  if (!value.real)
+    return value.aboveInt64 ? std::to_string(static_cast<std::uint64_t>(value.integer))
+                            : std::to_string(value.integer);
   // As many digits as read back to the same double.
   char text[40];
   for (int digits = 6; digits <= 17; ++digits) {

@@ -7,8 +7,11 @@
 // Layer: library (logic_compiler), vesk/types/.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
+
+#include "base/ebin_export.h"
 
 class HConstant;
 
@@ -20,8 +23,14 @@ struct SlotValue {
   bool real = false;
   std::int64_t integer = 0;
   double number = 0;
+  // An integer above INT64_MAX (an unsigned 8-byte value): integer holds
+  // its 64 bits. No integer slot holds one.
+  bool aboveInt64 = false;
 
   static SlotValue Integer(std::int64_t v) { return SlotValue{false, v, 0}; }
+  static SlotValue Unsigned(std::uint64_t v) {
+    return SlotValue{false, static_cast<std::int64_t>(v), 0, v > INT64_MAX};
+  }
   static SlotValue Real(double d) { return SlotValue{true, 0, d}; }
 };
 
@@ -30,6 +39,8 @@ enum class SlotFit {
   kWrongType,   // an integer where a real goes, a real where an integer goes,
                 // or a data type that takes no constant value
   kOutOfRange,  // the right kind, beyond what the data type holds
+  kInexact,     // a real within a REAL's range that no float is exactly
+                // (an LREAL's 0.1): it would be rounded
 };
 
 // Whether value fits a slot of dataType (an EDataType number):
@@ -37,22 +48,24 @@ enum class SlotFit {
 //   2     a bit: 0 or 1, 1 byte          3     BYTE: 0 to 255, 1 byte
 //   13    INT: -32768 to 32767, 2 bytes  31, 34 UINT, WORD: 0 to 65535, 2 bytes
 //   6     DINT: 32-bit signed, 4 bytes   7     DWORD: 0 to 4294967295, 4 bytes
-//   28    REAL: 0, or a magnitude from 1.401298e-45 to 3.4028230607371e+38,
-//         written as a 32-bit float (a double narrowed), 4 bytes
+//   28    REAL: 0, or a magnitude from 1.401298e-45 to 3.4028230607371e+38
+//         (subnormal floats included) that a 32-bit float holds exactly,
+//         written as that float, 4 bytes; a REAL literal's text is rounded
+//         to its float once, where it is read, never a value here
 //   37    LREAL: 0, or a magnitude from 2.2250738585072014e-308 to
 //         1.7976931348623157e+308, 8 bytes
 // Integers go to the integer types only and reals to 28 and 37 only.
 // When it fits, bits holds the value in width bytes (two's complement,
 // little-endian when written) and width the width (1, 2, 4 or 8); width is
 // set for every data type of the table, bits only when the value fits.
-SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint64_t& bits, int& width);
+EBIN_EXPORT SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint64_t& bits, int& width);
 
 // The value a constant holds: its data's low size bytes read signed or
 // unsigned as it says (all 8 for a size of 8 or more), or the real number
 // of a real format (4 a REAL, 9 an LREAL, 5 one by its size).
-SlotValue SlotValueOfBits(std::uint64_t data, int size, int format, bool isSigned);
+EBIN_EXPORT SlotValue SlotValueOfBits(std::uint64_t data, int size, int format, bool isSigned);
 // The same of a ladder constant.
-SlotValue SlotValueOfConstant(const HConstant& constant);
+EBIN_EXPORT SlotValue SlotValueOfConstant(const HConstant& constant);
 
 // Type codes of IL operands and operators: one bit per elementary type.
 enum ILTypeCode : unsigned long {
@@ -80,17 +93,17 @@ enum ILIndexType : std::uint8_t {
 
 // The data type of an IL operand type code (a BOOL as a bit); -1 for a
 // type code of no elementary type (a structure, none).
-int DataTypeOfILTypeCode(unsigned long typeCode);
+EBIN_EXPORT int DataTypeOfILTypeCode(unsigned long typeCode);
 // The slot of an IL call input of a data type: the elementary types as
 // they are, a BOOL (1 or 2) as a bit; -1 for any other (structures,
 // enumerations, types a call resolves), whose constants keep their form.
-int ILSlotOfDataType(int dataType);
+EBIN_EXPORT int ILSlotOfDataType(int dataType);
 
 // The name of an elementary data type for messages ("INT", "REAL");
 // "type N" for any other.
-std::string SlotTypeName(int dataType);
+EBIN_EXPORT std::string SlotTypeName(int dataType);
 
 // A value as its text ("40000", "-1.5").
-std::string SlotValueText(const SlotValue& value);
+EBIN_EXPORT std::string SlotValueText(const SlotValue& value);
 
 }  // namespace logic_compiler::vesk

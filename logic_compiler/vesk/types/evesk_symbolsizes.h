@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/ebin_export.h"
+
 class IUnknown;
 class ITolvSymbolVariable;
 
@@ -15,7 +17,7 @@ namespace logic_compiler::vesk {
 
 // A counted reference to a symbolic variable, owned by the caller; the
 // dimension query may replace it with the variable's array object.
-class SymbolHolder {
+class EBIN_EXPORT SymbolHolder {
  public:
   SymbolHolder() = default;
   // Takes one reference of its own to variable (which may be null).
@@ -36,35 +38,35 @@ class SymbolHolder {
 // The ends (one past the last index) and lower bounds of both index ranges.
 // False when the first range's end is 0, which becomes 1; an end2 of 0
 // becomes 1 as well.
-bool QuerySymbolDimensions(SymbolHolder& holder, std::uint32_t& end1, std::uint32_t& end2,
+EBIN_EXPORT bool QuerySymbolDimensions(SymbolHolder& holder, std::uint32_t& end1, std::uint32_t& end2,
                            std::uint32_t& low1, std::uint32_t& low2);
 // The two lower bounds of an array variable; false (both 0) for a null or
 // non-array variable or when the bounds cannot be read.
-bool GetArrayLowerBounds(ITolvSymbolVariable* variable, std::uint32_t& low1,
+EBIN_EXPORT bool GetArrayLowerBounds(ITolvSymbolVariable* variable, std::uint32_t& low1,
                          std::uint32_t& low2);
 // (end1 - low1) x end2 - low2: the linear positions from the first element
 // to the end.
-int GetSymbolElementCount(SymbolHolder& holder);
+EBIN_EXPORT int GetSymbolElementCount(SymbolHolder& holder);
 // total := end1 x end2, start := end2 x low1 + low2.
-bool GetSymbolLinearRange(SymbolHolder& holder, int& total, int& start);
+EBIN_EXPORT bool GetSymbolLinearRange(SymbolHolder& holder, int& total, int& start);
 // The bit size of a symbol's type (0 for a kind without one).
-int GetSymbolBitSize(IUnknown* symbol);
+EBIN_EXPORT int GetSymbolBitSize(IUnknown* symbol);
 
 // bits / 8, plus 1 when the remainder is above 0 (signed division).
-int BitsToBytes(int bits);
+EBIN_EXPORT int BitsToBytes(int bits);
 // byte offset := bitOffset / 8, mask := the bit of bitOffset mod 8.
-void SplitBitOffset(std::uint32_t bitOffset, std::uint32_t& byteOffset, std::uint8_t& mask);
+EBIN_EXPORT void SplitBitOffset(std::uint32_t bitOffset, std::uint32_t& byteOffset, std::uint8_t& mask);
 // Whether a 1-based bit reference (of a bit memory area) is the first bit
 // of its byte: 1, 9, 17, ... (0, no place, counts as the first).
 inline bool BitBaseStartsByte(std::int64_t reference) {
   return reference <= 1 || (reference - 1) % 8 == 0;
 }
 // 1 << n for n 0..7, else 0.
-std::uint8_t BitIndexToMask(std::uint32_t n);
+EBIN_EXPORT std::uint8_t BitIndexToMask(std::uint32_t n);
 // The bit number of a one-bit mask (low byte only; 0 for 0 and 1), -1 for
 // any other value.
-int MaskToBitIndex(std::uint32_t mask);
+EBIN_EXPORT int MaskToBitIndex(std::uint32_t mask);
 // byteOffset x 8 + MaskToBitIndex(mask).
-int BitNumberFromByteAndMask(std::uint32_t byteOffset, std::uint32_t mask);
+EBIN_EXPORT int BitNumberFromByteAndMask(std::uint32_t byteOffset, std::uint32_t mask);
 
 }  // namespace logic_compiler::vesk

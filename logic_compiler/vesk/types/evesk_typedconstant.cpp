@@ -386,13 +386,12 @@ bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decim
     case kLiteralReal64: {
       const double d = BitsDouble(value);
       if (size == 4) {
-        // A value beyond the float's range, or one that would come out 0 or
-        // below its normal range, does not fit (never infinity or a lost
-        // value).
+        // A value beyond the float's range, or one that would come out 0,
+        // does not fit (never infinity or a lost value); a subnormal float
+        // is a float like any other.
         const float f = static_cast<float>(d);
         const float fm = std::fabs(f);
-        if (std::isnan(d) || !(f == 0.0f ? d == 0.0 : (fm >= FLT_MIN && fm <= FLT_MAX)))
-          return false;
+        if (std::isnan(d) || !(f == 0.0f ? d == 0.0 : fm <= FLT_MAX)) return false;
         StoreBits(FloatBits(f));
         if (kind == kLiteralReal64) SetKind(kLiteralReal32);  // held as a float now
         return true;

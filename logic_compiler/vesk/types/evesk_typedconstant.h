@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ebin_export.h"
 #include "com/com.h"
 #include "com/oleauto.h"
 
@@ -45,7 +46,7 @@ inline constexpr int kParseTyped = 4;         // read as the caller's kind
 inline constexpr int kParseStrictExponent = 8;  // an exponent letter makes a real
                                                  // only beside a point or a sign
 
-class ETypedConstant {
+class EBIN_EXPORT ETypedConstant {
  public:
   ETypedConstant() = default;
   // Copies kind, flags and value; the copy has no data type.
@@ -126,16 +127,16 @@ enum class IecLiteralClass {
 // characters; a decimal integer with leading zeros is decimal. True with the
 // value in out; false with the reason in why (nothing stored). A value that
 // does not fit the type is refused, never cut or rounded to 0 or infinity.
-bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETypedConstant& out,
+EBIN_EXPORT bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETypedConstant& out,
                     std::string& why);
 
 // Every character a decimal digit, the first also '-' (allowMinus) or '+'
 // (allowPlus); an empty text and a lone allowed sign pass.
-bool IsDecimalDigits(const char* text, bool allowMinus, bool allowPlus);
-bool IsSignChar(char c);
+EBIN_EXPORT bool IsDecimalDigits(const char* text, bool allowMinus, bool allowPlus);
+EBIN_EXPORT bool IsSignChar(char c);
 // text is not null and starts with c.
-bool StartsWithChar(const char* text, char c);
+EBIN_EXPORT bool StartsWithChar(const char* text, char c);
 // text is not null, not empty, and starts with c ignoring case.
-bool StartsWithCharNoCase(const char* text, char c);
+EBIN_EXPORT bool StartsWithCharNoCase(const char* text, char c);
 
 }  // namespace logic_compiler::vesk

@@ -80,7 +80,9 @@ inline bool ModelFits(const ModelSlot& slot, const ModelValue& v,
     const double m = std::fabs(v.number);
     if (!(m == 0 || (m >= slot.least && m <= slot.most))) return false;
     if (slot.width == 4) {
+      // A REAL holds a value only when a float is exactly that value.
       const auto f = static_cast<float>(v.number);
+      if (static_cast<double>(f) != v.number) return false;
       std::uint32_t b = 0;
       std::memcpy(&b, &f, 4);
       bits = b;

@@ -225,6 +225,23 @@ TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
   EXPECT_NE(err_.find("error 13040: Invalid reference: AIN."), std::string::npos) << err_;
   ASSERT_EQ(IL(kWithParameters, "call 736 AIN => V\n"), 0) << err_;
   EXPECT_EQ(SizeValue(), 64);
+  // An array member of a variable named whole: the IL measures it as the
+  // ladder measures one of a parameter (Cfg.ar, above); anywhere else it
+  // still needs its subscript.
+  for (const auto& c : {std::tuple{"S.ar", 64, 4}, std::tuple{"S.bb", 12, 12},
+                        std::tuple{"S.nests", 48, 2}, std::tuple{"SS[1].ar", 64, 4}}) {
+    const auto& [word, size, count] = c;
+    SCOPED_TRACE(word);
+    for (const auto& [id, expected] : {std::pair{736, size}, std::pair{737, count}}) {
+      ASSERT_EQ(IL(kWithParameters, "call " + std::to_string(id) + " " + word + " => V\n"), 0)
+          << err_;
+      EXPECT_EQ(SizeValue(), expected) << id;
+    }
+  }
+  EXPECT_NE(IL(kWithParameters, "op 1 16 S.ar\n"), 0);
+  EXPECT_NE(err_.find("b.il:1:9: error 13040: 'ar' is an array member"), std::string::npos) << err_;
+  EXPECT_NE(IL(kWithParameters, "call 750 S.ar V => V\n"), 0);
+  EXPECT_NE(err_.find("error 13040: 'ar' is an array member"), std::string::npos) << err_;
 }
 
 // A parameter named alone in a cell is the parameter, as its reference

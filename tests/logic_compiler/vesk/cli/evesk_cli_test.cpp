@@ -112,6 +112,58 @@ TEST_F(VeskCli, ABlockThatFailsExitsWithOneAndNamesTheError) {
   EXPECT_NE(err_.find("error 13901"), std::string::npos) << err_;
 }
 
+// The target's answer to the size query comes from the description: 0
+// holds a block named Local_User_Logic (in any letter case) to 20000 bytes,
+// 20000 passing and 20001 refused with nothing written; any other block,
+// or the default answer 1, keeps the 0x20000-byte limit.
+TEST_F(VeskCli, TheSizeClassHoldsLocalUserLogicTo20000Bytes) {
+  // IL of loads of 4 bytes (41 04 05 00) and 3 bytes (41 03 05).
+  const auto il = [](int fours, int threes) {
+    std::string text;
+    for (int i = 0; i < fours; ++i) text += "op 1 16 INT#5\n";
+    for (int i = 0; i < threes; ++i) text += "op 1 2 BYTE#5\n";
+    return text;
+  };
+  const auto pdt = [this](const std::string& name) {
+    return dir_ + "/logic/LDPROG1/" + name + "/" + name + ".pdt";
+  };
+  const struct {
+    const char* name;
+    int sizeClass;
+    std::uintmax_t size;
+    bool written;
+  } rows[] = {
+      {"Local_User_Logic", 0, 20000, true}, {"Local_User_Logic", 0, 20001, false},
+      {"local_user_logic", 0, 20001, false}, {"Local_User_Logic", 1, 20001, true},
+      {"Other_User_Logic", 0, 20001, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.sizeClass) + " " +
+                 std::to_string(r.size));
+    const std::string desc = Write("s.txt", std::string("name ") + r.name + "\ntype 9\nsizeclass " +
+                                                std::to_string(r.sizeClass) + "\n");
+    ASSERT_EQ(Run({"vesk-pdt", "-o", dir_, desc, Write("s.il", il(0, 0))}), 0) << err_;
+    const std::uintmax_t base = std::filesystem::file_size(pdt(r.name));
+    std::filesystem::remove_all(dir_ + "/logic");
+    int threes = 0;
+    while ((r.size - base - 3 * threes) % 4 != 0) ++threes;
+    const int fours = static_cast<int>((r.size - base - 3 * threes) / 4);
+    const int status = Run({"vesk-pdt", "-o", dir_, desc, Write("s.il", il(fours, threes))});
+    if (r.written) {
+      ASSERT_EQ(status, 0) << err_;
+      EXPECT_EQ(std::filesystem::file_size(pdt(r.name)), r.size);
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(err_.find(std::string("error 13003: The file ") + r.name +
+                          ".pdt is larger than 20000 bytes."),
+                std::string::npos)
+          << err_;
+      EXPECT_FALSE(std::filesystem::exists(pdt(r.name)));
+    }
+    std::filesystem::remove_all(dir_ + "/logic");
+  }
+}
+
 // What the host supplies for a ladder block: the project's IEC transitions
 // with their symbol ids and the multiple-coil-use checking level. A
 // transition the description does not declare is refused at its cell.

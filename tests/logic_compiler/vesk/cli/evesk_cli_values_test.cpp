@@ -15,14 +15,6 @@ namespace {
 
 using vesk_cli_test::Bytes;
 
-class VeskCliValues : public vesk_cli_test::VeskCliBlock {
- protected:
-  // A parameterized structured-text block B of desc with the IL il.
-  int IL(const std::string& desc, const std::string& il) {
-    return VeskCliBlock::IL("subtype 1\n" + desc, il);
-  }
-};
-
 struct Row {
   const char* what;
   bool il;  // the text is IL (else a drawing)
@@ -31,6 +23,31 @@ struct Row {
   // mistakes are named at their line and cell number); null: written.
   const char* diagnostic;
   Bytes part;  // bytes the code holds when written
+};
+
+class VeskCliValues : public vesk_cli_test::VeskCliBlock {
+ protected:
+  // A parameterized structured-text block B of desc with the IL il.
+  int IL(const std::string& desc, const std::string& il) {
+    return VeskCliBlock::IL("subtype 1\n" + desc, il);
+  }
+  // Each row compiled (IL with ilDesc, a drawing with ladderDesc): written
+  // with its part, or refused with its diagnostic and nothing written.
+  template <std::size_t N>
+  void Check(const Row (&rows)[N], const std::string& ilDesc, const std::string& ladderDesc) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + ":\n" + r.text);
+      const int status = r.il ? IL(ilDesc, r.text) : Ladder(ladderDesc, r.text);
+      if (r.diagnostic) {
+        EXPECT_NE(status, 0);
+        EXPECT_NE(err_.find(std::string("/") + r.diagnostic), std::string::npos) << err_;
+        EXPECT_FALSE(Written());
+      } else {
+        ASSERT_EQ(status, 0) << err_;
+        EXPECT_TRUE(Contains(Body(), r.part)) << ::testing::PrintToString(Body());
+      }
+    }
+  }
 };
 
 // The rung of FOR whose INT start is cell (1, 1).
@@ -146,7 +163,7 @@ TEST_F(VeskCliValues, EachValueIsWrittenExactlyOrRefusedWithItsNumber) {
       {"an overlap",
        true,
        "case 16 D 1..5:A 3:B\nA:\nB:\nD:\n",
-       "b.il:1:18: error 13183: 3 takes 3, which 1..5 takes already",
+       "b.il:1:18: error 13183: the value 3 of '3' is taken already by '1..5' at column 11",
        {}},
       // IL literals against their operator's type.
       {"BYTE#5 under a BOOL operator",
@@ -199,19 +216,96 @@ TEST_F(VeskCliValues, EachValueIsWrittenExactlyOrRefusedWithItsNumber) {
        "b.il:1:1: error 13057: Must be byte aligned: MX.6.",
        {}},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.what) + ":\n" + r.text);
-    const int status =
-        r.il ? IL("var Speed INT %R5\nvar MX WORD %M4\n", r.text) : Ladder("", r.text);
-    if (r.diagnostic) {
-      EXPECT_NE(status, 0);
-      EXPECT_NE(err_.find(std::string("/") + r.diagnostic), std::string::npos) << err_;
-      EXPECT_FALSE(Written());
-    } else {
-      ASSERT_EQ(status, 0) << err_;
-      EXPECT_TRUE(Contains(Body(), r.part)) << ::testing::PrintToString(Body());
-    }
+  Check(rows, "var Speed INT %R5\nvar MX WORD %M4\n", "");
+}
+
+// Every literal form the IL reads names its value wherever a value
+// stands: a CASE value, a constant subscript and an operand without a type
+// write what the plain number writes.
+TEST_F(VeskCliValues, EveryLiteralFormNamesTheSameValueEverywhere) {
+  const std::string desc =
+      "var Tab INT %R40 [10]\nstruct P\nmember P x INT 0\nmember P ar INT 2 [4]\n"
+      "var S P %R60\n";
+  const struct {
+    const char* form;
+    const char* plain;
+  } pairs[] = {
+      {"case 16 D 16#7FFF:A 1_0:B INT#5:C\nA:\nB:\nC:\nD:\n",
+       "case 16 D 32767:A 10:B 5:C\nA:\nB:\nC:\nD:\n"},
+      {"case 16 D 2#101..8#17:A INT#-1:B\nA:\nB:\nD:\n",
+       "case 16 D 5..15:A -1:B\nA:\nB:\nD:\n"},
+      {"case 32 D UINT#16#FFFF:A WORD#1:B\nA:\nB:\nD:\n", "case 32 D 65535:A 1:B\nA:\nB:\nD:\n"},
+      {"case 64 D DINT#-7..T#1s:A\nA:\nD:\n", "case 64 D -7..1000:A\nA:\nD:\n"},
+      {"op 1 16 Tab[16#9]\n", "op 1 16 Tab[9]\n"},
+      {"op 1 16 Tab[INT#2]\n", "op 1 16 Tab[2]\n"},
+      {"op 1 16 S.ar[16#3]\n", "op 1 16 S.ar[3]\n"},
+      {"op 1 8 4294967295\n", "op 1 8 16#FFFFFFFF\n"},
+      {"op 1 8 const 4294967295 4\n", "op 1 8 DWORD#4294967295\n"},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.form);
+    ASSERT_EQ(IL(desc, p.plain), 0) << err_;
+    const Bytes plain = Body();
+    ASSERT_EQ(IL(desc, p.form), 0) << err_;
+    EXPECT_EQ(Body(), plain);
   }
+  const Row rows[] = {
+      {"an 8-byte constant above INT64_MAX",
+       true,
+       "op 1 0 const 18446744073709551615 8\n",
+       nullptr,
+       {0x41, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"the same under a DWORD operator",
+       true,
+       "op 1 8 const 18446744073709551615 8\n",
+       "b.il:1:14: error 13014: '18446744073709551615' does not fit the DWORD operator",
+       {}},
+      {"a constant beyond 8 bytes",
+       true,
+       "op 1 0 const 18446744073709551616 8\n",
+       "b.il:1:14: error 13014: the constant 18446744073709551616 does not fit 8 bytes",
+       {}},
+      {"a REAL subnormal", true, "op 1 128 REAL#1.0e-40\n", nullptr, {0x41, 0x05, 0xC2, 0x16, 0x01, 0x00}},
+      {"an LREAL a REAL rounds",
+       true,
+       "op 1 128 LREAL#1.00000001\n",
+       "b.il:1:10: error 13014: 'LREAL#1.00000001' does not fit the REAL operator: a REAL holds it "
+       "only rounded",
+       {}},
+      {"a real CASE value",
+       true,
+       "case 16 D REAL#1.5:A\nA:\nD:\n",
+       "b.il:1:11: error 13014: 'REAL#1.5' is no CASE value",
+       {}},
+      {"a BOOL CASE value", true, "case 16 D TRUE:A\nA:\nD:\n", "b.il:1:11: error 13014: 'TRUE' is no CASE value", {}},
+      {"a based CASE value with a sign",
+       true,
+       "case 16 D -16#1:A\nA:\nD:\n",
+       "b.il:1:11: error 13014: '-16#1' is no literal: a based literal takes no sign",
+       {}},
+      {"a based CASE value beyond an INT",
+       true,
+       "case 16 D 1..16#8000:A\nA:\nD:\n",
+       "b.il:1:14: error 13014: the CASE value 16#8000 does not fit the INT selector",
+       {}},
+      {"one CASE value twice",
+       true,
+       "case 16 D 1:A 1:B\nA:\nB:\nD:\n",
+       "b.il:1:15: error 13183: the value 1 of '1' is taken already by '1' at column 11",
+       {}},
+      {"a based subscript past the array",
+       true,
+       "op 1 16 S.ar[16#4]\n",
+       "b.il:1:9: error 13040: 'ar' is an array member: name one element by a constant subscript "
+       "below 4",
+       {}},
+      {"a shift of 33 places",
+       false,
+       "* C:%I1 B:SHL_N\n| I:%R1 S/R O:%R2\n| I:#33 S\n",
+       "b.lad:3:3: error 13014: Constant wrong type: 33 (N takes 1 to 32).",
+       {}},
+  };
+  Check(rows, desc, desc);
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ const LiteralCase kCases[] = {
     {64, "DINT#16#8000_0000", kNo, 0, "does not fit"},
     {64, "DINT#1.5", kNo, 0, "'DINT#1.5' is no DINT literal: a real is no value"},
     {64, "DINT#1e3", kNo, 0, "no literal"},
-    // REAL: digits before and after the point; beyond the float's range or
-    // below its normal range is refused
+    // REAL: digits before and after the point, the float nearest the text;
+    // beyond the float's range, or what would come out 0, is refused
     {128, "REAL#1.5", 4, 0x3FC00000, nullptr},
     {128, "REAL#-1.5", 4, 0xBFC00000, nullptr},
     {128, "REAL#1.0e3", 4, 0x447A0000, nullptr},
@@ -143,6 +143,21 @@ const LiteralCase kCases[] = {
     {128, "REAL#-1.0e39", kNo, 0, "does not fit"},
     {128, "REAL#1.1754944e-38", 4, 0x00800000, nullptr},
     {128, "REAL#1.0e-50", kNo, 0, "does not fit"},
+    // Subnormal floats are floats: the smallest, and one near 1.0e-40.
+    {128, "REAL#1.401298e-45", 4, 0x00000001, nullptr},
+    {128, "REAL#1.0e-45", 4, 0x00000001, nullptr},
+    {128, "REAL#-1.0e-40", 4, 0x800116C2, nullptr},
+    {128, "REAL#1.0e-40", 4, 0x000116C2, nullptr},
+    {256, "REAL#1.0e-40", 8, 0x37A16C2000000000, nullptr},
+    {128, "REAL#7.0e-46", kNo, 0, "does not fit"},
+    // An LREAL under a REAL operator: only a value a float holds exactly.
+    {128, "LREAL#0.5", 4, 0x3F000000, nullptr},
+    {128, "LREAL#16777216.0", 4, 0x4B800000, nullptr},
+    {128, "LREAL#1.00000001", kNo, 0, "does not fit the REAL operator: a REAL holds it only rounded"},
+    {128, "LREAL#16777217.0", kNo, 0, "a REAL holds it only rounded"},
+    {128, "LREAL#0.1", kNo, 0, "a REAL holds it only rounded"},
+    {128, "LREAL#1.0e-40", kNo, 0, "a REAL holds it only rounded"},
+    {128, "LREAL#1.0e-50", kNo, 0, "does not fit the REAL operator"},
     {128, "REAL#1e39", kNo, 0, "digits before and after its point"},
     {128, "REAL#16#7FC00000", kNo, 0, "a based literal is no real"},
     {128, "REAL#5", kNo, 0, "digits before and after its point"},
@@ -162,9 +177,9 @@ const LiteralCase kCases[] = {
     {256, "LREAL#16#FF", kNo, 0, "a based literal is no real"},
     {256, "LREAL#-.", kNo, 0, "no literal"},
     {256, "LREAL#1e", kNo, 0, "digits before and after its point"},
-    // Without a type: an INT, a DINT when it does not fit; decimal with
-    // leading zeros; a based one a DWORD beyond; a real the operator's REAL
-    // or else an LREAL
+    // Without a type: the first of INT, DINT and DWORD that holds it;
+    // decimal with leading zeros; a real the operator's REAL or else an
+    // LREAL
     {16, "5", 2, 5, nullptr},
     {16, "08", 2, 8, nullptr},
     {16, "-08", 2, 0xFFF8, nullptr},
@@ -172,13 +187,22 @@ const LiteralCase kCases[] = {
     {64, "040000", 4, 40000, nullptr},
     {64, "32768", 4, 32768, nullptr},
     {64, "-2147483648", 4, 0x80000000, nullptr},
-    {64, "2147483648", kNo, 0, "'2147483648' is no DINT literal: the value does not fit"},
+    {64, "2147483648", kNo, 0, "'2147483648' does not fit the DINT operator"},
+    {8, "2147483648", 4, 0x80000000, nullptr},
+    {8, "4294967295", 4, 0xFFFFFFFF, nullptr},
+    {8, "4_294_967_295", 4, 0xFFFFFFFF, nullptr},
+    {4, "65535", 2, 0xFFFF, nullptr},
+    {32, "65535", 2, 0xFFFF, nullptr},
+    {2, "255", 1, 0xFF, nullptr},
+    {8, "4294967296", kNo, 0, "'4294967296' fits no integer type (INT, DINT, DWORD)"},
+    {64, "-2147483649", kNo, 0, "'-2147483649' fits no integer type"},
+    {8, "-1", kNo, 0, "'-1' does not fit the DWORD operator"},
     {16, "16#FF", 2, 0xFF, nullptr},
     {64, "16#FFFF", 4, 0xFFFF, nullptr},
     {8, "16#FFFF_FFFF", 4, 0xFFFFFFFF, nullptr},
     {128, "1.5", 4, 0x3FC00000, nullptr},
     {256, "1.5", 8, 0x3FF8000000000000, nullptr},
-    {16, "5x", kNo, 0, "'5x' is no DINT literal: no literal"},
+    {16, "5x", kNo, 0, "'5x' is no literal"},
     {16, "FOO#5", kNo, 0, "'FOO#5' is no literal: 'FOO' is no type"},
     // Durations: milliseconds in a DINT
     {64, "T#1h2m3s4ms", 4, 3723004, nullptr},

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,8 @@ std::vector<Literal> IntegerLiterals(long long v, bool boolOperator) {
     out.push_back(
         {std::string(t.name) + "#" + std::to_string(v), v >= slot.low && v <= slot.high, value});
   }
-  // A plain number is an INT, or a DINT when it does not fit.
-  out.push_back({std::to_string(v), v >= -2147483648ll && v <= 2147483647ll, value});
+  // A plain number is the first of INT, DINT and DWORD that holds it.
+  out.push_back({std::to_string(v), v >= -2147483648ll && v <= 4294967295ll, value});
   for (int size : {1, 2, 4, 8}) {
     const bool fits = size == 8 || (v >= -(1ll << (8 * size - 1)) && v <= (1ll << (8 * size)) - 1);
     out.push_back({"const " + std::to_string(v) + " " + std::to_string(size),
@@ -81,13 +82,14 @@ std::vector<Literal> IntegerLiterals(long long v, bool boolOperator) {
 }
 
 // A real as a REAL and an LREAL literal, and plain (a REAL under a REAL
-// operator, else an LREAL). A REAL literal holds 0 or a normal float, an
-// LREAL 0 or a normal double.
+// operator, else an LREAL). A REAL literal is the float nearest its text:
+// 0, or any finite float that is not 0 (subnormal ones too); an LREAL 0 or
+// a normal double.
 std::vector<Literal> RealLiterals(double d, bool realOperator) {
   const std::string text = RealText(d);
   const float f = std::strtof(text.c_str(), nullptr);
   const double m = std::fabs(d);
-  const bool realValid = m == 0 || (std::isfinite(f) && std::fabs(f) >= FLT_MIN);
+  const bool realValid = m == 0 || (std::isfinite(f) && f != 0);
   const bool lrealValid = m == 0 || (std::isfinite(d) && m >= DBL_MIN);
   return {
       {"REAL#" + text, realValid, {true, 0, f}},
@@ -108,8 +110,11 @@ std::vector<Literal> LiteralsFor(const ILType& t) {
       add(IntegerLiterals(v, t.code == 1));
     add(RealLiterals(1.5, false));
   } else {
-    for (double d : {0.0, 1.5, static_cast<double>(FLT_MIN), slot.least, slot.most,
-                     static_cast<double>(FLT_MAX), DBL_MIN, DBL_MAX})
+    // 0.1 and 16777217: values of an LREAL that a REAL holds only rounded;
+    // 1e-40 and the smallest float: subnormal floats.
+    for (double d : {0.0, 1.5, 0.1, 16777217.0, static_cast<double>(FLT_MIN), 1e-40,
+                     static_cast<double>(std::numeric_limits<float>::denorm_min()), slot.least,
+                     slot.most, static_cast<double>(FLT_MAX), DBL_MIN, DBL_MAX})
       for (double s : {1.0, -1.0}) add(RealLiterals(s * d, t.code == 128));
     add(IntegerLiterals(1, false));
   }
@@ -251,25 +256,39 @@ TEST_F(ILSlotSweep, CaseValuesAtTheLimitsOfEachSelector) {
     const std::uint8_t lookup = t.code == 16 ? 0x2E : t.code == 32 ? 0x2F : 0x30;
     for (long long v : {slot.low - 1, slot.low, slot.high, slot.high + 1, 0ll}) {
       const bool fits = v >= slot.low && v <= slot.high;
+      // The value as a plain number, a literal of the selector's type, in
+      // hex and with its digits parted by '_'.
+      std::vector<std::string> forms{std::to_string(v), std::string(t.name) + "#" + std::to_string(v)};
+      if (v >= 0) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "16#%llX", v);
+        forms.push_back(hex);
+        if (const std::string digits = std::to_string(v); digits.size() > 1)
+          forms.push_back(digits.substr(0, 1) + "_" + digits.substr(1));
+      }
+      for (const std::string& form : forms) {
+        const std::string text = "case " + std::to_string(t.code) + " D " + form + ":A\nA:\nD:\n";
+        SCOPED_TRACE(text);
+        std::string err;
+        std::vector<long> errors;
+        Bytes code;
+        const bool ok = Compile(text, err, errors, code);
+        // A single value makes a table of one entry (span 1 <= 2, 1 <= 4).
+        const std::uint8_t table = t.code == 16 ? 0x2B : t.code == 32 ? 0x2C : 0x2D;
+        if (!fits) {
+          EXPECT_FALSE(ok);
+          EXPECT_NE(err.find("st.il:1:" + std::to_string(9 + std::to_string(t.code).size()) +
+                             ": error 13014: "),
+                    std::string::npos)
+              << err;
+        } else {
+          ASSERT_TRUE(ok) << err;
+          EXPECT_EQ(code, Bytes({0xFF, table, 0x00}) + L32(18) + L32(v) + L32(v) + L32(18));
+        }
+      }
       const std::string text =
           "case " + std::to_string(t.code) + " D " + std::to_string(v) + ":A\nA:\nD:\n";
       SCOPED_TRACE(text);
-      std::string err;
-      std::vector<long> errors;
-      Bytes code;
-      const bool ok = Compile(text, err, errors, code);
-      // A single value makes a table of one entry (span 1 <= 2, 1 <= 4).
-      const std::uint8_t table = t.code == 16 ? 0x2B : t.code == 32 ? 0x2C : 0x2D;
-      if (!fits) {
-        EXPECT_FALSE(ok);
-        EXPECT_NE(err.find("st.il:1:" + std::to_string(9 + std::to_string(t.code).size()) +
-                           ": error 13014: "),
-                  std::string::npos)
-            << err;
-      } else {
-        ASSERT_TRUE(ok) << err;
-        EXPECT_EQ(code, Bytes({0xFF, table, 0x00}) + L32(18) + L32(v) + L32(v) + L32(18));
-      }
       // The same value in a host's list with a second one far away (a
       // lookup of two pairs), refused by the compile when it does not fit.
       UseBlock(("C" + std::to_string(blocks_++)).c_str());

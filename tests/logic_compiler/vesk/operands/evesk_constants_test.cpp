@@ -109,8 +109,16 @@ TEST_F(VeskConstants, FloatingPointRanges) {
   };
   const Case cases[] = {
       {28, {"0.0", 4, 4}, true},
-      {28, {"1.401298e-45", 8, 9}, true},
+      // A double on a REAL: only one a float holds exactly (the smallest
+      // float, 0.5), never one it would round (1.401298e-45, 1.00000001).
+      {28, {"1.4012984643248171e-45", 8, 9}, true},
+      {28, {"1.401298e-45", 8, 9}, false},
       {28, {"1.0e-45", 8, 9}, false},
+      {28, {"0.5", 8, 9}, true},
+      {28, {"1.00000001", 8, 9}, false},
+      {28, {"16777217.0", 8, 9}, false},
+      // A REAL subnormal as the float it is.
+      {28, {"1.0e-40", 4, 4}, true},
       {28, {"3.4028230607370965e+38", 8, 9}, true},
       {28, {"3.4028234663852886e+38", 8, 9}, false},
       {28, {"1.0e39", 8, 9}, false},
@@ -130,8 +138,13 @@ TEST_F(VeskConstants, FloatingPointRanges) {
       EXPECT_TRUE(b.empty()) << c.constant.text;
     }
   }
-  // A floating constant fails any constant check but 0.
+  // A refused double says why.
   details_.SetDataType(static_cast<EDataType>(28));
+  Compile({"1.00000001", 8, 9});
+  ASSERT_EQ(host_->errors.size(), 1u);
+  EXPECT_NE(host_->errors[0].message.find("(a REAL holds it only rounded)."), std::string::npos)
+      << host_->errors[0].message;
+  // A floating constant fails any constant check but 0.
   details_.SetConstantCheck(1);
   EXPECT_TRUE(Compile({"1.0", 4, 4}).empty());
 }
