@@ -122,11 +122,20 @@ enum TolvErrorCode : long {
   TOLV_VESK_POWER_ALREADY_TAKEN = 13101,
   TOLV_VESK_NO_OPERAND = 13102,
   TOLV_VESK_TABLE_NOT_DRAWN = 13103,
+  TOLV_VESK_OPERAND_NOT_TAKEN = 13104,
   // Text tables of data-initialisation boxes.
   TOLV_VESK_BAD_TEXT_TABLE = 13220,
   TOLV_VESK_TEXT_TABLE_TOO_LONG = 13221,
   // Number tables of data-initialisation boxes.
   TOLV_VESK_TABLE_COUNT = 13222,
+  // A text table declared longer than a table holds.
+  TOLV_VESK_TEXT_TABLE_LENGTH = 13223,
+  // What the block file needs of the host and the host does not answer:
+  // the place of a function block's parameter, the instance sizes of a
+  // structured parameter's type and of the function block itself.
+  TOLV_VESK_NO_PARAMETER_LOCATION = 13240,
+  TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES = 13241,
+  TOLV_VESK_NO_BLOCK_INSTANCE_SIZES = 13242,
   // The IL text form's own (13180 on).
   TOLV_IL_TEXT_SYNTAX = 13180,
   TOLV_IL_TEMP_NOT_ALLOCATED = 13181,

@@ -428,7 +428,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // callers.
   std::uint32_t emitParameterEntry(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry,
                                    bool& usesFeature7, bool cBlockForm);
+  // 0 (after a report) when the host does not answer what the entry holds.
   std::uint32_t emitParameterEntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
+  std::uint32_t refuseUnansweredEntry(long code, const char* first, const char* second);
   unsigned long generateParameterCRC();
 
   // ---- block file (evesk_compiler_blockfile.cpp) --------------------------

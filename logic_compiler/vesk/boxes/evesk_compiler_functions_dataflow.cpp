@@ -195,9 +195,12 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
                       std::string("\"") + ascii->text.GetString() + "\", character " +
                           std::to_string(exception.position + 1) + ", " + exception.what);
       }
-      if (static_cast<std::size_t>(std::max<int>(converted, ascii->length)) > kMaxAsciiInit)
-        return report(TOLV_VESK_TEXT_TABLE_TOO_LONG,
-                      std::to_string(std::max<int>(converted, ascii->length)));
+      // The text itself, or the length the box declares for it, longer
+      // than a table holds: each named for what it is.
+      if (static_cast<std::size_t>(converted) > kMaxAsciiInit)
+        return report(TOLV_VESK_TEXT_TABLE_TOO_LONG, std::to_string(converted));
+      if (static_cast<std::size_t>(ascii->length) > kMaxAsciiInit)
+        return report(TOLV_VESK_TEXT_TABLE_LENGTH, std::to_string(ascii->length));
       made = getDataInitAscii(*ascii, block);
     } else if (id == kIdDataInitZeros && dynamic_cast<_HDATAINITZARN*>(record)) {
       getDataInitZarn(*static_cast<_HDATAINITZARN*>(record), block);

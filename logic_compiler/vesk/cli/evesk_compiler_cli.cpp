@@ -37,12 +37,15 @@
 //                             function block (an input's or output's name,
 //                             or Y0, the power-flow output): segment
 //                             selector 0..255, byte offset 0..0xFFFFFFFF,
-//                             bit mask 0..255 of a BOOL (default 0: none)
+//                             bit mask 0..255 of a BOOL (default 0: none);
+//                             without any, the host lays the function
+//                             block out itself (LayOutFunctionBlock)
 //   instancesizes TYPE FIRST SECOND
 //                             the two instance sizes (0..0xFFFFFFFF) the
 //                             host gives the type TYPE: the block's own
 //                             name (a function block), a declared struct
 //                             or fbtype, or the TYPENAME of a type-10 input
+//                             (a struct's default: 0 and its bytes)
 // A ladder block (type 1) is compiled from its matrix; without one it is
 // a block with no rungs (its start and end byte). A structured-text block
 // (type 8 or 9) is compiled from its IL text; an external C block (type 3)
@@ -977,6 +980,9 @@ void DeclareSymbol(tolv::HostServices* services, tolv::Document* document, const
 void DeclareTypes(tolv::Document* document, const BlockDescription& desc) {
   for (const auto& [name, structure] : desc.il.structures) {
     document->structureSizes[name] = {0, structure.bytes};
+    // The host sizes a structure's instance as it sizes the structure:
+    // no bits, its bytes (an instancesizes line says otherwise).
+    if (!desc.fbTypes.count(name)) document->instanceSizes[name] = {0, structure.bytes};
     // The document's declaration of each type: a function-block type or
     // a structure, with the instance proxy that names it; a structure is
     // in the document's type library.
@@ -1016,6 +1022,59 @@ void NameParameterTypes(tolv::Document* document, const BlockDescription& desc) 
   }
 }
 
+// The host's instance of a function block described without location
+// lines: it lays the parameters out itself. The BOOL parameters are bits
+// of the first bytes (the inputs, the outputs, then the power-flow output
+// Y0), every other parameter the bytes of its type times its length from
+// the next even byte on (a BYTE from the next byte), in the order of the
+// lines, each line's input before its output; all in the instance's byte
+// segment (selector 9). The instance sizes are 0 bits and its bytes.
+// A parameter of a type the host cannot size gets no place (the compile
+// names it). Inputs passed by reference (kinds 2 to 4) live outside the
+// instance.
+void LayOutFunctionBlock(tolv::Document* document, const BlockDescription& desc) {
+  constexpr std::uint8_t kInstanceSegment = 9;
+  auto bytesOf = [&](int type, const std::string& typeName) -> std::uint32_t {
+    const std::string name = ParameterTypeName(type, typeName, desc.il);
+    if (const auto* t = logic_compiler::vesk::FindILTextType(name)) return t->bytes;
+    const auto structure = desc.il.structures.find(name);
+    return structure == desc.il.structures.end() ? 0 : structure->second.bytes;
+  };
+  struct Side {
+    std::string name;
+    int type;
+    const ParamLine* line;
+  };
+  std::vector<Side> sides;
+  for (const ParamLine& p : desc.params) {
+    if (!p.input.empty() && p.inputType != HOST_PARAM_NONE && p.kind <= 1)
+      sides.push_back({p.input, p.inputType, &p});
+    if (!p.output.empty() && p.outputType != HOST_PARAM_NONE)
+      sides.push_back({p.output, p.outputType, &p});
+  }
+  std::uint32_t bit = 0;
+  auto placeBit = [&](const std::string& name) {
+    document->parameterLocations[{desc.name, name}] = {
+        kInstanceSegment, bit / 8, static_cast<std::uint8_t>(1u << (bit % 8))};
+    ++bit;
+  };
+  for (const Side& s : sides)
+    if (s.type == HOST_PARAM_BOOL && s.line->length <= 1) placeBit(s.name);
+  placeBit("Y0");
+  std::uint32_t next = (bit + 7) / 8;
+  for (const Side& s : sides) {
+    if (s.type == HOST_PARAM_BOOL && s.line->length <= 1) continue;
+    const std::uint32_t one = s.type == HOST_PARAM_BOOL ? 0 : bytesOf(s.type, s.line->typeName);
+    const std::uint32_t count = static_cast<std::uint32_t>(std::max(s.line->length, 1));
+    const std::uint32_t size = s.type == HOST_PARAM_BOOL ? (count + 7) / 8 : one * count;
+    if (size == 0) continue;
+    if (one != 1) next += next % 2;
+    document->parameterLocations[{desc.name, s.name}] = {kInstanceSegment, next, 0};
+    next += size;
+  }
+  document->instanceSizes[desc.name] = {0, next};
+}
+
 void Declare(data::Project& project, tolv::HostServices* services, tolv::Document* document,
              const BlockDescription& desc) {
   SymbolicPlaces places;
@@ -1032,6 +1091,8 @@ void Declare(data::Project& project, tolv::HostServices* services, tolv::Documen
   DeclareTypes(document, desc);
   DeclareParameters(document, desc);
   for (const auto& [guid, id] : desc.transitions) document->transitionIds[guid] = id;
+  if (desc.subType == BLOCK_SUBTYPE_FUNCTION_BLOCK && desc.locations.empty())
+    LayOutFunctionBlock(document, desc);
   for (const auto& [parameter, l] : desc.locations)
     document->parameterLocations[{desc.name, parameter}] = {l.segment, l.offset, l.mask};
   for (const auto& [type, sizes] : desc.instanceSizes)

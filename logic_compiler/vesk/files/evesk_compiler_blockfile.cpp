@@ -141,17 +141,19 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
   Put16(h, m_coordinator ? m_coordinator->callWord : 0);
   PutNameAndCounts(h, subroutineIndex, name);
   emitHighestUsedMap(h);
+  // Every entry is written, so that each one the host leaves unanswered
+  // is named; then the header is refused.
+  bool answered = true;
   Put16(h, static_cast<unsigned>(m_inputs.size()));
-  for (const auto& e : m_inputs) emitParameterEntryV2(h, e);
+  for (const auto& e : m_inputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
   Put16(h, static_cast<unsigned>(m_outputs.size()));
-  for (const auto& e : m_outputs) emitParameterEntryV2(h, e);
+  for (const auto& e : m_outputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
   Put16(h, m_isFunctionBlock ? 2 : 0);
   if (m_isFunctionBlock) {
     std::uint32_t first = 0, second = 0;
-    if (m_symbolics) {
-      Bstr block(name);
-      m_symbolics->GetInstanceSizes(block.get(), &first, &second);
-    }
+    Bstr block(name);
+    if (!m_symbolics || FAILED(m_symbolics->GetInstanceSizes(block.get(), &first, &second)))
+      answered = refuseUnansweredEntry(TOLV_VESK_NO_BLOCK_INSTANCE_SIZES, name, "") != 0;
     tagVeskPitEntry instance{};
     instance.passingMode = kPassInstance;
     instance.type = VESK_PARAM_INSTANCE_FIRST;
@@ -161,7 +163,7 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
     instance.length = second;
     emitParameterEntryV2(h, instance);
   }
-  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
+  if (!answered || !HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
   m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   return static_cast<std::uint32_t>(h.size());

@@ -47,22 +47,22 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
   Put16(h, 1);
   Put16(h, static_cast<unsigned>(std::strlen(name) + 1));
   PutText(h, name);
-  bool feature7 = false;
+  bool feature7 = false, answered = true;
   Put16(h, static_cast<unsigned>(m_inputs.size()));
   for (const auto& e : m_inputs) {
     if (m_extendedHeader)
-      emitParameterEntryV2(h, e);
+      answered = emitParameterEntryV2(h, e) != 0 && answered;
     else
       emitParameterEntry(h, e, feature7, true);
   }
   Put16(h, static_cast<unsigned>(m_outputs.size()));
   for (const auto& e : m_outputs) {
     if (m_extendedHeader)
-      emitParameterEntryV2(h, e);
+      answered = emitParameterEntryV2(h, e) != 0 && answered;
     else
       emitParameterEntry(h, e, feature7, true);
   }
-  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_EXTERNAL_C)) return false;
+  if (!answered || !HeaderFits(*this, h.size(), name, VESK_BLOCK_EXTERNAL_C)) return false;
   crc = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), static_cast<DWORD>(crc));
   if (feature7) usingFeature(7, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
   return true;

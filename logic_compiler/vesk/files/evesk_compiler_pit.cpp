@@ -2,6 +2,7 @@
 // built from the block's parameter property before every block, with the
 // target settings and the feature-usage interface; its two entry encodings
 // and the parameter CRC of the extended header.
+#include <algorithm>
 #include <cstring>
 
 #include "data/blockdoc.h"
@@ -381,20 +382,32 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
   if (mode == kModeInstance) {
     sizeRecord(entry.length);
   } else if (entry.type == VESK_PARAM_INSTANCE_FIRST || entry.type == VESK_PARAM_INSTANCE_SECOND) {
+    // Sizes the host does not give are refused, never written as 0.
     std::uint32_t first = 0, second = 0;
-    if (m_symbolics) {
-      Bstr type(entry.typeName);
-      m_symbolics->GetInstanceSizes(type.get(), &first, &second);
+    Bstr type(entry.typeName);
+    if (!m_symbolics || FAILED(m_symbolics->GetInstanceSizes(type.get(), &first, &second))) {
+      // The parameter's second instance entry follows its first: the
+      // parameter is named once.
+      const bool namedAlready =
+          entry.type == VESK_PARAM_INSTANCE_SECOND &&
+          std::any_of(m_inputs.begin(), m_inputs.end(), [&](const tagVeskPitEntry& e) {
+            return e.type == VESK_PARAM_INSTANCE_FIRST && e.index == entry.index;
+          });
+      return namedAlready ? 0
+                          : refuseUnansweredEntry(TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES,
+                                                  entry.typeName, entry.name);
     }
     sizeRecord(entry.type == VESK_PARAM_INSTANCE_FIRST ? first : second);
   } else if (mode >= kFirstLocatedMode) {
+    // A place the host does not keep is refused: every such parameter
+    // would be written on segment 0, offset 0.
     std::uint8_t segment = 0, mask = 0;
     std::uint32_t offset = 0;
-    if (m_symbolics) {
-      Bstr block(m_coordinator ? m_coordinator->blockName.GetString() : "");
-      Bstr name(entry.name);
-      m_symbolics->GetParameterLocation(block.get(), name.get(), &segment, &offset, &mask);
-    }
+    Bstr block(m_coordinator ? m_coordinator->blockName.GetString() : "");
+    Bstr name(entry.name);
+    if (!m_symbolics || FAILED(m_symbolics->GetParameterLocation(block.get(), name.get(), &segment,
+                                                                 &offset, &mask)))
+      return refuseUnansweredEntry(TOLV_VESK_NO_PARAMETER_LOCATION, entry.name, "");
     Put8(b, 0);
     Put8(b, 1);
     Put16(b, 6);
@@ -405,6 +418,18 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
   Put32(b, 0);
   Patch16(b, start, static_cast<unsigned>(b.size() - start - 2));
   return static_cast<std::uint32_t>(b.size());
+}
+
+std::uint32_t EVesk_Compiler::refuseUnansweredEntry(long code, const char* first,
+                                                    const char* second) {
+  CString text;
+  SornFormatError(code, 0, text, "ss", first, second);
+  // The header belongs to the block, not to the rung compiled last.
+  const int rung = m_currentRung;
+  m_currentRung = -1;
+  ProcessError(true, text, code, -1, -1, -1, m_blockType, nullptr);
+  m_currentRung = rung;
+  return 0;
 }
 
 unsigned long EVesk_Compiler::generateParameterCRC() {

@@ -80,12 +80,19 @@ bool DiagnosticAreaFits(EBin_CompileMatrixWalker* walker, ELadderElementDeclared
 }  // namespace
 
 bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, int column) {
-  // A contact or coil drawn without its operand: named as such at its
-  // cell (the operand layer would judge the empty reference by its size).
-  if (element->GetDeclIndex() != kVarIndexNone || element->GetExEntry()) return false;
-  // Continuation contacts and coils take no operand.
+  // A contact or coil drawn without its operand, or a continuation
+  // contact or coil (which takes none) drawn with one: named as such at
+  // its cell (the operand layer would judge the reference by its size, or
+  // look for a variable the element has no use for).
   const HInstructionDefinition* def = walkDefinition(element->GetInstructionIndex());
-  if (!def || def->GetInputOperandCount() + def->GetOutputOperandCount() == 0) return false;
+  const bool takesOne = def && def->GetInputOperandCount() + def->GetOutputOperandCount() != 0;
+  if (element->GetDeclIndex() != kVarIndexNone || element->GetExEntry()) {
+    if (!def || takesOne) return false;
+    ProcessError(true, nullptr, TOLV_VESK_OPERAND_NOT_TAKEN, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return true;
+  }
+  if (!takesOne) return false;
   ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return true;
 }

@@ -6,11 +6,14 @@
 // compare the library's bytes and refusals with it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "sorn/instructionset.h"
 
 namespace vesk_test {
 
@@ -119,6 +122,10 @@ struct FrameOperand {
   std::vector<std::uint8_t> bytes;
 };
 
+// The selector of the block's parameters: a reference to one is the
+// reference type, this selector and the parameter's index.
+constexpr std::uint8_t kParameterSelector = 2;
+
 // Reads one operand of a box body at i: prefixes (0x12 size, 0x15
 // in-out) go with the operand after them. False on a byte no operand
 // starts with, or one cut short.
@@ -173,6 +180,12 @@ inline bool ReadFrameOperand(const std::vector<std::uint8_t>& b, std::size_t& i,
         if (ok) out.value = le(i - 8, 8);
         break;
       case 0x08:  // a bit reference (or a word read as bits): selector, offset, mask
+        if (i + 3 <= end && b[i + 1] == kParameterSelector) {
+          ok = take(3);  // a parameter of the block: selector 2, its index
+          out.selector = b[i - 2];
+          out.value = b[i - 1];
+          break;
+        }
         ok = take(7);
         if (ok) {
           out.selector = b[i - 6];
@@ -182,6 +195,12 @@ inline bool ReadFrameOperand(const std::vector<std::uint8_t>& b, std::size_t& i,
       case 0x09:
       case 0x13:
       case 0x14:  // a word reference, a data-flow value
+        if (tag == 0x09 && i + 3 <= end && b[i + 1] == kParameterSelector) {
+          ok = take(3);  // a parameter of the block: selector 2, its index
+          out.selector = b[i - 2];
+          out.value = b[i - 1];
+          break;
+        }
         ok = take(6);
         if (ok) {
           out.selector = b[i - 5];
@@ -196,6 +215,11 @@ inline bool ReadFrameOperand(const std::vector<std::uint8_t>& b, std::size_t& i,
           out.value = le(i - 8, 4);
         }
         break;
+      case 0x0C: {  // an operand group: its length byte, that many bytes
+        if (i + 2 > end) return false;
+        ok = take(2 + static_cast<std::size_t>(b[i + 1]));
+        break;
+      }
       case 0x0A: {  // a data-initialisation table: 16-bit length, its bytes
         if (i + 3 > end) return false;
         const std::size_t n = static_cast<std::size_t>(le(i + 1, 2));
@@ -266,6 +290,25 @@ inline bool ReadFrame(const std::vector<std::uint8_t>& code, Frame& frame, std::
   }
   frame.end = end;
   return true;
+}
+
+// The rung of box def fed by a wire from the rail: its head (the mnemonic
+// and headOperand, ":%R200" or ":#8"), then a row for each of its rows
+// below the head, with the cell left[r] on its left and right[r] on its
+// right ("." an empty cell). The box stands at column 2, its inputs at
+// column 1 and its outputs at column 3; row r of left is the box's row
+// r + 1.
+inline std::string BoxRungText(const HInstructionDefinition* def, const std::string& headOperand,
+                               const std::vector<std::string>& left,
+                               const std::vector<std::string>& right) {
+  std::string text = std::string("* - B:") + def->Mnemonic() + headOperand + "/L\n";
+  const std::size_t rows = std::max(left.size(), right.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::string l = r < left.size() ? left[r] : ".";
+    const bool hasRight = r < right.size() && right[r] != ".";
+    text += "| " + l + " S" + (hasRight ? "/R " + right[r] : std::string()) + "\n";
+  }
+  return text;
 }
 
 }  // namespace vesk_test

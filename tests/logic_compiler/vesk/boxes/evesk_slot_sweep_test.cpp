@@ -166,16 +166,10 @@ class SlotSweep : public LadderFixture {
       if (cell.rfind("I:", 0) == 0) cell = "O:" + cell.substr(2);
       right.push_back(cell);
     }
-    const std::size_t rows = std::max(left.size(), right.size());
     // A function block's head names its instance, every other box's
     // head its length.
     const std::string head = def->GetInstanceSize() != 0 ? ":%R200" : ":#" + std::to_string(kLength);
-    std::string text = std::string("* - B:") + def->Mnemonic() + head + "/L\n";
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::string l = r < left.size() ? left[r] : ".";
-      const bool hasRight = r < right.size() && right[r] != ".";
-      text += "| " + l + " S" + (hasRight ? "/R " + right[r] : std::string()) + "\n";
-    }
+    std::string text = BoxRungText(def, head, left, right);
     if (def->GetInstID() == 528) text += "* ENDFOR\n";  // a FOR needs its ENDFOR
     return text;
   }

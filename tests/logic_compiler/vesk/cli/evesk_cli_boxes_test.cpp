@@ -125,8 +125,8 @@ TEST_F(VeskCliBoxes, ASymbolicArrayElementsCoilIsEnteredByItsDisplayName) {
 }
 
 // A text table of DINITA: its escapes converted, padded with blanks up to
-// the box's length (its declared length); a bad escape or a table longer
-// than 1024 characters is named at the box.
+// the box's length (its declared length); a bad escape or a declared length
+// longer than 1024 characters is named at the box, as what it is.
 TEST_F(VeskCliBoxes, ATextTableIsConvertedAndPaddedToItsDeclaredLength) {
   ASSERT_EQ(Ladder("", "* C:%I1 BD:DINITA:#8:$AB$0D$$$2F/L\n| . S/R O:%R7\n"), 0) << err_;
   EXPECT_TRUE(Contains(Body(), {0x0A, 8, 0, 'A', 'B', 0x0D, '$', '/', ' ', ' ', ' ', 0x04, 8, 0}));
@@ -142,7 +142,7 @@ TEST_F(VeskCliBoxes, ATextTableIsConvertedAndPaddedToItsDeclaredLength) {
        "error 13220: The text of the table is no ASCII text: \"A$G\", character 2, '$' begins no "
        "escape"},
       {"* C:%I1 BD:DINITA:#1025:$AB/L\n| . S/R O:%R7\n",
-       "error 13221: The text of the table takes 1025 characters: a table holds at most 1024. in "
+       "error 13223: The table is declared 1025 characters long: a table holds at most 1024. in "
        "block B, rung 1 [B\\0\\2\\0]"},
   };
   for (const Case& c : cases) {

@@ -139,7 +139,8 @@ TEST_F(VeskCliBoxHeads, NoBoxOfTheSetDropsItsHeadOperand) {
   }
   EXPECT_GT(boxes, 20);
   EXPECT_GE(instances, 1) << "PULSE_FB writes its instance";
-  EXPECT_GT(refusedAtHead, (boxes - codeless) / 2) << "most boxes reach their head's operand";
+  EXPECT_GT(refusedAtHead + instances, (boxes - codeless) / 2)
+      << "most boxes reach their head's operand";
 }
 
 // SWAP_INT's two inputs are in-out parameters; the output of each on its
@@ -292,6 +293,71 @@ TEST_F(VeskCliBoxHeads, AFunctionBlocksParameterTableCarriesItsHostsPlaces) {
   std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
   const Bytes pdt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(Contains(pdt, table)) << ::testing::PrintToString(pdt);
+
+  // Without location and instancesizes lines the host lays the block out
+  // itself: BOOLs as bits of the first byte (Enable, then Y0), the others
+  // from the next even byte in line order; the same places and sizes.
+  std::string laidOut;
+  for (std::size_t at = 0, end; at < description.size(); at = end + 1) {
+    end = description.find('\n', at);
+    const std::string line = description.substr(at, end - at + 1);
+    if (line.rfind("location", 0) != 0 && line.rfind("instancesizes", 0) != 0) laidOut += line;
+  }
+  std::ofstream(dir_ + "/b.txt", std::ios::binary) << laidOut;
+  ASSERT_EQ(Run({dir_ + "/b.txt"}), 0) << err_;
+  std::ifstream again(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
+  EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), pdt);
+
+  // Bits, a BYTE on the next byte, the words from an even byte on; an
+  // input passed by reference (kind 2) lives outside the instance.
+  std::ofstream(dir_ + "/b.txt", std::ios::binary)
+      << "name B\nsubtype 2\ninput A 1 1 0\ninput B 4 1 0\ninput C 7 1 1\noutput D 5 1\n"
+         "output E 1 1\ninput F 7 1 2\n";
+  ASSERT_EQ(Run({dir_ + "/b.txt"}), 0) << err_;
+  std::ifstream mixed(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
+  const Bytes header((std::istreambuf_iterator<char>(mixed)), std::istreambuf_iterator<char>());
+  const Bytes places = located(0, 6, 1, 0, 0x01) +    // A: bit 0
+                       located(1, 6, 1, 1, 0xFF) +    // B: byte 1
+                       located(4, 7, 1, 2, 0xFF);     // C: bytes 2, 3
+  const Bytes outputs = Bytes{0x03, 0x00} +
+                        located(0, 9, 1, 0, 0x02) +   // E: bit 1
+                        located(5, 9, 1, 4, 0xFF) +   // D: bytes 4 to 7
+                        located(0, 8, 1, 0, 0x04) +   // Y0: bit 2
+                        Bytes{0x02, 0x00} + instance(0x80, 0) + instance(0x81, 8);
+  EXPECT_TRUE(Contains(header, places)) << ::testing::PrintToString(header);
+  EXPECT_TRUE(Contains(header, outputs)) << ::testing::PrintToString(header);
+
+  // A host that keeps some places knows only those: every parameter
+  // without one is named, and so is a block without its instance sizes.
+  std::ofstream(dir_ + "/b.txt", std::ios::binary)
+      << "name B\nsubtype 2\ninput Enable 1 1 0\noutput Status 2 16\nlocation Enable 9 0 1\n";
+  EXPECT_EQ(Run({dir_ + "/b.txt"}), 1);
+  for (const char* message :
+       {"error 13240: The host keeps no place for the parameter Status of the function block.",
+        "error 13240: The host keeps no place for the parameter Y0 of the function block.",
+        "error 13242: The host gives no instance sizes of the function block B."})
+    EXPECT_NE(err_.find(message), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("parameter Enable"), std::string::npos) << err_;
+  EXPECT_FALSE(Written());
+  // A structured input of a type the host does not know: named once (its
+  // two instance entries), no file; a declared structure is sized by the
+  // host as SIZEOF sizes it.
+  std::ofstream(dir_ + "/b.txt", std::ios::binary) << "name B\nsubtype 1\ninput Cfg 10 1 0 Nope\n";
+  EXPECT_EQ(Run({dir_ + "/b.txt"}), 1);
+  EXPECT_NE(err_.find("error 13241: The host gives no instance sizes of the type Nope of "
+                      "the parameter Cfg."),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(err_.find("13241", err_.find("13241") + 1), std::string::npos) << err_;
+  EXPECT_FALSE(Written());
+  std::ofstream(dir_ + "/b.txt", std::ios::binary)
+      << "name B\nsubtype 1\nstruct T\nmember T a INT 0\nmember T b DINT 4\ninput Cfg 10 1 0 T\n";
+  ASSERT_EQ(Run({dir_ + "/b.txt"}), 0) << err_;
+  std::ifstream sized(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
+  const Bytes withType((std::istreambuf_iterator<char>(sized)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(Contains(withType, Bytes{0x01, 0x01, 0x04, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}) &&
+              Contains(withType, Bytes{0x01, 0x01, 0x04, 0x00, 8, 0, 0, 0, 0, 0, 0, 0}))
+      << "the instance entries of T: 0 bits, 8 bytes " << ::testing::PrintToString(withType);
 
   // A line about nothing the block has is refused at its line, no file.
   const std::string bad[] = {

@@ -123,6 +123,11 @@ TEST_F(VeskBlockFile, HeaderVersionChoice) {
       AddParm(("I" + std::to_string(i)).c_str(), ("O" + std::to_string(i)).c_str(),
               i < c.inputs ? 2 : 0, i < c.outputs ? 2 : 0);
     coord_.downloadable = c.downloadable;
+    if (c.subType == 2) {
+      // The host's place of a function block's Y0 and its instance sizes.
+      doc_->parameterLocations[{coord_.blockName.GetString(), "Y0"}] = {9, 0, 1};
+      doc_->instanceSizes[coord_.blockName.GetString()] = {0, 1};
+    }
     target_->features.clear();
     compiler_.reset();
     EXPECT_TRUE(CompileST()) << c.what;
@@ -139,6 +144,7 @@ TEST_F(VeskBlockFile, VersionTwoHeaderLayout) {
   coord_.callWord = 0xBEEF;
   doc_->instanceSizes["Blk"] = {0x40, 0x20};
   doc_->parameterLocations[{"Blk", "IN"}] = {0x2C, 8, 1};
+  doc_->parameterLocations[{"Blk", "Y0"}] = {0x2C, 8, 2};
   AddParm("IN", "", 2, 0, 16, 0);
   EXPECT_TRUE(CompileST());
   const Bytes pdt = ReadFile(Base() + ".pdt");
@@ -171,6 +177,40 @@ TEST_F(VeskBlockFile, VersionTwoHeaderLayout) {
             (Bytes{0x14, 0x00, 0x81, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
                    0x01, 0x04, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(38 + afterOutputs + 46, headerLength);
+}
+
+// A place or instance sizes the host does not answer are refused, each
+// entry named (a structured input's two instance entries once), never
+// written as segment 0, offset 0 and size 0; no file is written.
+TEST_F(VeskBlockFile, WhatTheHostDoesNotAnswerIsRefused) {
+  SetSubType(2);
+  AddParm("IN", "OUT", 2, 2, 16, 0);
+  CompileST();
+  EXPECT_EQ(ErrorCodes(),
+            (std::vector<long>{TOLV_VESK_NO_PARAMETER_LOCATION, TOLV_VESK_NO_PARAMETER_LOCATION,
+                               TOLV_VESK_NO_PARAMETER_LOCATION, TOLV_VESK_NO_BLOCK_INSTANCE_SIZES}));
+  ASSERT_EQ(host_->errors.size(), 4u);
+  EXPECT_NE(host_->errors[0].message.find("the parameter IN of"), std::string::npos)
+      << host_->errors[0].message;
+  EXPECT_NE(host_->errors[3].message.find("the function block Blk."), std::string::npos)
+      << host_->errors[3].message;
+  EXPECT_FALSE(Exists(Base() + ".pdt"));
+
+  UseBlock("P");
+  SetSubType(1);
+  AddParm("S", "", 10, 0)->typeName = "T";
+  host_->errors.clear();
+  compiler_.reset();
+  CompileST();
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES}));
+  EXPECT_FALSE(Exists(Base("P") + ".pdt"));
+  // The host that knows T: both entries carry its sizes.
+  doc_->instanceSizes["T"] = {3, 7};
+  host_->errors.clear();
+  compiler_.reset();
+  CompileST();
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{});
+  EXPECT_TRUE(Exists(Base("P") + ".pdt"));
 }
 
 TEST_F(VeskBlockFile, DownloadableBlockIsWrittenAsMainAndTheNameComesBack) {

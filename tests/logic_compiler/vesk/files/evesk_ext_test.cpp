@@ -64,6 +64,13 @@ TEST_F(VeskExt, ExtendedTypesGiveVersionTwoAndFeature84Once) {
   AddParm("C", "D", 2, 12)->outputExtraTypeGUID = "{G}";
   SetImage(Bytes{9});
   unsigned long crc = 0;
+  // The host that does not know T's instance sizes: A is refused, once.
+  EXPECT_FALSE(Package(crc));
+  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES}));
+  EXPECT_FALSE(Exists(Base() + ".ext"));
+  host_->errors.clear();
+  target_->features.clear();
+  doc_->instanceSizes["T"] = {0, 6};
   ASSERT_TRUE(Package(crc));
   const Bytes ext = ReadFile(Base() + ".ext");
   EXPECT_EQ(ext.at(1), 2) << "version 2";

@@ -14,6 +14,7 @@
 #include "tolv/tolvhost.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_ladder_fixture.h"
+#include "vesk/evesk_slot_model.h"
 
 namespace vesk_test {
 namespace {
@@ -171,6 +172,13 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
       {"a low-alarm contact on %R", "* C:%I2 CL:%R1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 2},
       {"a fault contact on %R", "* CF:%R1 Q:%Q1\n", TOLV_INVALID_REFERENCE, 0, 1},
       {"DINITZ", "* C:%I1 BD:DINITZ:#3\n| . S/R O:%R7\n", TOLV_VESK_TABLE_NOT_DRAWN, 0, 2},
+      // Continuation contacts and coils take no operand.
+      {"a continuation coil with an operand", "* C:%I1 QC:%Q1\n* CC Q:%Q2\n",
+       TOLV_VESK_OPERAND_NOT_TAKEN, 0, 2},
+      {"a continuation coil with a name", "* C:%I1 QC:Nowhere\n* CC Q:%Q2\n",
+       TOLV_VESK_OPERAND_NOT_TAKEN, 0, 2},
+      {"a continuation contact with an operand", "* C:%I1 QC\n* CC:%I1 Q:%Q2\n",
+       TOLV_VESK_OPERAND_NOT_TAKEN, 1, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Compile(c.ladder), 1) << c.what << "\n" << err_;
@@ -199,6 +207,19 @@ TEST_F(LadderCli, MessagesNameWhatTheyAreAbout) {
        "b.lad:2:3: error 13073: Unexpected constant: input 1 of ADD."},
       {"* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R O:#5\n| I:%R2 S\n",
        "b.lad:2:13: error 13013: Constant cant be output: output 1 of ADD."},
+      // A text table's declared length, not its text, is too long.
+      {"* C:%I1 BD:DINITA:#1025:$41/L\n| . S/R O:%R7\n",
+       "b.lad:1:9: error 13223: The table is declared 1025 characters long: a table holds at "
+       "most 1024."},
+      // The bit sequence's rules speak of the bit sequence.
+      {"* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R5 S\n| I:%R1 S\n",
+       "b.lad:3:3: error 13024: The end of the bit sequence lies before its start."},
+      {"* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%M1 S\n| I:%R1 S\n",
+       "b.lad:3:3: error 13025: The start and the end of the bit sequence lie in different "
+       "memory areas."},
+      {"* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R12 S\n| I:%M1 S\n",
+       "b.lad:4:3: error 13023: The target of the bit sequence must lie in the same kind of "
+       "memory as its start (bits or words)."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Compile(c.ladder), 1) << c.ladder;
@@ -397,6 +418,137 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
   EXPECT_EQ(Compile("* CT:%I1:" + guid + " Q:%Q1\n", "subtype 2\ntransition " + guid + " 5\n"), 0)
       << err_;
   EXPECT_TRUE(Has(TOLV_12510_IEC_TRANS_IN_UDFB, 0, 1)) << err_;
+}
+
+// The rules of the boxes that keep an instance of their own, each reached
+// from a drawing: the timers' and counters' three words (363 to 373, 616
+// to 618), the sequence record's (170) and the PID loops' forty (334,
+// 335), the drum's pairs of inputs and outputs (345), the latches'
+// instance in a function block (634, 635), the older kind of timer in a
+// function block and in a downloadable block; and which of their inputs
+// and outputs may be left unwired.
+TEST_F(LadderCli, TheRulesOfBoxesWithAnInstanceAreReachedFromADrawing) {
+  // A timer at column 2: PV and R below the head, CV to the right.
+  auto timer = [](const std::string& box, const std::string& pv, const std::string& r,
+                  const std::string& cv) {
+    return "* C:%I1 B:" + box + ":%R10 Q:%Q1\n| " + pv + " S" + (cv.empty() ? "" : "/R " + cv) +
+           "\n| " + r + " S\n";
+  };
+  auto record = [](const std::string& trig, const std::string& data) {
+    return "* C:%I1 B:SER_REC:%R20 Q:%Q1\n| I:%M1 S/R O:%R30\n| " + trig + " S\n| " + data +
+           " S\n| I:#4 S\n";
+  };
+  auto pid = [](const std::string& box, const std::string& sp, const std::string& pv,
+                const std::string& cv) {
+    return "* C:%I1 B:" + box + ":%R100 Q:%Q1\n| " + sp + " S/R " + cv + "\n| " + pv + " S\n";
+  };
+  // A drum: R, JOG, STEP, DWELL, FAULT below the head; CMD, ST, DT, FT on
+  // its right (every output of the set is required: a drum leaves none
+  // unwired but those a case is about).
+  auto drum = [](const std::string& dwell, const std::string& fault, const std::string& dt,
+                 const std::string& ft) {
+    auto right = [](const std::string& cell) { return cell == "." ? "" : "/R " + cell; };
+    return "* C:%I1 B:DRUM_SEQ:%R200 Q:%Q1\n| . S/R O:%R210\n| . S/R O:%R211\n"
+           "| I:%R212 S" + right(dt) + "\n| " + dwell + " S" + right(ft) + "\n| " + fault +
+           " S\n";
+  };
+  const std::string fb = "subtype 2\nlocation Y0 9 0 1\ninstancesizes B 2 2\n";
+  struct Finding {
+    long code;
+    int row, column;
+  };
+  struct Case {
+    std::string what, ladder, more;
+    std::vector<Finding> findings;  // errors and warnings, all of them
+    bool written;
+    bool others = false;  // other findings besides (an unwired output)
+  };
+  const Case cases[] = {
+      {"a timer whose PV stands on the preset word", timer("TON3_T", "I:%R11", ".", "O:%R10"), "",
+       {}, true},
+      {"its PV on the instance's own word", timer("TON3_T", "I:%R12", ".", "O:%R10"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 1, 1}}, false},
+      {"its PV on the current value", timer("CTU3", "I:%R10", ".", "O:%R13"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 1, 1}}, false},
+      {"its CV on the preset word", timer("TOF3_S", "I:%R13", ".", "O:%R11"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 1, 3}}, false},
+      {"a timer in another area than its operands", timer("TRT3_K", "I:%R5", "I:%M9", "O:%R6"),
+       "", {}, true},
+      {"a timer without its PV", timer("TON3_T", ".", ".", "O:%R10"), "",
+       {{TOLV_MISSING_INPUT_OPERAND, 1, 1}}, false},
+      {"an older kind of timer in a function block", timer("TON3_T", "I:%R11", ".", "O:%R10"), fb,
+       {{TOLV_12501_LEGACY_TIMERS_IN_UDFB, 0, 2}}, true},
+      {"a counter in a function block", timer("CTU3", "I:%R11", ".", "O:%R10"), fb, {}, true},
+      {"an older kind of timer in a downloadable block",
+       timer("TOF3_H", "I:%R11", ".", "O:%R10"), "downloadable 1\n",
+       {{TOLV_12549_NOT_SUPPORTED_IN_DLB, 0, 2}}, false},
+      {"a counter in a downloadable block", timer("CTD3", "I:%R11", ".", "O:%R10"),
+       "downloadable 1\n", {}, true},
+      {"a record's DATA on the instance's first word", record("I:%M9", "I:%R20"), "", {}, true},
+      {"a record's DATA on its second", record("I:%M9", "I:%R21"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 3, 1}}, false},
+      {"a record's DATA on its third", record(".", "I:%R22"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 3, 1}}, false},
+      {"a record without TRIG and DATA", record(".", "."), "", {}, true},
+      {"a record without LEN", "* C:%I1 B:SER_REC:%R20 Q:%Q1\n| I:%M1 S/R O:%R30\n| . S\n| . S\n"
+       "| . S\n", "", {{TOLV_MISSING_INPUT_OPERAND, 4, 1}}, false},
+      {"a PID on its three shared words", pid("PID_STD", "I:%R115", "I:%R117", "O:%R116"), "", {},
+       true},
+      {"a PID's SP on its instance", pid("PID_PAR", "I:%R116", "I:%R117", "O:%R140"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 1, 1}}, false},
+      {"a PID's PV on its first word", pid("PID_STD", "I:#7", "I:%R100", "O:%R99"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 2, 1}}, false},
+      {"a PID's CV on its last word", pid("PID_PAR", "I:%R1", "I:%R2", "O:%R139"), "",
+       {{TOLV_OVERLAP_FB_IMPLICIT_AREA, 1, 3}}, false},
+      {"a drum with both pairs and no R, JOG", drum("I:%R220", "I:%R221", "O:%R213", "O:%M17"),
+       "", {}, true},
+      {"a drum's dwell time without its output", drum("I:%R220", "I:%R221", ".", "O:%M17"), "",
+       {{TOLV_DRUM_DWELL_JOINT_OPTIONALITY, 4, 1}}, false, true},
+      {"a drum's dwell output without its time", drum(".", "I:%R221", "O:%R213", "O:%M17"), "",
+       {{TOLV_DRUM_DWELL_JOINT_OPTIONALITY, 3, 3}}, false},
+      {"a drum's fault time without its output", drum("I:%R220", "I:%R221", "O:%R213", "."), "",
+       {{TOLV_DRUM_FAULT_JOINT_OPTIONALITY, 5, 1}}, false, true},
+      {"a drum's fault output without its time", drum("I:%R220", ".", "O:%R213", "O:%M17"), "",
+       {{TOLV_DRUM_FAULT_JOINT_OPTIONALITY, 4, 3}}, false},
+      {"a drum without its STEP",
+       "* C:%I1 B:DRUM_SEQ:%R200 Q:%Q1\n| . S/R O:%R210\n| . S/R O:%R211\n| . S/R O:%R213\n"
+       "| I:%R220 S/R O:%M17\n| I:%R221 S\n", "",
+       {{TOLV_MISSING_INPUT_OPERAND, 3, 1}}, false},
+      {"a latch whose instance is no member of the function block",
+       "* C:%I1 B:LATCH_RS:%R300 Q:%Q1\n| I:%M1 S/R O:%M17\n| I:%M9 S\n", fb,
+       {{TOLV_12530_WRN_INSTANCE_NOT_MEMBER, 0, 2}}, true},
+      {"a latch whose instance is a parameter of the function block",
+       "* C:%I1 B:LATCH_SR:Inst Q:%Q1\n| I:%M1 S/R O:%M17\n| I:%M9 S\n",
+       fb + "output Inst 2 1\nlocation Inst 9 2\n", {}, true},
+      {"a latch in a plain block",
+       "* C:%I1 B:LATCH_RS:%R300 Q:%Q1\n| I:%M1 S/R O:%M17\n| I:%M9 S\n", "", {}, true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_ + "/logic");
+    std::filesystem::remove_all(dir_ + "/_MAIN");
+    const int exit = Compile(c.ladder, c.more);
+    EXPECT_EQ(exit, c.written ? 0 : 1) << c.what << "\n" << err_;
+    if (!c.others) EXPECT_EQ(Errors().size(), c.findings.size()) << c.what << "\n" << err_;
+    for (const Finding& f : c.findings)
+      EXPECT_TRUE(Has(f.code, f.row, f.column)) << c.what << "\n" << err_;
+    const bool written = Written() || std::filesystem::exists(dir_ + "/_MAIN/_MAIN.pdt");
+    EXPECT_EQ(written, c.written) << c.what;
+  }
+}
+
+// A timer's frame as the tests' own reader reads it: its code, the EN
+// flow, PV, the unwired R, the instance, CV and the ENO.
+TEST_F(LadderCli, ATimersOperandsReachTheirSlots) {
+  ASSERT_EQ(Compile("* C:%I1 B:TON3_T:%R10 Q:%Q1\n| I:%R11 S/R O:%R10\n| . S\n"), 0) << err_;
+  Frame frame;
+  ASSERT_TRUE(ReadFrame(Body(), frame)) << ::testing::PrintToString(Body());
+  EXPECT_EQ(frame.code, 0x0365);
+  std::vector<std::pair<std::uint8_t, std::uint64_t>> read;
+  for (const FrameOperand& op : frame.operands) read.emplace_back(op.tag, op.value);
+  // Word references give their byte offset: %R11 is byte 20, %R10 byte 18.
+  const std::vector<std::pair<std::uint8_t, std::uint64_t>> expected{
+      {0x06, 0}, {0x09, 20}, {0x01, 0}, {0x09, 18}, {0x09, 18}, {0x07, 0}};
+  EXPECT_EQ(read, expected);
 }
 
 }  // namespace
