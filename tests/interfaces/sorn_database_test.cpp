@@ -163,7 +163,7 @@ TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
        "t.txt:6: id 2 to amend is not defined in set 's'"},
       // A row of several sets: each must have the id, under the mnemonic
       // the row gives, with as many operands as it names.
-      {set + "1 A 0x10 1\n[set t generation=3]\nid mnemonic\n2 B\n[amend s t]\nid in_ids\n1 X\n",
+      {set + "1 A 0x10 1\n[set t generation=3]\nid mnemonic\n2 B\n[amend s t]\nid instance\n1 6\n",
        "t.txt:9: id 1 to amend is not defined in set 't'"},
       {set + "1 A 0x10 1\n[amend s]\nid mnemonic in_ids\n1 B -\n",
        "t.txt:6: id 1 of set 's' is A, not B"},
