@@ -1616,6 +1616,8 @@ class Reader {
     constant.SetFormat(format);
     constant.SetSigned(isSigned);
     constant.SetData(data);
+    // A constant written with its type is drawn so.
+    if (!suffix.empty()) constant.m_written = text.c_str();
     return true;
   }
 
@@ -1740,6 +1742,33 @@ std::string SidesText(unsigned s) {
   return text;
 }
 
+// The table of a data-initialisation box as the text writes it after the
+// box's length ("=1,2,3", "$TEXT", "@%R1,0,1,2=5,6"); empty without one.
+std::string DataInitTableText(const ELadderDataInitFunctionHead& init) {
+  std::string code;
+  const HDataInitRecord* record = init.GetBuffer()->GetRecord();
+  if (auto* n = dynamic_cast<const _HDATAINITNUMERIC*>(record)) {
+    code += "=";
+    for (std::size_t i = 0; i < n->values.size(); ++i)
+      code += (i ? "," : "") + std::to_string(n->values[i]);
+    for (std::size_t i = 0; i < n->reals.size(); ++i)
+      code += (i || !n->values.empty() ? "," : "") + RealText(n->reals[i]);
+  } else if (auto* z = dynamic_cast<const _HDATAINITZARN*>(record)) {
+    code += "=";
+    for (std::size_t i = 0; i + 1 < z->bytes.size(); i += 2)
+      code += (i ? "," : "") + std::to_string(z->bytes[i] | (z->bytes[i + 1] << 8));
+  } else if (auto* a = dynamic_cast<const _HDATAINITASCII*>(record)) {
+    code += "$" + std::string(static_cast<const char*>(a->text));
+  } else if (auto* c = dynamic_cast<const _HDATAINITCOMM*>(record)) {
+    code += "@" + std::string(HVariableEntry::AddressText(c->area, c->offset, -1).GetString()) +
+            "," + std::to_string(c->flag) + "," + std::to_string(c->setting1) + "," +
+            std::to_string(c->setting2) + "=";
+    for (std::size_t i = 0; i < c->values.size(); ++i)
+      code += (i ? "," : "") + std::to_string(c->values[i]);
+  }
+  return code;
+}
+
 std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars) {
   std::string code;
   const int kind = e.GetKind();
@@ -1756,28 +1785,8 @@ std::string CellText(const ELadderElement& e, int column, const EVarDecDoc* vars
       }
     }
     if (head->GetLengthConstant()) code += ":" + ConstantText(*head->GetLengthConstant());
-    if (auto* init = dynamic_cast<const ELadderDataInitFunctionHead*>(head)) {
-      const HDataInitRecord* record = init->GetBuffer()->GetRecord();
-      if (auto* n = dynamic_cast<const _HDATAINITNUMERIC*>(record)) {
-        code += ":=";
-        for (std::size_t i = 0; i < n->values.size(); ++i)
-          code += (i ? "," : "") + std::to_string(n->values[i]);
-        for (std::size_t i = 0; i < n->reals.size(); ++i)
-          code += (i || !n->values.empty() ? "," : "") + RealText(n->reals[i]);
-      } else if (auto* z = dynamic_cast<const _HDATAINITZARN*>(record)) {
-        code += ":=";
-        for (std::size_t i = 0; i + 1 < z->bytes.size(); i += 2)
-          code += (i ? "," : "") + std::to_string(z->bytes[i] | (z->bytes[i + 1] << 8));
-      } else if (auto* a = dynamic_cast<const _HDATAINITASCII*>(record)) {
-        code += ":$" + std::string(static_cast<const char*>(a->text));
-      } else if (auto* c = dynamic_cast<const _HDATAINITCOMM*>(record)) {
-        code += ":@" + std::string(HVariableEntry::AddressText(c->area, c->offset, -1).GetString()) +
-                "," + std::to_string(c->flag) + "," + std::to_string(c->setting1) + "," +
-                std::to_string(c->setting2) + "=";
-        for (std::size_t i = 0; i < c->values.size(); ++i)
-          code += (i ? "," : "") + std::to_string(c->values[i]);
-      }
-    }
+    if (auto* init = dynamic_cast<const ELadderDataInitFunctionHead*>(head))
+      if (const std::string table = DataInitTableText(*init); !table.empty()) code += ":" + table;
   } else {
     for (const auto& sc : kSimpleCodes)
       if (sc.kind == kind) code = sc.code;
@@ -1937,16 +1946,21 @@ std::string MatrixCellOperand(const ELadderElement& e, const EVarDecDoc* vars) {
   if (auto* p = dynamic_cast<const ELadderParamFunctionHead*>(&e))
     return static_cast<const char*>(p->GetName());
   if (auto* head = dynamic_cast<const ELadderFunctionHead*>(&e)) {
-    std::string op = dynamic_cast<const ELadderDataInitFunctionHead*>(head)
-                         ? std::string()
-                         : OperandText(head->GetDeclIndex(), head->GetModifier(), vars);
+    auto* init = dynamic_cast<const ELadderDataInitFunctionHead*>(head);
+    std::string op = init ? std::string() : OperandText(head->GetDeclIndex(), head->GetModifier(), vars);
     if (head->GetLengthConstant())
       op += (op.empty() ? "" : " ") + ConstantText(*head->GetLengthConstant());
+    // A data-initialisation box shows the table it writes.
+    if (init)
+      if (const std::string table = DataInitTableText(*init); !table.empty())
+        op += (op.empty() ? "" : " ") + table;
     return op;
   }
   if (dynamic_cast<const ELadderFunctionSegment*>(&e)) return "";
+  // A constant as the text wrote it, its size and format included.
   if (auto* data = dynamic_cast<const ELadderData*>(&e); data && data->IsConstant())
-    return ConstantText(*data->GetConstant());
+    return data->GetConstant()->m_written.IsEmpty() ? ConstantText(*data->GetConstant())
+                                                    : std::string(data->GetConstant()->m_written.GetString());
   if (auto* d = dynamic_cast<const ELadderElementDeclared*>(&e))
     return OperandText(d->GetDeclIndex(), d->GetModifier(), vars, d->GetExEntry());
   if (auto* c = dynamic_cast<const ELadderComment*>(&e))

@@ -8,9 +8,11 @@
 //   [cpus]                      then a header line naming the columns
 //   [set NAME generation=G]     (optional base=OTHER copies an earlier set)
 //   [add NAME]                  more rows for set NAME, with their own columns
-//   [amend NAME]                rows that change columns of definitions set
-//                               NAME already has (instance, in_virtual,
-//                               inout), keeping the rest
+//   [amend NAME...]             rows that change columns of definitions each
+//                               set NAME already has (instance, in_virtual,
+//                               inout, in_invalid, in_ids, out_ids), keeping
+//                               the rest; a mnemonic given must be the
+//                               definition's
 //   [errors]
 //
 // The first line after a section header names its columns; every further
@@ -98,7 +100,7 @@ class SornDatabaseLoader {
   bool Row(const std::vector<std::string>& fields);
   bool CpuRow(const std::vector<std::string>& fields);
   bool SetRow(const std::vector<std::string>& fields);
-  bool AmendRow(const std::vector<std::string>& fields, MoxInstrId id);
+  bool AmendRow(const std::vector<std::string>& fields, MoxInstrId id, HInstructionSet& set);
   bool InOutList(const std::vector<std::string>& fields, HInstructionDefinition& def);
   // in_invalid: INPUT:MASK pairs, the memory areas the input may not use.
   bool InvalidList(const std::vector<std::string>& fields, HInstructionDefinition& def);
@@ -138,7 +140,8 @@ class SornDatabaseLoader {
   // npos for a column the header does not name.
   mutable std::unordered_map<const char*, std::size_t> columnAtLiteral_;
   HInstructionSet* set_ = nullptr;
-  bool amend_ = false;  // the rows of an "[amend NAME]" section
+  bool amend_ = false;  // the rows of an "[amend NAME...]" section
+  std::vector<HInstructionSet*> amended_;  // its sets
   std::set<MoxInstrId> seenInSection_;
 };
 
@@ -294,6 +297,7 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
   seenInSection_.clear();
   set_ = nullptr;
   amend_ = false;
+  amended_.clear();
   // "[cpus]", or "[cpus tests]" for definitions that exist only for tests.
   if (words[0] == "cpus" && (words.size() == 1 || (words.size() == 2 && words[1] == "tests"))) {
     section_ = Section::Cpus;
@@ -304,17 +308,20 @@ bool SornDatabaseLoader::StartSection(const std::string& raw) {
     section_ = Section::Errors;
     return true;
   }
-  if ((words[0] == "add" || words[0] == "amend") && words.size() == 2) {
+  if ((words[0] == "add" && words.size() == 2) || (words[0] == "amend" && words.size() >= 2)) {
     // More rows for a set defined above, under a column header of their
-    // own; or changes to some columns of its rows.
-    for (const auto& s : db_.sets) {
-      if (s->name_ != words[1].c_str()) continue;
-      set_ = s.get();
-      section_ = Section::Set;
-      amend_ = words[0] == "amend";
-      return true;
+    // own; or changes to some columns of the rows of one or more sets.
+    for (std::size_t w = 1; w < words.size(); ++w) {
+      HInstructionSet* found = nullptr;
+      for (const auto& s : db_.sets)
+        if (s->name_ == words[w].c_str()) found = s.get();
+      if (!found) return Fail("set '" + words[w] + "' to " + words[0] + " is not defined above");
+      set_ = found;
+      amended_.push_back(found);
     }
-    return Fail("set '" + words[1] + "' to " + words[0] + " is not defined above");
+    section_ = Section::Set;
+    amend_ = words[0] == "amend";
+    return true;
   }
   if (words[0] != "set")
     return Fail("unknown section '" + words[0] + "' (expected cpus, set, add, amend or errors)");
@@ -430,16 +437,22 @@ bool SornDatabaseLoader::InvalidList(const std::vector<std::string>& f,
 // A row of an [amend] section: the set's definition of the id with the
 // columns given changed. Only columns that mark what a definition already
 // declares are taken: no operand list is rebuilt.
-bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId id) {
-  static const std::set<std::string> amendable = {"id", "instance", "in_virtual", "inout",
-                                                 "in_invalid"};
+bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId id,
+                                  HInstructionSet& set) {
+  static const std::set<std::string> amendable = {"id",     "mnemonic", "instance", "in_virtual",
+                                                 "inout",  "in_invalid", "in_ids",  "out_ids"};
   for (const std::string& column : columns_)
     if (!amendable.count(column))
       return Fail("column '" + column +
-                  "' cannot be amended (instance, in_virtual, inout, in_invalid)");
-  const auto found = set_->rows_.find(id);
-  if (found == set_->rows_.end())
-    return Fail("id " + std::to_string(id) + " to amend is not defined in this set");
+                  "' cannot be amended (instance, in_virtual, inout, in_invalid, in_ids, out_ids)");
+  const auto found = set.rows_.find(id);
+  if (found == set.rows_.end())
+    return Fail("id " + std::to_string(id) + " to amend is not defined in set '" +
+                set.name_.GetString() + "'");
+  // The mnemonic, when given, says which instruction the row means.
+  if (const std::string* m = Field(f, "mnemonic"); m && *m != found->second->mnemonic_)
+    return Fail("id " + std::to_string(id) + " of set '" + set.name_.GetString() + "' is " +
+                found->second->mnemonic_ + ", not " + *m);
   auto def = std::make_unique<HInstructionDefinition>(*found->second);
   long long v = 0;
   if (const std::string* s = Field(f, "instance")) {
@@ -453,7 +466,11 @@ bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId 
       s && !IndexList("in_virtual", *s, def->inputs_, isVirtual))
     return false;
   if (!InOutList(f, *def) || !InvalidList(f, *def)) return false;
-  set_->Put(id, std::move(def));
+  if (const std::string* s = Field(f, "in_ids"); s && !IdList("in_ids", *s, def->inputs_))
+    return false;
+  if (const std::string* s = Field(f, "out_ids"); s && !IdList("out_ids", *s, def->outputs_))
+    return false;
+  set.Put(id, std::move(def));
   return true;
 }
 
@@ -473,7 +490,11 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   auto id = static_cast<MoxInstrId>(v);
   if (!seenInSection_.insert(id).second)
     return Fail("id " + *idText + " is defined twice in this set");
-  if (amend_) return AmendRow(f, id);
+  if (amend_) {
+    for (HInstructionSet* set : amended_)
+      if (!AmendRow(f, id, *set)) return false;
+    return true;
+  }
 
   auto def = std::make_unique<HInstructionDefinition>();
   def->id_ = id;

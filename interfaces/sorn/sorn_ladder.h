@@ -51,6 +51,9 @@ inline constexpr int kConstFormatEnum = 10;
 class ELadderConstant : public HConstant {
  public:
   CString m_enumTypeName;
+  // The text of a constant written with its size or format ("#0,2f1"), as
+  // a drawing shows it; empty for one written plain.
+  CString m_written;
 };
 
 // Data-initialisation records (the buffer of a data-init box). The caller

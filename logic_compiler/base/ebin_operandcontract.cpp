@@ -162,8 +162,11 @@ std::string OperandText(const _OperandProxy& op) {
   return ReferenceText(op, op.Reference());
 }
 
+// "input 2", or with the instruction set's name "input 2 (PRESET)".
 std::string SlotName(const OperandSlot& slot) {
-  return std::string(slot.output ? "output " : "input ") + std::to_string(slot.index + 1);
+  std::string text = std::string(slot.output ? "output " : "input ") + std::to_string(slot.index + 1);
+  if (slot.name && *slot.name) text += std::string(" (") + slot.name + ")";
+  return text;
 }
 
 bool Refuse(ContractRefusal& refusal, unsigned number, const CString& text) {
@@ -326,6 +329,7 @@ bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output
   slot.output = output;
   slot.index = index;
   slot.type = d->GetDataType();
+  slot.name = d->GetIdentifier();
   slot.byLength = d->ArrayLengthCheckBasedOnLen();
   const int rule = def.GetProxyRule();
   if (d->RequiresFlow() || (!output && index == 1 && rule == kRuleKvtc2Counter &&

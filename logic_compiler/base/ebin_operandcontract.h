@@ -55,6 +55,9 @@ struct OperandSlot {
   std::uint32_t bytes = 0;
   // A constant, a memory reference may stand here.
   bool constant = true, reference = true;
+  // The operand's name in the instruction set ("" none); the definition,
+  // which the database keeps for the process, holds the text.
+  const char* name = "";
 };
 
 // The highest label number: labels and jumps are numbered like the

@@ -47,6 +47,7 @@ enum class Role {
   kOutput,      // a jump, MCR or call taking the flow
   kStandalone,  // a label, an end of MCR, a comment: no flow
   kBox,         // a function box: flow in, flow out
+  kPop,         // the path on top discarded (it keeps what it drew)
 };
 
 struct RoleRow {
@@ -68,7 +69,7 @@ constexpr RoleRow kRoles[] = {
     {"JMP", Role::kOutput, ""},       {"MCR", Role::kOutput, ""},    {"CALL", Role::kOutput, ""},
     {"LBL", Role::kStandalone, ""},   {"ENDMCR", Role::kStandalone, ""},
     {"CMT", Role::kStandalone, ""},   {"END", Role::kStandalone, ""}, {"RET", Role::kStandalone, ""},
-    {"NOP", Role::kStandalone, ""},   {"POP", Role::kStandalone, ""},
+    {"NOP", Role::kStandalone, ""},   {"POP", Role::kPop, ""},
 };
 
 const RoleRow* FindRole(const std::string& mnemonic) {
@@ -184,14 +185,18 @@ struct Node {
   Element leaf;             // kLeaf: the element; kFeed: the box
   std::vector<Node> kids;   // kSeries, kParallel; kFeed: the box's flow inputs, EN first
   int depth = 1;
-  bool box = false;         // a box stands in the path
+  // The path means what its list means only when its flow comes from the
+  // left rail: a box stands in it (its EN is the flow the list gives it)
+  // or a NOT (it inverts everything left of it, and the list inverts only
+  // this path).
+  bool fromRail = false;
   double w = 0, h = 0;      // measured
   std::vector<double> kidTop;  // kFeed: each input's top below the node's (measured)
 };
 
 Node Leaf(Element e) {
   Node n;
-  n.box = e.kind == Kind::kBox;
+  n.fromRail = e.kind == Kind::kBox;
   n.leaf = std::move(e);
   return n;
 }
@@ -201,7 +206,7 @@ Node Leaf(Element e) {
 Node Join(Node::Type type, Node a, Node b) {
   const int da = a.type == type ? a.depth : a.depth + 1;
   const int db = b.type == type ? b.depth : b.depth + 1;
-  const bool box = a.box || b.box;
+  const bool fromRail = a.fromRail || b.fromRail;
   if (a.type != type) {
     Node n;
     n.type = type;
@@ -213,7 +218,7 @@ Node Join(Node::Type type, Node a, Node b) {
   else
     a.kids.push_back(std::move(b));
   a.depth = std::max(da, db);
-  a.box = box;
+  a.fromRail = fromRail;
   return a;
 }
 
@@ -519,13 +524,18 @@ class RungBuilder {
     switch (role) {
       case Role::kAnd: return Append(Top(), Leaf(Symbol(Kind::kContact, item)), item);
       case Role::kNot: {
+        // A NOT in series inverts the flow that reaches it, everything
+        // left of it: the path it stands in must keep its flow from the
+        // rail (a join below draws it first or refuses).
         Element e;
         e.kind = Kind::kTag;
         e.text = "NOT";
         e.title = ItemText(item);
         e.box.w = TextWidth(e.text) + 16;
         e.box.h = 20;
-        return Append(Top(), Leaf(e), item);
+        Node n = Leaf(e);
+        n.fromRail = true;
+        return Append(Top(), std::move(n), item);
       }
       case Role::kOr: {
         Network& n = Top();
@@ -546,12 +556,15 @@ class RungBuilder {
           if (a.cond.depth > kMaxPathNesting) return TooDeep(item);
           return true;
         }
-        if (!b.cond.box) return Append(a, std::move(b.cond), item);
-        // A box's power flow comes from its own path, which starts at the
-        // rail: the path holding it is drawn first, the other after it (in
-        // series both give the same AND).
-        if (a.cond.box || !Clean(a))
-          return Fail(item, "two paths joined in series that both hold a box, or one after an output");
+        if (!b.cond.fromRail) return Append(a, std::move(b.cond), item);
+        // A box's power flow, and what a NOT inverts, is its own path's,
+        // which starts at the rail: the path holding it is drawn first, the
+        // other after it (in series both give the same AND; a path of
+        // contacts alone passes on the flow it gets).
+        if (a.cond.fromRail || !Clean(a))
+          return Fail(item,
+                      "two paths joined in series that both hold a box or a NOT (each needs the "
+                      "flow from the rail), or one after an output");
         a.cond = Series(std::move(b.cond), std::move(a.cond));
         if (a.cond.depth > kMaxPathNesting) return TooDeep(item);
         return true;
@@ -564,6 +577,12 @@ class RungBuilder {
         return true;
       }
       case Role::kBox: return Box(item);
+      case Role::kPop:
+        // What follows takes the path below: the discarded one stays drawn
+        // with its outputs, and one without any would lead nowhere.
+        if (Clean(Top())) return Fail(item, "a path discarded without an output");
+        stack_.pop_back();
+        return Standalone(item);
       default: return Fail(item, "not drawn");
     }
   }
@@ -606,7 +625,7 @@ class RungBuilder {
     Network& n = Current(Top());
     Node feed;
     feed.type = Node::Type::kFeed;
-    feed.box = true;
+    feed.fromRail = true;
     feed.leaf = std::move(box);
     // Fed from the path's end, or straight from its outputs' point.
     const bool fromPoint = !n.outlets.empty();

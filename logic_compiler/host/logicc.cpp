@@ -60,30 +60,31 @@ constexpr char kUsage[] =
     "       logicc --help | --version\n"
     "\n"
     "commands:\n"
-    "  compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR | -o FILE.pdt] FILE...\n"
+    "  compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR | -o FILE.pdt] [-v]\n"
+    "          FILE...\n"
     "                 compile block texts into DIR/NAME.pdt (and NAME.nob)\n"
     "  format --cpu NAME [-o OUT] FILE\n"
     "                 print a block text in its canonical form\n"
     "  decompile --cpu NAME [-o TEXTFILE] BLOCKFILE\n"
     "                 a block file of the older family back to block text\n"
     "  compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic] [--scheduled]\n"
-    "            [--keep-refs] BLOCK-NAME IMAGE\n"
+    "            [--keep-refs] [-v] BLOCK-NAME IMAGE\n"
     "                 wrap an external C image into DIR/BLOCK-NAME.pdt\n"
-    "  rung --cpu NAME [-o DIR] [--keep-refs] FILE RUNG\n"
+    "  rung --cpu NAME [-o DIR] [--keep-refs] [-v] FILE RUNG\n"
     "                 recompile one rung of a compiled ladder block in place\n"
-    "  zipsum [--read | --list | --sizes] ARCHIVE\n"
+    "  zipsum [--read | --list | --sizes] [-v] ARCHIVE\n"
     "                 stamp (or read) the checksum field of a project archive\n"
     "  info BLOCKFILE...\n"
     "                 size, checksums or CRC and header of block files of either family\n"
-    "  matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
+    "  matrix [-v] INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
     "                 build a ladder matrix from placed instructions\n"
     "  walk LADDER.txt\n"
     "                 the matrix walker's view of a ladder drawn as text\n"
-    "  vesk-pdt [-o DIR] BLOCK.txt [BLOCK.il] [BLOCK.txt [BLOCK.il]]...\n"
+    "  vesk-pdt [-o DIR] [-v] BLOCK.txt [BLOCK.il] [BLOCK.txt [BLOCK.il]]...\n"
     "                 newer family: block, link and fix-up files of each block\n"
-    "  vesk-ext [-o DIR] BLOCK.txt IMAGE\n"
+    "  vesk-ext [-o DIR] [-v] BLOCK.txt IMAGE\n"
     "                 newer family: the .ext package of an external C block\n"
-    "  draw --cpu NAME [-o OUT.svg | -o DIR] FILE...\n"
+    "  draw --cpu NAME [-o OUT.svg | -o DIR] [-v] FILE...\n"
     "                 ladder diagrams of blocks as SVG (DIR/index.html shows them)\n"
     "  cpus           list the CPU definitions of the instruction database\n"
     "  mnemonics --cpu NAME\n"
@@ -258,6 +259,9 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
     return kExitOk;
   }
   console.Show(shown, true);
+  // A file the system refused (a full disk, a file-size limit): the run
+  // could not do its job.
+  if (console.WriteFailed()) return kExitUsage;
   if (console.Refused()) return kExitRefused;
   if (o.type == 3 && (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown)) {
     // The conversion's own road says what it did not convert.
@@ -338,8 +342,7 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
     if (batch.Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
     return status;
   }
-  if (!batch.CommitAll())
-    return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  if (!batch.CommitAll()) return BlockFileWriteError(batch.FailedTarget(), batch.Error());
   for (Input& in : inputs) LeaveToExit(in.project);
   return kExitOk;
 }

@@ -18,14 +18,20 @@
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "platform/diagnostics.h"
 #include "platform/options.h"
 #include "platform/pages.h"
 #include "platform/stagedfile.h"
+#include "sorn/tolv_errors.h"
 
 namespace logicc {
 
 bool g_verbose = false;
+
+namespace {
+const std::string kProgram = "logicc";  // the run's own diagnostics stand under its name
+}  // namespace
 
 void Error(const std::string& text) { platform::diag::EmitLine("logicc: error: " + text); }
 
@@ -42,6 +48,20 @@ int UsageError(const std::string& command, const std::string& text) {
 
 int FileError(const std::string& path, const std::string& reason) {
   Error(path + ": " + reason);
+  return kExitUsage;
+}
+
+bool IsWriteFailure(long number) {
+  return number == logic_compiler::ebin_ids::kErrorWriteFailed ||
+         number == TOLV_OUTPUT_FILE_WRITE_FAILED;
+}
+
+int BlockFileWriteError(const std::string& path, int error) {
+  bool found = false;
+  std::string text = sorn::ErrorText(logic_compiler::ebin_ids::kErrorWriteFailed, found);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  Diagnostic("logicc: error " + std::to_string(logic_compiler::ebin_ids::kErrorWriteFailed) + ": " +
+             text + " " + path + ": " + platform::ErrorText(error) + ".");
   return kExitUsage;
 }
 
@@ -383,6 +403,12 @@ bool Console::Numbered() const {
   return false;
 }
 
+bool Console::WriteFailed() const {
+  for (const auto& l : lines_)
+    if (IsWriteFailure(l.code)) return true;
+  return false;
+}
+
 bool Console::Refused() const {
   return Numbered() ||
          (!lines_.empty() && debug_.empty() && EBin_ErrorReporter::iNumberOfErrors > 0);
@@ -390,16 +416,19 @@ bool Console::Refused() const {
 
 void Console::Show(const std::string& what, bool failed) const {
   const bool unnumberedErrors = failed && !Numbered() && Refused();
+  // Beside a file the system refused, the library's other lines (the
+  // block's size) are notes on the run.
+  const char* plain = unnumberedErrors ? "error: " : failed && WriteFailed() ? "note: " : "";
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const auto& l = lines_[i];
-    const std::string& at = where_[i].empty() ? what : where_[i];
+    const std::string& at = IsWriteFailure(l.code) ? kProgram : where_[i].empty() ? what : where_[i];
     if (!failed) {
       // A run that went well is quiet: its console lines with --verbose.
       if (g_verbose) std::printf("%s\n", l.text.c_str());
     } else if (l.code >= 0) {
       Diagnostic(at + ": error " + std::to_string(l.code) + ": " + l.text);
     } else {
-      Diagnostic(at + ": " + (unnumberedErrors ? "error: " : "") + l.text);
+      Diagnostic(at + ": " + plain + l.text);
     }
   }
   if (g_verbose)

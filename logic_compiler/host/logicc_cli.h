@@ -53,6 +53,14 @@ void Diagnostic(const std::string& line);
 int UsageError(const std::string& command, const std::string& text);
 // A file that cannot be read or written: "logicc: error: FILE: reason"; exit 2.
 int FileError(const std::string& path, const std::string& reason);
+// Whether a numbered error of the library is a file the system refused to
+// take (a full disk, a file-size limit): 8274 for a block file or rung
+// map, 13900 for any other output. The run cannot do its job: exit 2.
+bool IsWriteFailure(long number);
+// Such a failure found by the host itself (the batch that puts the block
+// files in place): "logicc: error 8274: Unable to write the block file
+// FILE: REASON."; exit 2.
+int BlockFileWriteError(const std::string& path, int error);
 
 // One subcommand's options: getopt_long's table (without --help, which
 // every subcommand takes) and the handler of each option found (its
@@ -121,6 +129,8 @@ class Console {
   Console& operator=(const Console&) = delete;
   const std::vector<sorn::ConsoleLine>& Lines() const { return lines_; }
   bool Numbered() const;
+  // A line said that a file could not be written (IsWriteFailure).
+  bool WriteFailed() const;
   // The library refused the input with an error of its own: a numbered one,
   // or error lines without a number (and no internal-error report).
   bool Refused() const;
@@ -128,7 +138,9 @@ class Console {
   // without a locator (or with an empty answer) Show's `what` stands.
   void SetLocator(std::function<std::string()> locator) { locator_ = std::move(locator); }
   // After success: the lines on standard output. After a failure: each on
-  // standard error as "WHERE: error N: text" (or "WHERE: text").
+  // standard error as "WHERE: error N: text" (or "WHERE: text"); a file
+  // that could not be written is the run's, "logicc: error N: text" (its
+  // text names the file).
   void Show(const std::string& what, bool failed) const;
   // The debug channel's reports (printed with --verbose), and where the
   // first of them arose (the locator's answer; empty when unknown).

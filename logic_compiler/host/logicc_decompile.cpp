@@ -164,6 +164,9 @@ int Decompile(int argc, char** argv) {
   }
   if (!read.Ok()) {
     console.Show(file, true);
+    // A listing or image copy the system refused: the run could not do
+    // its job (the block file itself was read).
+    if (console.WriteFailed()) return kExitUsage;
     if (read.number != 0) {
       Diagnostic(file + ": error: not decompiled");
       return kExitRefused;

@@ -2,9 +2,10 @@
 // as SVG. A block text (.blk) is read as compile reads it, an older-family
 // block file (.pdt) decompiled as decompile does and split into rungs by
 // the rung map beside it; their instruction lists are drawn by
-// draw/ladder_list.h. Any other file is a newer-family ladder matrix text
-// (data/matrixtext.h), checked for sides that meet nothing and drawn cell
-// by cell by draw/ladder_matrix.h.
+// draw/ladder_list.h. Any other file is of the newer family: a block
+// description (its ladder with its declarations, as vesk-pdt reads them)
+// or a ladder matrix text alone (data/matrixtext.h), checked for sides
+// that meet nothing and drawn cell by cell by draw/ladder_matrix.h.
 // Layer: host (logic_compiler/host).
 //
 //   logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...
@@ -23,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ebin_format.h"
@@ -38,19 +40,22 @@
 #include "platform/stagedfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
+#include "vesk/evesk_compiler.h"
 
 namespace {
 
 using namespace logicc;
 
 constexpr char kUsage[] =
-    "usage: logicc draw --cpu NAME [-o OUT.svg | -o DIR] FILE...\n"
+    "usage: logicc draw --cpu NAME [-o OUT.svg | -o DIR] [-v] FILE...\n"
     "  draws ladder diagrams as SVG: a block text (.blk) or an older-family block\n"
     "  file (.pdt, rung by rung as its rung map .nob beside it has them) for the\n"
-    "  CPU NAME, or a newer-family ladder matrix text (any other file; --cpu is\n"
-    "  then not needed; a side that meets nothing is refused). One FILE without\n"
-    "  -o: the SVG on standard output; -o OUT.svg: that file; -o DIR:\n"
-    "  DIR/BLOCK.svg for each FILE and DIR/index.html showing them all\n";
+    "  CPU NAME, or of the newer family (any other file; --cpu is then not\n"
+    "  needed) a block description (its ladder with its declarations) or a\n"
+    "  ladder matrix text alone; a side that meets nothing is refused. One FILE\n"
+    "  without -o: the SVG on standard output; -o OUT.svg: that file; -o DIR:\n"
+    "  DIR/BLOCK.svg for each FILE and DIR/index.html showing them all\n"
+    "  -v, --verbose  print the files written\n";
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -165,6 +170,7 @@ bool ListOf(EBlockDoc& block, HInstructionSet* set, draw::ListBlock& out, std::s
 // A drawn block: its page, ready to be written.
 struct Drawn {
   std::string name, subtitle, svg;
+  std::string alsoRead;  // a further input (a description's matrix text)
 };
 
 int DrawBlockText(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
@@ -175,17 +181,17 @@ int DrawBlockText(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   EBlockDoc* block = nullptr;
   if (const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block);
       !read.Ok()) {
-    std::fprintf(stderr, "%s\n", blocktext::Message(read, file).c_str());
+    Diagnostic(blocktext::Message(read, file));
     return kExitRefused;
   }
   draw::ListBlock list;
   if (!ListOf(*block, set, list, error)) {
-    std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
+    Diagnostic(file + ": error: " + error);
     return kExitRefused;
   }
   list.subtitle = std::string(list.il ? "IL" : "LD") + " block text " +
                   std::filesystem::path(file).filename().string();
-  out = {list.name, list.subtitle, draw::WriteSvg(draw::LayoutList(list))};
+  out = {list.name, list.subtitle, draw::WriteSvg(draw::LayoutList(list)), {}};
   return kExitOk;
 }
 
@@ -295,34 +301,94 @@ int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
     // A block the decompiler refused or read only in part is not drawn:
     // the drawing would lack what it skipped.
     console.Show(file, true);
-    std::fprintf(stderr, "%s: error: not drawn: the block file was not decompiled whole\n",
-                 file.c_str());
+    Diagnostic(file + ": error: not drawn: the block file was not decompiled whole");
     return kExitRefused;
   }
   const int type = block->GetHeader()->Basic()->GetBlockType();
   if (type != BLOCK_LD && type != BLOCK_IL) {
-    std::fprintf(stderr, "%s: error: not drawn: only LD and IL blocks have a drawing\n",
-                 file.c_str());
+    Diagnostic(file + ": error: not drawn: only LD and IL blocks have a drawing");
     return kExitRefused;
   }
   draw::ListBlock list;
   std::string error;
   if (!ListOf(*block, set, list, error)) {
-    std::fprintf(stderr, "%s: error: %s\n", file.c_str(), error.c_str());
+    Diagnostic(file + ": error: " + error);
     return kExitRefused;
   }
   list.subtitle = std::string(list.il ? "IL" : "LD") + " block file " +
                   std::filesystem::path(file).filename().string() + ", decompiled";
   // A ladder block is drawn rung by rung as its rung map has them.
   if (!list.il) list.subtitle += "; " + MarkRungs(file, offsets, list);
-  out = {list.name, list.subtitle, draw::WriteSvg(draw::LayoutList(list))};
+  out = {list.name, list.subtitle, draw::WriteSvg(draw::LayoutList(list)), {}};
   return kExitOk;
 }
 
-int DrawMatrixText(const std::string& file, Drawn& out) {
+// A matrix drawn: refused at the first side that meets nothing (it would
+// be drawn as a wire into the air or through an element), at its cell.
+int DrawMatrix(const std::string& name, const GMatrix& matrix, const EVarDecDoc* vars,
+               const std::string& file, std::string_view text, const std::string& subtitle,
+               Drawn& out) {
+  if (draw::WiringFault fault; draw::FindWiringFault(matrix, vars, fault)) {
+    long line = 0, column = 0;
+    std::string where = file;
+    if (data::MatrixTextCellPlace(text, fault.row, fault.column, line, column))
+      where += ":" + std::to_string(line) + (column > 0 ? ":" + std::to_string(column) : "");
+    bool found = false;
+    std::string said = sorn::ErrorText(fault.code, found);
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    Diagnostic(where + ": error " + std::to_string(fault.code) + ": " + said + ": " + fault.what +
+               "; not drawn");
+    return kExitRefused;
+  }
+  out = {name, subtitle, draw::WriteSvg(draw::LayoutMatrix(matrix, vars, name, subtitle)), {}};
+  return kExitOk;
+}
+
+// Whether a newer-family text is a block description rather than a
+// matrix text: its first line that is neither blank nor a comment starts
+// with a word of its own, not a row mark ('*', '|') or "cols".
+bool IsBlockDescription(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    line.remove_prefix(first);
+    return line[0] != '*' && line[0] != '|' && line.substr(0, 4) != "cols";
+  }
+  return false;
+}
+
+// A newer-family ladder: a matrix text alone (its names declared as plain
+// variables) or the ladder of a block description with its declarations.
+int DrawNewerFamily(const std::string& file, Drawn& out) {
   std::string text, reason;
   if (!ReadInput(file, data::kMaxMatrixTextBytes, text, reason)) return FileError(file, reason);
   if (!LoadDatabase()) return kExitUsage;
+  const std::string shown = std::filesystem::path(file).filename().string();
+  if (IsBlockDescription(text)) {
+    std::string err;
+    const int status = VeskDescribedLadder(
+        {file, std::move(text)},
+        [&](const std::string& name, const GMatrix& matrix, const EVarDecDoc* vars,
+            const std::string& matrixPath, std::string_view matrixText) {
+          const std::string subtitle =
+              "block description " + shown + ", ladder " +
+              std::filesystem::path(matrixPath).filename().string();
+          const int drawn = DrawMatrix(name, matrix, vars, matrixPath, matrixText, subtitle, out);
+          out.alsoRead = matrixPath;
+          return drawn;
+        },
+        err);
+    for (std::size_t start = 0; start < err.size();) {
+      const std::size_t end = std::min(err.find('\n', start), err.size());
+      if (end > start) Diagnostic(err.substr(start, end - start));
+      start = end + 1;
+    }
+    return status;
+  }
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {
     Error("the instruction database has no newer-family set");
@@ -338,24 +404,7 @@ int DrawMatrixText(const std::string& file, Drawn& out) {
     Diagnostic(data::MatrixTextDiagnostic(file, read));
     return kExitRefused;
   }
-  // A side that meets nothing would be drawn as a wire into the air or
-  // through an element: the matrix is refused at that cell.
-  if (draw::WiringFault fault; draw::FindWiringFault(matrix, &project.VarDec(), fault)) {
-    long line = 0, column = 0;
-    std::string where = file;
-    if (data::MatrixTextCellPlace(text, fault.row, fault.column, line, column))
-      where += ":" + std::to_string(line) + (column > 0 ? ":" + std::to_string(column) : "");
-    bool found = false;
-    std::string said = sorn::ErrorText(fault.code, found);
-    if (!said.empty() && said.back() == '.') said.pop_back();
-    Diagnostic(where + ": error " + std::to_string(fault.code) + ": " + said + ": " + fault.what +
-               "; not drawn");
-    return kExitRefused;
-  }
-  const std::string subtitle =
-      "ladder matrix text " + std::filesystem::path(file).filename().string();
-  out = {name, subtitle, draw::WriteSvg(draw::LayoutMatrix(matrix, &project.VarDec(), name, subtitle))};
-  return kExitOk;
+  return DrawMatrix(name, matrix, &project.VarDec(), file, text, "ladder matrix text " + shown, out);
 }
 
 }  // namespace
@@ -383,7 +432,7 @@ int LogiccDrawCommand(int argc, char** argv) {
     }
     const int status = kind == ".blk"   ? DrawBlockText(files[i], cpu, drawn[i])
                        : kind == ".pdt" ? DrawBlockFile(files[i], cpu, drawn[i])
-                                        : DrawMatrixText(files[i], drawn[i]);
+                                        : DrawNewerFamily(files[i], drawn[i]);
     if (status != kExitOk) return status;
   }
   if (toStdout) {
@@ -402,7 +451,10 @@ int LogiccDrawCommand(int argc, char** argv) {
     outputs.push_back(oneSvg ? o.out : o.out + "/" + d.name + ".svg");
   }
   if (!oneSvg) outputs.push_back(o.out + "/index.html");
-  if (!CheckOutputs(files, outputs)) return kExitUsage;
+  std::vector<std::string> inputs = files;
+  for (const auto& d : drawn)
+    if (!d.alsoRead.empty()) inputs.push_back(d.alsoRead);
+  if (!CheckOutputs(inputs, outputs)) return kExitUsage;
   if (!oneSvg && !MakeOutputFolder(o.out)) return kExitUsage;
   platform::StagedBatch batch;
   int error = 0;
@@ -415,8 +467,8 @@ int LogiccDrawCommand(int argc, char** argv) {
       return FileError(outputs.back(), platform::ErrorText(error));
   }
   if (!batch.CommitAll()) return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
-  if (!oneSvg)
-    std::printf("%s/index.html: %zu drawing%s\n", o.out.c_str(), drawn.size(),
-                drawn.size() == 1 ? "" : "s");
+  // Quiet when all went well; --verbose tells what was written.
+  if (g_verbose)
+    for (const std::string& written : outputs) std::printf("%s\n", written.c_str());
   return kExitOk;
 }

@@ -62,9 +62,10 @@ constexpr char kRungUsage[] =
     "  file and rung map compiled before (in DIR, default FILE's folder)\n"
     "  -v, --verbose  print the bytes rewritten and the new checksum pair\n";
 constexpr char kZipsumUsage[] =
-    "usage: logicc zipsum [--read | --list | --sizes] ARCHIVE\n"
+    "usage: logicc zipsum [--read | --list | --sizes] [-v] ARCHIVE\n"
     "  stamps the checksum field into a project archive; --read prints the\n"
-    "  stamped pair, --list and --sizes list the entries\n";
+    "  stamped pair, --list and --sizes list the entries\n"
+    "  -v, --verbose  print the pair a stamp wrote\n";
 
 constexpr char kInfoUsage[] =
     "usage: logicc info BLOCKFILE...\n"
@@ -142,6 +143,8 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
     return kExitOk;
   }
   console.Show(shown, true);
+  // A block file the system refused: the run could not do its job.
+  if (console.WriteFailed()) return kExitUsage;
   // A numbered error on the console says it all.
   if (compiled.number != 0) return kExitRefused;
   Diagnostic(shown + ": error: external C block " + name +
@@ -234,7 +237,7 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
              " not recompiled" +
              (console.Refused() || g_verbose ? "" : " (--verbose shows the library's report)") +
              "; " + pdt + " is unchanged (compile the whole block)");
-  return kExitRefused;
+  return console.WriteFailed() ? kExitUsage : kExitRefused;
 }
 
 // ---- info -------------------------------------------------------------------------
@@ -360,7 +363,8 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
     done = helper.StampZippedFile(archive.c_str(), cb, cw);
     if (done.Ok()) {
       console.Show(archive, false);
-      std::printf("%s: checksum field stamped: 0x%02X 0x%04X\n", archive.c_str(), cb, cw);
+      if (g_verbose)
+        std::printf("%s: checksum field stamped: 0x%02X 0x%04X\n", archive.c_str(), cb, cw);
     }
   } else if (o.mode == "--read") {
     done = helper.ReadZippedStamp(archive.c_str(), cb, cw);

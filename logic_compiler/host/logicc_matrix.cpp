@@ -38,9 +38,10 @@ struct RunProject {
 int LogiccMatrixCommand(int argc, char** argv) {
   using namespace logicc;
   static constexpr char kUsage[] =
-      "usage: logicc matrix INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
+      "usage: logicc matrix [-v] INPUT.txt OUTPUT.blk [BLOCK-NAME]\n"
       "  builds a ladder block of the newer family from placed instructions and\n"
-      "  saves it to OUTPUT.blk (BLOCK-NAME defaults to LADDER)\n";
+      "  saves it to OUTPUT.blk (BLOCK-NAME defaults to LADDER)\n"
+      "  -v, --verbose  print its rungs, rows and variables\n";
   CommandLine line{"matrix", kUsage, {}, [](int, const char*) { return false; }};
   std::vector<std::string> words;
   if (const int parsed = Parse(line, argc, argv, words); parsed >= 0) return parsed;
@@ -90,6 +91,8 @@ int LogiccMatrixCommand(int argc, char** argv) {
     reporter.reset();
     if (!built.Ok()) {
       console.Show(input, true);
+      // Its log the system refused: the run could not do its job.
+      if (console.WriteFailed()) return kExitUsage;
       // The save is the harness's last step: a block that was built and not
       // saved names the output and the system's reason.
       if (block->GetMatrix() && EBlockDoc::LastSaveError())
@@ -108,10 +111,12 @@ int LogiccMatrixCommand(int argc, char** argv) {
   }
   if (!batch.CommitAll())
     return logicc::FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  // Quiet when all went well; --verbose tells what was built.
+  if (!g_verbose) return kExitOk;
   const GMatrix* matrix = block->GetMatrix();
   int rungs = 0;
   for (int r = 0; matrix && r < matrix->GetRows(); ++r) rungs += matrix->IsRungStart(r) ? 1 : 0;
   std::printf("%s: %d rungs, %d rows, %d variables -> %s\n", input.c_str(), rungs,
               matrix ? matrix->GetRows() : 0, project.VarDec().GetVariableCount(), output.c_str());
-  return 0;
+  return kExitOk;
 }

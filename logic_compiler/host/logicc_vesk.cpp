@@ -77,10 +77,11 @@ void DescribedBlock(std::string_view text, std::string& name, bool& downloadable
 
 // The library's lines in the one diagnostic form: "FILE:LINE: text"
 // becomes "FILE:LINE: error: text", "error N: text" (or "warning N: ...")
-// is the block's and gets the description's name. Returns whether a line
-// named a place in an input (a mistake in it, not a file that cannot be
-// read).
-bool ShowErrors(const std::string& err, const std::string& description) {
+// is the block's and gets the description's name; a file the system
+// refused to take is the run's (its text names the file). Returns whether
+// a line named a place in an input (a mistake in it, not a file that
+// cannot be read); writeFailed tells whether a file could not be written.
+bool ShowErrors(const std::string& err, const std::string& description, bool& writeFailed) {
   bool located = false;
   for (std::size_t start = 0; start < err.size();) {
     std::size_t end = err.find('\n', start);
@@ -89,7 +90,10 @@ bool ShowErrors(const std::string& err, const std::string& description) {
     start = end + 1;
     platform::diag::Diagnostic d;
     if (platform::diag::Parse(line, d)) {
-      if (d.file.empty()) d.file = description;
+      const bool unwritten = logicc::IsWriteFailure(d.number);
+      writeFailed = writeFailed || unwritten;
+      if (unwritten) d.file.clear();
+      else if (d.file.empty()) d.file = description;
       located = located || d.line > 0;
       platform::diag::Emit(d);
       continue;
@@ -137,6 +141,18 @@ void ShowOutput(const std::string& out, const std::string& lead, const std::stri
     }
   }
   std::fwrite(lines.data(), 1, lines.size(), stdout);
+}
+
+// A file of the run the system refused to take when the batch puts them in
+// place: the library's form of it ("logicc: error 13900: Unable to write
+// the output file FILE: REASON."), exit 2.
+int VeskWriteError(const std::string& path, int error) {
+  CString text;
+  SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s",
+                  (path + ": " + platform::ErrorText(error)).c_str());
+  logicc::Diagnostic("logicc: error " + std::to_string(TOLV_OUTPUT_FILE_WRITE_FAILED) + ": " +
+                     text.GetString());
+  return logicc::kExitUsage;
 }
 
 // What a step below returns to go on (any other value is the run's exit
@@ -233,15 +249,17 @@ int CompileBlocks(const std::string& command, const std::string& outDir,
                code != kExitOk && err.empty());
     // A mistake at a place in an input (a line of the description, the IL
     // or the matrix) is the input's, not a failure of the run.
-    const bool located = ShowErrors(err, b.description);
-    status = std::max(status, code == kExitUsage && located ? kExitRefused : code);
+    bool writeFailed = false;
+    const bool located = ShowErrors(err, b.description, writeFailed);
+    status = std::max(status, writeFailed                       ? kExitUsage
+                              : code == kExitUsage && located ? kExitRefused
+                                                              : code);
   }
   if (status != kExitOk && blocks.size() > 1) {
     if (batch.Count() > 0) Diagnostic("logicc: note: no block file of this run was written");
     return status;
   }
-  if (!batch.CommitAll())
-    return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  if (!batch.CommitAll()) return VeskWriteError(batch.FailedTarget(), batch.Error());
   return status;
 }
 

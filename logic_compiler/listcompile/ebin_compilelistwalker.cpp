@@ -145,11 +145,8 @@ int EBin_CompileListWalker::WriteRungMap() {
   if (m_pNobStaged->Write(bytes.data(), bytes.size())) return 1;
   // Named with its reason (a full disk, a file-size limit), not blamed on
   // the block.
-  if (m_pReporter)
-    m_pReporter->PostMessageA((CString(m_pszNobName) + ": " +
-                               platform::ErrorText(m_pNobStaged->Error()).c_str())
-                                  .GetString());
-  return InternalError(__LINE__);
+  ReportWriteFailure(m_pszNobName, m_pNobStaged->Error());
+  return 0;
 }
 
 int EBin_CompileListWalker::TakeFailureRoad(int /*removeNob*/) {
@@ -261,10 +258,8 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
       !FinalizeHeader() || !WriteRungMap() || !CopyOverMemFile() || !SetInternalCheckSums()) {
     // A rung map the system refused to take (full disk, file-size limit)
     // is named with its reason, not blamed on the block.
-    if (m_pNobWriter && m_pNobWriter->LastError() && m_pszNobName && m_pReporter)
-      m_pReporter->PostMessageA((CString(m_pszNobName) + ": " +
-                                 platform::ErrorText(m_pNobWriter->LastError()).c_str())
-                                    .GetString());
+    if (m_pNobWriter && m_pNobWriter->LastError() && m_pszNobName)
+      ReportWriteFailure(m_pszNobName, m_pNobWriter->LastError());
     TakeFailureRoad(1);
     return InternalError(__LINE__);
   }
@@ -365,9 +360,14 @@ const void* EBin_CompileListWalker::CurrentItem() const {
 
 void EBin_CompileListWalker::ReportWriteFailure(const char* path, int error) {
   if (!m_pReporter) return;
-  m_pReporter->ReportError(kErrorWriteFailed);
-  const CString text = CString(path ? path : "") + ": " + platform::ErrorText(error).c_str();
-  m_pReporter->PostMessageA(text.GetString());
+  // One numbered line: the error's text with the file and the system's
+  // reason ("Unable to write the block file ./B.pdt: File too large.").
+  CString text;
+  SornCreateError(kErrorWriteFailed, 0, text);
+  std::string line = text.GetString();
+  if (!line.empty() && line.back() == '.') line.pop_back();
+  line += std::string(" ") + (path ? path : "") + ": " + platform::ErrorText(error) + ".";
+  m_pReporter->ReportError(kErrorWriteFailed, line.c_str());
 }
 
 void EBin_CompileListWalker::TimeStampBegin() {

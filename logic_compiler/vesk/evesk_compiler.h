@@ -63,6 +63,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -1425,6 +1426,20 @@ struct VeskCommandInput {
 EBIN_EXPORT int VeskCommandOnInputs(const std::string& command, const std::string& outDir,
                                     const std::vector<VeskCommandInput>& inputs, std::string& out,
                                     std::string& err, bool processEnds = false);
+
+// The ladder of a block description as the compile would read it, for a
+// drawing: the description read as vesk-pdt reads it, its declarations
+// made, and its matrix text read with them (members and elements of its
+// parameters and variables by name). draw is handed the block's name, the
+// matrix, the declarations, and the matrix file's path and text (the
+// places of its cells); its result is returned. A description or matrix
+// text refused is said in err in the diagnostic form, and 1 returned (2
+// for a file that cannot be read).
+using VeskLadderDrawing =
+    std::function<int(const std::string& name, const GMatrix& matrix, const EVarDecDoc* vars,
+                      const std::string& matrixPath, std::string_view matrixText)>;
+EBIN_EXPORT int VeskDescribedLadder(const VeskCommandInput& description,
+                                    const VeskLadderDrawing& draw, std::string& err);
 
 // ---- function-block proxy holders ------------------------------------------
 

@@ -160,7 +160,15 @@ TEST(SornDatabaseLoader, RefusesMalformedFilesNamingFileAndLine) {
        "t.txt:3: column 'in_check': '5' is not INPUT:KIND"},
       // An amendment changes marks of a row the set has, nothing else.
       {set + "1 A 0x10 1\n[amend s]\nid instance\n2 6\n",
-       "t.txt:6: id 2 to amend is not defined in this set"},
+       "t.txt:6: id 2 to amend is not defined in set 's'"},
+      // A row of several sets: each must have the id, under the mnemonic
+      // the row gives, with as many operands as it names.
+      {set + "1 A 0x10 1\n[set t generation=3]\nid mnemonic\n2 B\n[amend s t]\nid instance\n1 6\n",
+       "t.txt:9: id 1 to amend is not defined in set 't'"},
+      {set + "1 A 0x10 1\n[amend s]\nid mnemonic in_ids\n1 B -\n",
+       "t.txt:6: id 1 of set 's' is A, not B"},
+      {set + "1 A 0x10 1\n[amend s]\nid out_ids\n1 Q\n",
+       "t.txt:6: column 'out_ids': more names than declared operands"},
       {set + "1 A 0x10 1\n[amend s]\nid in\n1 13\n",
        "t.txt:6: column 'in' cannot be amended"},
       {"[amend s]\n", "t.txt:1: set 's' to amend is not defined above"},
@@ -214,6 +222,22 @@ TEST(SornDatabaseLoader, BaseSetCopiesAndExtraColumnsAreKept) {
   EXPECT_FALSE(d->GetOutputOperandDataType(1, t));
   ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(6, d));
   EXPECT_FALSE(SornGetInstructionSetByName("a")->QueryByID(6, d));
+  // An amendment of both sets names the operands of each; a set copied
+  // from a before the amendment keeps its own definitions.
+  const std::string amended = std::string(text) +
+                              "[set c generation=3 base=a]\n"
+                              "[amend a b]\n"
+                              "id mnemonic in_ids out_ids\n"
+                              "5 X PRESET,- VALUE\n";
+  ASSERT_EQ(sorn::LoadDatabaseText(amended, "t").Message(), "");
+  for (const char* set : {"a", "b", "c"}) {
+    ASSERT_TRUE(SornGetInstructionSetByName(set)->QueryByID(5, d));
+    const bool named = std::string(set) != "c";
+    EXPECT_STREQ(d->GetInputOperandDetails(0)->GetIdentifier(), named ? "PRESET" : "") << set;
+    EXPECT_STREQ(d->GetInputOperandDetails(1)->GetIdentifier(), "") << set;
+    EXPECT_STREQ(d->GetOutputOperandDetails(0)->GetIdentifier(), named ? "VALUE" : "") << set;
+    EXPECT_STREQ(d->GetAttribute("future"), "two words") << set;
+  }
   // Put the shipped database back for the other tests of this binary.
   ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }

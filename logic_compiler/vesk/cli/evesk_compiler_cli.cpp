@@ -1612,3 +1612,51 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     return 1;
   }
 }
+
+int VeskDescribedLadder(const VeskCommandInput& description, const VeskLadderDrawing& draw,
+                        std::string& err) {
+  try {
+    BlockDescription desc;
+    if (const logic_compiler::ReadResult read = ParseDescription(description.bytes, desc);
+        !read.Ok()) {
+      err += Refusal(description.path, read.line, read.number, read.inserts);
+      return 1;
+    }
+    if (!CheckBlockRoad(desc, false, {description.path}, err)) return 1;
+    if (desc.type != VESK_BLOCK_LADDER || desc.matrix.empty()) {
+      err += Refusal(description.path, 0, TOLV_DESCRIPTION_NO_RUNGS);
+      return 1;
+    }
+    CString ladderText;
+    if (!ReadMatrixFile(desc, description.path, ladderText, err)) return 2;
+    HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
+    if (!set) {
+      err += description.path + ": error: the instruction database has no newer-family set\n";
+      return 2;
+    }
+    SornSetInstructionSet(set);
+    // The declarations as the compile makes them, and the names the
+    // cells give beyond plain variables resolved as its host resolves them.
+    MemberChains chains;  // outlives the project, whose cells point at them
+    CommandHost host;
+    data::Project project(".");
+    EBlockDoc* block = AddProjectBlocks(project, desc, false);
+    Fill(block, desc);
+    Declare(project, host.services_, host.document_, desc);
+    data::MatrixTextContext context{set, &project.VarDec(), desc.name.c_str()};
+    context.memberChain = [&](const std::string& text, std::string&) {
+      return ResolveLadderOperand(desc, host.document_, chains, text);
+    };
+    const std::string path = MatrixPath(description.path, desc.matrix);
+    const std::string_view text(ladderText.GetString(), static_cast<std::size_t>(ladderText.GetLength()));
+    GMatrix matrix;
+    if (const platform::ReadResult read = data::ReadMatrixText(text, matrix, context); !read.Ok()) {
+      err += data::MatrixTextDiagnostic(path, read) + "\n";
+      return 1;
+    }
+    return draw(desc.name, matrix, &project.VarDec(), path, text);
+  } catch (const std::exception& e) {
+    err += std::string("logicc: ") + e.what() + "\n";
+    return 2;
+  }
+}

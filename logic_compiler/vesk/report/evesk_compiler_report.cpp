@@ -140,7 +140,10 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
 
   const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
   CString context;
-  switch (type) {
+  // A file the system refused is about that file (its text names it), not
+  // about a rung or row of the block.
+  const bool aboutFile = code == TOLV_OUTPUT_FILE_WRITE_FAILED;
+  if (!aboutFile) switch (type) {
     case VESK_BLOCK_LADDER:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, column, 0);
       message +=

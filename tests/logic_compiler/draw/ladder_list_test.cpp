@@ -1,11 +1,12 @@
 // Ladder pictures of older-family instruction lists: the drawing of random
 // rungs (up to 10 parallel branches, 16 contacts in series, boxes with and
-// without further power-flow inputs) is run as a circuit, every contact
-// closed or open and every box's output on or off by a valuation, and the
-// power each coil and each power-flow pin of a box gets must be what the
-// instruction list computes on the boolean stack; no two drawn elements
-// overlap; rungs the list cannot draw become listings with a note; an IL
-// listing marks its nesting.
+// without further power-flow inputs, NOTs anywhere, every form of contact,
+// coil and output, labels and ends of MCR) is read back from its SVG and
+// run as a circuit, every contact closed or open and every box's output on
+// or off by a valuation, and the power each coil, output and power-flow pin
+// of a box gets must be what the instruction list computes on the boolean
+// stack; no two drawn elements overlap; rungs the list cannot draw become
+// listings with a note; an IL listing marks its nesting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "draw/drawing.h"
 #include "draw/ladder_list.h"
+#include "svg_circuit.h"
 
 namespace {
 
@@ -61,88 +63,37 @@ void ExpectNoOverlaps(const Page& page) {
 
 // ---- the drawing as a circuit --------------------------------------------
 
-class Circuit {
- public:
-  // The points of the drawing (wire ends, contacts' and boxes' sides) are
-  // numbered once; each valuation then joins them afresh.
-  explicit Circuit(const Page& page) {
-    for (const auto& w : page.wires) wires_.emplace_back(Id(w.x1, w.y1), Id(w.x2, w.y2));
-    const double rail = page.rails.at(0).x1;
-    for (const auto& w : page.wires) {
-      if (w.x1 == rail) rail_.push_back(Id(w.x1, w.y1));
-      if (w.x2 == rail) rail_.push_back(Id(w.x2, w.y2));
-    }
-    for (const auto& e : page.elements) {
-      if (e.kind == Kind::kContact)
-        contacts_.push_back({Id(e.box.x, e.wireY), Id(e.box.Right(), e.wireY), e.operand,
-                             e.variant == "/"});
-      if (e.kind == Kind::kCoil) sinks_.emplace_back(e.operand, Id(e.box.x, e.wireY));
-      if (e.kind != Kind::kBox) continue;
-      sources_.emplace_back(e.title, Id(e.box.Right(), e.wireY));
-      int n = 0;
-      for (const auto& p : e.left)
-        if (p.flow) sinks_.emplace_back(e.title + "#" + std::to_string(n++), Id(e.box.x, e.wireY + p.dy));
-    }
-  }
+// Mnemonics by what they do on the controller's boolean stack.
+const std::set<std::string> kLoads = {"LD", "LDN", "LDON", "LDFS", "LDNFS", "LDFIX"};
+const std::set<std::string> kAnds = {"AND", "ANDN", "ANDON"};
+const std::set<std::string> kOrs = {"OR", "ORN", "ORON", "ORFS"};
+const std::set<std::string> kCoils = {"ST", "STN", "S", "R", "STP", "STNP", "STFS", "STFIX"};
+const std::set<std::string> kOutputs = {"JMP", "MCR", "CALL"};
+bool IsBox(const ListItem& it) { return it.mnemonic == "ADD" || it.mnemonic == "TON"; }
 
-  // Power at each coil's operand and at each power-flow pin of each box
-  // ("TITLE#n", n counting EN as 0): the contacts set by values (operand ->
-  // closed when true), each box's ENO a source set by values["TITLE"]; a
-  // point has power when its wires and closed contacts join it to the left
-  // rail or to a box's ENO that is on.
-  std::map<std::string, bool> Power(const std::map<std::string, bool>& values) {
-    parent_.resize(ids_.size());
-    for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
-    for (const auto& [a, b] : wires_) Join(a, b);
-    for (const auto& c : contacts_)
-      if (values.at(c.operand) != c.negated) Join(c.left, c.right);
-    std::vector<char> fed(ids_.size(), 0);
-    for (int r : rail_) fed[static_cast<std::size_t>(Find(r))] = 1;
-    for (const auto& [title, id] : sources_)
-      if (values.at(title)) fed[static_cast<std::size_t>(Find(id))] = 1;
-    std::map<std::string, bool> power;
-    for (const auto& [name, id] : sinks_) power[name] = fed[static_cast<std::size_t>(Find(id))] != 0;
-    return power;
-  }
+// The name a contact reads: its operand, or the fixed bit of the forms
+// without one (the circuit reader's names, svg_circuit.h).
+std::string ContactName(const ListItem& it) {
+  if (!it.inputs.empty()) return it.inputs[0];
+  return it.mnemonic.find("FS") != std::string::npos || it.mnemonic.find("FIX") != std::string::npos
+             ? "FS"
+             : "ON";
+}
 
- private:
-  struct Contact {
-    int left, right;
-    std::string operand;
-    bool negated;
-  };
-  int Id(double x, double y) {
-    const auto key = std::make_pair(std::llround(x * 100), std::llround(y * 100));
-    return ids_.emplace(key, static_cast<int>(ids_.size())).first->second;
-  }
-  int Find(int p) {
-    while (parent_[static_cast<std::size_t>(p)] != p)
-      p = parent_[static_cast<std::size_t>(p)] = parent_[static_cast<std::size_t>(parent_[static_cast<std::size_t>(p)])];
-    return p;
-  }
-  void Join(int a, int b) { parent_[static_cast<std::size_t>(Find(a))] = Find(b); }
-
-  std::map<std::pair<long long, long long>, int> ids_;
-  std::vector<std::pair<int, int>> wires_;
-  std::vector<int> rail_;
-  std::vector<Contact> contacts_;
-  std::vector<std::pair<std::string, int>> sinks_, sources_;
-  std::vector<int> parent_;
-};
-
-// The boolean stack of the controller over a rung's list: the coils' power
-// and each box's power-flow inputs (EN, then each "-" input); a box takes
-// its further inputs from the top of the stack (the last input the top),
-// EN below them, and leaves its output (values["TITLE"]) in EN's place. What
-// the stack does not hold (a box first in its rung, an input the list opens
-// no path for) is the rail's power.
+// The boolean stack of the controller over a rung's list: the power each
+// coil and output takes (by its text) and each box's power-flow inputs
+// (EN, then each "-" input); a box takes its further inputs from the top
+// of the stack (the last input the top), EN below them, and leaves its
+// output (values["TITLE"]) in EN's place. What the stack does not hold (a
+// box first in its rung, an input the list opens no path for) is the
+// rail's power.
 std::map<std::string, bool> RunStack(const std::vector<ListItem>& items,
                                      const std::map<std::string, bool>& values) {
   std::vector<bool> stack;
   std::map<std::string, bool> power;
   for (const auto& it : items) {
     const std::string& m = it.mnemonic;
-    if (m == "ADD" || m == "TON") {
+    if (IsBox(it)) {
       const std::string title = draw::ItemText(it);
       const auto extra = static_cast<std::size_t>(std::count(it.inputs.begin(), it.inputs.end(), "-"));
       if (stack.empty()) stack.push_back(true);
@@ -159,50 +110,84 @@ std::map<std::string, bool> RunStack(const std::vector<ListItem>& items,
       stack.back() = values.at(title);
       continue;
     }
-    const bool v = it.inputs.empty() ? false : values.at(it.inputs[0]);
-    if (m == "LD") stack.push_back(v);
-    else if (m == "LDN") stack.push_back(!v);
-    else if (m == "AND") stack.back() = stack.back() && v;
-    else if (m == "ANDN") stack.back() = stack.back() && !v;
-    else if (m == "OR") stack.back() = stack.back() || v;
-    else if (m == "ORN") stack.back() = stack.back() || !v;
+    const bool negated = m == "LDN" || m == "ANDN" || m == "ORN" || m == "LDNFS";
+    const bool v = (kLoads.count(m) || kAnds.count(m) || kOrs.count(m)) &&
+                   values.at(ContactName(it)) != negated;
+    if (kLoads.count(m)) stack.push_back(v);
+    else if (kAnds.count(m)) stack.back() = stack.back() && v;
+    else if (kOrs.count(m)) stack.back() = stack.back() || v;
+    else if (m == "NOT") stack.back() = !stack.back();
+    else if (m == "POP") stack.pop_back();
     else if (m == "ANDBLK" || m == "ORBLK") {
       const bool b = stack.back();
       stack.pop_back();
       stack.back() = m == "ANDBLK" ? stack.back() && b : stack.back() || b;
-    } else if (m == "ST") power[it.outputs[0]] = stack.back();
+    } else if (kCoils.count(m) || kOutputs.count(m)) {
+      power[draw::ItemText(it)] = stack.back();
+    }
   }
   return power;
 }
 
 // A random series-parallel expression as its list: at most `width`
-// branches in parallel and `length` elements in series at each level.
+// branches in parallel and `length` elements in series at each level,
+// with NOTs anywhere, every form of contact, coil and output the drawing
+// knows, and labels and ends of MCR between them.
 class Generator {
  public:
   explicit Generator(unsigned seed) : rng_(seed) {}
 
   std::vector<ListItem> Rung(int width, int length, int depth) {
     std::vector<ListItem> items;
+    if (Pick(0, 7) == 0) items.push_back(Ins("LBL", {std::to_string(++number_)}));
     Expression(items, width, length, depth, true);
-    // One to three coils; a further contact or a box before the second
-    // shares the first coil's point.
+    // One to three coils or outputs; a further contact, a box or a NOT
+    // before the second shares the first one's point.
     const int coils = Pick(1, 3);
     for (int c = 0; c < coils; ++c) {
-      if (c == 1 && Pick(0, 2) == 1) items.push_back(Ins("AND", {Operand()}));
+      if (c == 1 && Pick(0, 2) == 1) items.push_back(Contact(kAndForms));
       if (c == 1 && Pick(0, 2) == 2 && boxes_ < kBoxes) items.push_back(Box(false));
-      items.push_back(Ins("ST", {}, {"%Q" + std::to_string(++coil_)}));
+      if (c == 1 && Pick(0, 4) == 0) items.push_back(Ins("NOT"));
+      if (c > 0 && Pick(0, 5) == 0) items.push_back(Ins("ENDMCR"));
+      items.push_back(Output());
     }
+    if (Pick(0, 5) == 0) items.push_back(Ins("POP"));
     return items;
   }
 
-  std::set<std::string> operands;  // of the contacts and, by their titles, the boxes
+  std::set<std::string> operands;  // the contacts' names and, by their titles, the boxes
 
  private:
   int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-  std::string Operand() {
-    std::string op = "%I" + std::to_string(Pick(1, 10));
-    operands.insert(op);
-    return op;
+
+  static constexpr const char* kLoadForms[] = {"LD", "LD", "LD", "LDN", "LDON", "LDFS", "LDNFS"};
+  static constexpr const char* kAndForms[] = {"AND", "AND", "AND", "ANDN", "ANDON"};
+  static constexpr const char* kOrForms[] = {"OR", "OR", "OR", "ORN", "ORON", "ORFS"};
+
+  template <std::size_t N>
+  ListItem Contact(const char* const (&forms)[N]) {
+    const std::string m = forms[Pick(0, static_cast<int>(N) - 1)];
+    // The fixed-bit forms have no operand.
+    ListItem it = m.find("ON") != std::string::npos || m.find("FS") != std::string::npos
+                      ? Ins(m)
+                      : Ins(m, {"%I" + std::to_string(Pick(1, 10))});
+    operands.insert(ContactName(it));
+    return it;
+  }
+
+  // A coil of any form, or an output taking the flow; each has a text of
+  // its own (its operand or number), the first-scan store one a rung.
+  ListItem Output() {
+    static constexpr const char* kForms[] = {"ST", "ST", "STN", "S", "R", "STP", "STNP",
+                                             "STFS", "JMP", "MCR", "CALL"};
+    std::string m = kForms[Pick(0, static_cast<int>(std::size(kForms)) - 1)];
+    if (m == "STFS" && firstScanStored_) m = "ST";
+    if (m == "STFS") {
+      firstScanStored_ = true;
+      return Ins(m);
+    }
+    if (kOutputs.count(m)) return Ins(m, {std::to_string(++number_)});
+    return Ins(m, {}, {"%Q" + std::to_string(++number_)});
   }
 
   static constexpr int kBoxes = 2;  // at most, in a rung
@@ -219,18 +204,17 @@ class Generator {
 
   // Emits an expression that leaves one value on the stack (top: the
   // rung's own, whose series may hold boxes; otherwise it is combined by
-  // the caller).
+  // the caller). A NOT may follow any of its parts.
   void Expression(std::vector<ListItem>& items, int width, int length, int depth, bool top) {
     const bool parallel = depth > 0 && Pick(0, 1);
     const int n = parallel ? Pick(2, width) : Pick(1, length);
     // A box first in the rung, fed by the rail.
     if (top && !parallel && boxes_ < kBoxes && Pick(0, 5) == 0) {
       items.push_back(Box(false));
-      items.push_back(Ins("AND", {Operand()}));
+      items.push_back(Contact(kAndForms));
     }
     for (int k = 0; k < n; ++k) {
       const bool leaf = depth == 0 || Pick(0, 2) == 0;
-      const bool neg = Pick(0, 3) == 0;
       if (top && !parallel && k > 0 && boxes_ < kBoxes && Pick(0, 3) == 0) {
         // A box in the rung's series: an ADD on the path, or a timer whose
         // further input is an expression of its own.
@@ -244,48 +228,75 @@ class Generator {
         continue;
       }
       if (leaf) {
-        if (k == 0) items.push_back(Ins(neg ? "LDN" : "LD", {Operand()}));
-        else items.push_back(Ins(std::string(parallel ? "OR" : "AND") + (neg ? "N" : ""), {Operand()}));
+        if (k == 0) items.push_back(Contact(kLoadForms));
+        else items.push_back(parallel ? Contact(kOrForms) : Contact(kAndForms));
       } else {
         Expression(items, std::max(2, width / 2), std::max(1, length / 2), depth - 1, false);
         if (k > 0) items.push_back(Ins(parallel ? "ORBLK" : "ANDBLK"));
       }
+      if (Pick(0, 11) == 0) items.push_back(Ins("NOT"));
     }
   }
 
   std::mt19937 rng_;
-  int coil_ = 0;
+  int number_ = 0;
   int boxes_ = 0;
+  bool firstScanStored_ = false;
 };
 
-void ExpectDrawingComputesList(const std::vector<ListItem>& rung, const std::set<std::string>& ops,
-                               const std::string& what) {
+// The elements a ladder user reads as instructions (contacts, coils,
+// outputs, boxes, NOTs), by their titles.
+std::multiset<std::string> DrawnInstructions(const svg_test::Drawing& d) {
+  std::multiset<std::string> titles;
+  for (const auto& e : d.elements)
+    if (e.kind == "contact" || e.kind == "coil" || e.kind == "output" || e.kind == "box" ||
+        (e.kind == "tag" && e.text == "NOT"))
+      titles.insert(e.title);
+  return titles;
+}
+
+std::multiset<std::string> ListedInstructions(const std::vector<ListItem>& rung) {
+  std::multiset<std::string> titles;
+  for (const auto& it : rung)
+    if (kLoads.count(it.mnemonic) || kAnds.count(it.mnemonic) || kOrs.count(it.mnemonic) ||
+        kCoils.count(it.mnemonic) || kOutputs.count(it.mnemonic) || IsBox(it) || it.mnemonic == "NOT")
+      titles.insert(draw::ItemText(it));
+  return titles;
+}
+
+// The symbol a ladder user reads from a coil's mark.
+std::string CoilRead(const svg_test::Element& e) {
+  static const std::map<std::string, std::string> kMarks = {
+      {"", "ST"}, {"/", "STN"}, {"S", "S"}, {"R", "R"}, {"P", "STP"}, {"N", "STNP"}};
+  const auto m = kMarks.find(e.variant);
+  return m == kMarks.end() ? "?" : m->second;
+}
+
+// The rung drawn, read back from its SVG and run as a circuit against the
+// list on the stack for every valuation of its names (1024 at random past
+// 10 of them). False when the rung was drawn as its list (its note in note).
+bool ExpectDrawingComputesList(const std::vector<ListItem>& rung, const std::set<std::string>& ops,
+                               const std::string& what, std::string* note = nullptr) {
   draw::ListBlock block;
   block.name = "T";
   block.items = rung;
   const Page page = draw::LayoutList(block);
-  ASSERT_TRUE(std::none_of(page.elements.begin(), page.elements.end(),
-                           [](const draw::Element& e) { return e.kind == Kind::kNote; }))
-      << what;
   ExpectNoOverlaps(page);
-  // Each contact, coil and box of the list is drawn once.
-  std::size_t coils = 0, boxes = 0, listContacts = 0;
-  for (const auto& it : rung) {
-    if (it.mnemonic == "ST") ++coils;
-    else if (it.mnemonic == "ADD" || it.mnemonic == "TON") ++boxes;
-    else if (!it.inputs.empty()) ++listContacts;
-  }
-  std::size_t drawnContacts = 0, drawnCoils = 0, drawnBoxes = 0;
-  for (const auto& e : page.elements) {
-    if (e.kind == Kind::kContact) ++drawnContacts;
-    if (e.kind == Kind::kCoil) ++drawnCoils;
-    if (e.kind == Kind::kBox) ++drawnBoxes;
-  }
-  EXPECT_EQ(drawnContacts, listContacts) << what;
-  EXPECT_EQ(drawnCoils, coils) << what;
-  EXPECT_EQ(drawnBoxes, boxes) << what;
-  // Every valuation of up to 10 names, else 1024 of them at random.
-  Circuit circuit(page);
+  const svg_test::Drawing drawing = svg_test::Read(draw::WriteSvg(page));
+  // A note (of a rung listed, or of a box's input fed from the rail) is
+  // what the caller expects, when it asks for one.
+  for (const auto& e : drawing.elements)
+    if (e.kind == "note") {
+      EXPECT_TRUE(note) << what << ": " << e.text;
+      if (note) *note = e.text;
+      if (e.text.rfind("drawn as its list", 0) == 0) return false;
+    }
+  // Each instruction of the list is drawn once, each coil with its mark.
+  EXPECT_EQ(DrawnInstructions(drawing), ListedInstructions(rung)) << what;
+  for (const auto& e : drawing.elements)
+    if (e.kind == "coil" && !e.op.empty())
+      EXPECT_EQ(CoilRead(e), e.title.substr(0, e.title.find(' '))) << what << ": " << e.title;
+  svg_test::Circuit circuit(drawing);
   const std::vector<std::string> names(ops.begin(), ops.end());
   const bool all = names.size() <= 10;
   std::mt19937 rng(1);
@@ -294,16 +305,93 @@ void ExpectDrawingComputesList(const std::vector<ListItem>& rung, const std::set
     std::map<std::string, bool> values;
     for (std::size_t i = 0; i < names.size(); ++i)
       values[names[i]] = all ? (bits >> i) & 1u : (rng() & 1u) != 0;
-    ASSERT_EQ(circuit.Power(values), RunStack(rung, values)) << what << " valuation " << round;
+    std::string why;
+    const auto power = circuit.Power(values, why);
+    EXPECT_EQ(why, "") << what;
+    EXPECT_EQ(power, RunStack(rung, values)) << what << " valuation " << round;
+    if (power != RunStack(rung, values)) break;
   }
+  return true;
 }
 
 TEST(LadderList, RandomRungsDrawWhatTheirListComputes) {
-  for (unsigned seed = 1; seed <= 150; ++seed) {
+  int drawn = 0, nots = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
     Generator g(seed);
     const auto rung = g.Rung(10, 16, static_cast<int>(seed % 4));
-    ExpectDrawingComputesList(rung, g.operands, "seed " + std::to_string(seed));
+    std::string note;
+    if (ExpectDrawingComputesList(rung, g.operands, "seed " + std::to_string(seed), &note)) {
+      ++drawn;
+      nots += static_cast<int>(std::count_if(rung.begin(), rung.end(),
+                                             [](const ListItem& it) { return it.mnemonic == "NOT"; }));
+      continue;
+    }
+    // What a ladder cannot show: two paths in series that each need the
+    // flow from the rail (a box's or what a NOT inverts).
+    EXPECT_NE(note.find(": two paths joined in series that both hold a box or a NOT"),
+              std::string::npos)
+        << "seed " << seed << ": " << note;
   }
+  EXPECT_GE(drawn, 180);  // of 300: the rest join two paths that each need the rail
+  EXPECT_GE(nots, 100);
+}
+
+// A NOT inverts what its list gives it, and a ladder NOT everything left
+// of it: each is drawn where its flow comes from the rail (a path holding
+// one is drawn first in series), or the rung is listed with a note.
+TEST(LadderList, NotIsDrawnWithTheScopeItHas) {
+  const ListItem add = Ins("ADD", {"%R1", "%R2"}, {"%R3"});
+  const struct {
+    std::vector<ListItem> items;
+    bool ladder;
+  } cases[] = {
+      // I1 AND NOT I2: the inverted path first.
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("NOT"), Ins("ANDBLK"), Ins("ST", {}, {"%Q1"})},
+       true},
+      // In a parallel branch after a contact.
+      {{Ins("LD", {"%I0"}), Ins("LD", {"%I1"}), Ins("NOT"), Ins("OR", {"%I2"}), Ins("ANDBLK"),
+        Ins("ST", {}, {"%Q1"})},
+       true},
+      {{Ins("LD", {"%I0"}), Ins("LD", {"%I1"}), Ins("NOT"), Ins("LD", {"%I2"}), Ins("ORBLK"),
+        Ins("ANDBLK"), Ins("ST", {}, {"%Q1"})},
+       true},
+      // Right after the rail, after a join, after a coil's point.
+      {{Ins("LD", {"%I1"}), Ins("NOT"), Ins("AND", {"%I2"}), Ins("ST", {}, {"%Q1"})}, true},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("ORBLK"), Ins("NOT"), Ins("ST", {}, {"%Q1"})},
+       true},
+      {{Ins("LD", {"%I1"}), Ins("ST", {}, {"%Q1"}), Ins("NOT"), Ins("ST", {}, {"%Q2"})}, true},
+      // After a box's ENO: both paths need the rail.
+      {{Ins("LD", {"%I1"}), add, Ins("LD", {"%I2"}), Ins("NOT"), Ins("ANDBLK"), Ins("ST", {}, {"%Q1"})},
+       false},
+      {{Ins("LD", {"%I1"}), Ins("NOT"), Ins("LD", {"%I2"}), Ins("NOT"), Ins("ANDBLK"),
+        Ins("ST", {}, {"%Q1"})},
+       false},
+  };
+  for (const auto& c : cases) {
+    std::set<std::string> names;
+    for (const auto& it : c.items)
+      names.insert(IsBox(it) ? draw::ItemText(it) : it.inputs.empty() ? "" : it.inputs[0]);
+    names.erase("");
+    std::string note;
+    const std::string what = draw::ItemText(c.items[2]) + " of " + std::to_string(c.items.size());
+    EXPECT_EQ(ExpectDrawingComputesList(c.items, names, what, &note), c.ladder) << what;
+    if (!c.ladder)
+      EXPECT_EQ(note,
+                "drawn as its list: ANDBLK: two paths joined in series that both hold a box or a "
+                "NOT (each needs the flow from the rail), or one after an output");
+  }
+}
+
+// POP leaves the path below it: what follows is drawn from there.
+TEST(LadderList, PopTakesThePathBelow) {
+  const std::vector<ListItem> rung = {Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("ST", {}, {"%Q1"}),
+                                      Ins("POP"), Ins("ST", {}, {"%Q2"})};
+  EXPECT_TRUE(ExpectDrawingComputesList(rung, {"%I1", "%I2"}, "POP"));
+  std::string note;
+  EXPECT_FALSE(ExpectDrawingComputesList({Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("POP"),
+                                          Ins("ST", {}, {"%Q1"})},
+                                         {"%I1", "%I2"}, "POP", &note));
+  EXPECT_EQ(note, "drawn as its list: POP: a path discarded without an output");
 }
 
 TEST(LadderList, TenBranchesOfSixteenContacts) {
@@ -403,35 +491,19 @@ TEST(LadderList, BoxesWhereTheListLeavesAChoice) {
        "does not start its path (its path from the rail cannot reach it)"},
       {{Ins("LD", {"%I1"}), Ins("ADD", {"%R1", "%R2"}, {"%R3"}), Ins("LD", {"%I2"}),
         Ins("ADD", {"%R4", "%R5"}, {"%R6"}), Ins("ANDBLK"), Ins("ST", {}, {"%Q1"})},
-       "drawn as its list: ANDBLK: two paths joined in series that both hold a box, or one after "
-       "an output"},
+       "drawn as its list: ANDBLK: two paths joined in series that both hold a box or a NOT (each "
+       "needs the flow from the rail), or one after an output"},
   };
   for (const auto& c : cases) {
     const std::string what = draw::ItemText(c.items[c.items.size() - 2]);
-    draw::ListBlock block;
-    block.name = "B";
-    block.items = c.items;
-    const Page page = draw::LayoutList(block);
-    ExpectNoOverlaps(page);
-    std::vector<std::string> notes;
-    for (const auto& e : page.elements)
-      if (e.kind == Kind::kNote) notes.push_back(e.text);
-    EXPECT_EQ(notes, std::string(c.note).empty() ? std::vector<std::string>{}
-                                                 : std::vector<std::string>{c.note})
-        << what;
-    if (!notes.empty() && notes[0].rfind("drawn as its list", 0) == 0) continue;
     std::set<std::string> names;
     for (const auto& it : c.items) {
-      if (it.mnemonic == "ADD" || it.mnemonic == "TON") names.insert(draw::ItemText(it));
+      if (IsBox(it)) names.insert(draw::ItemText(it));
       else if (!it.inputs.empty()) names.insert(it.inputs[0]);
     }
-    Circuit circuit(page);
-    const std::vector<std::string> list(names.begin(), names.end());
-    for (unsigned bits = 0; bits < (1u << list.size()); ++bits) {
-      std::map<std::string, bool> values;
-      for (std::size_t i = 0; i < list.size(); ++i) values[list[i]] = (bits >> i) & 1u;
-      ASSERT_EQ(circuit.Power(values), RunStack(c.items, values)) << what << " valuation " << bits;
-    }
+    std::string note;
+    ExpectDrawingComputesList(c.items, names, what, &note);
+    EXPECT_EQ(note, c.note) << what;
   }
 }
 

@@ -40,7 +40,7 @@ TEST(DrawHost, SeveralDrawingsInAFolderWithTheirIndex) {
   Spit(f / "belt.lad", kLad);
   const auto r = Logicc(f, {"draw", "--cpu", "MOX-1L", "-o", "out", "motor.blk", "belt.lad"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "out/index.html: 2 drawings\n");
+  EXPECT_EQ(r.out, "");  // quiet: -v tells the files
   const std::string index = Slurp(f / "out/index.html");
   EXPECT_NE(index.find("<a href=\"MOTOR.svg\">MOTOR.svg</a>"), std::string::npos);
   EXPECT_NE(index.find("<a href=\"belt.svg\">belt.svg</a>"), std::string::npos);
@@ -84,6 +84,59 @@ TEST(DrawHost, RefusalsLeaveNoFile) {
         << r.err;
     EXPECT_EQ(Slurp(f / "motor.blk"), kLd);
   }
+  // A block text's mistake stands with its source line and caret, as
+  // compile prints it.
+  const auto drawn = Logicc(f, {"draw", "--cpu", "MOX-1L", "bad.blk"});
+  const auto compiled = Logicc(f, {"compile", "--cpu", "MOX-1L", "bad.blk"});
+  EXPECT_NE(drawn.rawErr.find("\n    2 |   FROB %I1\n      |   ^"), std::string::npos) << drawn.rawErr;
+  EXPECT_EQ(drawn.rawErr, compiled.rawErr);
+}
+
+// What a ladder user reads without the manual: a box's pins by the names
+// its operands have (the older family's timer: its control block, reset
+// and preset), a data-initialisation box's table, a constant as written
+// with its type, and a block description's ladder with the names its
+// declarations give (the matrix text alone does not know them).
+TEST(DrawHost, DrawingsNameWhatTheyShow) {
+  Folder f;
+  const std::string x = std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/vesk/";
+  for (const char* name : {"press.txt", "press.lad", "batch.lad", "recipe.lad"})
+    std::filesystem::copy(x + name, f / name);
+  Spit(f / "timer.blk", "block T main ld\nrung\n  LD %I1\n  LD %I2\n  TON %R20 - %R23 -> %R24\n  ST %Q1\n");
+  const auto timer = Logicc(f, {"draw", "--cpu", "MOX-1L", "timer.blk"});
+  ASSERT_EQ(timer.status, 0) << timer.err;
+  std::vector<std::string> pins;
+  for (std::size_t at = timer.out.find("class=\"sm pin\">"); at != std::string::npos;
+       at = timer.out.find("class=\"sm pin\">", at + 1)) {
+    const std::size_t from = timer.out.find('>', at) + 1;
+    pins.push_back(timer.out.substr(from, timer.out.find('<', from) - from));
+  }
+  EXPECT_EQ(pins, (std::vector<std::string>{"EN", "CONTROL", "RESET", "PRESET", "ENO", "VALUE"}));
+  const auto batch = Logicc(f, {"draw", "batch.lad"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_NE(batch.out.find("data-kind=\"box\" data-op=\"#3 =1,2,-3\""), std::string::npos);
+  const auto recipe = Logicc(f, {"draw", "recipe.lad"});
+  ASSERT_EQ(recipe.status, 0) << recipe.err;
+  EXPECT_NE(recipe.out.find("data-op=\"#0,2f1\""), std::string::npos);
+  const auto lone = Logicc(f, {"draw", "press.lad"});
+  EXPECT_EQ(lone.status, 1);
+  EXPECT_EQ(lone.err, "press.lad:2:3: error 13347: no member chains here: \"Cfg.enable\"\n");
+  const auto press = Logicc(f, {"draw", "-o", "out", "press.txt"});
+  ASSERT_EQ(press.status, 0) << press.err;
+  const std::string svg = Slurp(f / "out/Press.svg");
+  for (const char* op : {"Cfg.enable", "Cfg.jog", "Cfg.speed", "Cfg.range.high", "Cfg.range.low.15",
+                         "Cfg.stops[2]"})
+    EXPECT_NE(svg.find(std::string("data-op=\"") + op + "\""), std::string::npos) << op;
+  EXPECT_NE(svg.find("(block description press.txt, ladder press.lad)"), std::string::npos);
+  // The ladder it names is an input of the run like the description.
+  std::filesystem::copy(f / "press.lad", f / "Press.svg");
+  std::string described = Slurp(f / "press.txt");
+  described.replace(described.find("matrix press.lad"), 16, "matrix Press.svg");
+  Spit(f / "press2.txt", described);
+  const auto self = Logicc(f, {"draw", "-o", ".", "press2.txt"});
+  EXPECT_EQ(self.status, 2);
+  EXPECT_NE(self.err.find("is also an input of this run"), std::string::npos) << self.err;
+  EXPECT_EQ(Slurp(f / "Press.svg"), Slurp(x + "press.lad"));
 }
 
 // A block file is drawn rung by rung as the rung map beside it has them

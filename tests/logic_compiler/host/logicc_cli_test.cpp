@@ -56,8 +56,16 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
     EXPECT_EQ(sub.err, "") << command;
   }
   // Every command that prints sizes and checksums only with -v says so.
-  for (const char* command : {"compile", "compile-c", "rung", "vesk-pdt", "vesk-ext"})
+  for (const char* command :
+       {"compile", "compile-c", "rung", "vesk-pdt", "vesk-ext", "matrix", "zipsum", "draw"}) {
     EXPECT_TRUE(Has(Logicc(f, {command, "--help"}).out, "\n  -v, --verbose  print ")) << command;
+    // The host's help lists -v with each of them.
+    const std::size_t at = help.out.find(std::string("\n  ") + command + " ");
+    ASSERT_NE(at, std::string::npos) << command;
+    // (up to the command's description, which stands indented on its own line)
+    EXPECT_TRUE(Has(help.out.substr(at, help.out.find("\n                 ", at) - at), "[-v]"))
+        << command;
+  }
   const Outcome version = Logicc(f, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("logicc ") + PLC_VERSION_TEXT + "\n");
@@ -359,9 +367,10 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   const std::string pdt = Slurp(f / "CONVEYOR.pdt"), nob = Slurp(f / "CONVEYOR.nob");
   Spit(f / "c.blk", kLadder + "  ST %Q7\n");
   const Outcome full = Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}, {"", 100});
-  EXPECT_EQ(full.status, 1);
-  EXPECT_TRUE(Has(full.err, "error 8274: Unable to write the block file.")) << full.err;
-  EXPECT_TRUE(Has(full.err, "CONVEYOR.pdt: File too large")) << full.err;
+  EXPECT_EQ(full.status, 2);
+  EXPECT_TRUE(Has(full.err, "logicc: error 8274: Unable to write the block file ./CONVEYOR.pdt: "
+                            "File too large.\n"))
+      << full.err;
   EXPECT_FALSE(Has(full.err, "internal error"));
   EXPECT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt);
   // The refused compile keeps the earlier rung map with the earlier block
@@ -390,7 +399,7 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
                            {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR",
                             Source() + "/examples/logic_compiler/motor_ctl.exe"},
                            {"", 200});
-  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.status, 2);
   EXPECT_TRUE(Has(c.err, "MOTOR.pdt: File too large")) << c.err;
   EXPECT_FALSE(Has(c.err, "image header"));
   EXPECT_TRUE(std::filesystem::is_empty(f / "ext"));
@@ -423,7 +432,7 @@ TEST(LogiccCli, AListingTheDiskRefusesIsANumberedWriteFailure) {
     ::setenv(c.variable, "1", 1);
     const Outcome r = Logicc(f, c.args, {"", 0});
     ::unsetenv(c.variable);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     const std::string failure =
         "error 13900: Unable to write the output file " + c.file + ": File too large.";
     const std::size_t at = r.err.find(failure);

@@ -181,7 +181,14 @@ TEST(LogiccMnemonics, ListsEachMnemonicWithItsOperands) {
   EXPECT_EQ(g2.out.find("\nADD_DINT "), std::string::npos);
   const Outcome g3 = Logicc(f, {"mnemonics", "--cpu", "MOX-1L"});
   EXPECT_NE(g3.out.find("\nADD_DINT "), std::string::npos) << g3.out;
-  EXPECT_NE(g3.out.find("\nCOIL -> OUT1\n"), std::string::npos);
+  EXPECT_NE(g3.out.find("\nCOIL -> BIT\n"), std::string::npos);
+  // The operands by the names the list compiler gives them; one no builder
+  // names keeps its place's name.
+  for (const char* line : {"\nTON CONTROL RESET PRESET -> VALUE\n", "\nTMR CONTROL PRESET -> VALUE\n",
+                           "\nMOVE_INT IN LENGTH -> Q\n", "\nDO_IO FIRST LAST BUFFER\n",
+                           "\nSHIFTW IN1 VALUE REGISTER LENGTH -> Q\n"})
+    EXPECT_NE(g3.out.find(line), std::string::npos) << line;
+  EXPECT_NE(g2.out.find("\nUPCTR CONTROL RESET PRESET -> VALUE\n"), std::string::npos);
   // The shape of ADD as listed is what the block text takes.
   Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ADD %R1 %R2 -> %R3\n  ST %Q1\n");
   EXPECT_EQ(Logicc(f, {"format", "--cpu", "KVTC2-R1L", "b.blk"}).status, 0);

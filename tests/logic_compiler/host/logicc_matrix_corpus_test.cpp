@@ -54,7 +54,7 @@ TEST(LogiccMatrixCorpus, EveryInputBuildsOrIsRefusedAtItsLine) {
 TEST(LogiccMatrixCorpus, ParameterisedCallWithMissingOperandsBuilds) {
   Folder f;
   std::filesystem::copy_file(kCorpus + "/call.txt", f / "call.txt");
-  const Outcome r = Logicc(f, {"matrix", "call.txt", "call.blk"});
+  const Outcome r = Logicc(f, {"matrix", "-v", "call.txt", "call.blk"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "call.txt: 1 rungs, 5 rows, 2 variables -> call.blk\n");
   // The label in column 1; the call's head (kind 81, id 527) in column 2

@@ -57,7 +57,7 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"MOX-1L", "  LD %I1\n  ADD %R1 40000 -> %R10\n",
        "b.blk:4:11: error 8303: ", "The constant 40000 does not fit input 2 of ADD: an INT input holds -32768 to 32767"},
       {"MOX-1L", "  LD %I1\n  MOVE_INT %R1 40000 -> %R10\n",
-       "b.blk:4:16: error 8303: ", "does not fit input 2 of MOVE_INT: a length is 1 to 32767"},
+       "b.blk:4:16: error 8303: ", "does not fit input 2 (LENGTH) of MOVE_INT: a length is 1 to 32767"},
       {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
        "b.blk:4:13: error 8303: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1 1 2 3 3 -> %M100\n",
@@ -120,8 +120,8 @@ TEST(LogiccRefusals, MemoryTheCodeCannotNameIsRefusedAtTheOperand) {
     int line, column;
     const char* slot;
   } forms[] = {
-      {"  LD @\n  ST %Q1\n", 3, 6, "input 1 of LD"},
-      {"  LD %I1\n  ST @\n", 4, 6, "output 1 of ST"},
+      {"  LD @\n  ST %Q1\n", 3, 6, "input 1 (BIT) of LD"},
+      {"  LD %I1\n  ST @\n", 4, 6, "output 1 (BIT) of ST"},
       {"  LD %I1\n  ADD @ %R2 -> %R3\n", 4, 7, "input 1 of ADD"},
       {"  LD %I1\n  ADD %R1 %R2 -> @\n", 4, 18, "output 1 of ADD"},
   };
@@ -171,9 +171,9 @@ TEST(LogiccRefusals, AnOperandItsSlotCannotHoldIsRefusedAtItsColumn) {
       {"MOX-1L", "ld", "  LD %I1\n  MOVE_INT %R1 DINT#65538 -> %R5\n", "b.blk:5:16: error 8303: ",
        "it takes a length, written without a type"},
       {"MOX-1L", "ld", "  LD %I1\n  TMR %R10 DINT#5\n", "b.blk:5:12: error 8303: ",
-       "DINT#5 does not fit input 2 of TMR"},
+       "DINT#5 does not fit input 2 (PRESET) of TMR"},
       {"MOX-1L", "ld", "  LD %I1\n  ARRMOVE_INT %R1 1 2 3 DINT#2 -> %R100\n",
-       "b.blk:5:25: error 8303: ", "input 5 of ARRMOVE_INT"},
+       "b.blk:5:25: error 8303: ", "input 5 (LENGTH) of ARRMOVE_INT"},
       {"MOX-1L", "ld", "  LD %I1\n  BLKMV_INT DINT#1 2 3 4 5 6 7 -> %R10:14\n",
        "b.blk:5:13: error 8303: ", "input 1 of BLKMV_INT"},
       {"MOX-1L", "il", "  LD_INT DINT#70000\n  ST_INT %R2\n", "b.blk:4:10: error 8303: ",
@@ -186,12 +186,12 @@ TEST(LogiccRefusals, AnOperandItsSlotCannotHoldIsRefusedAtItsColumn) {
        "The operand 5 cannot stand at output 1 of ADD: the instruction writes there"},
       {"MOX-1L", "ld", "  LD %I1\n  TMR 5 %R13 -> %R14\n", "b.blk:5:7: error 8304: ",
        "writes or keeps its state there"},
-      {"MOX-1L", "ld", "  LD %I1\n  BLKCLR 5 8\n", "b.blk:5:10: error 8304: ", "input 1 of BLKCLR"},
+      {"MOX-1L", "ld", "  LD %I1\n  BLKCLR 5 8\n", "b.blk:5:10: error 8304: ", "input 1 (IN) of BLKCLR"},
       {"MOX-1L", "ld", "  LD 1\n  ST %Q1\n", "b.blk:4:6: error 8304: ", "it takes a bit reference"},
-      {"KVTC2-R1L", "ld", "  LD %I1\n  ST 5\n", "b.blk:5:6: error 8304: ", "output 1 of ST"},
+      {"KVTC2-R1L", "ld", "  LD %I1\n  ST 5\n", "b.blk:5:6: error 8304: ", "output 1 (BIT) of ST"},
       // An operand at a power-flow input.
       {"MOX-1L", "ld", "  LD %I1\n  TON %R20 %I9 %R23 -> %R24\n", "b.blk:5:12: error 8323: ",
-       "input 2 of TON takes the rung's power flow, not the operand %I9"},
+       "input 2 (RESET) of TON takes the rung's power flow, not the operand %I9"},
       // A written size other than the addressed one; a DINT past the last
       // reference the code names.
       {"MOX-1L", "ld", "  LD %I1\n  ADD_DINT %R20:4 %R22:4 -> %R30:2\n",

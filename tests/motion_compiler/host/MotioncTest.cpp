@@ -749,4 +749,41 @@ TEST_F(Motionc, PlotDrawsUpToTheFirstError) {
   EXPECT_EQ(self.status, 2);
 }
 
+// Every command: quiet when it writes its product to a file, and a file
+// the system refuses (a file-size limit, as a full disk) ends it with exit
+// 2, the file and the system's reason, the earlier file kept.
+TEST_F(Motionc, EveryCommandIsQuietAndARefusedFileEndsItAlike) {
+  const struct {
+    std::vector<std::string> args;
+    bool product;  // printed on standard output
+  } cases[] = {
+      {{"compile", "--defaults", "defaults.json", "-o", "o.json", "p.txt"}, false},
+      {{"totext", "--defaults", "defaults.json", "-o", "t.txt", "o.json"}, false},
+      {{"plot", "--defaults", "defaults.json", "-o", "p.svg", "p.txt"}, false},
+      {{"check", "--defaults", "defaults.json", "p.txt"}, true},
+      {{"totext", "--defaults", "defaults.json", "o.json"}, true},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << r.err;
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_EQ(!r.out.empty(), c.product) << c.args[0];
+  }
+  const auto before = Names();
+  for (const auto& c : cases) {
+    if (c.product) continue;
+    const std::string file = c.args[4];
+    const std::string earlier = ReadFile(dir_ / file);
+    // Standard error is a file too: the limit holds its one line.
+    const Outcome r = Run(c.args, "", [] {
+      const rlimit limit{40, 40};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.status, 2) << file;
+    EXPECT_EQ(r.err, "motionc: error: " + file + ": File too large\n");
+    EXPECT_EQ(ReadFile(dir_ / file), earlier);
+  }
+  EXPECT_EQ(Names(), before);
+}
+
 }  // namespace
