@@ -10,7 +10,8 @@
 //   [add NAME]                  more rows for set NAME, with their own columns
 //   [amend NAME]                rows that change columns of definitions set
 //                               NAME already has (instance, in_virtual,
-//                               inout), keeping the rest
+//                               inout, in_invalid, in_optional,
+//                               out_optional), keeping the rest
 //   [errors]
 //
 // The first line after a section header names its columns; every further
@@ -100,6 +101,9 @@ class SornDatabaseLoader {
   bool SetRow(const std::vector<std::string>& fields);
   bool AmendRow(const std::vector<std::string>& fields, MoxInstrId id);
   bool InOutList(const std::vector<std::string>& fields, HInstructionDefinition& def);
+  // in_optional, out_optional: the operands that may be left unwired (not
+  // required).
+  bool OptionalLists(const std::vector<std::string>& fields, HInstructionDefinition& def);
   // in_invalid: INPUT:MASK pairs, the memory areas the input may not use.
   bool InvalidList(const std::vector<std::string>& fields, HInstructionDefinition& def);
   bool ErrorRow(const std::vector<std::string>& fields);
@@ -407,6 +411,17 @@ bool SornDatabaseLoader::InOutList(const std::vector<std::string>& f, HInstructi
   });
 }
 
+bool SornDatabaseLoader::OptionalLists(const std::vector<std::string>& f,
+                                       HInstructionDefinition& def) {
+  auto optional = [](HOperandDetails& d) {
+    d.SetBoxRules(d.IsVirtual(), false, d.IsVarInOut(), d.CanBeFlow());
+  };
+  const std::string* in = Field(f, "in_optional");
+  const std::string* out = Field(f, "out_optional");
+  return (!in || IndexList("in_optional", *in, def.inputs_, optional)) &&
+         (!out || IndexList("out_optional", *out, def.outputs_, optional));
+}
+
 bool SornDatabaseLoader::InvalidList(const std::vector<std::string>& f,
                                      HInstructionDefinition& def) {
   const std::string* s = Field(f, "in_invalid");
@@ -431,12 +446,14 @@ bool SornDatabaseLoader::InvalidList(const std::vector<std::string>& f,
 // columns given changed. Only columns that mark what a definition already
 // declares are taken: no operand list is rebuilt.
 bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId id) {
-  static const std::set<std::string> amendable = {"id", "instance", "in_virtual", "inout",
-                                                 "in_invalid"};
+  static const std::set<std::string> amendable = {"id",         "instance",    "in_virtual",
+                                                 "inout",      "in_invalid",  "in_optional",
+                                                 "out_optional"};
   for (const std::string& column : columns_)
     if (!amendable.count(column))
       return Fail("column '" + column +
-                  "' cannot be amended (instance, in_virtual, inout, in_invalid)");
+                  "' cannot be amended (instance, in_virtual, inout, in_invalid, in_optional, "
+                  "out_optional)");
   const auto found = set_->rows_.find(id);
   if (found == set_->rows_.end())
     return Fail("id " + std::to_string(id) + " to amend is not defined in this set");
@@ -452,7 +469,7 @@ bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId 
   if (const std::string* s = Field(f, "in_virtual");
       s && !IndexList("in_virtual", *s, def->inputs_, isVirtual))
     return false;
-  if (!InOutList(f, *def) || !InvalidList(f, *def)) return false;
+  if (!InOutList(f, *def) || !InvalidList(f, *def) || !OptionalLists(f, *def)) return false;
   set_->Put(id, std::move(def));
   return true;
 }
@@ -465,7 +482,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
       "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "in_mustconst", "inout", "in_check",
-      "in_invalid"};
+      "in_invalid", "in_optional", "out_optional"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -559,7 +576,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (const std::string* s = Field(f, "in_mustconst");
       s && !IndexList("in_mustconst", *s, def->inputs_, mustBeConstant))
     return false;
-  if (!InOutList(f, *def) || !InvalidList(f, *def)) return false;
+  if (!InOutList(f, *def) || !InvalidList(f, *def) || !OptionalLists(f, *def)) return false;
   // in_check: INPUT:KIND pairs, the constant check of the input (1 to 21,
   // 25 to 27; 22 to 24 and above 27 name no check).
   if (const std::string* s = Field(f, "in_check");
