@@ -1191,8 +1191,15 @@ EBlockDoc* AddProjectBlocks(data::Project& project, const BlockDescription& desc
       const std::string n = std::to_string(i + 1);
       auto parm = std::make_unique<EBlockParmType>(i < inputs ? ("IN" + n).c_str() : "",
                                                    i < outputs ? ("OUT" + n).c_str() : "");
-      if (i < inputs) parm->inputType = inTypes[static_cast<std::size_t>(i)];
-      if (i < outputs) parm->outputType = outTypes[static_cast<std::size_t>(i)];
+      // Each side one element of its type.
+      if (i < inputs) {
+        parm->inputType = inTypes[static_cast<std::size_t>(i)];
+        parm->inputLength = 1;
+      }
+      if (i < outputs) {
+        parm->outputType = outTypes[static_cast<std::size_t>(i)];
+        parm->outputLength = 1;
+      }
       header.CreateParms()->GetParmArray()->Add(parm.release());  // owned by the array
     }
     project.Folder().SetBlockHeaderFile(other.c_str(), header.WriteToBytes());

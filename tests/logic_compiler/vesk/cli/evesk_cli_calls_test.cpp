@@ -178,8 +178,8 @@ TEST_F(VeskCliCalls, AnUnwiredOptionalPinWritesNoOperand) {
 }
 
 // TO_BITS and MOVE_FLAT write the generic copy's code 555, which copies one
-// input into one output: each frame holds its source, its destination and
-// the ENO, nothing more.
+// input into one output: each frame holds the EN's flow, its source, its
+// destination and the ENO, nothing more.
 TEST_F(VeskCliCalls, TheGenericCopysPinsAreThoseOfItsCode) {
   const char* desc =
       "struct Recipe\nmember Recipe speed INT 0\nmember Recipe time INT 2\n"
@@ -188,8 +188,10 @@ TEST_F(VeskCliCalls, TheGenericCopysPinsAreThoseOfItsCode) {
     const char* ladder;
     std::vector<Pin> pins;
   } cases[] = {
-      {"* C:%I1 B:TO_BITS Q:%Q1\n| I:A S/R O:Raw\n", {{kWord, 0}, {kWord, 40}, {kFlowOut, 0}}},
-      {"* C:%I1 B:MOVE_FLAT Q:%Q1\n| I:Raw S/R O:A\n", {{kWord, 40}, {kWord, 0}, {kFlowOut, 0}}},
+      {"* C:%I1 B:TO_BITS Q:%Q1\n| I:A S/R O:Raw\n",
+       {{kFlowIn, 0}, {kWord, 0}, {kWord, 40}, {kFlowOut, 0}}},
+      {"* C:%I1 B:MOVE_FLAT Q:%Q1\n| I:Raw S/R O:A\n",
+       {{kFlowIn, 0}, {kWord, 40}, {kWord, 0}, {kFlowOut, 0}}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Ladder(desc, c.ladder), 0) << c.ladder << err_;
