@@ -10,9 +10,9 @@
 //   [add NAME]                  more rows for set NAME, with their own columns
 //   [amend NAME...]             rows that change columns of definitions each
 //                               set NAME already has (instance, in_virtual,
-//                               inout, in_invalid, in_ids, out_ids), keeping
-//                               the rest; a mnemonic given must be the
-//                               definition's
+//                               inout, in_invalid, in_optional, out_optional,
+//                               in_ids, out_ids), keeping the rest; a
+//                               mnemonic given must be the definition's
 //   [errors]
 //
 // The first line after a section header names its columns; every further
@@ -102,6 +102,9 @@ class SornDatabaseLoader {
   bool SetRow(const std::vector<std::string>& fields);
   bool AmendRow(const std::vector<std::string>& fields, MoxInstrId id, HInstructionSet& set);
   bool InOutList(const std::vector<std::string>& fields, HInstructionDefinition& def);
+  // in_optional, out_optional: the operands that may be left unwired (not
+  // required).
+  bool OptionalLists(const std::vector<std::string>& fields, HInstructionDefinition& def);
   // in_invalid: INPUT:MASK pairs, the memory areas the input may not use.
   bool InvalidList(const std::vector<std::string>& fields, HInstructionDefinition& def);
   bool ErrorRow(const std::vector<std::string>& fields);
@@ -414,6 +417,17 @@ bool SornDatabaseLoader::InOutList(const std::vector<std::string>& f, HInstructi
   });
 }
 
+bool SornDatabaseLoader::OptionalLists(const std::vector<std::string>& f,
+                                       HInstructionDefinition& def) {
+  auto optional = [](HOperandDetails& d) {
+    d.SetBoxRules(d.IsVirtual(), false, d.IsVarInOut(), d.CanBeFlow());
+  };
+  const std::string* in = Field(f, "in_optional");
+  const std::string* out = Field(f, "out_optional");
+  return (!in || IndexList("in_optional", *in, def.inputs_, optional)) &&
+         (!out || IndexList("out_optional", *out, def.outputs_, optional));
+}
+
 bool SornDatabaseLoader::InvalidList(const std::vector<std::string>& f,
                                      HInstructionDefinition& def) {
   const std::string* s = Field(f, "in_invalid");
@@ -439,12 +453,14 @@ bool SornDatabaseLoader::InvalidList(const std::vector<std::string>& f,
 // declares are taken: no operand list is rebuilt.
 bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId id,
                                   HInstructionSet& set) {
-  static const std::set<std::string> amendable = {"id",     "mnemonic", "instance", "in_virtual",
-                                                 "inout",  "in_invalid", "in_ids",  "out_ids"};
+  static const std::set<std::string> amendable = {"id",         "mnemonic",     "instance", "in_virtual",
+                                                 "inout",      "in_invalid",   "in_ids",   "out_ids",
+                                                 "in_optional", "out_optional"};
   for (const std::string& column : columns_)
     if (!amendable.count(column))
       return Fail("column '" + column +
-                  "' cannot be amended (instance, in_virtual, inout, in_invalid, in_ids, out_ids)");
+                  "' cannot be amended (instance, in_virtual, inout, in_invalid, in_ids, "
+                  "out_ids, in_optional, out_optional)");
   const auto found = set.rows_.find(id);
   if (found == set.rows_.end())
     return Fail("id " + std::to_string(id) + " to amend is not defined in set '" +
@@ -465,7 +481,7 @@ bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId 
   if (const std::string* s = Field(f, "in_virtual");
       s && !IndexList("in_virtual", *s, def->inputs_, isVirtual))
     return false;
-  if (!InOutList(f, *def) || !InvalidList(f, *def)) return false;
+  if (!InOutList(f, *def) || !InvalidList(f, *def) || !OptionalLists(f, *def)) return false;
   if (const std::string* s = Field(f, "in_ids"); s && !IdList("in_ids", *s, def->inputs_))
     return false;
   if (const std::string* s = Field(f, "out_ids"); s && !IdList("out_ids", *s, def->outputs_))
@@ -482,7 +498,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
       "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "in_mustconst", "inout", "in_check",
-      "in_invalid"};
+      "in_invalid", "in_optional", "out_optional"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -580,7 +596,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (const std::string* s = Field(f, "in_mustconst");
       s && !IndexList("in_mustconst", *s, def->inputs_, mustBeConstant))
     return false;
-  if (!InOutList(f, *def) || !InvalidList(f, *def)) return false;
+  if (!InOutList(f, *def) || !InvalidList(f, *def) || !OptionalLists(f, *def)) return false;
   // in_check: INPUT:KIND pairs, the constant check of the input (1 to 21,
   // 25 to 27; 22 to 24 and above 27 name no check).
   if (const std::string* s = Field(f, "in_check");

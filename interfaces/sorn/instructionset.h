@@ -67,7 +67,8 @@ class HOperandDetails {
   void SetArrayLengthCheckBasedOnBitLen(bool b) { byBitLen_ = b; }
   void SetArrayLengthCheckBasedOnParam(int n) { byParam_ = n; }
   // Box operand rules of the newer family's ladder compile: a virtual
-  // input occupies no row; a required input or output must be wired; an
+  // input occupies no row; a required input or output must be wired (the
+  // in_optional and out_optional columns name those that need not); an
   // in-out parameter is written back; a flow may be wired to the operand;
   // the operand's length is 7 elements.
   bool IsVirtual() const { return virtual_; }
@@ -178,18 +179,11 @@ class HInstructionDefinition {
   HOperandDetails* GetOutputOperandDetails(int index);
   int DoesThisInputOperandRequireFlow(int index) const;
   int DoesThisOutputOperandRequireFlow(int index) const;
-  // Nonzero when input index may be left empty: listed in the optional
-  // column (a comma list of input indexes).
+  // Nonzero when input index may be left empty: listed in the in_optional
+  // column (a comma list of input indexes), so not required.
   int IsThisInputOperandOptional(int index) const {
-    const char* s = GetAttribute("optional");
-    while (s && *s) {
-      int n = 0, digits = 0;
-      for (; *s >= '0' && *s <= '9' && digits < 3; ++s, ++digits) n = n * 10 + (*s - '0');
-      if (digits && n == index) return 1;
-      while (*s && *s != ',') ++s;
-      if (*s == ',') ++s;
-    }
-    return 0;
+    const HOperandDetails* details = GetInputOperandDetails(index);
+    return details && details->IsRequired() == 0 ? 1 : 0;
   }
 
   // Nonzero when the IL of a structured-text block may call the

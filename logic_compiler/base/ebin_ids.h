@@ -103,9 +103,8 @@ inline constexpr bool IsDataInit(int id) {
 // A block call that is also a block call in IL (the first of the block-call
 // forms 584..597).
 inline constexpr MoxInstrId kIdBlockCallForm = 584;
-// Calls of parameterised blocks (548..554: their parameter types come from
-// the called block) and the further block-call forms (584..597).
-inline constexpr bool IsParameterizedBlockCall(int id) { return id >= 548 && id <= 554; }
+// The further block-call forms (584..597); the calls of parameterised
+// blocks are IsParameterizedBlockCall below.
 inline constexpr bool IsBlockCallForm(int id) { return id >= kIdBlockCallForm && id <= 597; }
 // The timers and counters with a three-word instance (363..373 and
 // 616..618); of them, 365..373 and 616..618 are the legacy timers a
@@ -147,8 +146,12 @@ inline constexpr MoxInstrId kIdSizeOf = 736, kIdArraySize = 737, kIdArraySizeFir
 inline constexpr MoxInstrId kIdContinuationContact = 56, kIdContinuationCoil = 57;
 inline constexpr MoxInstrId kIdHighAlarmContact = 340, kIdLowAlarmContact = 341;
 inline constexpr MoxInstrId kIdRisingContact = 354, kIdFallingContact = 355;
-// The call of a subroutine with parameters.
+// The call of a subroutine with parameters. It and 548..554 call a
+// parameterised block, whose header gives their parameters' types.
 inline constexpr MoxInstrId kIdParameterizedCall = 527;
+inline constexpr bool IsParameterizedBlockCall(int id) {
+  return id == kIdParameterizedCall || (id >= 548 && id <= 554);
+}
 // The empty rung and the end and exit of a FOR loop.
 inline constexpr MoxInstrId kIdEmptyRung = 545, kIdEndFor = 539, kIdExitFor = 540;
 

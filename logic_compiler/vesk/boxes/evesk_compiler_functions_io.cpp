@@ -387,7 +387,7 @@ void EVesk_Compiler::finishFunctionInputs(MoxInstrId id, int entryIndex) {
     m_pendingDataFlows.erase(m_pendingDataFlows.begin() + entryIndex);
 }
 
-bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefinition*,
+bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefinition* def,
                                                  ELadderElement* head, int& index,
                                                  int& entryIndex, const HOperandDetails* details,
                                                  CPoint& source, bool& ok, int& row, int& column) {
@@ -397,8 +397,9 @@ bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefi
   }
   ELadderElement* cell = CellAt(source.y, source.x);
   if (!cell) {
-    ProcessError(details ? details->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, source.y,
-                 source.x, -1);
+    // An unwired leading input goes by the rules of every unwired input.
+    processMissingFunctionInput(id, def, details, index, def->GetInputOperandCount(),
+                                details ? static_cast<int>(details->GetDataType()) : 0, source);
     return true;
   }
   if (IsDataKind(cell->GetKind()) && !isInputFlow(cell)) {

@@ -77,13 +77,18 @@
 //                     instance proxy names it (a structure is in the
 //                     document's type library), and the type of each
 //                     variable of one by its symbol
-//   block NAME [INPUTS OUTPUTS] [scheduled]
+//   block NAME [INPUTS OUTPUTS [INTYPES OUTTYPES]] [scheduled]
 //                                          another block of the project
 //                                          that the IL or a ladder call
 //                                          names: its inputs and outputs,
-//                                          and whether the project
-//                                          schedules it (the host holds its
-//                                          header file, .blk, with them)
+//                                          their types (comma lists of
+//                                          BOOL, WORD, BYTE, DINT, DWORD,
+//                                          INT, REAL, UINT, LREAL, one per
+//                                          input or output, "-" for none;
+//                                          INT each when not given), and
+//                                          whether the project schedules
+//                                          it (the host holds its header
+//                                          file, .blk, with them)
 // Parameter names of the input/output/param lines name the block's own
 // parameters in the IL (types 1 BOOL, 2 WORD, 4 BYTE, 5 DINT, 6 DWORD,
 // 7 INT, 8 REAL, 9 UINT, 11 LREAL, 10 a declared structure). A ladder
@@ -158,6 +163,9 @@ struct BlockDescription {
   logic_compiler::vesk::ILTextDeclarations il;
   std::vector<std::string> blocks;  // in order of the lines
   std::set<std::string> scheduledBlocks;  // blocks the project schedules (interrupt blocks)
+  // The parameter types (of the document model) of another block's inputs
+  // and outputs, as its header gives them.
+  std::map<std::string, std::pair<std::vector<BYTE>, std::vector<BYTE>>> blockTypes;
   std::set<std::string> fbTypes;    // structures that are function-block types
   std::map<std::string, int> structureOrder;  // structure -> place among the declarations
   std::map<std::string, std::uint32_t> transitions;  // GUID text (upper case) -> symbol id
@@ -405,6 +413,29 @@ bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, Wh
   return true;
 }
 
+// The parameter types of a block line's type list: count names of
+// elementary types ("-" for none); false for any other list.
+bool ParameterTypeList(const std::string& text, int count, std::vector<BYTE>& types) {
+  static const std::pair<const char*, BYTE> kTypes[] = {
+      {"BOOL", HOST_PARAM_BOOL},   {"WORD", HOST_PARAM_WORD}, {"BYTE", HOST_PARAM_BYTE},
+      {"DINT", HOST_PARAM_DINT},   {"DWORD", HOST_PARAM_DWORD}, {"INT", HOST_PARAM_INT},
+      {"REAL", HOST_PARAM_REAL},   {"UINT", HOST_PARAM_UINT}, {"LREAL", HOST_PARAM_LREAL}};
+  types.clear();
+  if (text == "-") return count == 0;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const std::string name = text.substr(from, comma == std::string::npos ? comma : comma - from);
+    const auto* found = std::find_if(std::begin(kTypes), std::end(kTypes),
+                                     [&](const auto& t) { return name == t.first; });
+    if (found == std::end(kTypes)) return false;
+    types.push_back(found->second);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return static_cast<int>(types.size()) == count;
+}
+
 // A block line.
 bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   auto& il = desc.il;
@@ -412,10 +443,18 @@ bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, Why
   std::vector<std::string> v = w;
   const bool scheduled = v.size() > 2 && v.back() == "scheduled";
   if (scheduled) v.pop_back();
-  if ((v.size() != 2 && v.size() != 4) ||
-      (v.size() == 4 && (!Number(v[2], 0, 64, inputs) || !Number(v[3], 0, 64, outputs))) ||
+  std::vector<BYTE> inTypes, outTypes;
+  if ((v.size() != 2 && v.size() != 4 && v.size() != 6) ||
+      (v.size() >= 4 && (!Number(v[2], 0, 64, inputs) || !Number(v[3], 0, 64, outputs))) ||
+      (v.size() == 6 && (!ParameterTypeList(v[4], inputs, inTypes) ||
+                         !ParameterTypeList(v[5], outputs, outTypes))) ||
       v[1].find_first_of("/\\") != std::string::npos || il.blocks.count(v[1]))
     return Refuse(why, TOLV_DESCRIPTION_BLOCK_FORM);
+  if (v.size() == 4) {
+    inTypes.assign(static_cast<std::size_t>(inputs), HOST_PARAM_INT);
+    outTypes.assign(static_cast<std::size_t>(outputs), HOST_PARAM_INT);
+  }
+  desc.blockTypes[v[1]] = {inTypes, outTypes};
   il.blocks[v[1]] = {inputs, outputs};
   desc.blocks.push_back(v[1]);
   if (scheduled) desc.scheduledBlocks.insert(v[1]);
@@ -1215,10 +1254,20 @@ EBlockDoc* AddProjectBlocks(data::Project& project, const BlockDescription& desc
     EBlockHeader header;
     header.Basic()->SetBlockType(BLOCK_LD);
     header.Schedule()->GetScheduleObj()->SetScheduled(scheduled ? 1 : 0);
+    const auto& [inTypes, outTypes] = desc.blockTypes.at(other);
     for (int i = 0; i < std::max(inputs, outputs); ++i) {
       const std::string n = std::to_string(i + 1);
       auto parm = std::make_unique<EBlockParmType>(i < inputs ? ("IN" + n).c_str() : "",
                                                    i < outputs ? ("OUT" + n).c_str() : "");
+      // Each side one element of its type.
+      if (i < inputs) {
+        parm->inputType = inTypes[static_cast<std::size_t>(i)];
+        parm->inputLength = 1;
+      }
+      if (i < outputs) {
+        parm->outputType = outTypes[static_cast<std::size_t>(i)];
+        parm->outputLength = 1;
+      }
       header.CreateParms()->GetParmArray()->Add(parm.release());  // owned by the array
     }
     project.Folder().SetBlockHeaderFile(other.c_str(), header.WriteToBytes());

@@ -523,7 +523,9 @@ std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetail
   const HInstructionDefinition* definition = SornGetInstructionDef(kIdMoveFlatToStruct);
   const HOperandDetails* out0 = definition ? definition->GetOutputOperandDetails(0) : nullptr;
   if (!out0 || !SameNoCase(out0->GetIdentifier(), "Q")) return 0;
-  auto* output = DYNAMIC_DOWNCAST(EILOperand, instruction->GetNthILOutput(1));
+  // The report names the call's structure output, Q (its only output: the
+  // box copies IN into Q).
+  auto* output = DYNAMIC_DOWNCAST(EILOperand, instruction->GetNthILOutput(0));
   const int at = output ? output->GetSourcePosition() : -1;
   const CString text = output ? output->GetText() : CString();
   ProcessError(true, nullptr, TOLV_12586_TEMPORARY_CANNOT_USE_MOVE_FROM_FLAT_IN_IL, at, -1, at,

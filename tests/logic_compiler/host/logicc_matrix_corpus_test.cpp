@@ -81,4 +81,37 @@ TEST(LogiccMatrixCorpus, ParameterisedCallWithMissingOperandsBuilds) {
             "ITEM 251 527\n");
 }
 
+// A rung's row count (ROWS: the rung's number, its rows) places the next
+// rung below the rows it gives, not below the rows its elements use: rung
+// 2 starts at row 3 though rung 1 draws only row 0. A count without its
+// rung number is refused at its line.
+TEST(LogiccMatrixCorpus, ARungsRowCountPlacesTheNextRung) {
+  const std::string rung = [] {
+    std::string text;
+    for (int r : {1, 2}) {
+      const std::string n = std::to_string(r);
+      text += "rung " + n + ", row 1, col 1\nrows\n" + n + "\n" + (r == 1 ? "3" : "2") +
+              "\nend\n" + "rung " + n + ", row 1, col 1\ncontact\n%I " + n +
+              "\nconnected left\nconnected right\nend\n" + "rung " + n +
+              ", row 1, col 2\ncoil\n%Q " + n + "\nconnected left\nend\n";
+    }
+    return text;
+  }();
+  Folder f;
+  logicc_test::Spit(f / "rows.txt", rung);
+  const Outcome r = Logicc(f, {"matrix", "rows.txt", "rows.blk"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string block = Slurp(f / "rows.blk");
+  EXPECT_NE(block.find("RUNG 0\nCELL 0 1 1 1 sides 10110000 decl 0\n"
+                       "CELL 0 2 21 3 sides 11000000 decl 1\n"
+                       "RUNG 3\nCELL 3 1 1 1 sides 10110000 decl 2\n"),
+            std::string::npos)
+      << block;
+
+  logicc_test::Spit(f / "bad.txt", "rung 1, row 1, col 1\nrows\n3\nend\n");
+  const Outcome bad = Logicc(f, {"matrix", "bad.txt", "bad.blk"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.txt:2: error 8320: "), std::string::npos) << bad.err;
+}
+
 }  // namespace

@@ -235,22 +235,27 @@ inline bool ReadFrameOperand(const std::vector<std::uint8_t>& b, std::size_t& i,
   }
 }
 
-// A box frame in a rung's code: the call byte (0x3A or 0x3D), the code,
-// the body the length covers, its operands in order.
+// A box frame in a rung's code: the call byte (0x3A or 0x3D, and its
+// 16-bit code; or 0x3B, the call of a block, and the build's call word and
+// the called block's number), the body the length covers, its operands in
+// order.
 struct Frame {
   std::size_t at = 0;   // of the call byte
   std::size_t end = 0;  // just after the body
   std::uint8_t call = 0;
   std::uint16_t code = 0;
+  std::uint16_t callWord = 0, block = 0;  // of a call of a block (0x3B)
   std::vector<FrameOperand> operands;
 };
+
+inline bool IsCallByte(std::uint8_t b) { return b == 0x3A || b == 0x3D || b == 0x3B; }
 
 // Steps over the flow bytes before a frame (0x01 power from the rail,
 // 0x1C and 0x1E contacts with their operand, 0x0D coils with theirs, 0x2F,
 // 0x3E, 0x30 flows held and restored) from i to the next call byte. False
 // at any other byte.
 inline bool SkipToFrame(const std::vector<std::uint8_t>& code, std::size_t& i) {
-  while (i < code.size() && code[i] != 0x3A && code[i] != 0x3D) {
+  while (i < code.size() && !IsCallByte(code[i])) {
     if (code[i] == 0x1C || code[i] == 0x1E || code[i] == 0x0D)
       i += 7;  // op, selector, offset, mask
     else if (code[i] == 0x01 || code[i] == 0x2F || code[i] == 0x3E || code[i] == 0x30)
@@ -258,7 +263,7 @@ inline bool SkipToFrame(const std::vector<std::uint8_t>& code, std::size_t& i) {
     else
       return false;
   }
-  return i + 5 <= code.size();
+  return i + (i < code.size() && code[i] == 0x3B ? 7 : 5) <= code.size();
 }
 
 // The code of the first frame from `from` on, read from its head alone
@@ -278,9 +283,17 @@ inline bool ReadFrame(const std::vector<std::uint8_t>& code, Frame& frame, std::
   frame = Frame{};
   frame.at = i;
   frame.call = code[i];
-  frame.code = static_cast<std::uint16_t>(code[i + 1] | (code[i + 2] << 8));
-  const std::size_t length = code[i + 3] | (code[i + 4] << 8);
-  std::size_t at = i + 5;
+  std::size_t at = i + 1;
+  if (frame.call == 0x3B) {
+    frame.callWord = static_cast<std::uint16_t>(code[at] | (code[at + 1] << 8));
+    frame.block = static_cast<std::uint16_t>(code[at + 2] | (code[at + 3] << 8));
+    at += 4;
+  } else {
+    frame.code = static_cast<std::uint16_t>(code[at] | (code[at + 1] << 8));
+    at += 2;
+  }
+  const std::size_t length = code[at] | (code[at + 1] << 8);
+  at += 2;
   const std::size_t end = at + length;
   if (end > code.size()) return false;
   while (at < end) {

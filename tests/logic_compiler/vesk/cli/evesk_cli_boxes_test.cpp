@@ -42,7 +42,7 @@ TEST_F(VeskCliBoxes, GenericCopiesOfStructureVariablesCompile) {
       "* C:%I1 B:SEL_ANY Q:%Q1\n| I:%I2 S/R O:A\n| I:A S\n| I:Saved S\n",
       "* C:%I1 B:MOVE_ANY Q:%Q1\n| I:#0,2f1 S/R O:Saved\n",  // the word 0 clears
       "* C:%I1 B:TO_BITS Q:%Q1\n| I:A S/R O:Raw\n",          // a declared structure
-      "* C:%I1 B:MOVE_FLAT Q:%Q1\n| I:Raw S/R O:A\n| I:N S/R O:Saved\n",
+      "* C:%I1 B:MOVE_FLAT Q:%Q1\n| I:Raw S/R O:A\n",
   };
   for (const char* drawing : drawings) {
     EXPECT_EQ(Ladder(kStructures, drawing), 0) << drawing << err_;

@@ -211,7 +211,8 @@ TEST_F(ILOperandsTest, BadInputGetsItsNumberedErrorAtTheILLineAndNoFiles) {
       {"call 9999 Speed => Speed\n", 1,
        "st.il:1:1: error 13036: The instruction 9999 is not supported."},
       {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:1: error 13040"},
-      {"call 740 Pos INT#2 => Start Speed\n", 1, "st.il:1:1: error 12586"},
+      {"call 740 Pos => Start\n", 1, "st.il:1:1: error 12586"},
+      {"call 740 Pos INT#2 => Start Speed\n", 2, "st.il:1:6: error 13081"},
       {"call 752 INT#1 I => Speed I\n", 1, "st.il:1:1: error 12508"},
       {"op 1 16 Level\n", 0, ""},
   };
@@ -237,8 +238,8 @@ TEST_F(ILOperandsTest, DescriptionMistakesAreRefusedWithTheirLine) {
       {"name T\nvar A INT %R1 [40000]\n", "st.txt:2: error 13427: expected: var NAME TYPE"},
       {"name T\nmember P x INT 0\n", "st.txt:2: error 13423: expected: member TYPE NAME MTYPE OFFSET"},
       {"name T\nstruct INT\n", "st.txt:2: error 13419: expected: struct TYPE"},
-      {"name T\nblock P 1\n", "st.txt:2: error 13426: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
-      {"name T\nblock P 1 2 sched\n", "st.txt:2: error 13426: expected: block NAME [INPUTS OUTPUTS] [scheduled]"},
+      {"name T\nblock P 1\n", "st.txt:2: error 13426: expected: block NAME [INPUTS OUTPUTS [INTYPES OUTTYPES]] [scheduled]"},
+      {"name T\nblock P 1 2 sched\n", "st.txt:2: error 13426: expected: block NAME [INPUTS OUTPUTS [INTYPES OUTTYPES]] [scheduled]"},
       {"name T\nfbtype F\nmember F a INT 0\n", "st.txt:3: error 13424: a function-block type has no members"},
   };
   for (const auto& c : cases) {

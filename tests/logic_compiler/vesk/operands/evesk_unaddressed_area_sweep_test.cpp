@@ -74,18 +74,17 @@ TEST_F(UnaddressedAreaSweep, EveryPlaceRefusesMemoryNoSelectorNamesAtItsCell) {
   EXPECT_EQ(cases, 12 * 48);
 }
 
-// MOVE_FLAT's output takes the type of the operand it writes; carried as
-// power flow to a contact it has none, so its size is unknown: refused at
-// the box's output pin.
-TEST_F(UnaddressedAreaSweep, AGenericStructureOutputCarriedAsFlowIsRefusedAtItsPin) {
+// MOVE_FLAT's output takes the type of the operand after it; carried on to
+// a contact, the structure is a data-flow value no contact takes: refused
+// at the contact, nothing written.
+TEST_F(UnaddressedAreaSweep, AGenericStructureOutputCarriedToAContactIsRefusedThere) {
   const std::string desc =
       "struct Batch\nmember Batch speed INT 0\nmember Batch time INT 2\n"
-      "var Active Batch %R1\nvar Saved Batch %R11\nvar Raw WORD %R21\nvar Words INT %R30\n";
-  const int rc = Ladder(desc,
-                        "* C:%I7 B:MOVE_FLAT Q:%Q6\n| I:Raw S/R O:Active\n| I:Words S/R CP:Saved\n");
+      "var Active Batch %R1\nvar Saved Batch %R11\nvar Raw WORD %R21\n";
+  const int rc = Ladder(desc, "* C:%I7 B:MOVE_FLAT Q:%Q6\n| I:Raw S/R CP:Saved\n");
   EXPECT_EQ(rc, 1) << err_;
   EXPECT_TRUE(NoInternalError()) << err_ << out_;
-  EXPECT_NE(err_.find("b.lad:3:11: error 13061: "), std::string::npos) << err_;
+  EXPECT_NE(err_.find("b.lad:2:13: error 13101: "), std::string::npos) << err_;
   EXPECT_FALSE(Written());
 }
 
