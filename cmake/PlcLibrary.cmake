@@ -98,8 +98,11 @@ function(plc_test NAME DIR)
   target_include_directories(${NAME} PRIVATE ${DIR})
   target_compile_definitions(${NAME} PRIVATE
     PLC_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PLC_DATA_DIR="${PLC_DATA_DIR}")
+  # Each test's temporary files in the build tree's own folder, so that two
+  # checkouts' suites running at once never share a file.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
   gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "PLC_DATA_DIR=${PLC_DATA_DIR}")
+    PROPERTIES ENVIRONMENT "PLC_DATA_DIR=${PLC_DATA_DIR};TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/")
 endfunction()
 
 # plc_data_files(GLOB...): copies the data files matching the globs beside the
