@@ -100,4 +100,7 @@ inline constexpr std::uint16_t kAlwaysOnOffset = 7;
 // Accumulator effects of an instruction definition that take the boolean
 // accumulator.
 inline constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;
+inline constexpr bool TakesBooleanAccumulator(int effect) {
+  return effect >= kAccumTakesBoolFirst && effect <= kAccumTakesBoolLast;
+}
 }  // namespace logic_compiler::format

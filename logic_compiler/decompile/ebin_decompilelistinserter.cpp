@@ -282,11 +282,14 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
         !m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
         !m_pDecoder->DecodeNextInstruction(m_pInstructionProxy) ||
         !CreateInstruction(m_pInstructionProxy)) {
-      // The compiler writes every hint record and expansion of an IL block
-      // in one fixed shape: code that is not of that shape (records that
-      // contradict the code, a region outside memory, a record cut off by
-      // the end) is a damaged file, not a fault of this library.
-      if (m_byBlockLanguage == kLanguageIL) ReportCode(kErrUnrecognisedFile);
+      // The compiler writes every record in one fixed shape, and every hint
+      // record and expansion of an IL block too: code that is not of that
+      // shape (a byte no record begins with, an address in no memory area,
+      // records that contradict the code, a region outside memory, a record
+      // cut off by the end) is a damaged file, not a fault of this library.
+      // (A numbered error reported before, such as running out of memory,
+      // stays the run's number.)
+      ReportCode(kErrUnrecognisedFile);
       return Reported(Fail(__LINE__));
     }
     if (m_pItemOffsets) {

@@ -266,6 +266,11 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int TypedIl();
   int TypedAcc(_InstructionProxy* proxy, int slot);
   int TypedSwitch(_InstructionProxy* proxy, MoxInstrId id);
+  // The IL-direct id of an IL block's compare, range or bit test where its
+  // code says it was written so (FollowedByBooleanAccumulator: behind its
+  // ENO store the result is loaded from ENO); else its own id is kept.
+  int TypedIlDirectAsWritten(_InstructionProxy* proxy);
+  int FollowedByBooleanAccumulator();
   // Shape check of a typed builder (operands 0..count-1, the decoded count,
   // the definition when asked).
   int TypedShape(_InstructionProxy* proxy, int count, int needDefinition);

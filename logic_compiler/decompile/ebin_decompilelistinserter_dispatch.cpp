@@ -509,6 +509,9 @@ int EBin_DecompileListInserter::SetThisInstructionOperandSizeInstance(_Instructi
   if (!proxy || !proxy->definition || operand < 0 || operand >= kMaxProxyOperands ||
       !proxy->operands[operand])
     return InternalError(__LINE__);
+  // A control block is memory the instruction keeps its state in: a
+  // constant there is no code the compiler writes (a damaged file).
+  if (proxy->operands[operand]->area == MOX_CONST) return InternalError(__LINE__);
   // A control block its set gives no size keeps the word the code names
   // (an operand of no bytes would address nothing).
   if (const WORD instance = proxy->definition->GetInstanceSize(); instance != 0)

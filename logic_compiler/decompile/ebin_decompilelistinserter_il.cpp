@@ -245,6 +245,10 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
                   !ListLine(" ") || !ListLine(" ")))
     return InternalError(__LINE__);
 
+  // The regions lie in memory: a constant or no area there is no code the
+  // compiler writes (a damaged file).
+  for (const DWORD area : {m_dwBoolAccumArea, m_dwIntAccumArea})
+    if (area == MOX_CONST || area == MOX_NONE || area == MOX_WIRE) return InternalError(__LINE__);
   _AccumulatorProxy record{};
   record.boolMaxNesting = static_cast<BYTE>(m_wBoolAccumMaxNesting & 0xFF);
   record.boolArea = static_cast<MoxMemoryRangeEnum>(m_dwBoolAccumArea);

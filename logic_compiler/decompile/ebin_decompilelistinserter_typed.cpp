@@ -6,14 +6,17 @@
 // accumulator region choose the direct, accumulator or nested version of
 // the instruction, or the IL load and store of an integer.
 // Layer: library (logic_compiler).
+#include <cstring>
 #include <initializer_list>
 
 #include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompiler.h"
 #include "base/ebin_ids.h"
 
 namespace {
 
 using logic_compiler::blockfile::kLanguageIL;
+using logic_compiler::ebin_ids::kIdHint;
 using logic_compiler::decompile::kJoinReal;
 using logic_compiler::decompile::kJoinDint;
 using logic_compiler::decompile::kJoinDword;
@@ -51,6 +54,48 @@ int EBin_DecompileListInserter::TypedShape(_InstructionProxy* proxy, int count,
 }
 
 int EBin_DecompileListInserter::TypedIl() { return m_byBlockLanguage == kLanguageIL ? 1 : 0; }
+
+// In an IL block a compare, range or bit test (a box whose result is its
+// flow) may stand in its ladder form or in its IL-direct form; the IL-direct
+// form loads its result from ENO behind it (the record of hint 33) where
+// the next instruction takes the boolean accumulator, and is otherwise the
+// same code. The ladder form comes back where no such record follows (the
+// same bytes either way), unless the ladder form stands in ladder blocks
+// only.
+int EBin_DecompileListInserter::TypedIlDirectAsWritten(_InstructionProxy* proxy) {
+  const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
+  if (direct == 0) return 1;
+  const char* block = proxy->definition->GetAttribute("block");
+  const bool ladderOnly = block && std::strcmp(block, "ld") == 0;
+  if (proxy->definition->InstructionHasNonEnoFlowOutput() && !ladderOnly &&
+      !FollowedByBooleanAccumulator())
+    return 1;
+  return TypedSwitch(proxy, direct);
+}
+
+int EBin_DecompileListInserter::FollowedByBooleanAccumulator() {
+  _InstructionProxy* next = m_pLookAheadProxy;
+  if (!next) return 0;
+  // The ENO store behind the function, then the record after it. A read
+  // that fails leaves the failure to the read of that record.
+  DWORD at = 0;
+  if (!m_pDecoder->GetReadPosition(at)) return 0;
+  auto read = [&](unsigned& code) {
+    code = 0;
+    if (m_pDecoder->IsAtEndOfCode() || !m_pDecoder->DecodeNextInstruction(next)) return false;
+    if (next->id == kIdHint && next->operandCount == 2 && next->operands[0] &&
+        next->operands[0]->area == MOX_CONST)
+      code = next->operands[0]->value & 0xFFFF;
+    return true;
+  };
+  unsigned code = 0;
+  int found = 0;
+  if (read(code)) {
+    if (code == kHintStoreEnoAfterFunction && read(code)) read(code);
+    found = code == kHintBoolAccumulatorFromEno ? 1 : 0;
+  }
+  return m_pDecoder->SetReadPosition(at) ? found : 0;
+}
 
 int EBin_DecompileListInserter::TypedAcc(_InstructionProxy* proxy, int slot) {
   return IsOperandAnIntegerAccumulator(proxy->operands[slot]) == 1 ? 1 : 0;
@@ -196,8 +241,7 @@ int EBin_DecompileListInserter::CreateInt2In0OutInstruction(_InstructionProxy* p
     if (a0 && a1) return CreateNestedInt2InIlInstruction(proxy);
     if (a0) return CreateInt1InAccumulatorInIlInstruction(proxy);
     if (a1) return InternalError(__LINE__);
-    const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
-    if (direct != 0 && !TypedSwitch(proxy, direct)) return 0;
+    if (!TypedIlDirectAsWritten(proxy)) return 0;
     return TypedFinish(proxy, 2, 0);
   }
   if (proxy->id == kIdSizedByCount) {
@@ -233,10 +277,7 @@ int EBin_DecompileListInserter::CreateInt1InLen1OutInstruction(_InstructionProxy
 
 int EBin_DecompileListInserter::CreateInt3InInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 1)) return 0;
-  if (TypedIl()) {
-    const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
-    if (direct != 0 && !TypedSwitch(proxy, direct)) return 0;
-  }
+  if (TypedIl() && !TypedIlDirectAsWritten(proxy)) return 0;
   return TypedFinish(proxy, 3, 0);
 }
 

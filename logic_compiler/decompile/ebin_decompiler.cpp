@@ -275,6 +275,11 @@ int EBin_DeCompiler::GetReadPosition(DWORD& position) {
   return m_pReader->GetFilePosition(position) ? 1 : InternalError(__LINE__);
 }
 
+int EBin_DeCompiler::SetReadPosition(DWORD position) {
+  if (!m_pReader || position > m_dwFileSize) return InternalError(__LINE__);
+  return m_pReader->SetFilePosition(position) ? 1 : InternalError(__LINE__);
+}
+
 void EBin_DeCompiler::ClearOperandValueHighWords(_InstructionProxy* proxy) {
   if (!proxy) return;
   for (_OperandProxy* op : proxy->operands)

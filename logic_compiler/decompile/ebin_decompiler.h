@@ -32,6 +32,8 @@ class EBin_DeCompiler : public CObject {
   // The read position in the input (from its first byte); 0 before
   // BeginDecode.
   int GetReadPosition(DWORD& position);
+  // Puts the read position back to one GetReadPosition gave.
+  int SetReadPosition(DWORD position);
   // Decodes the instruction at the read position into the proxy.
   virtual int DecodeNextInstruction(_InstructionProxy* proxy);
   // Decodes the next instruction and puts the read position back.

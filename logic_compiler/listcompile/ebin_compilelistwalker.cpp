@@ -187,7 +187,7 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   m_sIntLevel = -1;
   m_sTempIndex = -1;
   m_bMainBlock = m_bTimedInterrupt = m_bIoInterrupt = m_bRungRecordOpen = 0;
-  m_bConversionJumpPending = m_bEnoReload = m_bLabelBeforeEnd = 0;
+  m_bConversionJumpPending = m_bEnoReload = m_bEnoReloadBehindStore = m_bLabelBeforeEnd = 0;
   // Labels are numbered per block: a label of an earlier block on this
   // walker means nothing here.
   m_wCurrentConversionLabel = m_wNextConversionLabel = 0xFFFF;

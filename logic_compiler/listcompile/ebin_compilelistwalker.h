@@ -248,6 +248,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateKvtc3IlStoreReal(_OperandProxy* destination);
   int CreateKvtc2IlStoreDint(_OperandProxy* destination);
   int AddLoadEnoIfNecessary();
+  // The load of the ENO bit without its hint record (what the IL text of
+  // an explicit load of it compiles to).
+  int CreatePlainLoadOfEno();
   int FetchLd2IlInputs(Ld2IlInputs layout);
   // The converters of the direct-store shape, by conversion type; 0 and
   // no report when the type is not one of them (found = 0).
@@ -646,6 +649,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   WORD m_wNextConversionLabel = 0xFFFF;
   int m_bConversionJumpPending = 0;
   int m_bEnoReload = 0;
+  // The reload is due behind the store of a box's result (PID, drum).
+  int m_bEnoReloadBehindStore = 0;
   int m_bLabelBeforeEnd = 0;
   int m_bFreshStart = 0;
   double m_dLn2 = 0;

@@ -27,8 +27,7 @@ using logic_compiler::ebin_ids::kIdJumpN;
 using logic_compiler::ebin_ids::kRuleFixedBit;
 using logic_compiler::ebin_ids::kRuleHint;
 using logic_compiler::ebin_ids::kRuleKvtc2Hint;
-using logic_compiler::format::kAccumTakesBoolFirst;
-using logic_compiler::format::kAccumTakesBoolLast;
+using logic_compiler::format::TakesBooleanAccumulator;
 using logic_compiler::format::kAlwaysOnOffset;
 
 }  // namespace
@@ -158,7 +157,7 @@ int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
     if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
       return InternalError(__LINE__);
     const int effect = def->GetAccumulatorEffect();
-    if (effect >= kAccumTakesBoolFirst && effect <= kAccumTakesBoolLast) return 1;
+    if (TakesBooleanAccumulator(effect)) return 1;
     if (m_bCompileType3 && (def->GetInstID() == kIdJump || def->GetInstID() == kIdJumpN)) return 1;
     return 0;
   }

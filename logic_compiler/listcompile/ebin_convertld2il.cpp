@@ -23,6 +23,7 @@
 namespace {
 
 using logic_compiler::listwalk::kNoLabel;
+using logic_compiler::format::TakesBooleanAccumulator;
 // One position record: the 0-based list position of an item (every item
 // counts) and, once known, what is inserted before it.
 struct Ld2IlPositionRecord {
@@ -444,6 +445,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdRungSecondPassConversion(ERung*
   m_wCurrentConversionLabel = kNoLabel;
   m_bConversionJumpPending = 0;
   m_bEnoReload = 0;
+  m_bEnoReloadBehindStore = 0;
   return 1;
 }
 
@@ -472,10 +474,28 @@ int EBin_CompileListWalker::CloseConvertedBoxFlow() {
     m_wCurrentConversionLabel = kNoLabel;
     m_bConversionJumpPending = 0;
     m_bEnoReload = 0;
+  } else if (m_bEnoReloadBehindStore) {
+    // Behind the store of a result (the PID, the drum), which loaded %S7
+    // first, whatever follows: the plain load of the ENO bit, as the block's
+    // IL text (the store, then the load) compiles again.
+    STEP(CreatePlainLoadOfEno());
+    m_bEnoReload = 0;
   } else if (m_bEnoReload) {
-    STEP(CreateAnIlLoadEno());
+    // Behind a timer or counter, whose ENO store left its ENO in the
+    // accumulator: reloaded where the next instruction takes it, as the IL
+    // compile of the timer's IL form reloads it.
+    if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
     m_bEnoReload = 0;
   }
+  m_bEnoReloadBehindStore = 0;
+  return 1;
+}
+
+int EBin_CompileListWalker::CreatePlainLoadOfEno() {
+  _OperandProxy eno{};
+  _OperandProxy* p = &eno;
+  STEP(SetOperandProxyForEnoStorage(p));
+  STEP(EmitSmallInstruction(-1, kIdLoad, eno));
   return 1;
 }
 
@@ -618,8 +638,10 @@ int EBin_CompileListWalker::ConvertLdToIlByFamily(int type) {
 // ---- conversion jumps and labels -----------------------------------------------------
 
 int EBin_CompileListWalker::CreateConversionJMPCNHere() {
-  if (m_bConversionJumpPending || PreviousInstructionIsFunctionOrFunBlk())
-    STEP(CreateAnIlLoadEno());
+  // The box before (its jump's label and ENO load, or the ENO reload of a
+  // box without jump) has left ENO as the flow: no second load of it, which
+  // the block's IL text would not compile again.
+  if (m_bConversionJumpPending) STEP(CreateAnIlLoadEno());
   m_bEnoReload = 1;
   m_bConversionJumpPending = 1;
   WORD label = 0;
@@ -642,12 +664,26 @@ int EBin_CompileListWalker::CreateConversionJumpConditionalNot(WORD label) {
   target.size = 2;
   target.value = label;
   STEP(EmitSmallInstruction(-1, kIdJump, target));
+  // The jump reads back as the IL JMPCN, whose compile reloads ENO behind
+  // it when the instruction after it takes the boolean accumulator: written
+  // the same, the converted block compiles
+  // again from its IL text to the same bytes.
+  // (the box it skips, as its IL form reads back).
+  const HInstructionDefinition* box = m_pCurrentDefinition;
+  HInstructionDefinition* ilForm = nullptr;
+  if (box && box->GetILInstrId() != 0 &&
+      m_pHelper->GetInstructionDefinitionFromId(box->GetILInstrId(), ilForm) && ilForm)
+    box = ilForm;
+  if (box && TakesBooleanAccumulator(box->GetAccumulatorEffect())) STEP(CreateAnIlLoadEno());
   return 1;
 }
 
 int EBin_CompileListWalker::CreateConversionLabelBeforeStore(WORD label) {
   STEP(CreateConversionLabelBeforeRungMarker(label));
-  STEP(CreateAnIlLoadEno());
+  // The power flow behind the label is ENO: the plain load of the ENO bit,
+  // which is what the IL text of the block (the label, then the load)
+  // compiles to again.
+  STEP(CreatePlainLoadOfEno());
   return 1;
 }
 

@@ -244,10 +244,14 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
         ok = CreateProxyForMoveReal();
         break;
       case Builder::kMove16:
-        ok = CreateProxyForMove16();
-        break;
       case Builder::kKvtc2Move16:
-        ok = CreateProxyForKvtc2Move16();
+        // The builder that compiles the move in an IL block, by its rule or
+        // complex type: its operands have the layout of the rule of the code
+        // they are written under (a move whose code takes its length as a
+        // word operand, three word operands), and the block's IL text, the
+        // same move, compiles to the same bytes.
+        ok = m_eCurrentComplexType == COMPLEX_SIMPLE ? CreateProxyForSimpleType()
+                                                    : CreateProxyForComplexType();
         break;
       case Builder::kMoveBool:
         ok = CreateProxyForLdMoveBool();

@@ -127,8 +127,10 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   if ((form->guard & kGuardProxy) && (!m_pProxy || !m_pProxy->definition))
     return ConversionError(__LINE__);
   if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return ConversionError(__LINE__);
-  const WORD instance = m_pProxy->definition->GetInstanceSize();
-  if ((form->guard & kGuardInstance) && instance == 0) return ConversionError(__LINE__);
+  WORD instance = m_pProxy->definition->GetInstanceSize();
+  // A box its set gives no control block is the user's choice of
+  // instruction: refused with its number, as the ladder compile refuses it.
+  if ((form->guard & kGuardInstance) && !InstanceSize(instance)) return 0;
   if ((form->guard & kGuardEncoder) && !m_pEncoder) return ConversionError(__LINE__);
   if (!m_pEncoder) return ConversionError(__LINE__);
   // 2. The ids.
@@ -291,6 +293,7 @@ int EBin_CompileListWalker::FinishConvertedBlock(int member) {
     case Member::kPid:
       STEP(Generation2() ? CreateKvtc2IlStoreInt(m_pSlot[5]) : CreateKvtc3IlStoreInt(m_pSlot[5]));
       m_bEnoReload = 1;
+      m_bEnoReloadBehindStore = 1;
       break;
     case Member::kSeqEvRec:
     case Member::kBitSeq:
@@ -305,6 +308,7 @@ int EBin_CompileListWalker::FinishConvertedBlock(int member) {
     case Member::kDrum:
       STEP(CreateKvtc3IlStoreWord(m_pSlot[15]));
       m_bEnoReload = 1;
+      m_bEnoReloadBehindStore = 1;
       break;
     default:
       break;

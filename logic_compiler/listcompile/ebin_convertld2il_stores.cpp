@@ -98,8 +98,7 @@ using logic_compiler::ebin_ids::kIdStoreNot;
 using logic_compiler::ebin_ids::kIdStoreRising;
 constexpr MoxInstrId kCoilIds[] = {kIdStore, kIdStoreNot,     kIdSet,
                                    kIdReset, kIdStoreRising, kIdStoreFalling};
-using logic_compiler::format::kAccumTakesBoolFirst;
-using logic_compiler::format::kAccumTakesBoolLast;
+using logic_compiler::format::TakesBooleanAccumulator;
 
 using Inputs = Ld2IlInputs;
 
@@ -289,8 +288,7 @@ int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
     else if (std::find(std::begin(kCoilIds), std::end(kCoilIds), id) != std::end(kCoilIds))
       reload = !m_bConversionJumpPending;
     else
-      reload = def->GetAccumulatorEffect() >= kAccumTakesBoolFirst &&
-               def->GetAccumulatorEffect() <= kAccumTakesBoolLast;
+      reload = TakesBooleanAccumulator(def->GetAccumulatorEffect());
     if (reload) STEP(CreateAnIlLoadEno());
     return 1;
   }

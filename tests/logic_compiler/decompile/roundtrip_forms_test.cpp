@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decompile/code_reader.h"
 #include "decompile/ebin_decompilelistinserter.h"
 // The reader and writer of the text form are compiled into this binary by
 // blocktext_test.cpp (host sources are not part of the library).
@@ -828,14 +829,6 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: the ladder record takes no further boolean inputs, the record converter two"},
     {kGen3, "LD %I1\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
-    {kGen3, "LD %I1\nBITSEQ %R1 %R2 %R3\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nJMPN 3\nrung\nLBLN 3\nLD %I2\nST %Q2\n", kCompileFails,
      "8286: no converter for the generation-2 numbered jump and label"},
     {kGen2, "LD %I1\nMCRN 3\n", kCompileFails,
@@ -844,92 +837,30 @@ const ConvertedLimit kConvertedLimits[] = {
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
-    {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nMOVEN %R1 -> %R10\nMOVENW %R2 -> %R11\nMOVE_INT %R1 1 -> %R12\n", kCompileFails,
      "8286: the one-word moves MOVEN and MOVENW have no conversion type"},
     {kGen3, "LD %I1\nINT_BCD %R1 -> %R2\nBIT_TEST %R1 %R2 3\nBIT_MASK %R1 %R2 3 -> %R3\n", kCompileFails,
      "8286: INT_BCD, BIT_TEST and BIT_MASK have no conversion type"},
     {kGen2, "LD %I1\nBIT_TEST %R1 %R2 3\n", kCompileFails,
      "8286: INT_BCD, BIT_TEST and BIT_MASK have no conversion type"},
-    {kGen3, "LD %I1\nBLKCLR %R10 8\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:28\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n", kCompileFails,
      "8286: no converter for a DINT or DWORD block move"},
     {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n", kCompileFails,
      "8286: no converter for a DINT or DWORD block move"},
-    {kGen3, "LD %I1\nMCR 2\nLD %I2\nST %Q2\nENDMCR 2\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nEQ %R1 %R2\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n", kCompileFails,
      "8286: its ladder shape matches no converter's operands"},
     {kGen3, "LD %I1\nBITSET %R1 %R2 3\n", kCompileFails,
      "8286: its ladder shape matches no converter's operands"},
-    {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nADD_DINT %R20:4 DINT#70000 -> %R30:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nADD_DINT %M17:4 DINT#-1 -> %M49:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nMUL_DINT %R20:4 %R22:4 -> %R30:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nMOVE_DINT %R20:4 -> %R30:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nEQ_DINT %R20:4 DINT#-5\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nRANGE_DINT %R20:4 DINT#-5 DINT#100000\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nADD_REAL %R40:4 REAL#1.5 -> %R50:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nEQ_REAL %R40:4 REAL#-2.5\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nSQRT_REAL %R40:4 -> %R50:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nREAL_INT %R40:4 -> %R50\n", kDecompileFails,
-     "no IL form takes a REAL into the integer accumulator, so the converted cast has no IL text: the decompiler reports it as not dealt with and the run fails"},
-    {kGen3, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nMOVE_INT %R1 3 -> %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n", kDecompileFails,
-     "the decompiler does not take back the IL form the conversion writes for this box"},
-    {kGen3, "LD %I1\nRANGE_INT %R1 -5 %R3\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen3, "LD %I1\nREAL_INT %R40:4 -> %R50\n", kCompileFails,
+     "8286: no conversion type: no IL form takes a REAL into the integer accumulator, so the converted cast would have no IL text"},
     {kGen3, "LD %I1\nBITPOS %R1 3 -> %R10\n", kCompileFails,
      "8286: its ladder shape matches no converter's operands"},
-    {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen3, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen3, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kCompileFails,
      "8286: the ladder PID takes no further boolean inputs, the PID converter three"},
-    {kGen3, "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nSVCREQ 7 %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen3, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
      "8286: no converter for DO_IO"},
     {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kCompileFails,
@@ -946,78 +877,29 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: no converter for motion and Modbus TCP blocks"},
     {kGen3, "LD %I1\nMBTCPRW %R100 - %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q1 %Q2 %Q3 %R20\n", kCompileFails,
      "8286: no converter for motion and Modbus TCP blocks"},
-    {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen3, "LD %I1\nCALL 4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nSER %R10\n", kCompileFails, "8286: no converter for the generation-2 sequence-event record"},
     {kGen2, "LD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n", kCompileFails,
      "8286: no converter for the generation-2 scale function"},
     {kGen2, "LD %I1\nMCRN 3\nLD %I2\nST %Q2\nENDMCRN 3\n", kCompileFails,
      "8286: no converter for the generation-2 numbered MCR"},
-    {kGen2, "LD %I1\nCALL 4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen2, "LD %I2\nUPCTR %R20 - 100 -> %R24\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
-    {kGen2, "LD %I1\nADD %R1 %R2 -> %R3\nSUB %R1 5 -> %R3\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nADD_DINT3 %R30:4 DINT#700 %R40:4\n", kDecompileFails,
-     "the decompiler does not take back the IL form the conversion writes for this box"},
-    {kGen2, "LD %I1\nMOVE_DINT %R30:4 -> %R40:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nEQ_DINT %R30:4 DINT#-5\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nMOVE_WORD %R1 3 -> %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nMOVE_INT %R1 3 -> %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n", kRecompileFails,
-     "the converted block holds the ladder BITSEQ in IL; an IL block of text refuses it (8305): its IL code would not read back as written"},
-    {kGen2, "LD %I1\nEQ %R1 -5\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nRANGE_DINT %R30:4 DINT#-5 %R40:4\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nRANGE_INT %R1 -5 %R3\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
+    {kGen2, "LD %I1\nADD_DINT3 %R30:4 DINT#700 %R40:4\n", kCompileFails,
+     "8286: no conversion type: no IL form reads its code back"},
+    {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n", kCompileFails,
+     "8286: no conversion type: its code reads back as ILBITOP, whose length is a constant and which writes no ENO store"},
     {kGen2, "LD %I1\nBITPOS %R1 3 -> %R10\n", kCompileFails,
      "8286: its ladder shape matches no converter's operands"},
-    {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen2, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kCompileFails,
      "8286: the ladder PID takes no further boolean inputs, the PID converter three"},
-    {kGen2, "LD %I1\nSVCREQ 7 %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nCOMMREQ %R1 %R2 %R3\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {kGen2, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
     {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
-     "8286: no converter for DO_IO"},
-    {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n",
-     kRecompiledDiffers,
-     "the set has no IL load of ENO (id 65): the ENO reload behind the PID's integer store comes back as LD %M1001, the same load without its hint record"},
-    {kGen3, "LD %I1\nLD %I2\nLD %I3\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
-     kRecompiledDiffers,
-     "the set has no IL load of ENO (id 65): the ENO reload behind the drum's word store comes back as LD %M1001, the same load without its hint record"},
-    {"MOX-1C", "LD %I1\nSCALEW %R1 %R2 %R3 %R4 %R5 -> %R6\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-    {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nSERX %R10\n", kRecompiledDiffers,
-     "the conversion jump before the box reloads no power flow; the decompiled JMPCN, compiled as IL, loads ENO again before a box that takes it"},
-};
+     "8286: no converter for DO_IO"},};
 
 const ConvertedLimit* FindConvertedLimit(const char* cpu, const char* body) {
   for (const ConvertedLimit& l : kConvertedLimits)
@@ -1381,6 +1263,8 @@ const LineException kFormLineExceptions[] = {
      "a one-word move is coded as the move of one element"},
     {nullptr, "  MOVENW %R2 -> %R11", "  MOVE_WORD %R2 1 -> %R11",
      "as MOVEN"},
+    {kGen3, "  ILEQ %R1 5", "  EQ %R1 5",
+     "an IL-direct compare before no instruction that takes the boolean is the code of its ladder form"},
 };
 
 }  // namespace
@@ -1431,57 +1315,13 @@ namespace {
 // reference the normal compile gives it, raised only by the conversion's
 // own accumulators, ENO bit and temporaries.
 
-struct AreaBase {
-  MoxMemoryRangeEnum area;
-  std::uint32_t bit3, bit2, word3, word2;  // 0: none
-};
-// The base tables of both generations' two address spaces.
-const AreaBase kBases[] = {
-    {MOX_I, 0x80000, 0x000, 0x80000, 0x8010}, {MOX_Q, 0x90000, 0x200, 0x90000, 0x8050},
-    {MOX_AI, 0, 0, 0x10000, 0x5410},          {MOX_AQ, 0, 0, 0x20000, 0x5010},
-    {MOX_M, 0xA0000, 0x400, 0xA0000, 0x8090}, {MOX_R, 0, 0, 0x00000, 0x0010},
-    {MOX_G, 0xC0000, 0x900, 0xC0000, 0x8130}, {MOX_T, 0xB0000, 0x800, 0xB0000, 0x8110},
-    {MOX_S, 0xD0180, 0xF80, 0xD0030, 0x8200}, {MOX_SA, 0xD0000, 0xE00, 0xD0000, 0x81D0},
-    {MOX_SB, 0xD0080, 0xE80, 0xD0010, 0x81E0}, {MOX_SC, 0xD0100, 0xF00, 0xD0020, 0x81F0},
-};
-constexpr std::uint32_t kConstBase3 = 0x100000, kConstBase2 = 0x10000;
-
-bool IsRegisterArea(MoxMemoryRangeEnum a) { return a == MOX_R || a == MOX_AI || a == MOX_AQ; }
-
-// One operand the code addresses: its area, first unit (reference) and, for
-// a constant, its value.
-struct Addressed {
-  MoxMemoryRangeEnum area = MOX_NONE;
-  std::uint32_t ref = 0;
-  bool bit = false;  // addressed as a bit
-  std::int32_t constant = 0;
-};
-
-// The area of an address: the highest base at or below it.
-Addressed DecodeAddress(std::uint32_t a, bool generation3, bool bit) {
-  Addressed d;
-  d.bit = bit;
-  const std::uint32_t constants = generation3 ? kConstBase3 : kConstBase2;
-  if (!bit && a >= constants) {
-    d.area = MOX_CONST;
-    d.constant = static_cast<std::int32_t>(a - constants);
-    return d;
-  }
-  std::uint32_t best = 0;
-  for (const AreaBase& b : kBases) {
-    const std::uint32_t base = bit ? (generation3 ? b.bit3 : b.bit2)
-                                   : (generation3 ? b.word3 : b.word2);
-    const bool has = bit ? (b.area != MOX_AI && b.area != MOX_AQ && b.area != MOX_R)
-                         : true;
-    if (!has || base > a || (d.area != MOX_NONE && base < best)) continue;
-    best = base;
-    d.area = b.area;
-  }
-  if (d.area == MOX_NONE) return d;
-  const std::uint32_t off = a - best;
-  d.ref = bit ? off + 1 : IsRegisterArea(d.area) ? off / 2 + 1 : 8 * off + 1;
-  return d;
-}
+using code_reader::Addressed;
+using code_reader::AreaBase;
+using code_reader::DecodeAddress;
+using code_reader::IsRegisterArea;
+using code_reader::kBases;
+using code_reader::kConstBase2;
+using code_reader::kConstBase3;
 
 // A record of the code: the instruction's id and its operands as addressed.
 struct Record {

@@ -32,11 +32,16 @@ Log Join(std::initializer_list<Log> parts) {
   for (const Log& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
-Log Jump(const char* label) {
-  return {"hint 21=175", "13 M1001:1/2", "8 M1001:1/2", std::string("26 #") + label + ":4/2"};
-}
 const Log kStoreEno(std::begin(kEnoStore), std::end(kEnoStore));
 const Log kReloadEno(std::begin(kLoadEno), std::end(kLoadEno));
+// A conversion jump is written as the IL JMPCN compiles: ENO loaded again
+// behind it, the box it skips taking the boolean accumulator.
+Log Jump(const char* label) {
+  return Join({{"hint 21=175", "13 M1001:1/2", "8 M1001:1/2", std::string("26 #") + label + ":4/2"},
+               kReloadEno});
+}
+// The load of ENO behind a label or a result store: the plain load.
+const Log kPlainEno = {"7 M1001:1/2"};
 
 struct Worked {
   const char* name;
@@ -53,32 +58,24 @@ const Worked kWorked[] = {
      "rung\nLD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nORN %I5\nORBLK\nST %Q1\nST %Q2\n",
      {"7 I1:1/1", "hint 0=0", "7 I2:1/1", "9 I3:1/1", "19", "hint 0=2", "7 I4:1/1", "10 I5:1/1",
       "20", "13 Q1:1/1", "13 Q2:1/1"}},
-    // A REAL-to-INT cast: jump when off, LD %S7, the cast into the integer
-    // accumulator, its ENO stored, the move 235 to the output; the coil
-    // places the label and reloads ENO.
-    {"REAL to INT cast", "MOX-1L", "rung\nLD %I1\nREAL_INT %R40:4 -> %R50\nST %Q1\n",
-     Join({{"7 I1:1/1"}, Jump("1"), {"7 S7:1/1", "223 R40:3/2 R41:3/2 R9001:3/2"}, kStoreEno,
-           {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R50:3/2", "25 #1:4/2"}, kReloadEno,
-           {"13 Q1:1/1"}})},
     // DINT functions of generation 3: LoLo (both low words first) and LoHi;
     // the DINT store writes hint 18 with 206; each box's label follows its
-    // store and ENO is loaded there (the power flow of what follows), and
-    // again before the second box's own jump.
+    // store and ENO is loaded there (the power flow of what follows).
     {"DINT LoLo and LoHi", "MOX-1L",
      "rung\nLD %I1\nADD_DINT %R1:4 %R5:4 -> %R9:4\nMUL_DINT %R1:4 %R5:4 -> %R9:4\n",
      Join({{"7 I1:1/1"}, Jump("1"),
            {"7 S7:1/1", "210 R1:3/2 R5:3/2 R2:3/2 R6:3/2 R9001:3/4"}, kStoreEno,
-           {"hint 18=206", "7 S7:1/1", "233 R9001:3/4 #2:7/2 R9:3/4", "25 #1:4/2"}, kReloadEno,
-           kReloadEno, Jump("2"), {"7 S7:1/1", "211 R1:3/2 R2:3/2 R5:3/2 R6:3/2 R9001:3/4"},
+           {"hint 18=206", "7 S7:1/1", "233 R9001:3/4 #2:7/2 R9:3/4", "25 #1:4/2"}, kPlainEno,
+           Jump("2"), {"7 S7:1/1", "211 R1:3/2 R2:3/2 R5:3/2 R6:3/2 R9001:3/4"},
            kStoreEno, {"hint 18=206", "7 S7:1/1", "233 R9001:3/4 #2:7/2 R9:3/4", "25 #2:4/2"},
-           kReloadEno})},
+           kPlainEno})},
     // Generation 2 passes DINTs whole; its store has four operands, the
     // last a one-byte zero.
     {"generation-2 DINT add", "KVTC2-R1L", "rung\nLD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n",
      Join({{"7 I1:1/1"}, Jump("1"), {"7 S7:1/1", "319 R1:3/4 #700:3/4 R9001:3/4 #0:8/1"},
            kStoreEno,
            {"hint 18=206", "7 S7:1/1", "233 R9001:3/4 #2:4/2 R5:3/4 #0:8/1", "25 #1:4/2"},
-           kReloadEno})},
+           kPlainEno})},
     // A timer with reset: the enable is stored before the reset's
     // sub-expression, the reset after it; the enable is loaded, then the
     // reset; the timer's ENO is the coil's power flow.
@@ -94,17 +91,17 @@ const Worked kWorked[] = {
      "UPCTR %R30 - %R33 -> %R34\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 13=149", "7 M1012:1/2", "101 #2:4/2 R23:3/2 R20:3/6 #0:8/1", "11 S7:1/1"},
-           kStoreEno, kReloadEno,
+           kStoreEno,
            {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 13=148", "7 M1012:1/2", "120 R33:3/2 R30:3/6", "11 S7:1/1"},
-           kStoreEno, kReloadEno})},
+           kStoreEno})},
     // A PID with three further boolean inputs: four temporaries, the
     // oldest loaded first, the integer store of its output.
     {"PID", "MOX-1C", "rung\nLD %I1\nLD %I2\nLD %I3\nLD %I4\nPIDX %R100 %R1 %R2 -> %R3\nST %Q1\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 I3:1/1", "13 M1013:1/2",
             "7 I4:1/1", "13 M1014:1/2", "7 M1011:1/2", "hint 27=336", "7 M1012:1/2",
             "7 M1013:1/2", "7 M1014:1/2", "334 R1:3/2 R2:3/2 R100:3/80 R9001:3/2"},
-           kStoreEno, {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R3:3/2"}, kReloadEno, {"13 Q1:1/1"}})},
+           kStoreEno, {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R3:3/2"}, kPlainEno, {"13 Q1:1/1"}})},
     // The record jumps after loading its power flow; the continuation coil
     // and contact share the last temporary across rungs.
     {"record and continuation", "MOX-1C",
@@ -112,7 +109,7 @@ const Worked kWorked[] = {
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 I3:1/1", "13 M1013:1/2",
             "7 M1011:1/2"},
            Jump("1"), {"hint 28=343", "7 M1012:1/2", "7 M1013:1/2", "170 R10:3/6"}, kStoreEno,
-           {"25 #1:4/2"}, kReloadEno, {"7 I5:1/1", "13 M1018:1/1", "7 M1018:1/1", "13 Q2:1/1"}})},
+           {"25 #1:4/2"}, kPlainEno, {"7 I5:1/1", "13 M1018:1/1", "7 M1018:1/1", "13 Q2:1/1"}})},
     // The drum: two further inputs, its arrays sized from the step count,
     // the word store of output 0 and LD ENO before the coil.
     {"drum", "MOX-1L",
@@ -122,7 +119,7 @@ const Worked kWorked[] = {
             "7 M1011:1/2", "hint 31=346", "7 M1012:1/2", "7 M1013:1/2",
             "317 R10:3/24 R1:3/2 R20:3/24 R30:3/24 #12:4/2 R9001:3/2 Q1:1/1 Q2:1/1 Q3:1/1 "
             "M17:3/2"},
-           kStoreEno, {"7 S7:1/1", "233 R9001:3/2 #1:7/2 R40:3/2"}, kReloadEno,
+           kStoreEno, {"7 S7:1/1", "233 R9001:3/2 #1:7/2 R40:3/2"}, kPlainEno,
            {"13 Q5:1/1"}})},
     // Shift registers: the register of words sized at twice the length, a
     // register of bits in %R keeps the word kind in generation 3 and covers
@@ -154,14 +151,14 @@ const Worked kWorked[] = {
      Join({{"7 I1:1/1", "hint 21=174", "13 M1001:1/2", "7 M1001:1/2", "26 #3:4/2", "25 #3:4/2",
             "7 I2:1/1"},
            Jump("4"), {"7 S7:1/1", "200 R1:3/2 R2:3/2 R9001:3/2"}, kStoreEno,
-           {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R3:3/2", "25 #4:4/2"}, kReloadEno,
+           {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R3:3/2", "25 #4:4/2"}, kPlainEno,
            {"13 Q2:1/1"}})},
     // The scale: jump, hint 32 with the IL id, LD %S7, six operands, the
     // integer store; the label and the ENO load behind it.
     {"scale", "MOX-1L", "rung\nLD %I1\nSCALE %R1 %R2 %R3 %R4 %R5 -> %R6\n",
      Join({{"7 I1:1/1"}, Jump("1"),
            {"hint 32=348", "7 S7:1/1", "315 R1:3/2 R2:3/2 R3:3/2 R4:3/2 R5:3/2 R9001:3/2"},
-           kStoreEno, {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R6:3/2", "25 #1:4/2"}, kReloadEno})},
+           kStoreEno, {"7 S7:1/1", "235 R9001:3/2 #1:7/2 R6:3/2", "25 #1:4/2"}, kPlainEno})},
 };
 
 TEST(ConvertLd2Il, WorkedConversions) {
@@ -176,10 +173,10 @@ TEST(ConvertLd2Il, WorkedConversions) {
 
 // The block file of a converted add, byte for byte from the end of the
 // accumulator hints: LD %I1; hint 21 (175); ST and LDN of the ENO bit
-// %M1001; the jump (its displacement fixed up to the label); LD %S7; the
-// add into the integer accumulator %R9001; hint 24 and ST ENO; LD %S7;
-// the move 235 of one word (a kind-7 constant) to %R3; the label; hint 20
-// and LD ENO; ST %Q1; END.
+// %M1001; the jump (its displacement fixed up to the label); hint 20 and
+// LD ENO, as the IL JMPCN compiles; LD %S7; the add into the integer
+// accumulator %R9001; hint 24 and ST ENO; LD %S7; the move 235 of one word
+// (a kind-7 constant) to %R3; the label; the plain LD ENO; ST %Q1; END.
 TEST(ConvertLd2Il, ExactBytesOfAConvertedFunctionBox) {
   Result r = Convert("MOX-1L", "rung\nLD %I1\nADD %R1 %R2 -> %R3\nST %Q1\n");
   ASSERT_EQ(r.ok, 1);
@@ -191,7 +188,9 @@ TEST(ConvertLd2Il, ExactBytesOfAConvertedFunctionBox) {
       0x08, 0x15, 0x10, 0xAF, 0x00,        // hint 21, 175
       0x4A, 0xE8, 0x03,                    // ST %M1001
       0x9A, 0xE8, 0x03,                    // LDN %M1001
-      0x09, 0x2A, 0x00, 0x01, 0x00,        // JMP to label 1, 42 bytes on
+      0x09, 0x32, 0x00, 0x01, 0x00,        // JMP to label 1, 50 bytes on
+      0x08, 0x14, 0x10, 0x00, 0x00,        // hint 20
+      0x1A, 0xE8, 0x03,                    // LD %M1001
       0x1D, 0x86, 0x01,                    // LD %S7
       0x80, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x50, 0x46,  // ADD
       0x08, 0x18, 0x10, 0x00, 0x00,        // hint 24
@@ -199,7 +198,6 @@ TEST(ConvertLd2Il, ExactBytesOfAConvertedFunctionBox) {
       0x1D, 0x86, 0x01,                    // LD %S7
       0x80, 0x02, 0x00, 0x35, 0x00, 0x50, 0x46, 0x01, 0x00, 0x00, 0x04, 0x00,  // move 235
       0x08, 0x05, 0x01, 0x00, 0x00,        // LBL 1
-      0x08, 0x14, 0x10, 0x00, 0x00,        // hint 20
       0x1A, 0xE8, 0x03,                    // LD %M1001
       0x49, 0x00, 0x00,                    // ST %Q1
       0x80, 0x00, 0x00, 0x10,              // END

@@ -82,7 +82,7 @@ const char* const kBoxForms[] = {
     "TMR %R@ %R2 -> %R4",        // a timer: it runs without the flow
     "COMMREQ %R@ %R2 %R3",       // a communication request
     "SVCREQ 7 %R@",              // a service request (the key is its second operand)
-    "REAL_INT %R@:4 -> %R50",    // a cast and its store
+    "SQRT_REAL %R@:4 -> %R50:4", // a REAL function and its store
     "ADD_DINT %R@:4 %R5:4 -> %R9:4",
 };
 
