@@ -662,7 +662,10 @@ int EBin_CompileListWalker::GetCheckSums(BYTE& checksumByte, WORD& checksumWord)
 std::unique_ptr<EBin_Compile_Helper> EBin_CompileListWalker::NewHelper() {
   std::unique_ptr<EBin_Compile_Helper> helper(new (std::nothrow) EBin_Compile_Helper(
       m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0));
-  if (helper)
+  if (helper) {
     helper->SetMissingDefinitionHandler([this](MoxInstrId id) { RefuseMissingDefinition(id); });
+    helper->SetOperandRefusalHandler(
+        [this](const _OperandProxy& refused) { LocateRefusedOperand(refused); });
+  }
   return helper;
 }
