@@ -351,6 +351,9 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
   for (const auto& [pos, number] : jumps) {
     if (std::binary_search(labels.begin(), labels.end(), number)) continue;
     m_posCurrent = pos;  // the jump, for the host's position of the error
+    // at its label number
+    m_iRefusedOperand = 0;
+    m_bRefusedOutput = 0;
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, 0, text, "ii", number, number);
     m_pReporter->ReportError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, text.GetString());

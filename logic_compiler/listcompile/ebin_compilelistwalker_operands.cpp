@@ -366,6 +366,7 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrLengthNotConstant, 0, text, "ss", ref.c_str(),
                     mnemonic);
+    LocateRefusedOperand(*two);
     if (m_pReporter)
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrLengthNotConstant, text.GetString());
     return InternalError(__LINE__);

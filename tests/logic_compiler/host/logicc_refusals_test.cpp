@@ -29,8 +29,8 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
     const char* where;    // "b.blk:LINE:COL: error N: "
     const char* message;  // part of the message
   } cases[] = {
-      {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:3: error 8290: ", "no label 0 in this block"},
-      {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:3: error 8290: ", "no label 3 in this block"},
+      {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:7: error 8290: ", "no label 0 in this block"},
+      {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:7: error 8290: ", "no label 3 in this block"},
       {"MOX-1L", "  LD %I1\n  CNTUP %R1 %R2 -> %R3\n",
        "b.blk:4:3: error 8291: ", "CNTUP has no control block size"},
       {"MOX-1L", "  LD %I1\n  TMRB %R1 %R2 -> %R3\n",
@@ -615,7 +615,7 @@ TEST(LogiccRefusals, AConvertedBlockRemovesItsOldRungMapOnlyWithTheRun) {
   const Outcome refused =
       Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk", "c.blk"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(Has(refused.err, "c.blk:4:3: error 8290: ")) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "c.blk:4:7: error 8290: ")) << refused.err;
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
   EXPECT_EQ(Slurp(f / "B.nob"), nob);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"}).status, 0);
