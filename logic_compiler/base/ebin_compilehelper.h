@@ -97,6 +97,19 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   void SetMissingDefinitionHandler(MissingDefinitionHandler handler) {
     m_onMissingDefinition = std::move(handler);
   }
+  // Told the operand a numbered refusal of the address encoding concerns
+  // (a reference past its area's end, an operand running past it, a
+  // register for a bit, bits read by bytes off a byte's first bit, a
+  // constant wider than the code holds), before the report: a caller that
+  // knows where the operand was written points the report there. None by
+  // default.
+  using OperandRefusalHandler = std::function<void(const _OperandProxy& operand)>;
+  void SetOperandRefusalHandler(OperandRefusalHandler handler) {
+    m_onOperandRefusal = std::move(handler);
+  }
+  void NoteRefusedOperand(const _OperandProxy& operand) const {
+    if (m_onOperandRefusal) m_onOperandRefusal(operand);
+  }
   int MoveOperandProxyInfo(const _OperandProxy* source, _OperandProxy*& destination);
   int SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type, _OperandProxy* operand);
 
@@ -296,6 +309,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   HInstructionSet* m_pInstructionSet = nullptr;
   HInstructionDefinition* m_pCache[kDefinitionCacheSize] = {};
   MissingDefinitionHandler m_onMissingDefinition;
+  OperandRefusalHandler m_onOperandRefusal;
   std::unique_ptr<BYTE[]> m_pPassWordBytes;  // kPasswordBytes when present
   BYTE m_byPassWordEncrypted = 0;
   WORD m_wPassWordTimeStamp = 0;

@@ -39,8 +39,10 @@ void SetReference(_OperandProxy* op, std::uint32_t reference) {
 
 // A reference past the end of its memory area would be encoded into the
 // next area: refused with the area's size (count references of unit).
-int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std::uint32_t count,
-                      const char* unit) {
+int RefusePastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op,
+                      std::uint32_t count, const char* unit) {
+  EBin_ErrorReporter* reporter = helper.GetReporter();
+  helper.NoteRefusedOperand(*op);
   if (reporter) {
     const char* letters = HVariableEntry::AreaLetters(op->area);
     const std::string area = std::string("%") + (letters ? letters : "?");
@@ -54,7 +56,9 @@ int RefusePastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op, std
 }
 
 // A register where a bit is wanted (LD %R1): the user's mistake, named.
-int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
+int RefuseWordForBit(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
+  EBin_ErrorReporter* reporter = helper.GetReporter();
+  helper.NoteRefusedOperand(*op);
   if (reporter) {
     const char* letters = HVariableEntry::AreaLetters(op->area);
     const std::string ref =
@@ -68,8 +72,10 @@ int RefuseWordForBit(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
 
 // An operand that starts inside its area and covers units past its end
 // (%R10240:4 where %R ends at %R10241): refused, naming the last unit.
-int RefuseRunPastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op,
+int RefuseRunPastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op,
                          std::uint32_t last, std::uint32_t count, const char* unit) {
+  EBin_ErrorReporter* reporter = helper.GetReporter();
+  helper.NoteRefusedOperand(*op);
   if (reporter) {
     const char* letters = HVariableEntry::AreaLetters(op->area);
     const std::string area = std::string("%") + (letters ? letters : "?");
@@ -84,7 +90,9 @@ int RefuseRunPastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op,
 }
 
 // A constant the code cannot hold as written.
-int RefuseConstant(EBin_ErrorReporter* reporter, const _OperandProxy* op, bool dint) {
+int RefuseConstant(const EBin_Compile_Helper& helper, const _OperandProxy* op, bool dint) {
+  EBin_ErrorReporter* reporter = helper.GetReporter();
+  helper.NoteRefusedOperand(*op);
   if (reporter) {
     const std::string constant = std::string(dint ? "DINT#" : "") + std::to_string(op->value);
     CString text;
@@ -96,7 +104,9 @@ int RefuseConstant(EBin_ErrorReporter* reporter, const _OperandProxy* op, bool d
 }
 
 // A bit-area operand read by bytes must start on the first bit of a byte.
-int RefuseUnalignedBits(EBin_ErrorReporter* reporter, const _OperandProxy* op) {
+int RefuseUnalignedBits(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
+  EBin_ErrorReporter* reporter = helper.GetReporter();
+  helper.NoteRefusedOperand(*op);
   if (reporter) {
     const char* letters = HVariableEntry::AreaLetters(op->area);
     const std::string area = std::string("%") + (letters ? letters : "?");
@@ -132,16 +142,16 @@ std::uint32_t EndOfArea(const std::uint32_t* bases, const std::uint32_t* ends, s
 // The bit address of reference r of the operand's area; a reference past
 // the area's end is refused, and so is a string of bits bits from it that
 // runs past the end.
-int BitAddressInArea(EBin_ErrorReporter* reporter, const std::uint32_t* bases,
+int BitAddressInArea(const EBin_Compile_Helper& helper, const std::uint32_t* bases,
                      const std::uint32_t* ends, const _OperandProxy* op, int r, std::uint32_t bits,
                      bool generation3, std::uint32_t& address) {
-  if (!addr::HasBitBase(op->area)) return Fail(reporter, __LINE__);
+  if (!addr::HasBitBase(op->area)) return Fail(helper.GetReporter(), __LINE__);
   const int slot = addr::SlotOfArea(op->area);
   address = bases[slot] + static_cast<std::uint32_t>(r - 1);
   const std::uint32_t end = EndOfArea(bases, ends, addr::kBitBaseSlots, slot, generation3);
-  if (address >= end) return RefusePastAreaEnd(reporter, op, end - bases[slot], "bits");
+  if (address >= end) return RefusePastAreaEnd(helper, op, end - bases[slot], "bits");
   if (bits > 1 && address + (bits - 1) >= end)
-    return RefuseRunPastAreaEnd(reporter, op, static_cast<std::uint32_t>(r) + bits - 1,
+    return RefuseRunPastAreaEnd(helper, op, static_cast<std::uint32_t>(r) + bits - 1,
                                 end - bases[slot], "bits");
   return 1;
 }
@@ -160,8 +170,8 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
     return Fail(m_pReporter.get(), __LINE__);
   if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
-    return RefuseWordForBit(m_pReporter.get(), operand);
-  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), m_dwBitEnds, operand, r, 1,
+    return RefuseWordForBit(*this, operand);
+  return BitAddressInArea(*this, m_pBitBases.get(), m_dwBitEnds, operand, r, 1,
                           m_bGeneration3, address);
 }
 
@@ -176,7 +186,7 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter.get(), __LINE__);
   }
-  return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), m_dwBitEnds, operand, r,
+  return BitAddressInArea(*this, m_pBitBases.get(), m_dwBitEnds, operand, r,
                           operand->size & 0xFFFF, m_bGeneration3, address);
 }
 
@@ -195,7 +205,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     const std::int32_t v = operand->value;
     if (operand->kind == PROXY_OP_DINT_CONST && !m_bGeneration3 &&
         (v < INT16_MIN || v > INT16_MAX))
-      return RefuseConstant(m_pReporter.get(), operand, true);
+      return RefuseConstant(*this, operand, true);
     address = m_pWordBases[addr::kSlotConstant] + (operand->value & 0xFFFF);
     return 1;
   }
@@ -208,7 +218,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     // would read from the byte's first bit. Checked where an operand is
     // compiled (tracked).
     if (track && operand->kind != PROXY_OP_BOOL && (ref - 1) % 8 != 0)
-      return RefuseUnalignedBits(m_pReporter.get(), operand);
+      return RefuseUnalignedBits(*this, operand);
     part = (ref - 1) / 8;
     tracked = size == 0 ? ref : ref + 8 * size - 1;
   } else if (IsRegisterArea(area)) {
@@ -224,9 +234,8 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
       EndOfArea(m_pWordBases.get(), m_dwWordEnds, addr::kWordBaseSlots, slot, m_bGeneration3);
   const std::uint32_t bytes = end - m_pWordBases[slot];
   if (address >= end)
-    return IsRegisterArea(area)
-               ? RefusePastAreaEnd(m_pReporter.get(), operand, bytes / 2, "registers")
-               : RefusePastAreaEnd(m_pReporter.get(), operand, bytes * 8, "bits");
+    return IsRegisterArea(area) ? RefusePastAreaEnd(*this, operand, bytes / 2, "registers")
+                                : RefusePastAreaEnd(*this, operand, bytes * 8, "bits");
   // The last byte the operand covers must lie in the area too (a bit
   // string: the byte of its last bit).
   std::uint32_t covered = IsRegisterArea(area) ? std::max<std::uint32_t>(size, 2)
@@ -235,10 +244,13 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     covered = ((ref - 1) % 8 + std::max<std::uint32_t>(size, 1) + 7) / 8;
     tracked = ref + std::max<std::uint32_t>(size, 1) - 1;
   }
+  // The last unit it covers, as a refusal names it: an odd number of bytes
+  // in registers reaches into one more register.
+  const std::uint32_t lastUnit = IsRegisterArea(area) ? ref + (covered + 1) / 2 - 1 : tracked;
   if (track && size != 0 && address + (covered - 1) >= end)
     return IsRegisterArea(area)
-               ? RefuseRunPastAreaEnd(m_pReporter.get(), operand, tracked, bytes / 2, "registers")
-               : RefuseRunPastAreaEnd(m_pReporter.get(), operand, tracked, bytes * 8, "bits");
+               ? RefuseRunPastAreaEnd(*this, operand, lastUnit, bytes / 2, "registers")
+               : RefuseRunPastAreaEnd(*this, operand, lastUnit, bytes * 8, "bits");
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
     return Fail(m_pReporter.get(), __LINE__);
   return 1;

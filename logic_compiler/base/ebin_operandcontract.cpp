@@ -487,10 +487,14 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
                       " takes an operand, not the power flow '-'");
   if (op.area == MOX_CONST) {
     if (!slot.constant) {
+      // Memory the code addresses as a whole there: covered by a length, or
+      // of a size the instruction fixes (the motion blocks' positions).
       const char* why = slot.use == SlotUse::kWritten ? "the instruction writes there"
                         : slot.use == SlotUse::kKept  ? "the instruction writes or keeps its state there"
-                        : slot.byLength               ? "it takes the memory its length covers"
-                                                      : "it takes a bit reference";
+                        : slot.byLength && def.GetZeroBasedIndexOfInputLengthOperand() >= 0
+                            ? "it takes the memory its length covers"
+                        : slot.byLength ? "it takes a reference to the memory the instruction reads there"
+                                        : "it takes a bit reference";
       return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
                     def.Mnemonic(), why);
     }

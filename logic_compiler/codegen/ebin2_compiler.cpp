@@ -225,13 +225,14 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
   std::uint32_t a = 0;
   const int r = ReferenceOf(operand);
   const auto last = static_cast<std::uint32_t>((r + operand->size - 1) & 0xFFFF);
-  // The whole string must lie in the area: its last bit is checked as the
-  // operand's own (an area end refuses it, naming the area's size).
+  // The whole string must lie in the area (an area end refuses it, naming
+  // the area's size).
   if (operand->size > 1) {
     // A last bit past the references an operand carries is the user's:
     // refused with the range it covers.
     const std::uint32_t end = static_cast<std::uint32_t>(r) + operand->size - 1;
     if (end > kMaxReference) {
+      m_pHelper->NoteRefusedOperand(*operand);
       if (m_pReporter) {
         const char* letters = HVariableEntry::AreaLetters(operand->area);
         const std::string area = std::string("%") + (letters ? letters : "?");
@@ -246,11 +247,11 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
       }
       return InternalError(__LINE__);
     }
-    _OperandProxy lastBit = *operand;
-    lastBit.size = 1;
-    lastBit.value = static_cast<std::int32_t>(last);
+    // The string as written: refused, naming it and its last bit, when it
+    // runs past its area's end.
     std::uint32_t ignored = 0;
-    if (!m_pHelper->ComputeWordOffsetForPlc(&lastBit, ignored, 0)) return InternalError(__LINE__);
+    if (!m_pHelper->ComputeBitOffsetFunctionForPlc(operand, ignored, 0))
+      return InternalError(__LINE__);
   }
   if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 0) ||
       !m_pHelper->SetHighestReferenceUsed(operand->area, last) || a >= kKvtc2WordAddressLimit)

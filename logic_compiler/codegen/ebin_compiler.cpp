@@ -227,6 +227,7 @@ int EBin_Compiler::CompileFunctionWordBitOperand(_OperandProxy* operand, std::ui
     return InternalError(__LINE__);
   // The block file must read back as it was written.
   if (!m_pHelper->IsFunctionBitAddressReadable(a)) {
+    m_pHelper->NoteRefusedOperand(*operand);
     if (!m_pReporter) return InternalError(__LINE__);
     m_pReporter->ReportError(kErrFunctionBitOutOfReach);
     return 0;

@@ -79,6 +79,9 @@ class EBin_Compiler : public CObject {
   std::unique_ptr<GFileReaderWriter> m_pWriter;
   CFile* m_pOutputFile = nullptr;
   std::uint32_t m_dwBlockLanguage = 0;
+  // The block written since the last header has a rung map (its header was
+  // written), whose 16-bit rung starts hold the block to 65535 bytes too.
+  bool m_bRungMap = false;
   std::uint32_t m_dwKvtc3FunctionMask = 0x80000000;
   std::uint32_t m_dwKvtc2FunctionMask = 0x00800000;
   std::uint32_t m_dwTwoByteCodeMask = 0x0000FF00;

@@ -23,7 +23,7 @@ constexpr std::uint8_t kPreambleType = kBlockMain;  // replaced at finalisation
 // The header keeps the size of an LD or IL block (code and header) in 16
 // bits, and its rung map the start of each rung counted from the header:
 // past this a size or a rung start would wrap and name another place.
-constexpr std::uint64_t kMaxSixteenBitBlock = 0xFFFF;
+constexpr std::uint32_t kMaxSixteenBitBlock = 0xFFFF;
 
 void PutLE16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -66,6 +66,7 @@ int EBin_Compiler::WriteBlockHeader(std::uint32_t plcType, std::uint32_t languag
       plcType == kNoPlcType || !m_pHelper)
     return InternalError(__LINE__);
   m_dwBlockLanguage = language;
+  m_bRungMap = false;
   if (!WritePreamble()) return InternalError(__LINE__);
   const std::uint8_t* password = m_pHelper->GetPassWordBytes();
   if (!password) return InternalError(__LINE__);
@@ -100,6 +101,7 @@ int EBin_Compiler::WriteNobHeader(GFileReaderWriter* nobWriter) {
     if (m_pReporter) m_pReporter->ReportError(kErrorWriteFailed);
     return InternalError(__LINE__);
   }
+  m_bRungMap = true;
   return 1;
 }
 
@@ -142,18 +144,23 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
         kMessageBlockSize, kSizeSummaryFallback, "i", static_cast<int>(total));
     if (m_pReporter) m_pReporter->PostMessageA(text.GetString());
   }
-  const std::string cpuLimit =
+  // The limit that binds, named: an LD or IL block stops at what its 16-bit
+  // size fields describe even where the CPU allows more (KVQ-2L: 131072);
+  // an external C block has its own.
+  const bool sixteenBits = program && maxFileSize > kMaxSixteenBitBlock;
+  const std::string limit =
       type == kBlockExternalC
           ? "the " + std::to_string(maxFileSize) + " bytes an external C block may take"
-          : "the " + std::to_string(maxFileSize) + " bytes the CPU allows";
+      : !sixteenBits
+          ? "the " + std::to_string(maxFileSize) + " bytes the CPU allows"
+          : std::string("65535, the most ") +
+                (m_bRungMap ? "its 16-bit fields describe (the block header's size and the "
+                              "rung map's rung starts)"
+                            : "the block header's 16-bit size fields describe") +
+                ", although the CPU allows " + std::to_string(maxFileSize);
+  if (sixteenBits) maxFileSize = kMaxSixteenBitBlock;
   if (size > maxFileSize) {
-    ReportTooLarge(m_pReporter.get(), total, cpuLimit);
-    return InternalError(__LINE__);
-  }
-  if (program && total > kMaxSixteenBitBlock) {
-    ReportTooLarge(m_pReporter.get(), total,
-                   "the 65535 its 16-bit fields hold (the header's block size and the rung "
-                   "map's rung starts)");
+    ReportTooLarge(m_pReporter.get(), total, limit);
     return InternalError(__LINE__);
   }
   const std::uint32_t h = m_dwHeaderPosition;
@@ -167,7 +174,7 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
       !m_pWriter->WriteByteBuffer(reinterpret_cast<const std::uint8_t*>(company), 3))
     return InternalError(__LINE__);
   if (total > maxFileSize) {
-    ReportTooLarge(m_pReporter.get(), total, cpuLimit);
+    ReportTooLarge(m_pReporter.get(), total, limit);
     return InternalError(__LINE__);
   }
   if (!m_pWriter->SetFilePosition(h + kHdrTotalSize) ||

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -154,6 +153,32 @@ bool WholeNumber(std::string_view text) {
   return true;
 }
 
+// real -> [ '+' | '-' ] digits [ '.' digits ] [ ( 'E' | 'e' ) [ '+' | '-' ] digits ]:
+// the form a REAL is written in (the writer's shortest text of a float is
+// one). zero: the digits before the exponent are all 0.
+bool RealText(std::string_view text, bool& zero) {
+  std::size_t i = 0;
+  zero = true;
+  const auto digits = [&](bool mantissa) {
+    const std::size_t start = i;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+      if (mantissa && text[i] != '0') zero = false;
+    return i > start;
+  };
+  const auto sign = [&] {
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  };
+  sign();
+  if (!digits(true)) return false;
+  if (i < text.size() && text[i] == '.' && (++i, !digits(true))) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    sign();
+    if (!digits(false)) return false;
+  }
+  return i == text.size();
+}
+
 using logic_compiler::FloatText;
 
 // The blank-separated fields of a line (blanks as the C locale's isspace),
@@ -194,9 +219,10 @@ const char* Fields(const char* p, const char* textEnd, std::vector<std::string_v
 }
 
 // number: 0, or the message number of a literal outside its range
-// (kErrConstantOutOfRange, kErrOperandOutOfRange).
+// (kErrConstantOutOfRange, kErrOperandOutOfRange). compile: the ranges of a
+// compile (references 1 to 32767, sizes from 1), which a refusal names.
 bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
-                      unsigned* number = nullptr);
+                      unsigned* number = nullptr, bool compile = false);
 
 // The block is built as the text is read, apart from the project: a text
 // with a mistake leaves the project without it.
@@ -530,7 +556,7 @@ bool Reader::ReadOperand(std::string_view field, std::size_t k, _OperandProxy& o
     text = folded_;
   }
   unsigned number = 0;
-  if (!ParseOperandText(text, op, why, &number)) {
+  if (!ParseOperandText(text, op, why, &number, forCompile_)) {
     if (number) return FailNumbered(number, field, why);
     return Fail("operand " + std::to_string(k) + " '" + std::string(field) + "': " + why, field,
                 kErrOperandNotRead);
@@ -539,11 +565,6 @@ bool Reader::ReadOperand(std::string_view field, std::size_t k, _OperandProxy& o
     return Fail("operand " + std::to_string(k) + " '" + std::string(field) +
                     "': the older family's code addresses whole references, not a bit of one",
                 field, kErrOperandNotRead);
-  if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE &&
-      op.value > kMaxCompiledReference)
-    return FailNumbered(
-        kErrOperandOutOfRange, field,
-        "only references 1 to " + std::to_string(kMaxCompiledReference) + " compile");
   // ":0", ":B0", ":X0": an operand of no bytes or bits addresses nothing.
   if (forCompile_ && op.area != MOX_CONST && op.area != MOX_WIRE && op.size == 0)
     return FailNumbered(kErrOperandOutOfRange, field,
@@ -672,15 +693,24 @@ bool ParseConstantText(std::string_view text, _OperandProxy& operand, std::strin
     return true;
   }
   if (text.substr(0, 5) == "REAL#") {
-    const std::string number(text.substr(5));
-    char* end = nullptr;
-    errno = 0;
-    const float f = number.empty() ? 0.0f : std::strtof(number.c_str(), &end);
-    if (number.empty() || *end || errno == ERANGE || !std::isfinite(f)) {
-      // A number the 32 bits of a REAL cannot hold (too large, or too small
-      // to be told from 0) is refused, not rounded to infinity or 0.
-      if (!number.empty() && !*end) code = kErrConstantOutOfRange;
-      error = "a REAL constant must be a finite number (about 1.2E-38 to 3.4E38 in size, or 0)";
+    const std::string_view number = text.substr(5);
+    bool zero = false;
+    if (!RealText(number, zero)) {
+      // Only the decimal form: the C conversion would also take hex
+      // (0x10), INF, NAN and a point without digits on one side.
+      error =
+          "a REAL constant is written as digits with an optional fraction and exponent "
+          "(REAL#1.5, REAL#-2.5E-3)";
+      return false;
+    }
+    const std::string digits(number);
+    const float f = std::strtof(digits.c_str(), nullptr);
+    // Rounded to the nearest float, subnormals included (REAL#1.4E-45 is
+    // the smallest); a number too large for a REAL, or too small to be told
+    // from 0, is refused, not taken as infinity or 0.
+    if (!std::isfinite(f) || (f == 0.0f && !zero)) {
+      code = kErrConstantOutOfRange;
+      error = "a REAL constant must be a number a REAL holds: 0, or about 1.4E-45 to 3.4E38 in size";
       return false;
     }
     operand.area = MOX_CONST;
@@ -708,7 +738,8 @@ bool ParseConstantText(std::string_view text, _OperandProxy& operand, std::strin
 
 // A %-address: area, reference, then a bit (".BIT") or a size (":SIZE").
 bool ParseAddressText(std::string_view text, _OperandProxy& operand, std::string& error,
-                      unsigned& code) {
+                      unsigned& code, bool compile) {
+  const long maxReference = compile ? kMaxCompiledReference : kMaxReference;
   long long v = 0;
   std::size_t p = 1;
   while (p < text.size() && IsUpper(text[p])) ++p;
@@ -724,12 +755,12 @@ bool ParseAddressText(std::string_view text, _OperandProxy& operand, std::string
   for (std::size_t d = p; d < q && d - p < 9; ++d) v = v * 10 + (text[d] - '0');
   bool inRange = false;
   if (q > p && q - p <= 9)
-    inRange = v >= 1 && v <= kMaxReference;
+    inRange = v >= 1 && v <= maxReference;
   else
-    inRange = Number(text.substr(p, q - p), 1, kMaxReference, v);
+    inRange = Number(text.substr(p, q - p), 1, maxReference, v);
   if (!inRange) {
     if (q > p) code = kErrOperandOutOfRange;
-    error = "the reference must be 1 to " + std::to_string(kMaxReference);
+    error = "the reference must be 1 to " + std::to_string(maxReference);
     return false;
   }
   operand.area = area->area;
@@ -760,7 +791,8 @@ bool ParseAddressText(std::string_view text, _OperandProxy& operand, std::string
     }
     if (WholeNumber(text.substr(q + (lettered ? 2 : 1)))) {
       code = kErrOperandOutOfRange;
-      error = "the size must be 0 to " + std::to_string(kMaxOperandSize);
+      error = std::string("the size must be ") + (compile ? "1" : "0") + " to " +
+              std::to_string(kMaxOperandSize);
       return false;
     }
   }
@@ -771,13 +803,13 @@ bool ParseAddressText(std::string_view text, _OperandProxy& operand, std::string
 }
 
 bool ParseOperandText(std::string_view text, _OperandProxy& operand, std::string& error,
-                      unsigned* number) {
+                      unsigned* number, bool compile) {
   operand = _OperandProxy{};
   unsigned ignored = 0;
   unsigned& code = number ? *number : ignored;
   code = 0;
   // An address (the common operand) is none of the forms before it.
-  if (!text.empty() && text[0] == '%') return ParseAddressText(text, operand, error, code);
+  if (!text.empty() && text[0] == '%') return ParseAddressText(text, operand, error, code, compile);
   return ParseConstantText(text, operand, error, code);
 }
 

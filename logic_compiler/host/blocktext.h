@@ -26,9 +26,12 @@
 // optional size: ":<bytes>" a word operand of that many bytes (0 to 65535;
 // a compile refuses 0), ":B<bytes>" a byte operand of that many bytes,
 // ":X<bits>" a bit range (a BOOL operand that many bits wide); areas I Q AI AQ M R G T S SA SB SC L P
-// W GA GB GC GD GE. Constants: 5, -3, 16#FF (INT),
-// DINT#70000, DINT#16#12345, REAL#1.5. "-" is an operand without memory (a
-// power-flow input). An instruction line may also hold what a decompiled
+// W GA GB GC GD GE. Constants: 5, -3, 16#FF (INT, also INT#5),
+// DINT#70000, DINT#16#12345, REAL#1.5 (a sign may lead each number; a REAL
+// is decimal digits with an optional fraction and exponent, REAL#-2.5E-3,
+// rounded to the nearest REAL, subnormals included; no hex, INF or NAN).
+// "-" is an operand without memory (a power-flow input). An instruction
+// line may also hold what a decompiled
 // instruction holds where its code leaves operands out: a timer or counter
 // without its output, the generation-2 ladder counter as (block, preset),
 // an instruction compiled without operands with none, a mask compare, a

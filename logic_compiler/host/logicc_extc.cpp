@@ -156,10 +156,15 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
 int Rung(const Options& o, const std::vector<std::string>& words) {
   if (words.size() != 2) return UsageError("rung", "expected FILE RUNG");
   const std::string& file = words[0];
-  char* end = nullptr;
-  const unsigned long rung = std::strtoul(words[1].c_str(), &end, 10);
-  if (words[1].empty() || *end != '\0' || rung == 0 || rung > 0xFFFF)
-    return UsageError("rung", "'" + words[1] + "' is not a rung number (1 to 65535)");
+  // A rung number is decimal digits, nothing else (no sign, no blanks).
+  const std::string& number = words[1];
+  unsigned long rung = 0;
+  const bool digits =
+      !number.empty() && number.size() <= 9 &&
+      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) rung = std::stoul(number);
+  if (!digits || rung == 0 || rung > 0xFFFF)
+    return UsageError("rung", "'" + number + "' is not a rung number (1 to 65535)");
   if (file == "-") return UsageError("rung", "the block text is read from a named file");
   HCpuDefinition* cpu = FindCpu("rung", o.cpu);
   if (!cpu) return kExitUsage;
@@ -188,8 +193,13 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   for (POSITION pos = list->GetHeadPosition(); pos;)
     if (static_cast<ETarvikObject*>(list->GetNext(pos))->GetClassType() == TARVIK_RUNG) ++rungs;
   if (rung > rungs) {
-    Diagnostic(file + ": error: rung " + std::to_string(rung) + ": the block has " +
-               std::to_string(rungs) + " rung" + (rungs == 1 ? "" : "s"));
+    const std::string why =
+        "the block has " + std::to_string(rungs) + (rungs == 1 ? " rung" : " rungs");
+    CString text;
+    SornFormatError(logic_compiler::ebin_ids::kErrRungPastRungMap, 0, text, "is",
+                    static_cast<unsigned>(rung), why.c_str());
+    Diagnostic(file + ": error " + std::to_string(logic_compiler::ebin_ids::kErrRungPastRungMap) +
+               ": " + text.GetString());
     return kExitRefused;
   }
   const std::string pdt = project.Folder().GetBinaryName(block).str();

@@ -346,6 +346,9 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
   for (const auto& [pos, number] : jumps) {
     if (std::binary_search(labels.begin(), labels.end(), number)) continue;
     m_posCurrent = pos;  // the jump, for the host's position of the error
+    // at its label number
+    m_iRefusedOperand = 0;
+    m_bRefusedOutput = 0;
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, 0, text, "ii", number, number);
     m_pReporter->ReportError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, text.GetString());
@@ -662,7 +665,10 @@ int EBin_CompileListWalker::GetCheckSums(BYTE& checksumByte, WORD& checksumWord)
 std::unique_ptr<EBin_Compile_Helper> EBin_CompileListWalker::NewHelper() {
   std::unique_ptr<EBin_Compile_Helper> helper(new (std::nothrow) EBin_Compile_Helper(
       m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0));
-  if (helper)
+  if (helper) {
     helper->SetMissingDefinitionHandler([this](MoxInstrId id) { RefuseMissingDefinition(id); });
+    helper->SetOperandRefusalHandler(
+        [this](const _OperandProxy& refused) { LocateRefusedOperand(refused); });
+  }
   return helper;
 }

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/ebin_export.h"
@@ -164,6 +165,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // (an error line naming the rung when not); rungMap takes the rung map of
   // that whole compile.
   int MatchesWholeCompile(unsigned rung, std::vector<BYTE>& rungMap);
+  // Error 8299: the rung lies past what the rung map reaches, as why says.
+  void RefuseRungPastRungMap(unsigned rung, const std::string& why);
   // The block file made by a rung recompile and the rung map of the whole
   // compile that matched it, each replacing its file whole.
   int WriteRecompiledFiles(const std::vector<BYTE>& rungMap);
@@ -295,9 +298,15 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // conversion to IL emits, is an instruction the set lacks): the numbered
   // refusal (8305) of that instruction, at its place.
   void RefuseMissingDefinition(MoxInstrId id);
+  // The helper refuses the address of an operand the code holds (8285,
+  // 8292-8296, 8314): the current instruction's operand it stands for,
+  // written at that area and covering that reference (or equal to that
+  // constant), becomes the one the refusal concerns, so that the report
+  // points at it; none found, the refusal concerns the whole instruction.
+  void LocateRefusedOperand(const _OperandProxy& refused);
   // A compile helper for this walker's instruction set and generation that
-  // tells RefuseMissingDefinition of an id the set lacks; null without
-  // memory.
+  // tells RefuseMissingDefinition of an id the set lacks and
+  // LocateRefusedOperand of an operand it refuses; null without memory.
   std::unique_ptr<EBin_Compile_Helper> NewHelper();
   // The fetched operand as the code holds it at its slot (an untyped
   // integer at a REAL or DINT slot becomes that value's REAL or DINT).

@@ -149,7 +149,13 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   _OperandProxy* buffer = m_pSlot[2];
   // Both ends name one range: ends in two areas (%AI1 to %I1) have no size
   // the code can say, and the decompiler would read another range back.
+  // Its refusals point at the last end, which the first end decides on.
+  const auto refuseAtLastEnd = [this] {
+    m_iRefusedOperand = 1;
+    m_bRefusedOutput = 0;
+  };
   if (first->area != last->area) {
+    refuseAtLastEnd();
     if (m_pReporter) m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoTwoAreas, nullptr);
     return InternalError(__LINE__);
   }
@@ -159,6 +165,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
                                  static_cast<std::uint32_t>(first->value) + 1u));
   // A last end before the first would give a wrapped size: refused.
   if (n < 1) {
+    refuseAtLastEnd();
     if (m_pReporter) {
       const char* letters = HVariableEntry::AreaLetters(first->area);
       const std::string area = std::string("%") + (letters ? letters : "?");
@@ -177,6 +184,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
     // the last end back as the last bit of its byte: the last end must be
     // one (%I16, %I24), and the code holds its byte.
     if (last->value % kBitsPerByte != 0) {
+      refuseAtLastEnd();
       if (m_pReporter) {
         const char* letters = HVariableEntry::AreaLetters(last->area);
         const std::string area = std::string("%") + (letters ? letters : "?");
@@ -191,6 +199,9 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
       }
       return InternalError(__LINE__);
     }
+    // The last end as written must lie in its area (its byte does then).
+    std::uint32_t address = 0;
+    STEP(m_pHelper->ComputeBitOffsetForPlc(last, address, 0));
     last->value -= kBitsPerByte - 1;
     first->size = 0;
     // The last end's byte: the header's highest reference reaches its last

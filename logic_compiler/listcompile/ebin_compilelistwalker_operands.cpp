@@ -3,6 +3,7 @@
 // forced to the kind and size the encoding expects, sizes derived from a
 // length operand, constants, and operand counts.
 // Layer: library (logic_compiler).
+#include <algorithm>
 #include <string>
 
 #include "base/ebin_compilehelper.h"
@@ -161,6 +162,9 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
     // with their sign: a value outside them is the user's, refused.
     const std::int32_t v = slot->value;
     if (v < INT16_MIN || v > INT16_MAX) {
+      // The report names the operand as written.
+      m_iRefusedOperand = n;
+      m_bRefusedOutput = 0;
       const std::string constant = "DINT#" + std::to_string(v);
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrConstantTooWide, 0, text, "ss",
@@ -362,6 +366,7 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrLengthNotConstant, 0, text, "ss", ref.c_str(),
                     mnemonic);
+    LocateRefusedOperand(*two);
     if (m_pReporter)
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrLengthNotConstant, text.GetString());
     return InternalError(__LINE__);
@@ -515,6 +520,66 @@ void EBin_CompileListWalker::RefuseMissingDefinition(MoxInstrId id) {
   SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss", def->Mnemonic(),
                   why.c_str());
   m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+}
+
+namespace {
+
+// The units an operand of the block covers from its reference on: bits of
+// a bit area, registers of a word area.
+std::int64_t UnitsCovered(const _OperandProxy& op) {
+  const std::int64_t size = op.size;
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op.area))
+    return op.kind == PROXY_OP_BOOL ? std::max<std::int64_t>(size, 1)
+                                    : 8 * std::max<std::int64_t>(size, 1);
+  return (std::max<std::int64_t>(size, 2) + 1) / 2;
+}
+
+}  // namespace
+
+void EBin_CompileListWalker::LocateRefusedOperand(const _OperandProxy& refused) {
+  // The host names the place of the item the walk stands at: only its own
+  // operands are looked at.
+  EInstruction* instruction = m_pCurrentInstruction;
+  if (!instruction || CurrentItem() != instruction || !m_pFill) return;
+  const bool kept = m_pCheckedInstruction == instruction;
+  const std::int64_t reference = static_cast<std::int16_t>(refused.value & 0xFFFF);
+  int found = -1;
+  bool foundOutput = false;
+  for (int side = 0; side < 2; ++side) {
+    const bool output = side == 1;
+    const int held =
+        output ? instruction->GetOutputOperandCount() : instruction->GetInputOperandCount();
+    for (int k = 0; k < held; ++k) {
+      _OperandProxy op{};
+      if (kept && k < kMaxProxyOperands) {
+        op = m_aCheckedOperands[side][k];
+      } else {
+        _OperandProxy* p = &op;
+        if ((output ? instruction->FillinNthOutputOperandProxy(k, m_pFill, p)
+                    : instruction->FillinNthInputOperandProxy(k, m_pFill, p)) == 0)
+          continue;
+      }
+      if (op.area != refused.area) continue;
+      // A constant by its value; memory by its reference, the operand
+      // written there first, else one whose units reach the reference (the
+      // high word of a split DINT).
+      const std::int64_t start = static_cast<std::int16_t>(op.value & 0xFFFF);
+      const bool exact = refused.area == MOX_CONST ? op.value == refused.value : start == reference;
+      if (exact || (found < 0 && refused.area != MOX_CONST && start < reference &&
+                    reference < start + UnitsCovered(op))) {
+        found = k;
+        foundOutput = output;
+        if (exact) {
+          m_iRefusedOperand = found;
+          m_bRefusedOutput = foundOutput ? 1 : 0;
+          return;
+        }
+      }
+    }
+  }
+  if (found < 0) return;
+  m_iRefusedOperand = found;
+  m_bRefusedOutput = foundOutput ? 1 : 0;
 }
 
 // The set's empty instruction (id 0) has no code to convert: refused by

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
@@ -115,9 +116,9 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // rung recompiled there, or the byte range shown for it, would be wrong.
   if (m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) &&
       size0 > bf::kPreambleSize + 0xFFFF) {
-    CString text;
-    SornFormatError(logic_compiler::ebin_ids::kErrRungPastRungMap, 0, text, "i", rung);
-    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungPastRungMap, text.GetString());
+    RefuseRungPastRungMap(rung,
+                          "the block file holds more than 65535 bytes after its preamble, which "
+                          "the rung map's 16-bit rung starts do not reach; compile the whole block");
     return failure(__LINE__);
   }
   if (!m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) || !GetOtherClassesNeeded() ||
@@ -150,6 +151,13 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   if (!CloseAfterW4W()) return 0;
   if (m_iDebug) TimeStampEnd();
   return 1;
+}
+
+void EBin_CompileListWalker::RefuseRungPastRungMap(unsigned rung, const std::string& why) {
+  if (!m_pReporter) return;
+  CString text;
+  SornFormatError(logic_compiler::ebin_ids::kErrRungPastRungMap, 0, text, "is", rung, why.c_str());
+  m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungPastRungMap, text.GetString());
 }
 
 int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>& rungMap) {
@@ -280,16 +288,22 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
 
   const std::uint64_t record = std::uint64_t{kNobRecordBase} + std::uint64_t{8} * rung;
   WORD count = 0, first = 0, start = 0, length = 0, index = 0;
-  if (record > 0xFFFFFFFFu || !m_pNobWriter->SetFilePosition(kNobRungCount) ||
-      !m_pNobWriter->ReadTwoByteWordByteSwapped(count) ||
-      !m_pNobWriter->SetFilePosition(kNobFirstRecordStart) ||
+  if (!m_pNobWriter->SetFilePosition(kNobRungCount) ||
+      !m_pNobWriter->ReadTwoByteWordByteSwapped(count))
+    return InternalError(__LINE__);
+  // A rung the map holds no record of is the caller's number, told.
+  if (rung > count) {
+    RefuseRungPastRungMap(rung, "the rung map holds " + std::to_string(count) +
+                                    (count == 1 ? " rung" : " rungs"));
+    return InternalError(__LINE__);
+  }
+  if (record > 0xFFFFFFFFu || !m_pNobWriter->SetFilePosition(kNobFirstRecordStart) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(first) ||
       !m_pNobWriter->SetFilePosition(static_cast<DWORD>(record)) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(start) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(length) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(index))
     return InternalError(__LINE__);
-  if (rung > count) return InternalError(__LINE__);
   // Rung 0 reads header bytes as a record and fails here.
   if (first != bf::kHeaderSize || start < bf::kHeaderSize || length == 0)
     return InternalError(__LINE__);

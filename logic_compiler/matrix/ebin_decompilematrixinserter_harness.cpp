@@ -150,6 +150,35 @@ long long LeadingInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
+// The decimal floating-point number at the start of text (after blanks):
+// [sign] digits ['.' digits] [exponent], as the C conversion reads a
+// decimal one; 0 when none. Only the decimal form: the C conversion alone
+// would also read hex (0x10), INF and NAN.
+double LeadingDecimal(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  const std::size_t start = i;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0.0;
+  std::size_t end = i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (digits() > 0) end = i;
+  }
+  return std::strtod(std::string(text.substr(start, end - start)).c_str(), nullptr);
+}
+
 }  // namespace
 
 ReadResult EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
@@ -448,7 +477,7 @@ bool SetConstantOperand(int type, const std::string& value, HInstructionDefiniti
       op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer));
       break;
     case DT_REAL: {
-      const float f = static_cast<float>(std::strtod(value.c_str(), nullptr));
+      const float f = static_cast<float>(LeadingDecimal(value));
       std::uint32_t bits = 0;
       std::memcpy(&bits, &f, sizeof bits);
       op->kind = PROXY_OP_REAL_CONST;
@@ -457,7 +486,7 @@ bool SetConstantOperand(int type, const std::string& value, HInstructionDefiniti
       break;
     }
     case DT_LREAL: {
-      const double d = std::strtod(value.c_str(), nullptr);
+      const double d = LeadingDecimal(value);
       std::uint64_t bits = 0;
       std::memcpy(&bits, &d, sizeof bits);
       op->kind = PROXY_OP_LREAL_CONST;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/ebin_checksumcalc.h"
 #include "codegen/codegen_fixture.h"
@@ -198,6 +200,58 @@ TEST(BlockFile, SixteenBitSizeFields) {
     const Bytes d = g.Data();
     if (c.language != 3) EXPECT_EQ(d[24 + 6] | (d[24 + 7] << 8), static_cast<int>(c.size));
     EXPECT_EQ(d[24 + 26] | (d[24 + 27] << 8), static_cast<int>((c.size + 120) & 0xFFFF));
+  }
+}
+
+// 8272 names the limit that binds and why: the CPU's, or, where the CPU
+// allows more than an LD or IL block's 16-bit size fields describe, those
+// fields (the rung map's rung starts only for a block that has one); an
+// external C block its own.
+TEST(BlockFile, TooLargeNamesTheLimitThatBinds) {
+  struct Case {
+    std::uint32_t language;
+    bool rungMap;
+    DWORD max, size;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, true, 200, 81,
+       "The block takes 201 bytes (header and code), more than the 200 bytes the CPU allows."},
+      {1, true, 131072, 70000,
+       "The block takes 70120 bytes (header and code), more than 65535, the most its 16-bit "
+       "fields describe (the block header's size and the rung map's rung starts), although the "
+       "CPU allows 131072."},
+      // Past the CPU's limit too: the 16-bit fields still bind first.
+      {1, true, 131072, 140000,
+       "The block takes 140120 bytes (header and code), more than 65535, the most its 16-bit "
+       "fields describe (the block header's size and the rung map's rung starts), although the "
+       "CPU allows 131072."},
+      {2, false, 131072, 70000,
+       "The block takes 70120 bytes (header and code), more than 65535, the most the block "
+       "header's 16-bit size fields describe, although the CPU allows 131072."},
+      // An IL block compiled as LD (compile type 2) has no rung map either.
+      {1, false, 65536, 65416,
+       "The block takes 65536 bytes (header and code), more than 65535, the most the block "
+       "header's 16-bit size fields describe, although the CPU allows 65536."},
+      {3, false, 131072, 600000,
+       "The block takes 600120 bytes (header and code), more than the 512000 bytes an external C "
+       "block may take."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Codegen g(2);
+    ASSERT_EQ(g.encoder().WriteBlockHeader(2, c.language, 0), 1);
+    CMemFile nobFile;
+    GFileReaderWriter nob(&nobFile);
+    if (c.rungMap) ASSERT_EQ(g.encoder().WriteNobHeader(&nob), 1);
+    if (c.language == 3) g.helper().SetProgramBlockType(PROGRAM_BLOCK_EXTERNAL_C);
+    g.helper().AddThisNumberOfBytesToLogicFileSize(c.size);
+    sorn::ConsoleRecorder console;
+    EXPECT_EQ(g.encoder().FinalizeBlockHeader(c.max), 0);
+    std::vector<std::string> refusals;
+    for (const auto& l : console.lines())
+      if (l.code == 8272) refusals.push_back(l.text);
+    EXPECT_EQ(refusals, std::vector<std::string>{c.text});
   }
 }
 

@@ -145,6 +145,10 @@ TEST(BlockText, Operands) {
       {"-32768", MOX_CONST, PROXY_OP_INT_CONST, 2, -32768, 0},
       {"DINT#2147483647", MOX_CONST, PROXY_OP_DINT_CONST, 4, 2147483647, 0},
       {"REAL#-2.5", MOX_CONST, PROXY_OP_REAL_CONST, 4, static_cast<std::int32_t>(0xC0200000u), 0},
+      // Subnormals are floats too, read and written exactly.
+      {"REAL#1e-45", MOX_CONST, PROXY_OP_REAL_CONST, 4, 1, 0},
+      {"REAL#-1.1754942e-38", MOX_CONST, PROXY_OP_REAL_CONST, 4,
+       static_cast<std::int32_t>(0x807FFFFFu), 0},
       {"-", MOX_WIRE, PROXY_OP_NONE, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -162,7 +166,12 @@ TEST(BlockText, Operands) {
   for (const char* bad :
        {"%R0", "%R65536", "%X1", "%R1.33", "%R1.0", "%R1:", "%R1:B", "%R1:Y2", "%R1:X65536",
         "%R1.2:4", "%R1:B2.3", "65536", "-32769",
-        "DINT#4294967296", "DINT#2147483648", "DINT#-2147483649", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#"}) {
+        "DINT#4294967296", "DINT#2147483648", "DINT#-2147483649", "REAL#abc", "REAL#1e99", "%", "%R", "R1", "16#",
+        // Only the decimal form of a REAL: none of the others the C
+        // conversion reads, and nothing too small to be told from 0.
+        "REAL#0x10", "REAL#0X1P4", "REAL#inf", "REAL#INFINITY", "REAL#nan", "REAL#NAN(1)",
+        "REAL#.5", "REAL#5.", "REAL#1e", "REAL#1e+", "REAL#1.5.0", "REAL#--1", "REAL#", "REAL#1e-46",
+        "REAL#16#FF"}) {
     _OperandProxy op{};
     std::string error;
     EXPECT_FALSE(blocktext::ParseOperand(bad, op, error)) << bad;
@@ -290,8 +299,8 @@ TEST(BlockText, ABitOfAReferenceIsRefusedForCompiling) {
       ("b.blk:4:7: error 8322: An operand of the block text cannot be read or compiled: operand 1 "
        "'%R5.3': the older family's code addresses whole "
        "references, not a bit of one."),
-      ("b.blk:4:11: error 8314: The operand %R32768 lies outside its range: only references 1 to "
-       "32767 compile.")};
+      ("b.blk:4:11: error 8314: The operand %R32768 lies outside its range: the reference must be "
+       "1 to 32767.")};
   for (int i = 0; i < 3; ++i) {
     data::Project project(".");
     EBlockDoc* block = nullptr;

@@ -540,7 +540,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
       {"block B main ld\nrung\n  LD %M2001\n  ST %I600\n",
        {"--cpu", "KVTC2-R1L"},
        1,
-       "b.blk:3:3: error 8292: The reference %M2001 lies past the end of its memory area (%M holds "
+       "b.blk:3:6: error 8292: The reference %M2001 lies past the end of its memory area (%M holds "
        "1024 bits)."},
       {"block B main ld\nrung\n  LD %I1 # a comment\n  ST %QQ1\n",
        {},
@@ -573,7 +573,8 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
   const Outcome rung = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "7"});
   EXPECT_EQ(rung.status, 1);
-  EXPECT_TRUE(Has(rung.err, "b.blk: error: rung 7: the block has 2 rungs")) << rung.err;
+  EXPECT_TRUE(Has(rung.err, "b.blk: error 8299: Rung 7 lies past the rung map's reach: the block "
+                            "has 2 rungs.")) << rung.err;
   // The newer family's description: its line, in the same form.
   Spit(f / "bad.txt", "name X\nfrob\n");
   const Outcome vesk = Logicc(f, {"vesk-pdt", "bad.txt"});

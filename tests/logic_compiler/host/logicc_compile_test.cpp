@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "base/ebin_compilehelper.h"
@@ -103,6 +104,53 @@ TEST(LogiccCompile, InfoTellsTheCrcOfANewerFamilyBlock) {
   EXPECT_NE(r.out.find(compiled.out.substr(crc, 14)), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Block size: 154 bytes."), std::string::npos) << r.out;
   EXPECT_NE(compiled.out.find("Block size: 154 bytes."), std::string::npos) << compiled.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A REAL constant below the normal range is an exact float: written as its
+// two words (low, then high), each a constant operand of generation 3 (the
+// byte 0x10, then the word, low byte first), and given back by decompile
+// as text that compiles to the same bytes.
+TEST(LogiccCompile, RealSubnormalsAreWrittenAsTheirWords) {
+  struct Case {
+    const char* constant;
+    std::uint32_t bits;
+  } cases[] = {
+      {"REAL#1.4E-45", 0x00000001u},           // the smallest
+      {"REAL#1e-45", 0x00000001u},             // rounded to it
+      {"REAL#1e-40", 0x000116C2u},
+      {"REAL#-1.1754942E-38", 0x807FFFFFu},    // the largest, negative
+      {"REAL#5.877472e-39", 0x00400000u},      // half the smallest normal
+      {"REAL#1.17549435E-38", 0x00800000u},    // the smallest normal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.constant);
+    Folder f;
+    Spit(f / "r.blk", std::string("block R main ld\nrung\n  LD %I1\n  ADD_REAL %R20:4 ") +
+                          c.constant + " -> %R30:4\n");
+    const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "r.blk"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string pdt = Slurp(f / "R.pdt");
+    // The code: LD %I1 (3 bytes), the function's code (4 bytes), then the
+    // operands %R20, %R21, the constant's low and high word, %R30.
+    const std::size_t at = 144 + 3 + 4;
+    ASSERT_GE(pdt.size(), at + 15);
+    const std::uint8_t lo0 = c.bits & 0xFF, lo1 = (c.bits >> 8) & 0xFF;
+    const std::uint8_t hi0 = (c.bits >> 16) & 0xFF, hi1 = c.bits >> 24;
+    const std::string want{0x00, 0x26, 0x00, 0x00, 0x28, 0x00,
+                           0x10, static_cast<char>(lo0), static_cast<char>(lo1),
+                           0x10, static_cast<char>(hi0), static_cast<char>(hi1),
+                           0x00, 0x3A, 0x00};
+    EXPECT_EQ(pdt.substr(at, 15), want);
+    const Outcome text = Logicc(f, {"decompile", "--cpu", "MOX-1L", "-o", "back.blk", "R.pdt"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::filesystem::create_directory(f / "again");
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "again", "back.blk"}).status, 0);
+    EXPECT_EQ(Slurp(f / "again/R.pdt"), pdt);
+  }
 }
 
 }  // namespace

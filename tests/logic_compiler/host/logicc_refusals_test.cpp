@@ -29,26 +29,26 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
     const char* where;    // "b.blk:LINE:COL: error N: "
     const char* message;  // part of the message
   } cases[] = {
-      {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:3: error 8290: ", "no label 0 in this block"},
-      {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:3: error 8290: ", "no label 3 in this block"},
+      {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:7: error 8290: ", "no label 0 in this block"},
+      {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:7: error 8290: ", "no label 3 in this block"},
       {"MOX-1L", "  LD %I1\n  CNTUP %R1 %R2 -> %R3\n",
        "b.blk:4:3: error 8291: ", "CNTUP has no control block size"},
       {"MOX-1L", "  LD %I1\n  TMRB %R1 %R2 -> %R3\n",
        "b.blk:4:3: error 8291: ", "TMRB has no control block size"},
       // Operands past their area's end and constants that do not fit.
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R10240:4 DINT#7 -> %R5:4\n",
-       "b.blk:4:3: error 8294: ", "covers registers up to %R10241"},
+       "b.blk:4:13: error 8294: ", "covers registers up to %R10241"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %AI5632:4 DINT#7 -> %R5:4\n",
-       "b.blk:4:3: error 8294: ", "past the end of its memory area"},
+       "b.blk:4:13: error 8294: ", "past the end of its memory area"},
       {"KVTC2-R1L", "  LD %I1\n  ADD %I505:2 %R1 -> %R2\n",
-       "b.blk:4:3: error 8294: ", "past the end of its memory area"},
+       "b.blk:4:7: error 8294: ", "past the end of its memory area"},
       {"MOX-1L", "  LD %I1\n  ADD %SA121:2 %R1 -> %R2\n",
-       "b.blk:4:3: error 8294: ", "covers bits up to %SA136"},
+       "b.blk:4:7: error 8294: ", "covers bits up to %SA136"},
       {"MOX-1L", "  LD %I1\n  MOVE_BOOL %I1 16 -> %SA128\n",
-       "b.blk:4:3: error 8294: ", "past the end of its memory area"},
-      {"KVTC2-R1L", "  LD %S129\n  ST %Q1\n", "b.blk:3:3: error 8292: ", "%S holds 128 bits"},
+       "b.blk:4:23: error 8294: ", "past the end of its memory area"},
+      {"KVTC2-R1L", "  LD %S129\n  ST %Q1\n", "b.blk:3:6: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD %S129:2 %R1 -> %R2\n",
-       "b.blk:4:3: error 8292: ", "%S holds 128 bits"},
+       "b.blk:4:7: error 8292: ", "%S holds 128 bits"},
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R20:4 DINT#40000 -> %R30:4\n",
        "b.blk:4:20: error 8303: ", "DINT#40000 does not fit input 2 of ADD_DINT2"},
       // A 16-bit constant its input's type cannot hold (it would come back
@@ -61,12 +61,40 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"MOX-1L", "  LD %I1\n  MOVE_WORD -1 1 -> %R10\n",
        "b.blk:4:13: error 8303: ", "a WORD input holds 0 to 65535"},
       {"MOX-1L", "  LD %I1\n  ARRMOVE_BYTE %M1 1 2 3 3 -> %M100\n",
-       "b.blk:4:3: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
-      {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:3: error 8297: ",
+       "b.blk:4:31: error 8296: ", "must start on the first bit of a byte (%M97 or %M105)"},
+      {"MOX-1L", "  LD %I1\n  DO_IO %AI1 %I1 %R1\n", "b.blk:4:14: error 8297: ",
        "ends of DO_IO lie in different memory areas"},
       // The code holds the byte of the last end, given back as its last bit.
-      {"MOX-1L", "  LD %I1\n  DO_IO %I1 %I17 %R1\n", "b.blk:4:3: error 8325: ",
+      {"MOX-1L", "  LD %I1\n  DO_IO %I1 %I17 %R1\n", "b.blk:4:13: error 8325: ",
        "must be the last bit of a byte (%I16 or %I24)"},
+      // The forms: each refusal at the operand it concerns, naming it
+      // as written and the range that holds.
+      {"MOX-1L", "  LD %I1\n  ADD %M2 1 -> %R3\n", "b.blk:4:7: error 8296: ",
+       "The operand %M2 is addressed by bytes here and must start on the first bit of a byte "
+       "(%M1 or %M9)."},
+      {"KVTC2-R1L", "  LD %I513\n  ST %Q1\n", "b.blk:3:6: error 8292: ",
+       "The reference %I513 lies past the end of its memory area (%I holds 512 bits)."},
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_BOOL %M1 3 -> %M1023\n", "b.blk:4:22: error 8294: ",
+       "The operand %M1023 covers bits up to %M1025, past the end of its memory area (%M holds "
+       "1024 bits)."},
+      {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 10 -> %R10232\n", "b.blk:4:22: error 8294: ",
+       "The operand %R10232 covers registers up to %R10241"},
+      // DO_IO's buffer: 3 bytes from %R10240 reach %R10241; a last end past
+      // its area is named as written, not as the byte the code holds.
+      {"KVTC2-R1L", "  LD %I1\n  DO_IO %I1 %I24 %R10240\n", "b.blk:4:18: error 8294: ",
+       "The operand %R10240 covers registers up to %R10241"},
+      {"KVTC2-R1L", "  LD %I1\n  DO_IO %I1 %I600 %R1\n", "b.blk:4:13: error 8292: ",
+       "The reference %I600 lies past the end of its memory area (%I holds 512 bits)."},
+      {"MOX-1L", "  LD %I1\n  DO_IO %I17 %I16 %R1\n", "b.blk:4:14: error 8307: ",
+       "The first end %I17 of the DO_IO range lies after its last end %I16"},
+      {"MOX-1L", "  LD %I1\n  ADD_REAL %R20:4 REAL#0x10 -> %R30:4\n", "b.blk:4:19: error 8322: ",
+       "'REAL#0x10': a REAL constant is written as digits with an optional fraction and exponent"},
+      // A position the motion block reads as a whole takes no constant.
+      {"MOX-1L",
+       "  LD %I1\n  FINDHOME %R1 %R2 - 40000 %R10:4 %R12:4 %I1 -> %Q1 %Q2 %Q3 %Q6 %R20 %Q4\n",
+       "b.blk:4:22: error 8304: ",
+       "40000 cannot stand at input 4 of FINDHOME: it takes a reference to the memory the "
+       "instruction reads there."},
       {"MOX-1L", "  LD %I1\n  ADD_DINT %R20:4 DINT#2147483648 -> %R30:4\n",
        "b.blk:4:19: error 8313: ", "The constant DINT#2147483648 lies outside the range"},
       // A size the code does not address as written.
@@ -282,14 +310,16 @@ TEST(LogiccRefusals, LiteralsOutsideTheirRangeAreNumberedAtTheirColumn) {
       {"65536", 8313, "an INT constant must be a whole number from -32768 to 65535"},
       {"-32769", 8313, "from -32768 to 65535"},
       {"INT#99999999999999999999999", 8313, "from -32768 to 65535"},
-      {"REAL#1e39", 8313, "a REAL constant must be a finite number"},
-      {"REAL#-1e-50", 8313, "a REAL constant must be a finite number"},
-      {"%R0", 8314, "the reference must be 1 to 65535"},
-      {"%R65536", 8314, "the reference must be 1 to 65535"},
-      {"%R32768", 8314, "only references 1 to 32767 compile"},
+      {"REAL#1e39", 8313, "a REAL constant must be a number a REAL holds: 0, or about 1.4E-45"},
+      {"REAL#-1e-50", 8313, "a REAL constant must be a number a REAL holds"},
+      {"REAL#1e-46", 8313, "a REAL constant must be a number a REAL holds"},
+      // A compile names the references and sizes that compile.
+      {"%R0", 8314, "the reference must be 1 to 32767"},
+      {"%R65536", 8314, "the reference must be 1 to 32767"},
+      {"%R32768", 8314, "the reference must be 1 to 32767"},
       {"%R5.33", 8314, "the bit must be 1 to 32"},
-      {"%R5:65536", 8314, "the size must be 0 to 65535"},
-      {"%M1:X70000", 8314, "the size must be 0 to 65535"},
+      {"%R5:65536", 8314, "the size must be 1 to 65535"},
+      {"%M1:X70000", 8314, "the size must be 1 to 65535"},
       // An operand of no bytes or bits addresses nothing.
       {"%R5:0", 8314, "its size must be 1 to 65535"},
       {"%M1:X0", 8314, "its size must be 1 to 65535"},
@@ -480,7 +510,9 @@ TEST(LogiccRefusals, NoSingleRungRecompilePastTheRungMapsReach) {
   const Outcome big = Logicc(f, {"compile", "--cpu", "KVQ-2L", "big.blk"});
   EXPECT_EQ(big.status, 1);
   EXPECT_TRUE(Has(big.err, "error 8272: The block takes 72124 bytes (header and code), more "
-                           "than the 65535 its 16-bit fields hold")) << big.err;
+                           "than 65535, the most its 16-bit fields describe (the block header's "
+                           "size and the rung map's rung starts), although the CPU allows 131072."))
+      << big.err;
   EXPECT_FALSE(std::filesystem::exists(f / "BIG.pdt"));
   EXPECT_FALSE(std::filesystem::exists(f / "BIG.nob"));
 
@@ -493,7 +525,8 @@ TEST(LogiccRefusals, NoSingleRungRecompilePastTheRungMapsReach) {
     const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "b.blk", rung});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "error 8299: Rung")) << r.err;
-    EXPECT_TRUE(Has(r.err, "past the reach of the rung map's 16-bit rung starts")) << r.err;
+    EXPECT_TRUE(Has(r.err, "lies past the rung map's reach: the block file holds more than 65535 "
+                           "bytes after its preamble")) << r.err;
     EXPECT_FALSE(Has(r.out, "rewritten")) << r.out;
     EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
   }
@@ -582,7 +615,7 @@ TEST(LogiccRefusals, AConvertedBlockRemovesItsOldRungMapOnlyWithTheRun) {
   const Outcome refused =
       Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk", "c.blk"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(Has(refused.err, "c.blk:4:3: error 8290: ")) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "c.blk:4:7: error 8290: ")) << refused.err;
   EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
   EXPECT_EQ(Slurp(f / "B.nob"), nob);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"}).status, 0);
@@ -616,6 +649,92 @@ TEST(LogiccRefusals, AConvertedGeneration2TimerDecompilesToTheSameBytes) {
   std::filesystem::create_directory(f / "again");
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVTC2-R1L", "-o", "again", "d.blk"}).status, 0);
   EXPECT_EQ(Slurp(f / "again/B.pdt"), Slurp(f / "B.pdt"));
+}
+
+}  // namespace
+
+namespace {
+
+// An operand whose address the code cannot hold is named at its column on
+// every road that compiles it: a ladder block, its conversion to IL, an IL
+// block and a rung recompiled alone; nothing is written.
+TEST(LogiccRefusals, AddressRefusalsPointAtTheOperandOnEveryRoad) {
+  struct Case {
+    const char* road;
+    const char* cpu;
+    const char* operation;  // the line after LD %I1
+    const char* where;
+  } cases[] = {
+      {"ld", "MOX-1L", "  ADD %M2 1 -> %R3", "b.blk:5:7: error 8296: "},
+      {"type3", "MOX-1L", "  ADD %M2 1 -> %R3", "b.blk:5:7: error 8296: "},
+      {"il", "MOX-1L", "  ADD %M2 1 -> %R3", "b.blk:4:7: error 8296: "},
+      {"rung", "MOX-1L", "  ADD %M2 1 -> %R3", "b.blk:5:7: error 8296: "},
+      {"ld", "KVTC2-R1L", "  MOVE_BOOL %M1 3 -> %M1023", "b.blk:5:22: error 8294: "},
+      {"type3", "KVTC2-R1L", "  MOVE_BOOL %M1 3 -> %M1023", "b.blk:5:22: error 8294: "},
+      {"rung", "KVTC2-R1L", "  MOVE_BOOL %M1 3 -> %M1023", "b.blk:5:22: error 8294: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.road) + " " + c.cpu + c.operation);
+    Folder f;
+    const std::string road = c.road;
+    const std::string head = road == "il" ? "block B main il\naccumulators %M1001 4 %R9001 4\n"
+                                          : "block B main ld\naccumulators %M1001 4 %R9001 4\nrung\n";
+    const std::string body = std::string("  LD %I1\n") + c.operation + "\n  ST %Q1\n";
+    std::vector<std::string> args = {"compile", "--cpu", c.cpu, "b.blk"};
+    std::string before;
+    if (road == "type3") args = {"compile", "--cpu", c.cpu, "--type", "3", "b.blk"};
+    if (road == "rung") {
+      Spit(f / "b.blk", head + "  LD %I1\n  ST %Q1\n");
+      ASSERT_EQ(Logicc(f, {"compile", "--cpu", c.cpu, "b.blk"}).status, 0);
+      before = Slurp(f / "B.pdt");
+      args = {"rung", "--cpu", c.cpu, "b.blk", "1"};
+    }
+    Spit(f / "b.blk", head + body);
+    const Outcome r = Logicc(f, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, c.where)) << r.err;
+    if (road == "rung")
+      EXPECT_EQ(Slurp(f / "B.pdt"), before);
+    else
+      EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+  }
+}
+
+// A rung number is decimal digits (else a usage mistake, exit 2); one past
+// the block's rungs, or past the rungs of the rung map it would be found
+// through, is refused with 8299; neither file changes.
+TEST(LogiccRefusals, ARungPastTheRungMapIsNumbered) {
+  Folder f;
+  Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
+  const std::string pdt = Slurp(f / "B.pdt"), nob = Slurp(f / "B.nob");
+  struct Case {
+    const char* text;  // the block text the rung is taken from
+    const char* rung;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"", "3", 1, "b.blk: error 8299: Rung 3 lies past the rung map's reach: the block has 2 rungs."},
+      {"rung\n  LD %I3\n  ST %Q3\n", "3", 1,
+       "b.blk: error 8299: Rung 3 lies past the rung map's reach: the rung map holds 2 rungs."},
+      {"", "+1", 2, "'+1' is not a rung number (1 to 65535)"},
+      {"", " 1", 2, "' 1' is not a rung number"},
+      {"", "-1", 2, "'-1' is not a rung number"},
+      {"", "1x", 2, "'1x' is not a rung number"},
+      {"", "0", 2, "'0' is not a rung number"},
+      {"", "65536", 2, "'65536' is not a rung number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + c.rung);
+    Spit(f / "b.blk",
+         std::string("block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n") +
+             c.text);
+    const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "--", "b.blk", c.rung});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+    EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+    EXPECT_EQ(Slurp(f / "B.nob"), nob);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Matrix test harness: the text format driving whole rungs, its messages,
 // the limits of its fields, and the harness run that saves a block.
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -119,6 +120,26 @@ TEST_F(HarnessTest, OperandWords) {
   EXPECT_EQ(proxy_->operands[0]->area, MOX_NONE);  // not an area name: area 0
   ASSERT_TRUE(Cram("rung 4, row 1, col 1\ncontact\nmissing\n\n").Ok());
   EXPECT_EQ(proxy_->operands[0]->area, MOX_MISSING);
+}
+
+// A REAL constant is the decimal number its text starts with, 0 when none:
+// never a hex float, INF or NAN, which the C conversion alone would read.
+TEST_F(HarnessTest, RealConstantsAreReadAsDecimals) {
+  const struct {
+    const char* value;
+    std::uint32_t bits;
+  } cases[] = {
+      {"1.5", 0x3FC00000u}, {"-2.5e1", 0xC1C80000u}, {"1.5abc", 0x3FC00000u},
+      {"1e-45", 0x00000001u}, {"0x10", 0u}, {"-inf", 0u}, {"-nan", 0u}, {"1e", 0x3F800000u},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ASSERT_TRUE(Cram(std::string("rung 1, row 1, col 2\naddr\n%R 1\n") + c.value + "\n%R 3\n\n")
+                    .Ok())
+        << c.value << LastMessage();
+    EXPECT_EQ(proxy_->operands[1]->kind, PROXY_OP_REAL_CONST) << c.value;
+    EXPECT_EQ(static_cast<std::uint32_t>(proxy_->operands[1]->value), c.bits) << c.value;
+  }
 }
 
 TEST_F(HarnessTest, NegativeNumberWarnsAndIsStored) {
