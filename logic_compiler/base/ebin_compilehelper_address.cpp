@@ -9,6 +9,7 @@
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_operandcontract.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
@@ -79,6 +80,20 @@ int RefuseRunPastAreaEnd(EBin_ErrorReporter* reporter, const _OperandProxy* op,
     SornFormatError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, 0, text, "ssssis",
                     ref.c_str(), unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
     reporter->ReportError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, text.GetString());
+  }
+  return Fail(reporter, __LINE__);
+}
+
+// The highest reference an operand covers must be one the code can name
+// (the header's 16-bit slots and the decoder read references 1 to 32767):
+// an extent past it is refused, never wrapped or cut. The walker names the
+// operand first (at its place); this keeps every other caller to it.
+int RefuseBeyondCodeReferences(EBin_ErrorReporter* reporter, const _OperandProxy* op,
+                               std::uint32_t last) {
+  if (reporter) {
+    logic_compiler::ContractRefusal refusal;
+    logic_compiler::RefuseBeyondCodeReferences(*op, ReferenceOf(op), last, refusal);
+    reporter->ReportError(refusal.number, refusal.text.c_str());
   }
   return Fail(reporter, __LINE__);
 }
@@ -174,6 +189,8 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
     // The function uses size bits from this address on.
     const std::uint32_t last =
         (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
+    if (last > addr::kMaxReference)
+      return RefuseBeyondCodeReferences(m_pReporter.get(), operand, last);
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter.get(), __LINE__);
   }
   return BitAddressInArea(m_pReporter.get(), m_pBitBases.get(), m_dwBitEnds, operand, r,
@@ -213,7 +230,8 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     tracked = size == 0 ? ref : ref + 8 * size - 1;
   } else if (IsRegisterArea(area)) {
     part = 2 * (ref - 1);
-    tracked = size <= 1 ? ref : ref + size / 2 - 1;
+    // An odd byte count ends inside its last register, which it uses too.
+    tracked = size <= 1 ? ref : ref + (size + 1) / 2 - 1;
   } else {
     return 0;  // no word address for this area; the caller decides
   }
@@ -239,6 +257,8 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     return IsRegisterArea(area)
                ? RefuseRunPastAreaEnd(m_pReporter.get(), operand, tracked, bytes / 2, "registers")
                : RefuseRunPastAreaEnd(m_pReporter.get(), operand, tracked, bytes * 8, "bits");
+  if (track && tracked > addr::kMaxReference)
+    return RefuseBeyondCodeReferences(m_pReporter.get(), operand, tracked);
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
     return Fail(m_pReporter.get(), __LINE__);
   return 1;
