@@ -9,6 +9,7 @@
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_operandcontract.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
@@ -85,6 +86,22 @@ int RefuseRunPastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy*
     SornFormatError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, 0, text, "ssssis",
                     ref.c_str(), unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
     reporter->ReportError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, text.GetString());
+  }
+  return Fail(reporter, __LINE__);
+}
+
+// The highest reference an operand covers must be one the code can name
+// (the header's 16-bit slots and the decoder read references 1 to 32767):
+// an extent past it is refused, never wrapped or cut. The walker names the
+// operand first (at its place); this keeps every other caller to it.
+int RefuseBeyondCodeReferences(const EBin_Compile_Helper& helper, const _OperandProxy* op,
+                               std::uint32_t last) {
+  EBin_ErrorReporter* reporter = helper.GetReporter();
+  helper.NoteRefusedOperand(*op);
+  if (reporter) {
+    logic_compiler::ContractRefusal refusal;
+    logic_compiler::RefuseBeyondCodeReferences(*op, ReferenceOf(op), last, refusal);
+    reporter->ReportError(refusal.number, refusal.text.c_str());
   }
   return Fail(reporter, __LINE__);
 }
@@ -182,8 +199,9 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
   if (r <= 0) return Fail(m_pReporter.get(), __LINE__);
   if (track) {
     // The function uses size bits from this address on.
-    const std::uint32_t last =
-        (static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1) & 0xFFFF;
+    const std::uint32_t last = static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1;
+    if (last > addr::kMaxReference)
+      return RefuseBeyondCodeReferences(*this, operand, last);
     if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter.get(), __LINE__);
   }
   return BitAddressInArea(*this, m_pBitBases.get(), m_dwBitEnds, operand, r,
@@ -223,7 +241,8 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     tracked = size == 0 ? ref : ref + 8 * size - 1;
   } else if (IsRegisterArea(area)) {
     part = 2 * (ref - 1);
-    tracked = size <= 1 ? ref : ref + size / 2 - 1;
+    // An odd byte count ends inside its last register, which it uses too.
+    tracked = size <= 1 ? ref : ref + (size + 1) / 2 - 1;
   } else {
     return 0;  // no word address for this area; the caller decides
   }
@@ -244,13 +263,12 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     covered = ((ref - 1) % 8 + std::max<std::uint32_t>(size, 1) + 7) / 8;
     tracked = ref + std::max<std::uint32_t>(size, 1) - 1;
   }
-  // The last unit it covers, as a refusal names it: an odd number of bytes
-  // in registers reaches into one more register.
-  const std::uint32_t lastUnit = IsRegisterArea(area) ? ref + (covered + 1) / 2 - 1 : tracked;
   if (track && size != 0 && address + (covered - 1) >= end)
     return IsRegisterArea(area)
-               ? RefuseRunPastAreaEnd(*this, operand, lastUnit, bytes / 2, "registers")
-               : RefuseRunPastAreaEnd(*this, operand, lastUnit, bytes * 8, "bits");
+               ? RefuseRunPastAreaEnd(*this, operand, tracked, bytes / 2, "registers")
+               : RefuseRunPastAreaEnd(*this, operand, tracked, bytes * 8, "bits");
+  if (track && tracked > addr::kMaxReference)
+    return RefuseBeyondCodeReferences(*this, operand, tracked);
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
     return Fail(m_pReporter.get(), __LINE__);
   return 1;

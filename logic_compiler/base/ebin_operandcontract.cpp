@@ -337,13 +337,16 @@ bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output
     slot.use = SlotUse::kPowerFlow;
   else if (rule == kRuleNoOperands && def.GetComplexType() == COMPLEX_SIMPLE)
     slot.use = SlotUse::kNotHeld;
+  else if (output && (TimerOrCounter(def) || (index == 0 && FirstOutputLeftOut(rule))))
+    slot.use = SlotUse::kNotEncoded;
   else if (output)
     slot.use = SlotUse::kWritten;
   else if ((index == 0 && def.GetInstanceSize() > 0) || d->IsVarInOut())
     slot.use = SlotUse::kKept;
   slot.label = !output && IsLabelSlot(def, generation);
   slot.length = !output && index == def.GetZeroBasedIndexOfInputLengthOperand();
-  if (slot.use == SlotUse::kPowerFlow || slot.use == SlotUse::kNotHeld) {
+  if (slot.use == SlotUse::kPowerFlow || slot.use == SlotUse::kNotHeld ||
+      slot.use == SlotUse::kNotEncoded) {
     slot.constant = slot.reference = false;
     return true;
   }
@@ -478,6 +481,9 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
       return Refuse(refusal, kErrOperandCount,
                     std::string("the code of ") + def.Mnemonic() +
                         " on this CPU holds no operand: write it without " + OperandText(op));
+    case SlotUse::kNotEncoded:
+      if (gap) return true;
+      return RefuseUnencoded(def, slot, op, refusal);
     default:
       break;
   }
@@ -541,11 +547,22 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
   const std::int64_t first = op.Reference();
   const std::int64_t last = first + (bitArea ? 8 * slot.bytes : slot.bytes / kWordBytes) - 1;
   if (first >= 1 && last > static_cast<std::int64_t>(kMaxCodeReference))
-    return Refuse(refusal, kErrOperandOutOfRange, OperandText(op),
-                  "it covers " + ReferenceText(op, first) + " to " + ReferenceText(op, last) +
-                      ", and the code names references 1 to " +
-                      std::to_string(kMaxCodeReference) + " only");
+    return RefuseBeyondCodeReferences(op, first, last, refusal);
   return true;
+}
+
+bool RefuseUnencoded(const HInstructionDefinition& def, const OperandSlot& slot,
+                     const _OperandProxy& op, ContractRefusal& refusal) {
+  return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot), def.Mnemonic(),
+                "its code holds no operand there: leave it out or write '-'");
+}
+
+bool RefuseBeyondCodeReferences(const _OperandProxy& op, std::int64_t first, std::int64_t last,
+                                ContractRefusal& refusal) {
+  return Refuse(refusal, kErrOperandOutOfRange, OperandText(op),
+                "it covers " + ReferenceText(op, first) + " to " + ReferenceText(op, last) +
+                    ", and the code names references 1 to " + std::to_string(kMaxCodeReference) +
+                    " only");
 }
 
 void FitOperand(const OperandSlot& slot, _OperandProxy& op) {

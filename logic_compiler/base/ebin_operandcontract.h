@@ -33,6 +33,9 @@ enum class SlotUse : std::uint8_t {
                // a destination, a register it shifts, a status word
   kPowerFlow,  // the rung's power flow: no operand stands there ("-")
   kNotHeld,    // a declared operand the code of this CPU does not hold
+  kNotEncoded, // an output the instruction has but its code leaves out (a
+               // timer's or counter's output, the found flag of a search,
+               // the first output of a mask compare or shift): '-' or none
 };
 
 // What one declared input or output of an instruction takes.
@@ -102,6 +105,16 @@ struct ContractRefusal {
   bool output = false;
   int k = -1;
 };
+
+// The refusal of an operand the code of def does not hold at slot (the
+// builder never reads it): 8304, naming the operand.
+EBIN_EXPORT bool RefuseUnencoded(const HInstructionDefinition& def, const OperandSlot& slot,
+                                 const _OperandProxy& op, ContractRefusal& refusal);
+
+// The refusal of an operand whose units run from reference first to last,
+// past the references the code names (kMaxCodeReference): 8314.
+EBIN_EXPORT bool RefuseBeyondCodeReferences(const _OperandProxy& op, std::int64_t first,
+                                            std::int64_t last, ContractRefusal& refusal);
 
 // Checks one operand at its slot (of def, for generation): true when the
 // code holds it as written.

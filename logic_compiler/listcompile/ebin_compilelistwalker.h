@@ -342,10 +342,22 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // handed off, with the size its code addresses: an operand the code cannot
   // address as written is refused (8311), never cut or widened. Operands in
   // their plain spelling (%R20, %I1) take the size of the code; so do the
-  // ranges a length sizes (array moves, searches, bit strings).
-  void ForgetWrittenSizes() { m_iWrittenSizes = 0; }
+  // ranges a length sizes (array moves, searches, bit strings). Every
+  // memory operand fetched is noted with the document's operand it came
+  // from, so that the hand-off also refuses an operand whose last unit lies
+  // past the references the code names (8314), at its place.
+  void ForgetFetchedOperands() {
+    m_iWrittenSizes = 0;
+    m_aFetched[0] = m_aFetched[1] = 0;
+  }
   // The document's input (output) n fetched into slot.
   void NoteWrittenSize(const _OperandProxy* slot, bool output, int n);
+  // After the builder: an operand the current instruction holds that the
+  // builder never read is not in the code: refused (8304) at its place.
+  int RefuseUnreadOperands();
+  // At the hand-off: a fetched operand whose units run past the
+  // references the code names is refused (8314) at its place.
+  int CheckFetchedExtents(const _InstructionProxy* proxy);
   // A builder that moves a fetched operand to another record moves its
   // written size with it.
   void MoveWrittenSize(const _OperandProxy* from, const _OperandProxy* to);
@@ -733,7 +745,13 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     bool split;  // split into two word records: the first stands for both
     bool output;  // the document's output (else input) n
     int n;
+    bool sized;  // written with a size of its own (compared at the hand-off)
   };
+  // The operand of proxy that still holds the fetched operand w, or null.
+  const _OperandProxy* StillFetched(const _InstructionProxy* proxy, const WrittenSize& w) const;
   std::array<WrittenSize, 2 * kMaxProxyOperands> m_aWrittenSizes{};
   int m_iWrittenSizes = 0;
+  // The document's inputs [0] and outputs [1] the builder of the current
+  // instruction fetched, one bit each.
+  std::uint32_t m_aFetched[2] = {};
 };

@@ -148,7 +148,7 @@ int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
 
 int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno) {
   if (!proxy || !proxy->definition || !m_pEncoder) return InternalError(__LINE__);
-  if (!CheckWrittenSizes(proxy)) return 0;
+  if (!CheckWrittenSizes(proxy) || !CheckFetchedExtents(proxy)) return 0;
   if (!m_pEncoder->CompileInstructionProxy(proxy)) return InternalError(__LINE__);
   const HInstructionDefinition* def = proxy->definition;
   if (!IlMode() || noEno || !(def->IsFunction() || def->IsFunctionBlock()) ||

@@ -100,13 +100,47 @@ bool EBin_CompileListWalker::FetchOperand(bool output, int n, _OperandProxy* slo
       n < (output ? m_pCurrentInstruction->GetOutputOperandCount()
                   : m_pCurrentInstruction->GetInputOperandCount())) {
     *slot = m_aCheckedOperands[output ? 1 : 0][n];
-    return true;
+  } else {
+    if ((output ? m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot)
+                : m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot)) == 0)
+      return false;
+    FitFetchedOperand(output, n, slot);
   }
-  if ((output ? m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot)
-              : m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot)) == 0)
-    return false;
-  FitFetchedOperand(output, n, slot);
+  if (n >= 0 && n < 32) m_aFetched[output ? 1 : 0] |= 1u << n;
   return true;
+}
+
+int EBin_CompileListWalker::RefuseUnreadOperands() {
+  EInstruction* instruction = m_pCurrentInstruction;
+  if (!instruction || !m_pCurrentDefinition || !m_pFill) return InternalError(__LINE__);
+  const auto inputs = static_cast<std::size_t>(instruction->GetInputOperandCount());
+  const auto outputs = static_cast<std::size_t>(instruction->GetOutputOperandCount());
+  const logic_compiler::InstructionSlots& slots =
+      m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3);
+  for (int side = 0; side < 2; ++side) {
+    const std::size_t held = side ? outputs : inputs;
+    for (std::size_t k = 0; k < held; ++k) {
+      if (k < 32 && (m_aFetched[side] >> k) & 1u) continue;
+      _OperandProxy op{};
+      _OperandProxy* p = &op;
+      const int n = static_cast<int>(k);
+      if ((side ? instruction->FillinNthOutputOperandProxy(n, m_pFill, p)
+                : instruction->FillinNthInputOperandProxy(n, m_pFill, p)) == 0)
+        return InternalError(__LINE__);
+      // A power-flow place or a left-out operand holds no operand.
+      if (op.area == MOX_WIRE || op.area == MOX_NONE) continue;
+      const logic_compiler::OperandSlot* contract =
+          logic_compiler::SlotOf(slots, inputs, outputs, side == 1, n);
+      if (!contract) return InternalError(__LINE__);
+      logic_compiler::ContractRefusal refusal;
+      logic_compiler::RefuseUnencoded(*m_pCurrentDefinition, *contract, op, refusal);
+      m_iRefusedOperand = n;
+      m_bRefusedOutput = side;
+      if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
+      return InternalError(__LINE__);
+    }
+  }
+  return 1;
 }
 
 // ---- fetchers -------------------------------------------------------------------------
@@ -254,13 +288,13 @@ void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot, bool out
   if (!slot || !IsMemoryReference(*slot)) return;
   // The plain spellings: a bit of a bit area, a word of a word area.
   const bool bitArea = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(slot->area) != 0;
-  if (slot->bitIndex != 0) return;
+  bool sized = slot->bitIndex == 0;
   if (bitArea ? (slot->kind == PROXY_OP_BOOL && slot->size == 1)
               : (slot->kind == PROXY_OP_WORD && slot->size == 2))
-    return;
+    sized = false;
   // A word of a bit area (%M1:2) is the document's word reference there,
   // which a byte, bit or range place takes as its start.
-  if (bitArea && slot->kind == PROXY_OP_WORD && slot->size == 2) return;
+  if (bitArea && slot->kind == PROXY_OP_WORD && slot->size == 2) sized = false;
   int at = 0;
   while (at < m_iWrittenSizes && m_aWrittenSizes[static_cast<std::size_t>(at)].slot != slot) ++at;
   if (at == m_iWrittenSizes) {
@@ -269,7 +303,7 @@ void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot, bool out
   }
   m_aWrittenSizes[static_cast<std::size_t>(at)] = {
       slot, slot->area, slot->value, SizeInBits(*slot), slot->size, slot->kind == PROXY_OP_BOOL,
-      false, output, n};
+      false, output, n, sized};
 }
 
 void EBin_CompileListWalker::MoveWrittenSize(const _OperandProxy* from, const _OperandProxy* to) {
@@ -284,20 +318,28 @@ void EBin_CompileListWalker::NoteSplitOperand(const _OperandProxy* slot) {
       m_aWrittenSizes[static_cast<std::size_t>(k)].split = true;
 }
 
+const _OperandProxy* EBin_CompileListWalker::StillFetched(const _InstructionProxy* proxy,
+                                                          const WrittenSize& w) const {
+  const int count =
+      proxy->operandCount < kMaxProxyOperands ? proxy->operandCount : kMaxProxyOperands;
+  for (int i = 0; i < count; ++i)
+    if (proxy->operands[i] == w.slot) {
+      // An operand the builder has since turned into something else is no
+      // longer the fetched one.
+      const _OperandProxy* op = proxy->operands[i];
+      return op->area == w.area && op->value == w.value ? op : nullptr;
+    }
+  return nullptr;
+}
+
 int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
   // Also where a length operand sizes the code's operands: a size written
   // there is the one the length gives, or the text means another range.
   if (!proxy) return 1;
-  const int count =
-      proxy->operandCount < kMaxProxyOperands ? proxy->operandCount : kMaxProxyOperands;
   for (int k = 0; k < m_iWrittenSizes; ++k) {
     const WrittenSize& w = m_aWrittenSizes[static_cast<std::size_t>(k)];
-    const _OperandProxy* op = nullptr;
-    for (int i = 0; i < count && !op; ++i)
-      if (proxy->operands[i] == w.slot) op = proxy->operands[i];
-    // An operand the builder has since turned into something else is no
-    // longer the written one.
-    if (!op || op->area != w.area || op->value != w.value) continue;
+    const _OperandProxy* op = w.sized ? StillFetched(proxy, w) : nullptr;
+    if (!op) continue;
     // The first word of a split DINT or REAL stands for both words.
     std::uint32_t bits = SizeInBits(*op);
     if (w.split && op->kind == PROXY_OP_WORD && op->size == 2) bits = 32;
@@ -317,6 +359,36 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
     m_bRefusedOutput = w.output ? 1 : 0;
     if (m_pReporter)
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrSizeNotAsWritten, text.GetString());
+    return InternalError(__LINE__);
+  }
+  return 1;
+}
+
+int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) {
+  if (!proxy) return 1;
+  for (int k = 0; k < m_iWrittenSizes; ++k) {
+    const WrittenSize& w = m_aWrittenSizes[static_cast<std::size_t>(k)];
+    const _OperandProxy* op = StillFetched(proxy, w);
+    if (!op) continue;
+    // The units the code addresses from the operand on, as the header's
+    // highest references count them: bits of a bit string, a bit area's
+    // bytes by eights, registers by twos (an odd byte count takes the
+    // register it ends in); an operand of size 0 names its reference only.
+    const bool bitArea = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) != 0;
+    const bool bits = op->kind == PROXY_OP_BOOL || op->kind == PROXY_OP_FUNC_BIT_OR_WORD;
+    std::uint32_t bytes = op->size;
+    if (w.split && op->kind == PROXY_OP_WORD && bytes == 2) bytes = 4;
+    std::int64_t units = 1;
+    if (bytes != 0) units = !bitArea ? (bytes + 1) / 2 : bits ? bytes : 8 * bytes;
+    const std::int64_t first = static_cast<std::int16_t>(op->value & 0xFFFF);
+    const std::int64_t last = first + units - 1;
+    if (first < 1 || last <= static_cast<std::int64_t>(logic_compiler::kMaxCodeReference))
+      continue;
+    logic_compiler::ContractRefusal refusal;
+    logic_compiler::RefuseBeyondCodeReferences(*op, first, last, refusal);
+    m_iRefusedOperand = w.n;
+    m_bRefusedOutput = w.output ? 1 : 0;
+    if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
     return InternalError(__LINE__);
   }
   return 1;

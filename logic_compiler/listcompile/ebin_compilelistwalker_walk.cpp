@@ -84,7 +84,7 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
   m_pCheckedInstruction = nullptr;
   m_pCurrentDefinition = nullptr;
   m_iRefusedOperand = -1;
-  ForgetWrittenSizes();
+  ForgetFetchedOperands();
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId == 0) {
     // Id 0 is the set's empty instruction: it has no code.
@@ -134,7 +134,8 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
     ok = CreateProxyForSimpleType();
   else
     ok = CreateProxyForComplexType();
-  return ok ? 1 : InternalError(__LINE__);
+  if (!ok) return InternalError(__LINE__);
+  return RefuseUnreadOperands();
 }
 
 int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {

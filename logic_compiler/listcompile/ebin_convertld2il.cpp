@@ -419,7 +419,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
   m_pCheckedInstruction = nullptr;
   m_pCurrentDefinition = nullptr;
   m_iRefusedOperand = -1;
-  ForgetWrittenSizes();
+  ForgetFetchedOperands();
   m_pProxy->definition = nullptr;
   m_iCurrentId = instruction->GetInstructionIndex();
   if (m_iCurrentId <= 0) return ConversionError(__LINE__);
@@ -432,7 +432,8 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
     return 0;
   }
   if (!ApplyOperandContract()) return 0;
-  return DispatchLd2IlConversionType(type);
+  if (!DispatchLd2IlConversionType(type)) return 0;
+  return RefuseUnreadOperands();
 }
 
 int EBin_CompileListWalker::HandleCurrentTarvikLdRungSecondPassConversion(ERung* /*rung*/,

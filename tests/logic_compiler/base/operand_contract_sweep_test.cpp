@@ -341,7 +341,8 @@ struct Sweep {
     }
     std::vector<Variant> variants;
     using logic_compiler::SlotUse;
-    if (slot.use == SlotUse::kPowerFlow || slot.use == SlotUse::kNotHeld) {
+    if (slot.use == SlotUse::kPowerFlow || slot.use == SlotUse::kNotHeld ||
+        slot.use == SlotUse::kNotEncoded) {
       for (const char* o : {"%I9", "5", "%R9"}) variants.push_back({o, "", true});
     } else {
       variants.push_back({"-", "", true});

@@ -235,16 +235,16 @@ const Baseline kBaselines[] = {
     {3, "BLKMV_DW", "ld",
      "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n"},
     {3, "BLKCLR", "ld", "LD %I1\nBLKCLR %R10 8\n"},
-    {0, "SRCH_DINT", "ld", "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
-    {0, "SHL", "ld", "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n"},
+    {0, "SRCH_DINT", "ld", "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> - %R20\n"},
+    {0, "SHL", "ld", "LD %I1\nSHL %R1 %R2 4 -> - %R4\n"},
     {0, "BITSET", "ld", "LD %I1\nBITSET %R1 %R2 3\n"},
-    {0, "MASKCMP", "ld", "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n"},
+    {0, "MASKCMP", "ld", "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> - %R5 %R6\n"},
     {0, "MOVE_WORD", "ld", "LD %I1\nMOVE_WORD %R1 3 -> %R10\n"},
     {0, "MOVE_INT", "ld", "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {0, "MOVE", "ld", "LD %I1\nMOVE %R1 5 -> %R3\n"},
     {0, "BITPOS", "ld", "LD %I1\nBITPOS %R1 3 -> %R10\n"},
-    {0, "SRCH_WORD", "ld", "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
-    {0, "SRCH_BYTE", "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
+    {0, "SRCH_WORD", "ld", "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> - %R10\n"},
+    {0, "SRCH_BYTE", "ld", "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> - %R10\n"},
     {0, "MOVE_BOOL", "ld", "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\n"},
     {0, "SHIFTW", "ld", "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n"},
     {0, "SHIFTB", "ld", "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\n"},
@@ -263,9 +263,9 @@ const Baseline kBaselines[] = {
     {3, "MOVREAL46", "il", "MOVREAL46 %R1 3 -> %R20\n"},
     {3, "MOVDINT46", "il", "MOVDINT46 %R1 3 -> %R20\n"},
     {0, "MOVWORD46", "il", "MOVWORD46 %R1 3 -> %R20\n"},
-    {3, "TON", "ld", "LD %I1\nTON %R20 - %R23 -> %R24\n"},
-    {2, "TMRB", "ld", "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
-    {2, "UPCTR", "ld", "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
+    {3, "TON", "ld", "LD %I1\nTON %R20 - %R23 -> -\n"},
+    {2, "TMRB", "ld", "LD %I1\nTMRB %R20 - %R23 -> -\nST %Q2\n"},
+    {2, "UPCTR", "ld", "LD %I2\nUPCTR %R20 - %R23 -> -\nST %Q2\n"},
     {2, "BITSEQ", "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
     {2, "ADD_DINT2", "ld", "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
     // The IL forms, behind what they take from the accumulator.
@@ -303,7 +303,9 @@ const Baseline kBaselines[] = {
 // The generated operand of a slot: "-" at power flow, bits, registers.
 inline std::string GeneratedOperand(const logic_compiler::OperandSlot& slot, int serial) {
   using logic_compiler::SlotUse;
-  if (slot.use == SlotUse::kPowerFlow || slot.use == SlotUse::kNotHeld) return "-";
+  if (slot.use == SlotUse::kPowerFlow || slot.use == SlotUse::kNotHeld ||
+      slot.use == SlotUse::kNotEncoded)
+    return "-";
   if (slot.label) return "3";
   if (slot.type == 1) return (slot.output ? "%Q" : "%M") + std::to_string(1 + 16 * serial);
   return "%R" + std::to_string(101 + 20 * serial);
@@ -348,7 +350,9 @@ inline std::string BaselineBody(const HInstructionDefinition& def, int generatio
     for (int k = 0; k < n; ++k) {
       logic_compiler::OperandSlot slot;
       logic_compiler::DescribeSlot(def, generation, output, k, slot);
-      if (slot.use != logic_compiler::SlotUse::kNotHeld) any = true;
+      if (slot.use != logic_compiler::SlotUse::kNotHeld &&
+          slot.use != logic_compiler::SlotUse::kNotEncoded)
+        any = true;
       (output ? l.out : l.in).push_back(GeneratedOperand(slot, serial++));
     }
   }

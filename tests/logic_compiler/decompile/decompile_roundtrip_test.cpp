@@ -103,7 +103,7 @@ TEST(DecompileRoundTrip, FixedBitsAndTimers) {
       l.Instruction(57);
       l.Rung();
       l.Instruction(7, {Bit(MOX_I, 1)});
-      l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
+      l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)});
     });
     ASSERT_EQ(t.first, 1) << cpu;
     ASSERT_EQ(t.decompiled, 1) << cpu;
@@ -119,7 +119,7 @@ TEST(DecompileRoundTrip, Generation2TimerSwallowsItsAlwaysOnAnd) {
   RoundTrip t = CompileDecompileCompile("KVTC2-R1L", [](data::ListBuilder& l) {
     l.Rung();
     l.Instruction(7, {Bit(MOX_I, 1)});
-    l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
+    l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)});
     l.Instruction(13, {}, {Bit(MOX_Q, 2)});
   });
   ASSERT_EQ(t.first, 1);

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decompile/code_reader.h"
+#include "base/code_reader.h"
 #include "decompile/ebin_decompilelistinserter.h"
 // The reader and writer of the text form are compiled into this binary by
 // blocktext_test.cpp (host sources are not part of the library).
@@ -178,8 +178,8 @@ struct Form {
 const Form kForms[] = {
     // ---- generation 3 -----------------------------------------------------
     {kGen3, "LD %I1\nBLKCLR %R10 8\n"},
-    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
-    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20\n"},
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> - %R20\n"},
+    {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> - %R20\n"},
     {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n"},
     {kGen3, "LD %I1\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> %R10:28\n"},
     {kGen3, "LD %I1\nBLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n"},
@@ -192,14 +192,14 @@ const Form kForms[] = {
     {kGen3, "LDON\nST %Q5\n"},
     {kGen3, "LDFS\nSTFS\n"},
     {kGen3, "LD %I1\nANDON\nORFS\nORON\nLDNFS\nST %Q1\n"},
-    {kGen3, "LD %I1\nTMR %R10 %R13 -> %R14\n"},
+    {kGen3, "LD %I1\nTMR %R10 %R13 -> -\n"},
     {kGen3, "CMT 7\n"},
     {kGen3, "LD %I1\nJMP 3\nrung\nLBL 3\nLD %I2\nST %Q2\n"},
     {kGen3, "LD %I1\nMCR 2\nLD %I2\nST %Q2\nENDMCR 2\n"},
     {kGen3, "LD %I1\nEQ %R1 %R2\n"},
-    {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n"},
+    {kGen3, "LD %I1\nSHL %R1 %R2 4 -> - %R4\n"},
     {kGen3, "LD %I1\nBITSET %R1 %R2 3\n"},
-    {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n"},
+    {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> - %R5 %R6\n"},
     {kGen3, "LD %I1\nADD_DINT %R20:4 DINT#70000 -> %R30:4\n"},
     {kGen3, "LD %I1\nADD_DINT %M17:4 DINT#-1 -> %M49:4\n"},
     {kGen3, "LD %I1\nMUL_DINT %R20:4 %R22:4 -> %R30:4\n"},
@@ -216,7 +216,7 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nMOVE %R1 5 -> %R3\n"},
     {kGen3, "LD %I1\nRANGE_INT %R1 -5 %R3\n"},
     {kGen3, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
-    {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
+    {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> - %R10\n"},
     {kGen3, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
     // Special functions in their ladder shapes.
     {kGen3, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n"},
@@ -232,10 +232,10 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nhint 0 0\nLD %I2\nOR %I3\nST %Q1\nhint 0 5\nLDN %I4\nST %Q2\n", "il"},
     // The IL timer behind its hint record, in a ladder and an IL block; it
     // keeps no output in the code, so the text comes back without it.
-    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n"},
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\n"},
     {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
-    {kGen3, "LD %I1\nTON %R20 - %R23 -> %R24\n"},
-    {kGen3, "LD %I1\nILTON %R30 %I2 %R33 -> %R34\nST %Q3\n", "il"},
+    {kGen3, "LD %I1\nTON %R20 - %R23 -> -\n"},
+    {kGen3, "LD %I1\nILTON %R30 %I2 %R33 -> -\nST %Q3\n", "il"},
     // The ladder timer in an IL block, as the conversion of a ladder block
     // writes it: the accumulator is its power flow.
     {kGen3, "LD %I1\nTMR %R10:6 %R13\nST %Q3\n", "il"},
@@ -253,7 +253,7 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nMCR 2\nLD %I2\nST %Q2\n"},
     {kGen2, "LD %I1\nCALL 4\n"},
     {kGen2, "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
-    {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n"},
+    {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> - %R20\n"},
     {kGen2, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n"},
     {kGen2, "LD %I1\nAND %M17\nOR %G4\nORN %I2\nANDN %T3\nST %Q1\n"},
     {kGen2, "LDN %I5\nLD %M9\nANDBLK\nLD %I6\nORBLK\nNOT\nSTN %Q2\nPOP\n"},
@@ -263,10 +263,10 @@ const Form kForms[] = {
     {kGen2, "LDON\nST %Q5\n"},
     {kGen2, "LDFS\nSTFS\n"},
     {kGen2, "LD %I1\nANDON\nORFS\nORON\nLDNFS\nST %Q1\n"},
-    {kGen2, "LD %I1\nTMR %R10 %R13 -> %R14\nST %Q2\n"},
-    {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
-    {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
-    {kGen2, "LD %I2\nUPCTR %R20 - 100 -> %R24\n"},
+    {kGen2, "LD %I1\nTMR %R10 %R13 -> -\nST %Q2\n"},
+    {kGen2, "LD %I1\nTMRB %R20 - %R23 -> -\nST %Q2\n"},
+    {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> -\nST %Q2\n"},
+    {kGen2, "LD %I2\nUPCTR %R20 - 100 -> -\n"},
     {kGen2, "CMT 7\n"},
     {kGen2, "ENDMCR\n"},
     {kGen2, "LD %I1\nSER %R10\n"},
@@ -282,11 +282,11 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nMOVE_INT %R1 3 -> %R10\n"},
     {kGen2, "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
     {kGen2, "LD %I1\nEQ %R1 -5\n"},
-    {kGen2, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n"},
+    {kGen2, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> - %R5 %R6\n"},
     {kGen2, "LD %I1\nRANGE_DINT %R30:4 DINT#-5 %R40:4\n"},
     {kGen2, "LD %I1\nRANGE_INT %R1 -5 %R3\n"},
     {kGen2, "LD %I1\nBITPOS %R1 3 -> %R10\n"},
-    {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"},
+    {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> - %R10\n"},
     // Special functions in their ladder shapes.
     {kGen2, "LD %I1\nSHIFTW - %R1 %R10 10 -> %R20\n"},
     {kGen2, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n"},
@@ -314,7 +314,7 @@ const Form kForms[] = {
     {kGen3, "LD_INT %R1\nST_DINT %R4:4\nST_REAL %R6:4\n", "il"},
     {kGen3, "LD %I1\nARRMOVE_INT %R1 1 2 3 2 -> %R100\nARRMOVE_DINT %R1 1 2 3 2 -> %R100\n"},
     {kGen3, "LD %I1\nARRMOVE_BYTE %R1 1 2 3 2 -> %R100\nARRMOVE_B8 %R1 1 2 3 2 -> %R100\n"},
-    {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
+    {kGen3, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> - %R10\n"},
     {kGen3,
      "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
      "ILRANGE_INT %R1 %R2 %R3\nILEQ_REAL %R1:4 REAL#1.5\nILEQ_DINT %R1:4 %R3:4\n"
@@ -349,12 +349,12 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nSHIFTB - %I1 %M17 20 -> %Q1\nSHIFTB - %R1 %R5 20 -> %R9\n"},
     {kGen2, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n"},
     {kGen2, "LD %I1\nISRCH_DINT %R1 %R2 %R10:4 5 -> %R20\nICOMMREQ %R1 %R2 %R3\n", "il"},
-    {kGen2, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\nILUPCTR %R40 %I3 %R43 -> %R44\n", "il"},
-    {kGen2, "LD %I1\nILTMRB %R30 %I2 %R33 -> %R34\nST %Q3\n", "il"},
+    {kGen2, "LD %I1\nILTMR %R30 %I2 %R33 -> -\nILUPCTR %R40 %I3 %R43 -> -\n", "il"},
+    {kGen2, "LD %I1\nILTMRB %R30 %I2 %R33 -> -\nST %Q3\n", "il"},
     {kGen2, "LD %I1\nILSUB2 %R1 5\nST_INT %R3\nILSHIFTW %I1 %R1 %R10 3 -> %R20\n", "il"},
     {kGen2, "LD_INT %R1\nST_INT %R2\nST_DINT %R4:4\n", "il"},
     {kGen2, "LD %I1\nARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"},
-    {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n"},
+    {kGen2, "LD %I1\nSRCH_BYTE %R1 1 %R20 3 -> - %R10\n"},
     {kGen2, "LD %I1\nMOVE_BOOL %I1 16 -> %Q17\nMOVE_BOOL %I1 17 -> %R4\n"},
     {kGen2,
      "ILMASKCMP %R1 %R2 %R3 %R4 2 -> %R10 %R11\nILRANGE_DINT %R1:4 %R3:4 %R5:4\n"
@@ -398,16 +398,16 @@ const Limit kLimits[] = {
     {kGen3, "ld", "WIRE\n", kCompileFails, "no code"},
     {kGen3, "ld", "ROWS 3\n", kCompileFails, "no code"},
     {kGen3, "ld", "HINT 1 2\n", kCompileFails, "a hint is the compiler's own record"},
-    {kGen3, "ld", "TMRON %R1 %R2 -> %R3\nTMROFF %R1 %R2 -> %R3\n", kCompileFails,
+    {kGen3, "ld", "TMRON %R1 %R2 -> -\nTMROFF %R1 %R2 -> -\n", kCompileFails,
      "no instance size in the set"},
-    {kGen3, "ld", "TMRP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "CNTUP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "CNTDN %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "CNTUD %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "RTMON %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "TMRB %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "TMRP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "CNTUP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "CNTDN %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "CNTUD %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "RTMON %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "RTMOFF %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "RTMP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "TMRB %R1 %R2 -> -\n", kCompileFails, "no instance size"},
     {kGen3, "ld", "LD %I1\nNOP\nST %Q1\n", kDecompileDrops,
      "the decompiler adds no NOP to the list (it does nothing: the code keeps its meaning)"},
     {kGen3, "il", "MOVBOOL46 %M1 3 -> %M20\n", kCompileFails,
@@ -428,15 +428,15 @@ const Limit kLimits[] = {
      "the decompiler adds no NOP to the list (it does nothing: the code keeps its meaning)"},
     {kGen2, "ld", "ENDMCR 2\n", kCompileFails,
      "the generation-2 ENDMCR's code holds no number: refused rather than dropped"},
-    {kGen2, "ld", "TMRON %R1 %R2 -> %R3\n", kCompileFails, "no instance size in the set"},
-    {kGen2, "ld", "TMROFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "TMRP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "CNTUP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "CNTDN %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "CNTUD %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "RTMON %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "RTMOFF %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "RTMP %R1 %R2 -> %R3\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "TMRON %R1 %R2 -> -\n", kCompileFails, "no instance size in the set"},
+    {kGen2, "ld", "TMROFF %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "TMRP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "CNTUP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "CNTDN %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "CNTUD %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "RTMON %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "RTMOFF %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen2, "ld", "RTMP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
 };
 
 std::string Where(const char* cpu, const char* body) {
@@ -498,7 +498,7 @@ TEST(RoundTripForms, EveryInstructionOfBothSetsIsCovered) {
 // reads that shape to the bytes of the full (block, power flow, preset ->
 // output) layout.
 TEST(RoundTripForms, Generation2CounterAsTheDecompilerRebuildsIt) {
-  Trip t = RoundTrip(kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n");
+  Trip t = RoundTrip(kGen2, "LD %I2\nUPCTR %R20 - %R23 -> -\nST %Q2\n");
   ASSERT_EQ(t.stage, kRoundTrips) << t.error;
   EXPECT_EQ(t.text, "block COPY main ld\n  LD %I2\n  UPCTR %R20:6 %R23\n  ST %Q2\n");
   EXPECT_EQ(t.original, t.recompiled);
@@ -516,26 +516,26 @@ TEST(RoundTripForms, DecompiledShapesInTheTextForm) {
     const char* body;
     const char* text;  // the decompiled instruction lines
   } cases[] = {
-      {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
+      {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> - %R20\n",
        "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
-      {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20\n",
+      {kGen2, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> - %R20\n",
        "  LD %I1\n  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20\n"},
-      {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\n", "  LD %I1\n  TMRB %R20:6 - %R23\n"},
+      {kGen2, "LD %I1\nTMRB %R20 - %R23 -> -\n", "  LD %I1\n  TMRB %R20:6 - %R23\n"},
       {kGen2, "ENDMCR\n", "  ENDMCR\n"},
-      {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n", "  LD %I1\n  SHL %R1 %R2 4 -> %R4\n"},
-      {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6\n",
+      {kGen3, "LD %I1\nSHL %R1 %R2 4 -> - %R4\n", "  LD %I1\n  SHL %R1 %R2 4 -> %R4\n"},
+      {kGen3, "LD %I1\nMASKCMP %R1 %R2 %R3 %R4 2 -> - %R5 %R6\n",
        "  LD %I1\n  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6\n"},
       // An end inside the code is kept (the code behind it would run).
       {kGen3, "LD %I1\nEND\nRET\nST %Q1\n", "  LD %I1\n  END\n  RET\n  ST %Q1\n"},
-      {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
+      {kGen3, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> - %R10\n",
        "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
       // A 16-bit constant is spelled by the type of its input: signed for
       // an INT, unsigned for a WORD.
       {kGen3, "LD %I1\nADD %R1 -5 -> %R2\n", "  LD %I1\n  ADD %R1 -5 -> %R2\n"},
       {kGen2, "LD %I1\nADD %R1 -32768 -> %R2\n", "  LD %I1\n  ADD %R1 -32768 -> %R2\n"},
       {kGen3, "LD %I1\nADD %R1 32767 -> %R2\n", "  LD %I1\n  ADD %R1 32767 -> %R2\n"},
-      {kGen3, "LD %I1\nSHL 65535 %R2 1 -> %R3 %R4\n", "  LD %I1\n  SHL 65535 %R2 1 -> %R4\n"},
-      {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n",
+      {kGen3, "LD %I1\nSHL 65535 %R2 1 -> - %R4\n", "  LD %I1\n  SHL 65535 %R2 1 -> %R4\n"},
+      {kGen2, "LD %I1\nSRCH_WORD %R1 1 %R20 4 -> - %R10\n",
        "  LD %I1\n  SRCH_WORD %R1 1 %R20 4 -> %R10\n"},
   };
   for (const Case& c : cases) {
@@ -611,7 +611,7 @@ TEST(RoundTripForms, Generation2TimerOfAnUnknownTypeIsRefused) {
   HInstructionSet* set = SornGetCpuDefinition(kGen2)->GetInstructionSet();
   EBlockDoc* block = nullptr;
   std::string error;
-  ASSERT_TRUE(ReadText("block ORIG main ld\nrung\n  LD %I1\n  TMRB %R20 - %R23 -> %R24\n",
+  ASSERT_TRUE(ReadText("block ORIG main ld\nrung\n  LD %I1\n  TMRB %R20 - %R23 -> -\n",
                               "t", set, h.project(), block, error))
       << error;
   lw_test::Result r = h.Compile(block);
@@ -641,7 +641,7 @@ TEST(RoundTripForms, Generation3TimerOfItsOwnCodeNeedsItsTimerType) {
   HInstructionSet* set = SornGetCpuDefinition(kGen3)->GetInstructionSet();
   EBlockDoc* block = nullptr;
   std::string error;
-  ASSERT_TRUE(ReadText("block ORIG main ld\nrung\n  LD %I1\n  TON %R20 - %R23 -> %R24\n",
+  ASSERT_TRUE(ReadText("block ORIG main ld\nrung\n  LD %I1\n  TON %R20 - %R23 -> -\n",
                               "t", set, h.project(), block, error))
       << error;
   lw_test::Result r = h.Compile(block);
@@ -823,7 +823,7 @@ struct ConvertedLimit {
 const ConvertedLimit kConvertedLimits[] = {
     {kGen3, "LD %I1\nBITSEQB %R100 - - %R1 %M17 20\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
-    {kGen3, "LD %I1\nTON %R20 - %R23 -> %R24\n", kCompileFails,
+    {kGen3, "LD %I1\nTON %R20 - %R23 -> -\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen3, "LD %I1\nSER %R10\n", kCompileFails,
      "8286: the ladder record takes no further boolean inputs, the record converter two"},
@@ -847,7 +847,7 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: no converter for a DINT or DWORD block move"},
     {kGen3, "LD %I1\nBLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R10:28\n", kCompileFails,
      "8286: no converter for a DINT or DWORD block move"},
-    {kGen3, "LD %I1\nSHL %R1 %R2 4 -> %R3 %R4\n", kCompileFails,
+    {kGen3, "LD %I1\nSHL %R1 %R2 4 -> - %R4\n", kCompileFails,
      "8286: its ladder shape matches no converter's operands"},
     {kGen3, "LD %I1\nBITSET %R1 %R2 3\n", kCompileFails,
      "8286: its ladder shape matches no converter's operands"},
@@ -863,7 +863,7 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: the ladder PID takes no further boolean inputs, the PID converter three"},
     {kGen3, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
      "8286: no converter for DO_IO"},
-    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> %R34\n", kCompileFails,
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\n", kCompileFails,
      "8286: an IL instruction in a ladder block has no conversion type"},
     {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n", kCompileFails,
      "8286: no converter for motion and Modbus TCP blocks"},
@@ -882,11 +882,11 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: no converter for the generation-2 scale function"},
     {kGen2, "LD %I1\nMCRN 3\nLD %I2\nST %Q2\nENDMCRN 3\n", kCompileFails,
      "8286: no converter for the generation-2 numbered MCR"},
-    {kGen2, "LD %I1\nTMRB %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
+    {kGen2, "LD %I1\nTMRB %R20 - %R23 -> -\nST %Q2\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
-    {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n", kCompileFails,
+    {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> -\nST %Q2\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
-    {kGen2, "LD %I2\nUPCTR %R20 - 100 -> %R24\n", kCompileFails,
+    {kGen2, "LD %I2\nUPCTR %R20 - 100 -> -\n", kCompileFails,
      "8287: the box takes a further boolean input the rung does not give (the shapes with one sub-expression per input are below)"},
     {kGen2, "LD %I1\nADD_DINT3 %R30:4 DINT#700 %R40:4\n", kCompileFails,
      "8286: no conversion type: no IL form reads its code back"},
@@ -912,18 +912,18 @@ const ConvertedLimit* FindConvertedLimit(const char* cpu, const char* body) {
 const Form kConvertedOnlyForms[] = {
     {kGen3, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
-    {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n"},
+    {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> -\nST %Q1\n"},
     // The ladder timer converts without a hint; its ENO is loaded behind it
     // when a coil follows.
-    {kGen3, "LD %I1\nAND %I2\nTMR %R10 %R13 -> %R14\nST %Q1\n"},
-    {kGen2, "LD %I1\nAND %I2\nTMR %R10 %R13 -> %R14\nST %Q1\nAND %I3\nST %Q2\n"},
+    {kGen3, "LD %I1\nAND %I2\nTMR %R10 %R13 -> -\nST %Q1\n"},
+    {kGen2, "LD %I1\nAND %I2\nTMR %R10 %R13 -> -\nST %Q1\nAND %I3\nST %Q2\n"},
     {kGen3, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
     {kGen3, "LD %I1\nLD %I2\nSHIFTB - %I1 %M17 20 -> %Q1\n"},
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n"},
     {kGen3, "LD %I1\nLD %I2\nLD %I3\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n"},
     {kGen2, "LD %I1\nLD %I2\nLD %I3\nBITSEQB %R100 - - %R1 %M17 20\n"},
-    {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nST %Q2\n"},
-    {kGen2, "LD %I1\nLD %I2\nUPCTR %R20 - %R23 -> %R24\nST %Q2\n"},
+    {kGen2, "LD %I1\nLD %I2\nTMRB %R20 - %R23 -> -\nST %Q2\n"},
+    {kGen2, "LD %I1\nLD %I2\nUPCTR %R20 - %R23 -> -\nST %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nSHIFTW - %R1 %R10 10 -> %R20\n"},
     // The PID and record of the conversion's test set, whose hints name the
     // IL forms the decoder reads (336, 343).
@@ -1107,17 +1107,13 @@ struct LineException {
 const LineException kLineExceptions[] = {
     {nullptr, "accumulators %M1001 4 %R9001 4 %M1101 8", "accumulators %M1001 4 %R9001 4",
      "the temporaries' region reaches a block file only through the LD-to-IL conversion"},
-    {nullptr, "  TMR %R10:6 %R13 -> %R14", "  TMR %R10:6 %R13",
-     "a timer's code holds its control block twice, not its output; the control block comes "
-     "back with its instance size"},
-    {nullptr, "  TON %R20:6 - %R23 -> %R24", "  TON %R20:6 - %R23", "as TMR"},
-    {nullptr, "  UPCTR %R20:6 - %R23 -> %R24", "  UPCTR %R20:6 %R23",
-     "a generation-2 counter's code holds neither its power-flow input nor its output"},
+    {nullptr, "  UPCTR %R20:6 - %R23", "  UPCTR %R20:6 %R23",
+     "a generation-2 counter's code does not hold its power-flow input"},
     {nullptr, "  BLKMV_INT 1 2 3 4 5 6 -7 -> %R10", "  BLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14",
      "the decompiler gives the destination the 14 bytes the block move writes"},
-    {nullptr, "  SRCH_DINT %R30 %R40 DINT#70000 5 -> %Q1 %R50", "  SRCH_DINT %R30 %R40 DINT#70000 5 -> %R50",
+    {nullptr, "  SRCH_DINT %R30 %R40 DINT#70000 5 -> - %R50", "  SRCH_DINT %R30 %R40 DINT#70000 5 -> %R50",
      "a search's found flag is not in its code"},
-    {nullptr, "  SRCH_WORD %R1 1 %R20 4 -> %Q1 %R10", "  SRCH_WORD %R1 1 %R20 4 -> %R10", "as SRCH_DINT"},
+    {nullptr, "  SRCH_WORD %R1 1 %R20 4 -> - %R10", "  SRCH_WORD %R1 1 %R20 4 -> %R10", "as SRCH_DINT"},
     {nullptr, "  comment 1", "  CMT 1", "a comment record comes back as the instruction CMT"},
 };
 
@@ -1219,35 +1215,35 @@ std::string FormattedForm(const Form& f) {
 // ORDER FORM EXCEPTIONS: the lines of the round-trip table that come back
 // otherwise, each because the block file does not hold what differs.
 const LineException kFormLineExceptions[] = {
-    {nullptr, "  TMR %R10:6 %R13 -> %R14", "  TMR %R10:6 %R13",
+    {nullptr, "  TMR %R10:6 %R13 -> -", "  TMR %R10:6 %R13",
      "a control block comes back with its instance size, the size its plain spelling takes; the code does not hold this output"},
-    {nullptr, "  TON %R20:6 - %R23 -> %R24", "  TON %R20:6 - %R23",
+    {nullptr, "  TON %R20:6 - %R23 -> -", "  TON %R20:6 - %R23",
      "as TMR"},
-    {nullptr, "  TMRB %R20:6 - %R23 -> %R24", "  TMRB %R20:6 - %R23",
+    {nullptr, "  TMRB %R20:6 - %R23 -> -", "  TMRB %R20:6 - %R23",
      "as TMR"},
-    {nullptr, "  UPCTR %R20:6 - %R23 -> %R24", "  UPCTR %R20:6 %R23",
+    {nullptr, "  UPCTR %R20:6 - %R23 -> -", "  UPCTR %R20:6 %R23",
      "as TMR; nor its power-flow input"},
-    {nullptr, "  UPCTR %R20:6 - 100 -> %R24", "  UPCTR %R20:6 100",
+    {nullptr, "  UPCTR %R20:6 - 100 -> -", "  UPCTR %R20:6 100",
      "as UPCTR"},
-    {nullptr, "  ILTMR %R30:6 %I2 %R33 -> %R34", "  ILTMR %R30:6 %I2 %R33",
+    {nullptr, "  ILTMR %R30:6 %I2 %R33 -> -", "  ILTMR %R30:6 %I2 %R33",
      "as TMR"},
-    {nullptr, "  ILTON %R30:6 %I2 %R33 -> %R34", "  ILTON %R30:6 %I2 %R33",
+    {nullptr, "  ILTON %R30:6 %I2 %R33 -> -", "  ILTON %R30:6 %I2 %R33",
      "as TMR"},
-    {nullptr, "  ILTMRB %R30:6 %I2 %R33 -> %R34", "  ILTMRB %R30:6 %I2 %R33",
+    {nullptr, "  ILTMRB %R30:6 %I2 %R33 -> -", "  ILTMRB %R30:6 %I2 %R33",
      "as TMR"},
-    {nullptr, "  ILUPCTR %R40:6 %I3 %R43 -> %R44", "  ILUPCTR %R40:6 %I3 %R43",
+    {nullptr, "  ILUPCTR %R40:6 %I3 %R43 -> -", "  ILUPCTR %R40:6 %I3 %R43",
      "as TMR"},
-    {nullptr, "  SRCH_DINT %R1 %R2 %R10:4 5 -> %Q1 %R20", "  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20",
+    {nullptr, "  SRCH_DINT %R1 %R2 %R10:4 5 -> - %R20", "  SRCH_DINT %R1 %R2 %R10:4 5 -> %R20",
      "a search's found flag is not in its code"},
-    {nullptr, "  SRCH_DINT %R1 %R2 DINT#70000 5 -> %Q1 %R20", "  SRCH_DINT %R1 %R2 DINT#70000 5 -> %R20",
+    {nullptr, "  SRCH_DINT %R1 %R2 DINT#70000 5 -> - %R20", "  SRCH_DINT %R1 %R2 DINT#70000 5 -> %R20",
      "as SRCH_DINT"},
-    {nullptr, "  SRCH_WORD %R1 1 %R20 4 -> %Q1 %R10", "  SRCH_WORD %R1 1 %R20 4 -> %R10",
+    {nullptr, "  SRCH_WORD %R1 1 %R20 4 -> - %R10", "  SRCH_WORD %R1 1 %R20 4 -> %R10",
      "as SRCH_DINT"},
-    {nullptr, "  SRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10", "  SRCH_BYTE %R1 1 %R20 3 -> %R10",
+    {nullptr, "  SRCH_BYTE %R1 1 %R20 3 -> - %R10", "  SRCH_BYTE %R1 1 %R20 3 -> %R10",
      "as SRCH_DINT"},
-    {nullptr, "  MASKCMP %R1 %R2 %R3 %R4 2 -> %Q1 %R5 %R6", "  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6",
+    {nullptr, "  MASKCMP %R1 %R2 %R3 %R4 2 -> - %R5 %R6", "  MASKCMP %R1 %R2 %R3 %R4 2 -> %R5 %R6",
      "the first output is not in the code"},
-    {nullptr, "  SHL %R1 %R2 4 -> %R3 %R4", "  SHL %R1 %R2 4 -> %R4",
+    {nullptr, "  SHL %R1 %R2 4 -> - %R4", "  SHL %R1 %R2 4 -> %R4",
      "as MASKCMP"},
     {nullptr, "  ANDON", "  AND %S7",
      "a fixed bit is coded as the load or logic of its system bit"},
@@ -1304,11 +1300,9 @@ namespace {
 //
 // Every form of the tables above, compiled normally and (a ladder form)
 // converted to IL: the block header's highest reference of each area must
-// reach the last unit the code addresses there. The code is read here, not
-// by the library's decoder: the recording encoder's log gives the sequence
-// of records and each operand's kind (so the record lengths of the
-// generation's forms), and the addresses are decoded from the code bytes
-// with the base tables of both generations. What an operand covers from its
+// reach the last unit the code addresses there. The code is read by the
+// tests' own reader (base/code_reader.h, from the layout tables), not by
+// the library's decoder. What an operand covers from its
 // address is told by the instruction: one unit, a move's length in words,
 // a shift register's length, two words of a DINT or REAL result in the
 // integer accumulator. A converted block must give every area the highest
@@ -1317,138 +1311,9 @@ namespace {
 
 using code_reader::Addressed;
 using code_reader::AreaBase;
-using code_reader::DecodeAddress;
+using code_reader::CodeRecord;
 using code_reader::IsRegisterArea;
 using code_reader::kBases;
-using code_reader::kConstBase2;
-using code_reader::kConstBase3;
-
-// A record of the code: the instruction's id and its operands as addressed.
-struct Record {
-  MoxInstrId id = -1;  // -1: a hint
-  std::vector<Addressed> ops;
-};
-
-// The kind of each operand of a log line "id AREAn:kind/size ...".
-std::vector<unsigned> KindsOf(const std::string& line, MoxInstrId& id) {
-  std::istringstream in(line);
-  in >> id;
-  std::vector<unsigned> kinds;
-  for (std::string op; in >> op;) {
-    const std::size_t colon = op.find(':'), slash = op.find('/');
-    kinds.push_back(static_cast<unsigned>(std::stoul(op.substr(colon + 1, slash - colon - 1))));
-  }
-  return kinds;
-}
-
-// Reads the code area record by record, in the order of the log; false
-// (with why) when the bytes do not hold what the log says was encoded.
-bool ReadCode(const Bytes& pdt, const std::vector<std::string>& log, HInstructionSet* set,
-              bool generation3, std::vector<Record>& records, std::string& why) {
-  std::size_t p = 144;
-  auto need = [&](std::size_t n) {
-    if (p + n <= pdt.size()) return true;
-    why = "the code ends inside a record at " + std::to_string(p);
-    return false;
-  };
-  auto le16 = [&](std::size_t at) { return static_cast<std::uint32_t>(pdt[at] | pdt[at + 1] << 8); };
-  for (const std::string& line : log) {
-    if (line.rfind("hint", 0) == 0) {
-      const std::size_t n = generation3 ? 5 : 6;
-      if (!need(n) || pdt[p] != (generation3 ? 0x08 : 0xF7)) {
-        why = "no hint record at " + std::to_string(p) + " for " + line;
-        return false;
-      }
-      p += n;
-      continue;
-    }
-    Record r;
-    const std::vector<unsigned> kinds = KindsOf(line, r.id);
-    HInstructionDefinition* def = nullptr;
-    if (!set->QueryByID(r.id, def) || !def) {
-      why = "no definition of " + line;
-      return false;
-    }
-    const std::uint32_t code = def->GetBinaryCode();
-    const bool function = generation3 ? (code & 0x80000000u) != 0 : (code & 0x800000u) != 0;
-    if (function) {
-      const std::size_t n = generation3 ? 4 : 3;
-      if (!need(n)) return false;
-      std::uint32_t read = 0;
-      for (std::size_t k = 0; k < n; ++k) read = read << 8 | pdt[p + k];
-      if (read != code) {
-        why = "the code at " + std::to_string(p) + " is not that of " + line;
-        return false;
-      }
-      p += n;
-      const bool timer = generation3 && def->GetTimerType() != 0xFFFF;
-      if (timer && def->GetProxyRule() == 165) p += 2;
-      for (unsigned kind : kinds) {
-        if (generation3 && !timer && kind == PROXY_OP_BIN_CONST_2BYTE) {
-          if (!need(2)) return false;
-          Addressed c;
-          c.area = MOX_CONST;
-          c.constant = static_cast<std::int16_t>(le16(p));
-          r.ops.push_back(c);
-          p += 2;
-        } else if (!generation3 && kind == PROXY_OP_BIN_CONST_1BYTE) {
-          if (!need(1)) return false;
-          Addressed c;
-          c.area = MOX_CONST;
-          c.constant = pdt[p];
-          r.ops.push_back(c);
-          p += 1;
-        } else {
-          if (!need(3)) return false;
-          const bool bitOp = !timer && (kind == PROXY_OP_BOOL || kind == PROXY_OP_FUNC_BIT_OR_WORD);
-          if (generation3 && bitOp) {
-            r.ops.push_back(DecodeAddress((pdt[p] & 0x0Fu) << 16 | le16(p + 1), true, true));
-          } else if (!generation3 && kind == PROXY_OP_BOOL) {
-            // the byte that holds the bit, the bit's place in it in the
-            // upper nibble
-            Addressed byte = DecodeAddress(le16(p + 1), false, false);
-            byte.ref += pdt[p] >> 4;
-            byte.bit = true;
-            r.ops.push_back(byte);
-          } else if (!generation3 && kind == PROXY_OP_WORD_AREA_BITS) {
-            r.ops.push_back(pdt[p] == 0x01 ? DecodeAddress(kConstBase2 + le16(p + 1), false, false)
-                                           : DecodeAddress(le16(p + 1), false, false));
-          } else {
-            r.ops.push_back(DecodeAddress(static_cast<std::uint32_t>(pdt[p]) << 16 | le16(p + 1),
-                                          generation3, false));
-          }
-          p += 3;
-        }
-      }
-    } else if (r.id == 26) {  // jump: code, displacement, label (generation 2: its F6 record)
-      p += generation3 ? 5 : 6;
-    } else if (generation3 && (r.id == 27 || r.id == 28)) {
-      p += 3;
-    } else if ((code & 0xFF00u) != 0) {
-      p += generation3 ? 5 : 4;
-    } else if (!generation3 && (r.id == 333 || r.id == 25 || r.id == 344 || r.id == 24)) {
-      p += 3;
-    } else if ((code & 0xFFu) > 15) {  // a bit instruction
-      if (!need(generation3 ? 3 : 2)) return false;
-      r.ops.push_back(generation3
-                          ? DecodeAddress((pdt[p] & 0x0Fu) << 16 | le16(p + 1), true, true)
-                          : DecodeAddress((pdt[p] & 0x0Fu) << 8 | pdt[p + 1], false, true));
-      p += generation3 ? 3 : 2;
-    } else {
-      p += 1;
-    }
-    if (p > pdt.size()) {
-      why = "the code ends inside " + line;
-      return false;
-    }
-    records.push_back(std::move(r));
-  }
-  if (p != pdt.size()) {
-    why = std::to_string(pdt.size() - p) + " bytes of code after the last record";
-    return false;
-  }
-  return true;
-}
 
 // The last unit (bit of a bit area, register of a register area) each area's
 // operands reach, by what the instruction does with them; the integer
@@ -1465,43 +1330,46 @@ void Raise(Reach& reach, MoxMemoryRangeEnum area, std::uint32_t last) {
 bool InAccumulator(const Addressed& a) { return a.area == MOX_R && a.ref >= 9001 && a.ref <= 9004; }
 
 // Only the operands `counted` takes count (all when it is empty).
-Reach WhatTheCodeAddresses(const std::vector<Record>& records, HInstructionSet* set,
+Reach WhatTheCodeAddresses(const std::vector<CodeRecord>& records, HInstructionSet* set,
                            const std::function<bool(const Addressed&)>& counted = {}) {
   Reach reach;
-  for (const Record& r : records) {
+  for (const CodeRecord& record : records) {
+    if (record.hint) continue;  // hints raise no highest reference
+    const CodeRecord& r = record;
+    const std::vector<Addressed>& ops = r.operands;
     HInstructionDefinition* def = nullptr;
-    set->QueryByID(r.id, def);
+    if (r.id >= 0) set->QueryByID(r.id, def);
     // Units of each operand: a bit; a register; a byte of a bit area.
-    std::vector<std::uint32_t> units(r.ops.size(), 1);
-    for (std::size_t k = 0; k < r.ops.size(); ++k)
-      if (!r.ops[k].bit && !IsRegisterArea(r.ops[k].area)) units[k] = 8;
+    std::vector<std::uint32_t> units(ops.size(), 1);
+    for (std::size_t k = 0; k < ops.size(); ++k)
+      if (!ops[k].bit && !IsRegisterArea(ops[k].area)) units[k] = 8;
     const MoxInstrId own = def ? def->GetInstID() : r.id;
     auto constantAt = [&](std::size_t k) {
-      return k < r.ops.size() && r.ops[k].area == MOX_CONST ? r.ops[k].constant : 0;
+      return k < ops.size() && ops[k].area == MOX_CONST ? ops[k].constant : 0;
     };
     if ((own == 233 || own == 235) && constantAt(1) > 0) {
       // a move of L words: from its source, to its destination
       const auto words = static_cast<std::uint32_t>(constantAt(1));
       for (std::size_t k : {std::size_t{0}, std::size_t{2}})
-        if (k < r.ops.size())
-          units[k] = r.ops[k].bit || IsRegisterArea(r.ops[k].area) ? words : 16 * words;
+        if (k < ops.size())
+          units[k] = ops[k].bit || IsRegisterArea(ops[k].area) ? words : 16 * words;
     }
-    if ((own == 267 || own == 269) && constantAt(2) > 0 && r.ops.size() > 1 && !r.ops[1].bit)
+    if ((own == 267 || own == 269) && constantAt(2) > 0 && ops.size() > 1 && !ops[1].bit)
       // a word shift register: its register holds L words
       units[1] = static_cast<std::uint32_t>(constantAt(2)) *
-                 (IsRegisterArea(r.ops[1].area) ? 1 : 16);
-    if ((own == 268 || own == 270) && constantAt(2) > 0 && r.ops.size() > 1) {
+                 (IsRegisterArea(ops[1].area) ? 1 : 16);
+    if ((own == 268 || own == 270) && constantAt(2) > 0 && ops.size() > 1) {
       // a bit shift register: L bits, in a register area the words holding them
       const auto bits = static_cast<std::uint32_t>(constantAt(2));
-      units[1] = IsRegisterArea(r.ops[1].area) ? (bits + 15) / 16 : bits;
+      units[1] = IsRegisterArea(ops[1].area) ? (bits + 15) / 16 : bits;
     }
     // A DINT or REAL in the integer accumulator takes two of its registers.
     EDataType result = def ? def->GetDataType() : static_cast<EDataType>(0);
     if (def && def->GetOutputOperandCount() > 0) def->GetOutputOperandDataType(0, result);
     const bool wide = result == 6 || result == 28;
-    for (std::size_t k = 0; k < r.ops.size(); ++k) {
-      if (wide && InAccumulator(r.ops[k]) && !(own == 233 || own == 235)) units[k] = 2;
-      if (!counted || counted(r.ops[k])) Raise(reach, r.ops[k].area, r.ops[k].ref + units[k] - 1);
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+      if (wide && InAccumulator(ops[k]) && !(own == 233 || own == 235)) units[k] = 2;
+      if (!counted || counted(ops[k])) Raise(reach, ops[k].area, ops[k].ref + units[k] - 1);
     }
   }
   return reach;
@@ -1524,7 +1392,7 @@ bool ConversionOwn(const Addressed& a) {
 struct Compiled {
   bool ok = false;
   Bytes pdt;
-  std::vector<Record> records;
+  std::vector<CodeRecord> records;
   std::string why;
 };
 
@@ -1546,7 +1414,7 @@ Compiled CompileForm(const char* cpu, const std::string& body, const char* langu
   const lw_test::Result r = h.Compile(block);
   if (!r.ok) return c;
   c.pdt = r.pdt;
-  c.ok = ReadCode(r.pdt, r.log, set, set->GetGeneration() == 3, c.records, c.why);
+  c.ok = code_reader::ReadCode(r.pdt, 144, set, c.records, c.why);
   if (!c.ok) ADD_FAILURE() << Where(cpu, body.c_str()) << c.why;
   return c;
 }

@@ -39,7 +39,7 @@ TEST(BlockText, TextToBlockToTextIsTheIdentityOnCanonicalText) {
       "rung\n"
       "  LD %I3\n"
       "  ANDN %M9.4\n"
-      "  TON %R10:6 - %R13 -> %R14\n"
+      "  TON %R10:6 - %R13 -> -\n"
       "  comment 7\n"
       "rung\n"
       "  ADD_DINT %R20:4 DINT#-70000 -> %R30:4\n"
@@ -360,9 +360,10 @@ TEST(BlockText, TextCompiledEndToEndMatchesTheDocumentRoad) {
 
 TEST(BlockText, ATimerWithoutItsOutputReadsAndCompilesTheSame) {
   // The decompiler gives a timer without its output: the block file does not
-  // keep it. Such a line must read and compile to the same block file.
+  // keep it. Such a line, and one with '-' at the output, must read and
+  // compile to the same block file.
   lw_test::Bytes pdt[2];
-  const char* texts[] = {"block T main ld\nrung\n  LD %I1\n  TMR %R10 %R13 -> %R14\n",
+  const char* texts[] = {"block T main ld\nrung\n  LD %I1\n  TMR %R10 %R13 -> -\n",
                          "block T main ld\nrung\n  LD %I1\n  TMR %R10 %R13\n"};
   for (int k = 0; k < 2; ++k) {
     lw_test::Harness h("MOX-1L");

@@ -33,7 +33,7 @@ TEST(LogiccCompile, WordShiftCoversItsLengthInTheHeader) {
   struct Case {
     const char* text;
   } cases[] = {
-      {"block S main ld\nrung\n  LD %I1\n  SHL %AI1 3 2 -> %M1 %AQ20\n  ST %Q1\n"},
+      {"block S main ld\nrung\n  LD %I1\n  SHL %AI1 3 2 -> - %AQ20\n  ST %Q1\n"},
       {"block S main il\naccumulators %M1001 4 %R9001 4\n  LD %I1\n"
        "  ILSHL %AI1 3 2 %I4 -> %AQ20\n  ST %Q1\n"},
   };

@@ -31,9 +31,9 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
   } cases[] = {
       {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:7: error 8290: ", "no label 0 in this block"},
       {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:7: error 8290: ", "no label 3 in this block"},
-      {"MOX-1L", "  LD %I1\n  CNTUP %R1 %R2 -> %R3\n",
+      {"MOX-1L", "  LD %I1\n  CNTUP %R1 %R2 -> -\n",
        "b.blk:4:3: error 8291: ", "CNTUP has no control block size"},
-      {"MOX-1L", "  LD %I1\n  TMRB %R1 %R2 -> %R3\n",
+      {"MOX-1L", "  LD %I1\n  TMRB %R1 %R2 -> -\n",
        "b.blk:4:3: error 8291: ", "TMRB has no control block size"},
       // Operands past their area's end and constants that do not fit.
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R10240:4 DINT#7 -> %R5:4\n",
@@ -120,7 +120,7 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
       {"KVTC2-R1L", "  LD %I1\n  MOVE_BOOL %I1:X16 20 -> %R4\n", "b.blk:4:13: error 8311: ",
        "%I1 is written 16 bits wide, but this instruction addresses 20 bits"},
       // A length in memory where the code holds the size it gives.
-      {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> %M1 %R20\n",
+      {"MOX-1L", "  LD %I1\n  SHL %R1 3 %R5 -> - %R20\n",
        "b.blk:4:13: error 8312: ", "The length %R5 of SHL must be a constant"},
       {"KVTC2-R1L", "  LD %I1\n  MOVE_INT %R1 %R5 -> %R10\n",
        "b.blk:4:16: error 8312: ", "The length %R5 of MOVE_INT must be a constant"},
@@ -212,13 +212,13 @@ TEST(LogiccRefusals, AnOperandItsSlotCannotHoldIsRefusedAtItsColumn) {
       // A constant where the instruction writes or keeps its state.
       {"MOX-1L", "ld", "  LD %I1\n  ADD %R1 %R2 -> 5\n", "b.blk:5:18: error 8304: ",
        "The operand 5 cannot stand at output 1 of ADD: the instruction writes there"},
-      {"MOX-1L", "ld", "  LD %I1\n  TMR 5 %R13 -> %R14\n", "b.blk:5:7: error 8304: ",
+      {"MOX-1L", "ld", "  LD %I1\n  TMR 5 %R13 -> -\n", "b.blk:5:7: error 8304: ",
        "writes or keeps its state there"},
       {"MOX-1L", "ld", "  LD %I1\n  BLKCLR 5 8\n", "b.blk:5:10: error 8304: ", "input 1 (IN) of BLKCLR"},
       {"MOX-1L", "ld", "  LD 1\n  ST %Q1\n", "b.blk:4:6: error 8304: ", "it takes a bit reference"},
       {"KVTC2-R1L", "ld", "  LD %I1\n  ST 5\n", "b.blk:5:6: error 8304: ", "output 1 (BIT) of ST"},
       // An operand at a power-flow input.
-      {"MOX-1L", "ld", "  LD %I1\n  TON %R20 %I9 %R23 -> %R24\n", "b.blk:5:12: error 8323: ",
+      {"MOX-1L", "ld", "  LD %I1\n  TON %R20 %I9 %R23 -> -\n", "b.blk:5:12: error 8323: ",
        "input 2 (RESET) of TON takes the rung's power flow, not the operand %I9"},
       // A written size other than the addressed one; a DINT past the last
       // reference the code names.
@@ -374,7 +374,7 @@ TEST(LogiccRefusals, ConstantsAtTheirInputsLimitsComeBackAsWritten) {
 TEST(LogiccRefusals, ConversionRefusalsAreNamedAtTheirLine) {
   Folder f;
   Spit(f / "b.blk", "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I1\n"
-                    "  TON %R20 - %R23 -> %R24\n");
+                    "  TON %R20 - %R23 -> -\n");
   const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", "3", "b.blk"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "b.blk:7:3: error 8287: ")) << r.err;
@@ -453,7 +453,7 @@ TEST(LogiccRefusals, CompileType2WithoutAccumulatorRegionsIsNamedAtTheInstructio
   for (const char* cpu : {"KVQ-2L", "MOX-1", "KVTC2-R1L"}) {
     std::vector<const char*> lines = {"ADD %R1 %R2 -> %R3", "SUB %R1 %R2 -> %R3"};
     // (MOX-1 has no control block size for TMR.)
-    if (std::string(cpu) != "MOX-1") lines.push_back("TMR %R10 %R13 -> %R14");
+    if (std::string(cpu) != "MOX-1") lines.push_back("TMR %R10 %R13 -> -");
     for (const char* line : lines) {
       SCOPED_TRACE(std::string(cpu) + " " + line);
       Folder f;
@@ -544,7 +544,7 @@ TEST(LogiccRefusals, NoSingleRungRecompileOfABlockThatDoesNotCompile) {
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
   const std::string pdt = Slurp(f / "B.pdt");
   Spit(f / "b.blk",
-       "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  CNTUP %R1 %R2 -> %R3\n");
+       "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  CNTUP %R1 %R2 -> -\n");
   const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "error 8301: Rung 1 cannot be recompiled: the whole block does not "
@@ -640,7 +640,7 @@ TEST(LogiccRefusals, ADoIoRangeInBitMemoryReachesItsLastEndInTheHeader) {
 TEST(LogiccRefusals, AConvertedGeneration2TimerDecompilesToTheSameBytes) {
   Folder f;
   Spit(f / "b.blk",
-       "block B main ld\nrung\n  LD %I1\n  AND %I2\n  TMR %R10 %R13 -> %R14\n  ST %Q1\n"
+       "block B main ld\nrung\n  LD %I1\n  AND %I2\n  TMR %R10 %R13 -> -\n  ST %Q1\n"
        "  AND %I3\n  ST %Q2\n");
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "KVTC2-R1L", "--type", "3", "b.blk"}).status, 0);
   const Outcome back = Logicc(f, {"decompile", "--cpu", "KVTC2-R1L", "-o", "d.blk", "B.pdt"});

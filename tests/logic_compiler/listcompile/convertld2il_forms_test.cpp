@@ -2,7 +2,7 @@
 // generated from the instruction sets: each instruction of each CPU's set
 // in a ladder rung (its generated operands, and as many further boolean
 // sub-expressions as the box takes), converted with compile type 3. What
-// converts is read by the tests' own reader of the code (decompile/
+// converts is read by the tests' own reader of the code (base/
 // code_reader.h): every record has the layout of its code's rule, and every
 // operand the line names is found in the code. Then the block file is
 // decompiled, and the decompiled IL text compiles to the same bytes.
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/operand_sweep.h"
-#include "decompile/code_reader.h"
+#include "base/code_reader.h"
 #include "host/blocktext.h"
 
 namespace {
@@ -47,11 +47,10 @@ std::vector<Addressed> NamedOperands(const sweep::Line& line) {
 bool Found(const std::vector<CodeRecord>& records, const Addressed& want) {
   for (const CodeRecord& r : records) {
     if (r.hint) continue;
-    for (const auto& readings : r.operands)
-      for (const Addressed& a : readings) {
-        if (a.area != want.area) continue;
-        if (want.area == MOX_CONST ? a.constant == want.constant : a.ref == want.ref) return true;
-      }
+    for (const Addressed& a : r.operands) {
+      if (a.area != want.area) continue;
+      if (want.area == MOX_CONST ? a.constant == want.constant : a.ref == want.ref) return true;
+    }
   }
   return false;
 }

@@ -79,7 +79,7 @@ const Worked kWorked[] = {
     // A timer with reset: the enable is stored before the reset's
     // sub-expression, the reset after it; the enable is loaded, then the
     // reset; the timer's ENO is the coil's power flow.
-    {"timer with reset", "MOX-1L", "rung\nLD %I1\nLD %I2\nTON %R20 - %R23 -> %R24\nST %Q1\n",
+    {"timer with reset", "MOX-1L", "rung\nLD %I1\nLD %I2\nTON %R20 - %R23 -> -\nST %Q1\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 13=149", "7 M1012:1/2", "102 R20:3/6 R23:3/2 R20:3/6"},
            kStoreEno, kReloadEno, {"13 Q1:1/1"}})},
@@ -87,8 +87,8 @@ const Worked kWorked[] = {
     // after the box, whose own hand-over stores no ENO; ENO is loaded
     // behind each as the power flow of what follows.
     {"generation-2 timer and counter", "KVTC2-R1L",
-     "rung\nLD %I1\nLD %I2\nTMRB %R20 - %R23 -> %R24\nrung\nLD %I3\nLD %I4\n"
-     "UPCTR %R30 - %R33 -> %R34\n",
+     "rung\nLD %I1\nLD %I2\nTMRB %R20 - %R23 -> -\nrung\nLD %I3\nLD %I4\n"
+     "UPCTR %R30 - %R33 -> -\n",
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 13=149", "7 M1012:1/2", "101 #2:4/2 R23:3/2 R20:3/6 #0:8/1", "11 S7:1/1"},
            kStoreEno,
@@ -242,7 +242,7 @@ TEST(ConvertLd2Il, RefusedWithANumberedErrorAndNoFile) {
   } cases[] = {
       {"MOX-1C", "rung\nLD %I1\nBADCONV\n", 8286},             // the error row
       {"MOX-1L", "rung\nLD %I1\nDO_IO %AI1 %AI4 %R1\n", 8286},  // no conversion type
-      {"MOX-1L", "rung\nLD %I1\nTON %R20 - %R23 -> %R24\n", 8287},  // reset missing
+      {"MOX-1L", "rung\nLD %I1\nTON %R20 - %R23 -> -\n", 8287},  // reset missing
       {"MOX-1L", "rung\nLD %I1\nLD %I2\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
        8287},
       {"MOX-1L", "rung\nORBLK\nST %Q1\n", 8287},  // nothing to nest
@@ -302,14 +302,14 @@ TEST(ConvertLd2Il, AFailedConversionLeavesNothingForTheNextBlock) {
 // rung (a box there finds too few inputs); two are kept, and a later box
 // takes the newest start, its own.
 TEST(ConvertLd2Il, OpenSubExpressionsAcrossRungs) {
-  Result r = Convert("MOX-1L", "rung\nLD %I1\nLD %I2\nrung\nLD %I3\nTON %R20 - %R23 -> %R24\n");
+  Result r = Convert("MOX-1L", "rung\nLD %I1\nLD %I2\nrung\nLD %I3\nTON %R20 - %R23 -> -\n");
   ASSERT_EQ(r.ok, 1);
   const Log body = Body(r);
   ASSERT_GE(body.size(), 4u);
   // The store goes before LD %I3, the newest open start.
   EXPECT_EQ(Log(body.begin(), body.begin() + 4),
             (Log{"7 I1:1/1", "7 I2:1/1", "13 M1011:1/2", "7 I3:1/1"}));
-  Result one = Convert("MOX-1L", "rung\nLD %I1\nrung\nLD %I3\nTON %R20 - %R23 -> %R24\n");
+  Result one = Convert("MOX-1L", "rung\nLD %I1\nrung\nLD %I3\nTON %R20 - %R23 -> -\n");
   EXPECT_EQ(one.ok, 0);
   EXPECT_TRUE(one.Posted(8287));
 }

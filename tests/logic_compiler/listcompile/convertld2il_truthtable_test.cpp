@@ -79,7 +79,7 @@ void Render(const Node& n, std::ostringstream& out) {
 const char* const kBoxForms[] = {
     "ADD %R@ %R2 -> %R3",        // a function of the integer accumulator
     "EQ %R@ %R2",                // a compare: its result is the flow
-    "TMR %R@ %R2 -> %R4",        // a timer: it runs without the flow
+    "TMR %R@ %R2 -> -",        // a timer: it runs without the flow
     "COMMREQ %R@ %R2 %R3",       // a communication request
     "SVCREQ 7 %R@",              // a service request (the key is its second operand)
     "SQRT_REAL %R@:4 -> %R50:4", // a REAL function and its store
@@ -376,7 +376,7 @@ TEST(ConvertLd2IlTruthTable, TheRungsOnceConvertedToAnotherMeaning) {
          m["Q2"] = m["Q1"] && M(m, "I2");
        },
        {"Q1", "Q2"}},
-      {"contact after a timer", "MOX-1C", "rung\nLD %I1\nTMR %R100 %R2 -> %R4\nAND %I3\nST %Q1\n",
+      {"contact after a timer", "MOX-1C", "rung\nLD %I1\nTMR %R100 %R2 -> -\nAND %I3\nST %Q1\n",
        {"B100"}, [](auto& m) { m["Q1"] = M(m, "I1") && M(m, "B100") && M(m, "I3"); }, {"Q1"}},
       {"two functions in series and a contact", "MOX-1C",
        "rung\nLD %I1\nADD %R100 %R2 -> %R3\nADD %R110 %R2 -> %R3\nAND %I2\nST %Q1\n",
@@ -450,11 +450,11 @@ TEST(ConvertLd2IlTruthTable, BoxesWithFurtherInputsHandTheirEnoToASubExpression)
        "DRUM %R1 - - %R100 %R102 %R104 12 -> %R106 %M401 %M402 %M403 %M417"},
       {"MOX-1C", "LD %I1\nLD %I2\nLD %I3\nLD %I6\n", "PIDX %R200 %R100 %R2 -> %R3"},
       {"MOX-1L", "LD %I1\nLD %I2\nLD %I3\n", "BITSEQB %R40 - - %R100 %M17 20"},
-      {"MOX-1L", "LD %I1\nLD %I2\n", "TON %R100 - %R23 -> %R24"},
+      {"MOX-1L", "LD %I1\nLD %I2\n", "TON %R100 - %R23 -> -"},
       {"MOX-1L", "LD %I1\nLD %I2\n", "SHIFTW - %R100 %R10 10 -> %R20"},
       {"MOX-1L", "LD %I1\nLD %I2\n", "SHIFTB - %R100 %R5 20 -> %R9"},
-      {"KVTC2-R1L", "LD %I1\nLD %I2\n", "TMRB %R100 - %R23 -> %R24"},
-      {"KVTC2-R1L", "LD %I1\nLD %I2\n", "UPCTR %R100 - %R33 -> %R34"},
+      {"KVTC2-R1L", "LD %I1\nLD %I2\n", "TMRB %R100 - %R23 -> -"},
+      {"KVTC2-R1L", "LD %I1\nLD %I2\n", "UPCTR %R100 - %R33 -> -"},
       {"KVTC2-R1L", "LD %I1\nLD %I2\n", "SHIFTW - %R100 %R10 10 -> %R20"},
       {"KVTC2-R1L", "LD %I1\nLD %I2\nLD %I3\n", "BITSEQB %R40 - - %R100 %M17 20"},
   };

@@ -137,24 +137,24 @@ TEST(ListWalkerArrayBuilders, BoolRangesByArea) {
 TEST(ListWalkerArrayBuilders, Searches) {
   RunCases({
       {"16-bit search: output 1, array of 2 x L", G3, LD,
-       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {Q(1), R(10)}}}, 1,
+       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {F(), R(10)}}}, 1,
        {"706 R1:3/8 #1:4/2 R20:3/2 #4:4/2 R10:3/2"}},
       {"16-bit search on generation 2: a zero byte after the fifth operand", G2, LD,
-       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {Q(1), R(10)}}}, 1,
+       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {F(), R(10)}}}, 1,
        {"706 R1:3/8 #1:4/2 R20:3/2 #4:4/2 R10:3/2 #0:8/1"}},
       {"8-bit search: a one-byte value, bytes rounded to words on %R", G3, LD,
-       {{kSrchByte, {R(1), K(1), R(20), K(3)}, {Q(1), R(10)}}}, 1,
+       {{kSrchByte, {R(1), K(1), R(20), K(3)}, {F(), R(10)}}}, 1,
        {"707 R1:3/4 #1:4/2 R20:3/1 #3:4/2 R10:3/2"}},
       {"8-bit search in bit memory: L bytes", G3, LD,
-       {{kSrchByte, {M(1), K(1), R(20), K(3)}, {Q(1), R(10)}}}, 1,
+       {{kSrchByte, {M(1), K(1), R(20), K(3)}, {F(), R(10)}}}, 1,
        {"707 M1:3/3 #1:4/2 R20:3/1 #3:4/2 R10:3/2"}},
       {"the search as the decompiler rebuilds it: output 1 only", G3, LD,
        {{kSrchWord, {R(1), K(1), R(20), K(4)}, {R(10)}}}, 1,
        {"706 R1:3/8 #1:4/2 R20:3/2 #4:4/2 R10:3/2"}},
       {"a ladder search in an IL block is refused: its code there would not read back", G3, IL,
-       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {Q(1), R(10)}}}, 0, {}},
+       {{kSrchWord, {R(1), K(1), R(20), K(4)}, {F(), R(10)}}}, 0, {}},
       {"a search length that is not a constant is refused", G3, LD,
-       {{kSrchByte, {R(1), K(1), R(20), R(3)}, {Q(1), R(10)}}}, 0, {}},
+       {{kSrchByte, {R(1), K(1), R(20), R(3)}, {F(), R(10)}}}, 0, {}},
   });
 }
 
@@ -285,7 +285,7 @@ TEST(ListWalkerArrayGolden, Kvtc3LadderMovesSearchAndDoIo) {
                          "block MOVES main ld\n"
                          "rung\n  LD %I1\n  ARRMOVE_INT %R1 1 2 3 2 -> %R100\n"
                          "rung\n  LD %I2\n  MOVE_BOOL %I1 16 -> %Q17\n"
-                         "rung\n  LD %I3\n  SRCH_WORD %R1 1 %R20 4 -> %Q1 %R10\n"
+                         "rung\n  LD %I3\n  SRCH_WORD %R1 1 %R20 4 -> - %R10\n"
                          "rung\n  LD %I4\n  DO_IO %AI1 %AI4 %R1\n",
                          h);
   ASSERT_EQ(r.ok, 1);
@@ -359,7 +359,7 @@ TEST(ListWalkerArrayGolden, Kvtc2LadderArrayMoveOfBoolAndSearch) {
   Result r = CompileText(G2,
                          "block SRCH main ld\n"
                          "rung\n  LD %I1\n  ARRMOVE_BOOL %M1 1 1 1 20 -> %R1\n"
-                         "rung\n  LD %I2\n  SRCH_BYTE %R1 1 %R20 3 -> %Q1 %R10\n",
+                         "rung\n  LD %I2\n  SRCH_BYTE %R1 1 %R20 3 -> - %R10\n",
                          h);
   ASSERT_EQ(r.ok, 1);
   const Bytes code = {

@@ -142,7 +142,7 @@ TEST(ListWalkerGolden, Kvtc3TimerAndDintAndRealSplits) {
   EBlockDoc* b = h.Block("FN", 1);
   data::ListBuilder l(b);
   l.Rung();
-  l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)}, {Word(MOX_R, 14)});
+  l.Instruction(100, {Word(MOX_R, 10, 6), Word(MOX_R, 13)});
   l.Rung();
   l.Instruction(210, {Word(MOX_R, 20, 4), Constant(0x12345, PROXY_OP_DINT_CONST, 4)},
                 {Word(MOX_R, 30, 4)});

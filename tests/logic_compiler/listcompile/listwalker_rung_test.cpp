@@ -362,8 +362,7 @@ TEST(SingleRungRecompile, ANewFunctionGetsItsGroupOrTheRungIsRefused) {
     if (add)
       l.Instruction(200, {data::Word(MOX_R, 10), data::Word(MOX_R, 13)}, {data::Word(MOX_R, 14)});
     else
-      l.Instruction(100, {data::Word(MOX_R, 10, 6), data::Word(MOX_R, 13)},
-                    {data::Word(MOX_R, 14)});
+      l.Instruction(100, {data::Word(MOX_R, 10, 6), data::Word(MOX_R, 13)});
   };
   Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
   EBlockDoc* b = h.Block("LAD", 1);
