@@ -3,6 +3,7 @@
 // list, the timer and counter builder, the word-pair joins of 32-bit
 // operands and the small operand operations the builders share.
 // Layer: library (logic_compiler).
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -350,6 +351,10 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
     _OperandProxy* op = proxy->operands[i];
     if (!op) return InternalError(__LINE__), nullptr;
     int ok;
+    // A constant where the instruction writes its result is damage: no
+    // compile writes one there, and the text form has no output that is
+    // not memory. The file is refused (8271).
+    if (op->output && op->area == MOX_CONST) return nullptr;
     if (op->output) {
       while (out < kMaxProxyOperands && def->DoesThisOutputOperandRequireFlow(out)) ++out;
       ok = SetOutputOperandSizeBasedOnDefinition(op, def, static_cast<BYTE>(out)) &&
@@ -406,11 +411,14 @@ int EBin_DecompileListInserter::CombineOperandProxies(_OperandProxy*& low, _Oper
                           static_cast<std::uint32_t>(low->value & 0xFFFF);
   if (form == kJoinReal) {
     // The single-precision number whose bits are v, kept bit for bit (so
-    // that NaN payloads, infinities, -0.0 and subnormals come back as
-    // written).
+    // that -0.0 and subnormals come back as written). A NaN or an infinity
+    // is damage: no compile writes one (a REAL constant is a number) and
+    // the text form has none, so the file is refused (8271), never read
+    // into a block no text can hold.
     float f = 0;
     static_assert(sizeof f == sizeof v);
     std::memcpy(&f, &v, sizeof f);
+    if (!std::isfinite(f)) return 0;
     std::memcpy(&low->value, &f, sizeof f);
     low->kind = PROXY_OP_REAL_CONST;
   } else {

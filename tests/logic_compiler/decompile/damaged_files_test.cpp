@@ -3,8 +3,9 @@
 // length, and the header's checksum pair computed again over the damaged
 // bytes, so that the damage reaches the decoders. Each decompile either
 // reads a block the text form can hold, or refuses the file with error
-// 8271 (8277 for a byte no instruction begins with); never an internal
-// failure without a number.
+// 8271 (8277 for a byte no instruction begins with; 8271 too for a REAL
+// constant made a NaN or an infinity); never an internal failure without
+// a number.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -90,6 +91,15 @@ const Source kSources[] = {
      "ILTMR %R30 %I2 %R33\nST %Q1\n"},
     {"MOX-1L", "block T main ld\nrung\nLD %I1\nADD %R1 %R2 -> %R3\nST %Q1\n",
      COMPILE_TYPE_LD_TO_IL},
+    // REAL constants: a damaged half may make a NaN or an infinity, which
+    // no compile writes and no text holds.
+    {"MOX-1L",
+     "block T main ld\nrung\nLD %I1\nADD_REAL %R40:4 REAL#1.5 -> %R50:4\nEQ_REAL %R40:4 REAL#-2.5\n"
+     "ST %Q1\nrung\nLD %I2\nBLKMV_REAL REAL#1.5 REAL#2 REAL#3 REAL#4 REAL#5 REAL#6 REAL#-7 -> "
+     "%R10:28\n"},
+    {"MOX-1L",
+     "block T main il\naccumulators %M1001 4 %R9001 4\nLD %I1\nILADDR %R40:4 REAL#1.5\n"
+     "ST_REAL %R50:4\n"},
 };
 
 TEST(DamagedFiles, ChangedBytesWithTheirChecksumsDecompileOrAreRefusedWith8271) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "decompile/decompile_fixture.h"
 #include "mfc/afxdlgs.h"
@@ -422,8 +423,6 @@ TEST(DecompileJoins, RealDintAndWordPairs) {
       {0x0000, 0xC000, Bits(-2.0f)},
       {0x0001, 0x0000, Bits(std::numeric_limits<float>::denorm_min())},
       {0x0000, 0x8000, Bits(-0.0f)},
-      {0x0000, 0x7F80, Bits(std::numeric_limits<float>::infinity())},
-      {0x0001, 0x7FC0, 0x7FC00001u},  // a NaN with its payload
   };
   for (const auto& c : reals) {
     _OperandProxy lo = Const(static_cast<std::int32_t>(c.low)),
@@ -433,6 +432,12 @@ TEST(DecompileJoins, RealDintAndWordPairs) {
     EXPECT_EQ(lo.kind, PROXY_OP_REAL_CONST);
     EXPECT_EQ(lo.size, 4u);
     EXPECT_EQ(static_cast<std::uint32_t>(lo.value), c.bits) << std::hex << c.high << c.low;
+  }
+  // An infinity or a NaN is no number a compile writes: the pair is refused.
+  for (const auto& [low, high] : {std::pair{0x0000, 0x7F80}, {0x0000, 0xFF80}, {0x0001, 0x7FC0}}) {
+    _OperandProxy lo = Const(low), hi = Const(high);
+    _OperandProxy *pl = &lo, *ph = &hi;
+    EXPECT_EQ(probe.CombineRealOperandProxies(pl, ph), 0) << std::hex << high << low;
   }
   _OperandProxy lo = Const(0x5678), hi = Const(0x1234);
   _OperandProxy *pl = &lo, *ph = &hi;

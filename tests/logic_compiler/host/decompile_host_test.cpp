@@ -42,8 +42,8 @@ int Decompile(std::vector<std::string> args) {
 
 // Rungs of contacts and coils, enough for a text of many pieces; with
 // badLast a last rung with the REAL constant 1.5, which NotANumber below
-// turns into one that has no text form (a compile refuses a REAL that is
-// not a number).
+// turns into a NaN: damage, since no compile writes a REAL that is not a
+// number and the text form has none.
 void Rungs(data::ListBuilder& l, int rungs, bool badLast) {
   for (int r = 1; r <= rungs; ++r) {
     l.Rung();
@@ -126,10 +126,10 @@ TEST(DecompileHost, FileAndStandardOutputHoldTheWholeText) {
   }
 }
 
-TEST(DecompileHost, NoTextFormOrNoPlaceToWriteLeavesNothing) {
+TEST(DecompileHost, ADamagedConstantOrNoPlaceToWriteLeavesNothing) {
   lw_test::Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
-  // Many pieces of good text before the instruction without a text form:
-  // the temporary has had them when the writer stops.
+  // Many rungs of good code before the damaged constant: the file is
+  // refused as a whole, and no text of them is written.
   EBlockDoc* original = h.Block("ORIG", 1);
   data::ListBuilder l(original);
   Rungs(l, 3000, true);
@@ -137,25 +137,27 @@ TEST(DecompileHost, NoTextFormOrNoPlaceToWriteLeavesNothing) {
   const std::string pdt = h.Path("ORIG", "pdt"), target = h.Path("BACK", "txt");
   NotANumber(pdt);
 
+  const std::string refusal = pdt + ": error 8271: The file is not a recognised block file.";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Decompile({"--cpu", "MOX-1L", "-o", target, pdt}), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("has no text form"), std::string::npos);
+  EXPECT_EQ(Decompile({"--cpu", "MOX-1L", "-o", target, pdt}), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(refusal), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Decompile({"--cpu", "MOX-1L", pdt}), 2);
-  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Decompile({"--cpu", "MOX-1L", pdt}), 1);
+  err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing printed before the refusal";
-  EXPECT_NE(err.find("has no text form"), std::string::npos) << err;
+  EXPECT_NE(err.find(refusal), std::string::npos) << err;
 
-  // The same block without a text form and nowhere to write: the missing
-  // text form is what is told.
+  // The damaged block and nowhere to write: the damage is what is told.
   const std::string nowhere = h.Path("no-such-dir", "x") + "/BACK.txt";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Decompile({"--cpu", "MOX-1L", "-o", nowhere, pdt}), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("has no text form"), std::string::npos);
+  EXPECT_EQ(Decompile({"--cpu", "MOX-1L", "-o", nowhere, pdt}), 1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(refusal), std::string::npos) << err;
 
   // A good block with nowhere to write.
   EBlockDoc* good = h.Block("GOOD", 1);
