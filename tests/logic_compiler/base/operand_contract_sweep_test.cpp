@@ -56,28 +56,9 @@ const Area kGen2Areas[] = {{"I", true, 512},     {"Q", true, 512},     {"M", tru
                            {"SB", true, 128},    {"SC", true, 128},    {"S", true, 128},
                            {"R", false, 10240},  {"AI", false, 5632},  {"AQ", false, 512}};
 
-// An operand token of the text form taken apart: %AREA REF SUFFIX.
-struct Token {
-  std::string area;
-  long ref = 0;
-  std::string suffix;  // ":4", ":X16", ":B3" or ""
-  bool memory = false;
-};
+using sweep::Token;
 
-Token Parse(const std::string& text) {
-  Token t;
-  if (text.size() < 2 || text[0] != '%') return t;
-  std::size_t p = 1;
-  while (p < text.size() && std::isupper(static_cast<unsigned char>(text[p]))) ++p;
-  std::size_t q = p;
-  while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
-  if (q == p) return t;
-  t.area = text.substr(1, p - 1);
-  t.ref = std::stol(text.substr(p, q - p));
-  t.suffix = text.substr(q);
-  t.memory = true;
-  return t;
-}
+Token Parse(const std::string& text) { return sweep::ParseToken(text); }
 
 const Area* FindArea(const char* cpu, const std::string& name) {
   const bool gen3 = std::string(cpu) == kGen3;

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,28 @@ struct Line {
     return s;
   }
 };
+// An operand token of the text form taken apart: %AREA REF SUFFIX.
+struct Token {
+  std::string area;
+  long ref = 0;
+  std::string suffix;  // ":4", ":X16", ":B3" or ""
+  bool memory = false;
+};
+
+inline Token ParseToken(const std::string& text) {
+  Token t;
+  if (text.size() < 2 || text[0] != '%') return t;
+  std::size_t p = 1;
+  while (p < text.size() && std::isupper(static_cast<unsigned char>(text[p]))) ++p;
+  std::size_t q = p;
+  while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
+  if (q == p) return t;
+  t.area = text.substr(1, p - 1);
+  t.ref = std::stol(text.substr(p, q - p));
+  t.suffix = text.substr(q);
+  t.memory = true;
+  return t;
+}
 
 inline Line ParseLine(const std::string& text) {
   Line l;

@@ -79,27 +79,8 @@ bool ComesBack(int generation, const std::string& mnemonic) {
 
 // ---- operands of their own --------------------------------------------------------
 
-// A memory token taken apart: %AREA REF SUFFIX.
-struct Ref {
-  bool memory = false;
-  std::string area, suffix;
-  long ref = 0;
-};
-
-Ref ParseRef(const std::string& text) {
-  Ref r;
-  if (text.size() < 2 || text[0] != '%') return r;
-  std::size_t p = 1;
-  while (p < text.size() && std::isupper(static_cast<unsigned char>(text[p]))) ++p;
-  std::size_t q = p;
-  while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
-  if (q == p) return r;
-  r.area = text.substr(1, p - 1);
-  r.ref = std::stol(text.substr(p, q - p));
-  r.suffix = text.substr(q);
-  r.memory = true;
-  return r;
-}
+using Ref = sweep::Token;
+constexpr auto ParseRef = sweep::ParseToken;
 
 bool RegisterArea(const std::string& area) { return area == "R" || area == "AI" || area == "AQ"; }
 
