@@ -1,9 +1,10 @@
 // motion_compiler module Declare (layer: library): ShowError and its sink.
 #include "Declare.h"
 
-#include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include "platform/diagnostics.h"
 
 namespace motion_compiler {
 namespace {
@@ -39,10 +40,16 @@ void ShowError(const std::string& text, bool withFile, bool withError,
     std::lock_guard<std::mutex> lock(SinkMutex());
     sink = Sink();
   }
-  if (sink)
+  if (sink) {
     sink(message);
-  else
-    std::fputs(message.c_str(), stderr);
+    return;
+  }
+  // Without a host's sink: through the hosts' one printer, each line of
+  // the box as it is.
+  std::string lines;
+  for (char c : message)
+    if (c != '\r') lines += c;
+  platform::diag::EmitLines(lines);
 }
 
 }  // namespace motion_compiler

@@ -19,7 +19,8 @@ struct PendingError {
 };
 
 // Installs the sink that receives the text of every message box; returns the
-// previous one. Without a sink the text goes to standard error.
+// previous one. Without a sink the text goes through the hosts' one printer
+// of diagnostics (its lines as they are; notes of a JSON or SARIF log).
 MOTION_COMPILER_API automation::MessageSink SetMessageSink(automation::MessageSink sink);
 
 // Builds the message ("File:" and the empty file description when withFile,

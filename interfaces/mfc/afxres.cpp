@@ -2,7 +2,8 @@
 // message boxes.
 #include "mfc/afxres.h"
 
-#include <cstdio>
+#include "platform/diagnostics.h"
+
 #include <utility>
 
 namespace mfc {
@@ -20,8 +21,10 @@ std::vector<ProviderEntry>& Providers() {
   return *providers;
 }
 
+// Through the hosts' one printer: the lines as they are in the text form,
+// each a note of a JSON or SARIF log.
 int DefaultSink(const std::string& text, const std::string& caption, UINT /*flags*/) {
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  platform::diag::EmitLines("[" + caption + "] " + text);
   return IDOK;
 }
 

@@ -1,7 +1,8 @@
 // Class-library subset (platform stand-in): the string-resource chain and the
 // message box. A library puts its string provider into the chain while it is
 // loaded (what extension-module registration does on the platform); a
-// message box goes to an injectable sink, stderr by default, recordable in
+// message box goes to an injectable sink, by default the hosts' one printer
+// of diagnostics (its text form: standard error), recordable in
 // tests.
 #pragma once
 
@@ -25,7 +26,7 @@ bool LookupString(UINT id, std::string& text);
 // Message sink: (text, caption, flags) -> the button pressed (IDOK = 1).
 using MessageSink =
     std::function<int(const std::string& text, const std::string& caption, UINT flags)>;
-// Replaces the sink; a null sink restores the default (stderr). Returns the
+// Replaces the sink; a null sink restores the default (the printer). Returns the
 // previous sink.
 MessageSink SetMessageSink(MessageSink sink);
 

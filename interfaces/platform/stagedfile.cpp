@@ -78,6 +78,7 @@ struct Fault {
 };
 thread_local Fault fault;
 thread_local StagedBatch* openBatch = nullptr;
+thread_local FolderRecord* openRecord = nullptr;
 
 // The test seam of a stop (below): a step of a staged file has happened.
 void SeamStep(int step);
@@ -181,10 +182,12 @@ std::string ErrorText(int error) {
 // nodes are never freed: a node is reused once its temporary is gone. The
 // handler allocates nothing and takes no lock; it walks the list and
 // removes the paths of the nodes marked ready. A node is claimed (1) while
-// its path is written and ready (2) once the path names a file on disk.
+// its path is written and ready (2) once the path names a file on disk; a
+// folder a run made (FolderRecord) is marked 3, and removed after the files
+// while it is empty.
 struct TrackedTemporary {
   std::atomic<TrackedTemporary*> next{nullptr};
-  std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready
+  std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready, 3 a folder made
   std::size_t capacity = 0;   // bytes of path, the terminating zero included
   std::unique_ptr<char[]> path;
 };
@@ -223,10 +226,23 @@ void Untrack(TrackedTemporary* node) {
   if (node) node->state.store(0, std::memory_order_release);
 }
 
+constexpr int kStateFolder = 3;
+
 extern "C" void RemoveTrackedAndStop(int signal) {
   for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
        t = t->next.load(std::memory_order_acquire))
     if (t->state.load(std::memory_order_acquire) == 2) ::unlink(t->path.get());
+  // Then the folders the run made, in passes: a folder empties when the
+  // folders made inside it are gone, wherever the list holds them.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
+         t = t->next.load(std::memory_order_acquire))
+      if (t->state.load(std::memory_order_acquire) == kStateFolder && ::rmdir(t->path.get()) == 0) {
+        t->state.store(0, std::memory_order_release);
+        removed = true;
+      }
+  }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -506,6 +522,69 @@ void StagedFile::Discard() {
   }
   tracked_ = nullptr;
   temp_.clear();
+}
+
+bool MakeFolder(const std::string& path, int* error) {
+  int failure = 0;
+  // Recorded before it exists, and the stop signals wait until the node
+  // names it (as for a temporary), so that a stop never misses it.
+  TrackedTemporary* node = openRecord ? ClaimNode(path.size() + 1) : nullptr;
+  if (openRecord && !node) failure = ENOMEM;
+  if (node) std::memcpy(node->path.get(), path.c_str(), path.size() + 1);
+  const sigset_t stops = StopSignals();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  const bool made = !failure && ::mkdir(path.c_str(), 0777) == 0;
+  if (!made && !failure) failure = errno;
+  if (made && node) node->state.store(kStateFolder, std::memory_order_release);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (made) {
+    if (node) openRecord->made_.push_back(node);
+    return true;
+  }
+  Untrack(node);
+  // A folder that exists (made before, or by another run meanwhile) is not
+  // this run's.
+  struct stat st;
+  if (failure == EEXIST && ::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    failure = ENOTDIR;
+  }
+  if (error) *error = failure;
+  return false;
+}
+
+bool MakeFolders(const std::string& path, int* error) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
+    if (!part.empty() && !MakeFolder(part, error)) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+FolderRecord::FolderRecord() : outer_(openRecord) { openRecord = this; }
+
+FolderRecord::~FolderRecord() {
+  if (openRecord == this) openRecord = outer_;
+  // Newest first: a folder made inside another goes before it. One that is
+  // not empty stays; the record around this one tries it again (a batch
+  // there may still hold a temporary in it).
+  std::vector<TrackedTemporary*> left;  // newest first
+  for (auto at = made_.rbegin(); at != made_.rend(); ++at) {
+    if (::rmdir((*at)->path.get()) == 0 || !outer_) Untrack(*at);
+    else left.push_back(*at);
+  }
+  if (outer_) outer_->made_.insert(outer_->made_.end(), left.rbegin(), left.rend());
+}
+
+void FolderRecord::Keep() {
+  if (openRecord == this) openRecord = outer_;
+  if (outer_) {
+    outer_->made_.insert(outer_->made_.end(), made_.begin(), made_.end());
+  } else {
+    for (TrackedTemporary* node : made_) Untrack(node);
+  }
+  made_.clear();
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, int* error) {

@@ -154,6 +154,37 @@ class StagedBatch {
 // without committing leaves the file as it was.
 void RemoveWithBatch(const std::string& path);
 
+// Makes the folder `path` (mode 0777 less the umask); an existing folder
+// is no failure. A folder made here is recorded in the FolderRecord open on
+// this thread, if any. False, with the system's error number in *error
+// (when given), when it cannot be made or a file of that name is no folder.
+bool MakeFolder(const std::string& path, int* error = nullptr);
+// Makes `path` and each folder above it that is missing, from the top, each
+// as MakeFolder does.
+bool MakeFolders(const std::string& path, int* error = nullptr);
+
+// The folders a run makes (MakeFolder) while a record is open on its
+// thread: a run that fails changes nothing, so a record that ends without
+// Keep removes them, newest first, each only while it is empty (a folder
+// that holds a file, of this run or of another, stays). Keep lets them
+// stay: nested in another record, it hands them to that one, which decides
+// in turn. A stop by a signal (RemoveTemporariesOnStop) removes the
+// temporaries, then the empty folders of every open record.
+class FolderRecord {
+ public:
+  FolderRecord();
+  ~FolderRecord();  // removes what was not kept
+  FolderRecord(const FolderRecord&) = delete;
+  FolderRecord& operator=(const FolderRecord&) = delete;
+  void Keep();
+  std::size_t Count() const { return made_.size(); }
+
+ private:
+  friend bool MakeFolder(const std::string& path, int* error);
+  std::vector<TrackedTemporary*> made_;  // in the order they were made
+  FolderRecord* outer_ = nullptr;
+};
+
 // Writes `size` bytes as the whole new content of `path` through a
 // StagedFile. On failure the file stays as it was and *error (when given)
 // holds the system's error number.

@@ -39,12 +39,23 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/diagnostics.h"
 #include "platform/modulepath.h"
 #include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
 namespace {
+
+// A database that fails the run: an error of the run through the hosts'
+// printer (in every form it prints) and a line on the console.
+void ReportDatabaseFailure(const std::string& message) {
+  platform::diag::Diagnostic d;
+  d.kind = platform::diag::Kind::kError;
+  d.text = message;
+  platform::diag::Emit(d);
+  SornConsoleOutput(message.c_str(), 1, -1);
+}
 
 // Limits of the database file, each with its reason.
 constexpr std::size_t kMaxFileBytes = 4u << 20;  // the shipped table is a few KiB
@@ -1215,9 +1226,7 @@ void HInstructionSet::IndexNow() const {
   if (image_) {
     if (!SornDatabaseImage::Sources(*this, sources_)) {
       // Only an image made by hand with a matching hash gets here.
-      const std::string message = "Instruction database image damaged: set " + name_.str();
-      std::fprintf(stderr, "%s\n", message.c_str());
-      SornConsoleOutput(message.c_str(), 1, -1);
+      ReportDatabaseFailure("Instruction database image damaged: set " + name_.str());
       damageReported_ = true;
     }
     // Ascending ids, the first record of an id kept (as the image is
@@ -1255,9 +1264,7 @@ HInstructionDefinition* HInstructionSet::MakeLocked(MoxInstrId id) const {
               : SornDatabaseImage::Definition(*this, at->record);
   if (!def && !damageReported_) {
     // Only an image made by hand with a matching hash gets here.
-    const std::string message = "Instruction database image damaged: set " + name_.str();
-    std::fprintf(stderr, "%s\n", message.c_str());
-    SornConsoleOutput(message.c_str(), 1, -1);
+    ReportDatabaseFailure("Instruction database image damaged: set " + name_.str());
     damageReported_ = true;
   }
   HInstructionDefinition* raw = def.get();
@@ -1608,9 +1615,7 @@ bool DatabaseReady() {
   if (loaded) return true;
   if (!reported) {
     reported = true;
-    const std::string message = "Instruction database not loaded: " + loaded.Message();
-    std::fprintf(stderr, "%s\n", message.c_str());
-    SornConsoleOutput(message.c_str(), 1, -1);
+    ReportDatabaseFailure("Instruction database not loaded: " + loaded.Message());
   }
   return false;
 }

@@ -421,7 +421,7 @@ platform::DataFileResult LoadDatabaseText(const std::string& text, const std::st
 [[nodiscard]] const platform::DataFileResult& EnsureDatabaseLoaded();
 // For the callers that cannot say why a lookup finds nothing (the lookups
 // above, the error texts, a host before its first lookup): the database as
-// EnsureDatabaseLoaded loads it, a refusal of its attempt written to stderr
+// EnsureDatabaseLoaded loads it, a refusal of its attempt shown through the hosts' printer
 // and the console once ("Instruction database not loaded: " and the
 // refusal's message). True when a database is loaded.
 bool DatabaseReady();

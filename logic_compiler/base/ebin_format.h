@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/ebin_ids.h"
 #include "sorn/sorn_types.h"
 
 // Block-file layout of the older family (all multi-byte fields least
@@ -97,6 +98,29 @@ enum EHintCode : std::uint8_t {
 namespace logic_compiler::format {
 // The always-on system bit (%S7) an IL block loads to start its processing.
 inline constexpr std::uint16_t kAlwaysOnOffset = 7;
+// The first-scan system bit (%S32).
+inline constexpr std::uint16_t kFirstScanOffset = 32;
+// The fixed-bit forms: list instructions without an operand that stand for
+// a system bit of %S, each coded as the plain instruction on that bit. The
+// list compiler codes them by this table, and logicc draw shows the bit
+// each one reads or writes from it.
+struct FixedBitForm {
+  MoxInstrId listId;   // the list instruction (LDON, ...)
+  MoxInstrId emitted;  // the instruction it is coded as
+  std::uint16_t offset;  // the bit of %S
+};
+inline constexpr FixedBitForm kFixedBits[] = {
+    {56, ebin_ids::kIdLoad, kFirstScanOffset},    {57, ebin_ids::kIdStore, kFirstScanOffset},
+    {58, ebin_ids::kIdLoad, kAlwaysOnOffset},     {59, ebin_ids::kIdAnd, kAlwaysOnOffset},
+    {60, ebin_ids::kIdOr, kFirstScanOffset},      {66, ebin_ids::kIdLoadNot, kFirstScanOffset},
+    {182, ebin_ids::kIdOr, kAlwaysOnOffset},
+};
+// The fixed-bit form of a list instruction; null for an id of none.
+constexpr const FixedBitForm* FindFixedBit(MoxInstrId listId) {
+  for (const FixedBitForm& f : kFixedBits)
+    if (f.listId == listId) return &f;
+  return nullptr;
+}
 // Accumulator effects of an instruction definition that take the boolean
 // accumulator.
 inline constexpr int kAccumTakesBoolFirst = 10, kAccumTakesBoolLast = 12;

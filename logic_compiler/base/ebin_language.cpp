@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/stringmodule.h"
 #include "sorn/sorn.h"
 
@@ -70,7 +70,7 @@ void Show(const std::string& text, const char* caption, UINT flags, int show) {
   if (show)
     MessageBoxA(nullptr, text.c_str(), caption ? caption : "", flags);
   else
-    std::fprintf(stderr, "%s\n", text.c_str());
+    platform::diag::EmitLines(text);
 }
 
 // Appends text and a line end to the version log: opened only when it

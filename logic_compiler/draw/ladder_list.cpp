@@ -98,6 +98,7 @@ Element Symbol(Kind kind, const ListItem& item) {
   e.kind = kind;
   if (const RoleRow* r = FindRole(item.mnemonic)) e.variant = r->variant;
   e.operand = Operands(item);
+  if (e.operand.empty()) e.operand = item.fixedBit;
   e.title = ItemText(item);
   e.box.w = std::max(kMinSymbolWidth, TextWidth(e.operand) + 8);
   e.box.h = kSymbolHeight;

@@ -29,6 +29,9 @@ struct ListItem {
   // The pins' names as the instruction set gives them, one per operand
   // (an empty or missing name: IN1, IN2, ... and OUT1, OUT2, ...).
   std::vector<std::string> inputNames, outputNames;
+  // The system bit an instruction without operands stands for (LDON: "%S7"),
+  // shown as its operand; empty for none.
+  std::string fixedBit;
   int number = 0;                           // comment index; hint major
   int minor = 0;                            // hint minor
 };

@@ -512,6 +512,9 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
   // A stop (Ctrl-C) leaves no temporary of a block file or rung map behind.
   platform::RemoveTemporariesOnStop();
+  // A run that fails changes nothing: the folders it made for its outputs
+  // (the host's and the library's) go again.
+  platform::FolderRecord folders;
   int status = kExitUsage;
   try {
     std::string error;
@@ -524,5 +527,7 @@ int main(int argc, char** argv) {
     Error(std::string("internal failure: ") + e.what());
     status = kExitUsage;
   }
-  return Finish(status);
+  status = Finish(status);
+  if (status == kExitOk) folders.Keep();
+  return status;
 }

@@ -315,17 +315,10 @@ bool MakeOutputFolder(const std::string& dir) {
     Error(dir + ": " + platform::ErrorText(ENOTDIR));
     return false;
   }
-  // Each missing folder of the path, from the top.
-  for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    const std::string part = slash == std::string::npos ? dir : dir.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      Error(dir + ": " + platform::ErrorText(errno));
-      return false;
-    }
-    if (slash == std::string::npos) break;
-  }
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    Error(dir + ": " + platform::ErrorText(ENOTDIR));
+  // Each missing folder of the path, from the top: a run that fails takes
+  // them away again (the record of logicc's main).
+  if (int error = 0; !platform::MakeFolders(dir, &error)) {
+    Error(dir + ": " + platform::ErrorText(error));
     return false;
   }
   return true;
@@ -432,7 +425,7 @@ void Console::Show(const std::string& what, bool failed) const {
     }
   }
   if (g_verbose)
-    for (const auto& d : debug_) std::fprintf(stderr, "%s: debug: %s\n", what.c_str(), d.c_str());
+    for (const auto& d : debug_) platform::diag::EmitLines(what + ": debug: " + d);
 }
 
 }  // namespace logicc

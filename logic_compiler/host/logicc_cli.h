@@ -100,8 +100,10 @@ bool CheckInputSize(const std::string& path, std::size_t limit, std::string& rea
 // and is no regular file, is refused with a message; false then.
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
-// The folder outputs go to: made when missing (with its parents); false
-// with a message when it cannot be made or is no folder.
+// The folder outputs go to: made when missing (with its parents, each
+// recorded in the run's platform::FolderRecord, so that a run that fails
+// takes them away again); false with a message when it cannot be made or is
+// no folder.
 bool MakeOutputFolder(const std::string& dir);
 // An absolute form of a path (the current folder prepended to a relative
 // one), kept as bytes.

@@ -75,8 +75,7 @@ int WriteBlockText(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* var
   // A text that lacks skipped instructions is no file of this run: a later
   // compile of it would give other code.
   if (status != kExitOk && !out.empty() && out != "-") {
-    std::fprintf(stderr, "%s: error: instructions were skipped; %s not written\n", file.c_str(),
-                 out.c_str());
+    Diagnostic(file + ": error: instructions were skipped; " + out + " not written");
     return status;
   }
   std::string error;

@@ -156,6 +156,11 @@ bool ListOf(EBlockDoc& block, HInstructionSet* set, draw::ListBlock& out, std::s
           error = it.mnemonic + ": " + error;
           return false;
         }
+        // A fixed-bit form shows the system bit the list compiler codes it on.
+        if (const auto* fixed = logic_compiler::format::FindFixedBit(ins->GetInstructionIndex());
+            fixed && def->GetProxyRule() == logic_compiler::ebin_ids::kRuleFixedBit &&
+            it.inputs.empty() && it.outputs.empty())
+          it.fixedBit = "%S" + std::to_string(fixed->offset);
         break;
       }
       default:

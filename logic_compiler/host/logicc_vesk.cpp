@@ -24,6 +24,7 @@
 #include "logicc_cli.h"
 #include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
+#include "vesk/cli/evesk_command_limits.h"
 #include "vesk/evesk_compiler.h"
 
 bool IsVeskCommand(const char* name) {
@@ -180,15 +181,16 @@ int BlocksOfWords(const std::string& command, bool ext, const std::vector<std::s
   return kGoOn;
 }
 
-// Each input read once, here (a description is a few lines, an image at
-// most a package's size and more).
-int ReadBlocks(std::vector<VeskBlock>& blocks) {
-  constexpr std::size_t kMaxInputBytes = 16u << 20;
+// Each input read once, here, measured by the library's limits before it
+// is read (a description or IL text is a few pages, an image at most a
+// package's size and more).
+int ReadBlocks(std::vector<VeskBlock>& blocks, bool ext) {
   for (VeskBlock& b : blocks) {
     std::string reason;
-    if (!logicc::ReadInput(b.description, kMaxInputBytes, b.descriptionBytes, reason))
+    if (!logicc::ReadInput(b.description, kVeskMaxTextBytes, b.descriptionBytes, reason))
       return logicc::FileError(b.description, reason);
-    if (!b.il.empty() && !logicc::ReadInput(b.il, kMaxInputBytes, b.ilBytes, reason))
+    if (!b.il.empty() && !logicc::ReadInput(b.il, ext ? kVeskMaxImageBytes : kVeskMaxTextBytes,
+                                            b.ilBytes, reason))
       return logicc::FileError(b.il, reason);
   }
   return kGoOn;
@@ -304,7 +306,7 @@ int LogiccVeskMain(int argc, char** argv) {
     const std::size_t slash = words[0].rfind('/');
     outDir = slash == std::string::npos ? "." : slash == 0 ? "/" : words[0].substr(0, slash);
   }
-  if (const int status = ReadBlocks(blocks); status != kGoOn) return status;
+  if (const int status = ReadBlocks(blocks, ext); status != kGoOn) return status;
   if (const int status = CheckBlockOutputs(blocks, outDir, words); status != kGoOn) return status;
   if (!MakeOutputFolder(outDir)) return kExitUsage;
   return CompileBlocks(command, Absolute(outDir), blocks);

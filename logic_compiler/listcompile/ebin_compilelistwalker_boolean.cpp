@@ -4,6 +4,7 @@
 // and of timers and counters of both generations in LD and IL.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -12,30 +13,13 @@
 namespace {
 
 using logic_compiler::ebin_ids::kIdLoad;
-using logic_compiler::ebin_ids::kIdLoadNot;
-using logic_compiler::ebin_ids::kIdOr;
-using logic_compiler::ebin_ids::kIdAnd;
-using logic_compiler::ebin_ids::kIdStore;
 using logic_compiler::ebin_ids::kIdJump;
 using logic_compiler::ebin_ids::kIdMcr;
 using logic_compiler::ebin_ids::kIdCall;
-// The system bits of the fixed-bit forms.
-constexpr WORD kAlwaysOn = 7, kFirstScan = 32;
 // The extension record of a generation-2 comment.
 constexpr std::uint8_t kExtensionComment = 1;
 // The generation-2 ladder counter's power-flow input (block, flow, preset).
 constexpr int kCounterPowerFlowInput = 1;
-
-struct FixedBitForm {
-  MoxInstrId listId;
-  MoxInstrId emitted;
-  WORD offset;
-};
-constexpr FixedBitForm kFixedBits[] = {
-    {56, kIdLoad, kFirstScan}, {57, kIdStore, kFirstScan}, {58, kIdLoad, kAlwaysOn},
-    {59, kIdAnd, kAlwaysOn},   {60, kIdOr, kFirstScan},    {66, kIdLoadNot, kFirstScan},
-    {182, kIdOr, kAlwaysOn},
-};
 
 }  // namespace
 
@@ -69,9 +53,8 @@ int EBin_CompileListWalker::CreateProxyForBooleanFixedBit() {
   _OperandProxy* slot = m_pSlot[0];
   slot->area = MOX_S;
   slot->kind = PROXY_OP_BOOL;
-  const FixedBitForm* form = nullptr;
-  for (const auto& f : kFixedBits)
-    if (f.listId == m_pProxy->id) form = &f;
+  const logic_compiler::format::FixedBitForm* form =
+      logic_compiler::format::FindFixedBit(m_pProxy->id);
   if (!form) return InternalError(__LINE__);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(form->emitted, m_pProxy));
   slot->value = form->offset;

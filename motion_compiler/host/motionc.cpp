@@ -163,25 +163,28 @@ bool FileProblem(const std::string& name, const std::string& reason) {
   return false;
 }
 
-// The library's message boxes (a failure it met): shown at once, or held
-// while a check runs, so that a failure that ends the check is shown after
-// the errors the check found before it, in the order it all happened.
+// The library's message boxes (a failure it met), each a note of the run
+// through the one printer (its lines as the box shows them): shown at once,
+// or held while a check runs, so that a failure that ends the check is
+// shown after the errors the check found before it, in the order it all
+// happened.
 bool holdingMessages = false;
-std::string heldMessages;
+std::vector<platform::diag::Diagnostic> heldMessages;
 
 void ShowMessage(const std::string& message) {
-  std::string m = std::string(kProgram) + ": message: ";
+  platform::diag::Diagnostic d;
+  d.kind = platform::diag::Kind::kNote;
   for (char c : message)
-    if (c != '\r') m += c;
-  if (holdingMessages) heldMessages += m;
-  else std::fwrite(m.data(), 1, m.size(), stderr);
+    if (c != '\r') d.text += c;
+  if (!d.text.empty() && d.text.back() == '\n') d.text.pop_back();
+  if (holdingMessages) heldMessages.push_back(std::move(d));
+  else platform::diag::Emit(d);
 }
 
 // Ends the holding: what was held is shown.
 void ShowHeldMessages() {
   holdingMessages = false;
-  if (heldMessages.empty()) return;
-  std::fwrite(heldMessages.data(), 1, heldMessages.size(), stderr);
+  for (const platform::diag::Diagnostic& d : heldMessages) platform::diag::Emit(d);
   heldMessages.clear();
 }
 

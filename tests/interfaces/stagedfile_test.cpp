@@ -277,4 +277,59 @@ TEST_F(StagedFileTest, ANameOfTheLongestLengthIsWritten) {
                                         "x", 1));
 }
 
+// The folders a run makes go again when it fails: only those it made, only
+// while empty, the innermost record handing what it keeps to the one around
+// it; a stop by a signal removes them after the temporaries in them.
+TEST_F(StagedFileTest, FoldersARunMadeGoWhenItFails) {
+  fs::create_directory(Path("there"));
+  {
+    platform::FolderRecord run;
+    ASSERT_TRUE(platform::MakeFolders(Path("there/a/b")));
+    ASSERT_TRUE(platform::MakeFolders(Path("c")));
+    Put(Path("c/file"), "x");  // a folder with a file in it stays
+    EXPECT_EQ(run.Count(), 3u);
+  }
+  EXPECT_TRUE(fs::is_directory(Path("there")));
+  EXPECT_FALSE(fs::exists(Path("there/a")));
+  EXPECT_EQ(Read(Path("c/file")), "x");
+  // Kept by an inner record, decided by the outer one.
+  {
+    platform::FolderRecord outer;
+    {
+      platform::FolderRecord inner;
+      ASSERT_TRUE(platform::MakeFolder(Path("d")));
+      inner.Keep();
+    }
+    EXPECT_TRUE(fs::is_directory(Path("d")));
+    ASSERT_TRUE(platform::MakeFolder(Path("d/e")));
+    {
+      platform::FolderRecord failed;
+      ASSERT_TRUE(platform::MakeFolder(Path("d/e/f")));
+    }
+    EXPECT_FALSE(fs::exists(Path("d/e/f")));
+    outer.Keep();
+  }
+  EXPECT_TRUE(fs::is_directory(Path("d/e")));
+  // A file of that name is no folder.
+  int error = 0;
+  EXPECT_FALSE(platform::MakeFolders(Path("c/file/g"), &error));
+  EXPECT_EQ(error, ENOTDIR);
+  // A stop: the temporary first, then its folders.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::RemoveTemporariesOnStop();
+    platform::FolderRecord run;
+    if (!platform::MakeFolders(Path("s/t"))) ::_exit(3);
+    platform::StagedFile file(Path("s/t/out"));
+    if (!file.Create() || !file.Write("x")) ::_exit(3);
+    ::raise(SIGINT);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_FALSE(fs::exists(Path("s")));
+}
+
 }  // namespace

@@ -127,6 +127,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "sorn/sorn_vesk.h"
 #include "sorn/tolv_errors.h"
+#include "vesk/cli/evesk_command_limits.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_iltext.h"
@@ -135,10 +136,10 @@
 namespace {
 
 // Input limits of the command line road.
-constexpr std::size_t kMaxDescriptionBytes = 1 << 20;  // a description is a few lines
+constexpr std::size_t kMaxDescriptionBytes = kVeskMaxTextBytes;
 constexpr std::size_t kMaxLineBytes = 4096;        // this reader's own (not the language module's)
 constexpr int kMaxParameters = 1024;               // far above the block format's 64
-constexpr std::size_t kMaxImageBytes = 16u << 20;  // ten times the package limit and more
+constexpr std::size_t kMaxImageBytes = kVeskMaxImageBytes;
 
 struct ParamLine {
   std::string input, output, typeName;
@@ -247,7 +248,7 @@ template <class Text>
 bool ReadWhole(const std::string& path, std::size_t limit, Text& bytes, std::string& err) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    err += "cannot open " + path + ": " + platform::ErrorText(errno) + "\n";
+    err += path + ": error: " + platform::ErrorText(errno) + "\n";
     return false;
   }
   constexpr std::size_t kStep = 64 * 1024;
@@ -271,7 +272,7 @@ bool ReadWhole(const std::string& path, std::size_t limit, Text& bytes, std::str
     if (n <= 0) break;
     have += static_cast<std::size_t>(n);
     if (have > limit) {
-      err += path + ": too large (limit is " + std::to_string(limit) + " bytes)\n";
+      err += path + ": error: larger than " + std::to_string(limit) + " bytes\n";
       ok = false;
       break;
     }
@@ -1177,7 +1178,7 @@ bool CheckCommandInputs(const std::string& command, const std::vector<VeskComman
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::size_t limit = ext && i == 1 ? kMaxImageBytes : kMaxDescriptionBytes;
     if (inputs[i].bytes.size() > limit) {
-      err += inputs[i].path + ": too large (limit is " + std::to_string(limit) + " bytes)\n";
+      err += inputs[i].path + ": error: larger than " + std::to_string(limit) + " bytes\n";
       return false;
     }
   }
@@ -1575,8 +1576,9 @@ int VeskCommand(int argc, const char* const* argv, std::string& out, std::string
     }
     return VeskCommandOnInputs(command, outDir, inputs, out, err);
   } catch (const std::exception& e) {
-    err += std::string("logicc: ") + e.what() + "\n";
-    return 1;
+    // A failure of the run, not a mistake of its inputs.
+    err += std::string("logicc: error: internal failure: ") + e.what() + "\n";
+    return 2;
   }
 }
 
@@ -1657,8 +1659,9 @@ int VeskCommandOnInputs(const std::string& command, const std::string& outDirGiv
     ReportCompileErrors(host, ok, crc, out, err);
     return ok && coordinator.errorCount == 0 ? 0 : 1;
   } catch (const std::exception& e) {
-    err += std::string("logicc: ") + e.what() + "\n";
-    return 1;
+    // A failure of the run, not a mistake of its inputs.
+    err += std::string("logicc: error: internal failure: ") + e.what() + "\n";
+    return 2;
   }
 }
 
@@ -1705,7 +1708,7 @@ int VeskDescribedLadder(const VeskCommandInput& description, const VeskLadderDra
     }
     return draw(desc.name, matrix, &project.VarDec(), path, text);
   } catch (const std::exception& e) {
-    err += std::string("logicc: ") + e.what() + "\n";
+    err += std::string("logicc: error: internal failure: ") + e.what() + "\n";
     return 2;
   }
 }

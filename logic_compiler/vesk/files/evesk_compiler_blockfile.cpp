@@ -9,6 +9,7 @@
 #include "data/blockdoc.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
@@ -199,6 +200,9 @@ bool EVesk_Compiler::CopyOverMemFile() {
   const bool downloadable = m_coordinator->downloadable;
   CString folder, name;
   SplitBlockPath(m_coordinator->blockPath, folder, name);
+  // The folders made for the block's files go again when they are not
+  // written (declared before the files, so that their temporaries go first).
+  platform::FolderRecord folders;
   CString base;
   if (!PrepareBlockPaths(downloadable, base)) return false;
   CString savedName = m_coordinator->blockName;
@@ -273,5 +277,6 @@ bool EVesk_Compiler::CopyOverMemFile() {
     }
     placed.push_back(staged);
   }
+  folders.Keep();
   return true;
 }

@@ -9,6 +9,7 @@
 #include "data/blockdoc.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
@@ -99,6 +100,9 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   CString folder, stem;
   SplitBlockPath(m_coordinator->blockPath, folder, stem);
   CString blockFolder = folder + "logic/LDPROG1/" + stem;
+  // The folders made for the package go again when it is not written
+  // (declared before the file, so that its temporary goes first).
+  platform::FolderRecord folders;
   CreateDirectoryPath(blockFolder);
   StagedFile file(blockFolder + "/" + stem + ".ext");
 
@@ -138,5 +142,6 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   line +=
       FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {CString(name)});
   WritePaneLine(line);
+  folders.Keep();
   return true;
 }

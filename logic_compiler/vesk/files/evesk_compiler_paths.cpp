@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/stagedfile.h"
 #include "vesk/evesk_compiler.h"
 
 namespace {
@@ -23,12 +24,9 @@ constexpr int kLongestPath = 4095;
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
 // A folder made now, or one that another writer made meanwhile (a file of
-// that name is no folder).
-bool MakeDirectory(const char* path) {
-  if (::mkdir(path, 0777) == 0) return true;
-  struct stat st {};
-  return errno == EEXIST && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
+// that name is no folder). One made now is the run's: a failed write of
+// the block's files takes it away again (platform::FolderRecord).
+bool MakeDirectory(const char* path) { return platform::MakeFolder(path); }
 
 }  // namespace
 

@@ -186,4 +186,51 @@ TEST(DrawHost, ABlockFileIsDrawnRungByRungFromItsRungMap) {
   EXPECT_EQ(lone.out.find("<title>rung 2</title>"), std::string::npos);
 }
 
+// A contact or coil of a fixed system bit (the list compiler codes LDON as
+// LD %S7, LDFS as LD %S32, ...) shows that bit as its operand, as one of an
+// operand would, on both generations.
+TEST(DrawHost, FixedBitFormsShowTheirSystemBit) {
+  Folder f;
+  Spit(f / "g3.blk",
+       "block FIX main ld\nrung\n  LDFS\n  STFS\nrung\n  LDON\n  ANDON\n  ORFS\n  ORON\n"
+       "  ST %Q1\nrung\n  LDNFS\n  ST %Q2\n");
+  Spit(f / "g2.blk", "block FIX main ld\nrung\n  LDFS\n  STFS\nrung\n  LDON\n  ORFS\n  ST %Q1\n");
+  const struct {
+    const char* cpu;
+    const char* file;
+    std::vector<std::string> elements;  // kind, variant and operand of each, in order
+  } cases[] = {
+      {"MOX-1L",
+       "g3.blk",
+       {"contact %S32 LDFS", "coil %S32 STFS", "contact %S7 LDON", "contact %S7 ANDON",
+        "contact %S32 ORFS", "contact %S7 ORON", "coil %Q1 ST %Q1", "contact/ %S32 LDNFS",
+        "coil %Q2 ST %Q2"}},
+      {"KVTC2-R1L", "g2.blk", {"contact %S32 LDFS", "coil %S32 STFS", "contact %S7 LDON",
+                               "contact %S32 ORFS", "coil %Q1 ST %Q1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cpu);
+    const auto r = Logicc(f, {"draw", "--cpu", c.cpu, c.file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> elements;
+    const std::string kKind = "data-kind=\"";
+    for (std::size_t at = r.out.find(kKind); at != std::string::npos; at = r.out.find(kKind, at + 1)) {
+      const std::size_t end = r.out.find('>', at);
+      const std::string head = r.out.substr(at, end - at);
+      const auto attribute = [&](const std::string& name) {
+        const std::size_t from = head.find(name + "=\"");
+        if (from == std::string::npos) return std::string();
+        const std::size_t start = from + name.size() + 2;
+        return head.substr(start, head.find('"', start) - start);
+      };
+      const std::string kind = attribute("data-kind");
+      if (kind != "contact" && kind != "coil") continue;
+      const std::size_t title = r.out.find("<title>", end) + 7;
+      elements.push_back(kind + attribute("data-variant") + " " + attribute("data-op") + " " +
+                         r.out.substr(title, r.out.find("</title>", title) - title));
+    }
+    EXPECT_EQ(elements, c.elements);
+  }
+}
+
 }  // namespace

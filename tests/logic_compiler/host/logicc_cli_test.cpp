@@ -402,7 +402,8 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   EXPECT_EQ(c.status, 2);
   EXPECT_TRUE(Has(c.err, "MOTOR.pdt: File too large")) << c.err;
   EXPECT_FALSE(Has(c.err, "image header"));
-  EXPECT_TRUE(std::filesystem::is_empty(f / "ext"));
+  // The folder the run made for it goes again.
+  EXPECT_FALSE(std::filesystem::exists(f / "ext"));
 }
 
 // The debug listings (DecompTextFile, VornLogFile) are files a disk may

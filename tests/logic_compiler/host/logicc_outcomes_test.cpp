@@ -109,7 +109,8 @@ TEST(LogiccOutcomes, ARunThatGoesWellPrintsOnlyItsProduct) {
 
 // A file the system refuses on every road: exit 2, the file and the
 // system's reason in one diagnostic (the library's number where the
-// library writes the file), every earlier file kept, no temporary left.
+// library writes the file), every earlier file kept, no temporary left,
+// no folder made for the outputs left.
 TEST(LogiccOutcomes, AFileTheSystemRefusesEndsEveryRoadAlike) {
   Folder f;
   Inputs(f);
@@ -163,6 +164,25 @@ TEST(LogiccOutcomes, AFileTheSystemRefusesEndsEveryRoadAlike) {
        "logicc: error: c.svg: File too large"},
       {{"zipsum", "project.zip"}, 0, nullptr,
        "logicc: error: project.zip: File too large"},
+      // Into folders the run makes: they go again (a folder that was there
+      // stays).
+      {{"compile", "--cpu", "MOX-1L", "-o", "new/c", "c.blk"}, 60, nullptr,
+       "logicc: error 8274: Unable to write the block file new/c/CONVEYOR.nob" + kTooLarge},
+      {{"compile", "--cpu", "MOX-1L", "-o", "new/t/conv.pdt", "c.blk"}, 60, nullptr,
+       "logicc: error 8274: Unable to write the block file new/t/conv.nob" + kTooLarge},
+      {{"compile-c", "--cpu", "MOX-1L", "-o", "new/ext", "MOTOR", "motor_ctl.exe"}, 200, nullptr,
+       "logicc: error 8274: Unable to write the block file new/ext/MOTOR.pdt" + kTooLarge},
+      {{"vesk-pdt", "-o", "new/v", "vesk/conveyor.txt"}, 0, nullptr,
+       "logicc: error 13900: Unable to write the output file " + f.path() +
+           "/new/v/logic/LDPROG1/Conveyor/Conveyor.pdt" + kTooLarge},
+      {{"vesk-pdt", "-o", "v/deeper", "vesk/conveyor.txt"}, 0, nullptr,
+       "logicc: error 13900: Unable to write the output file " + f.path() +
+           "/v/deeper/logic/LDPROG1/Conveyor/Conveyor.pdt" + kTooLarge},
+      {{"vesk-ext", "-o", "new/v", "vesk/filter.txt", "vesk/filter.bin"}, 0, nullptr,
+       "logicc: error 13900: Unable to write the output file " + f.path() +
+           "/new/v/logic/LDPROG1/Filter/Filter.ext" + kTooLarge},
+      {{"draw", "--cpu", "MOX-1L", "-o", "new/d", "c.blk"}, 0, nullptr,
+       "logicc: error: new/d/CONVEYOR.svg: File too large"},
   };
   for (const auto& c : cases) {
     std::string what;

@@ -408,16 +408,22 @@ TEST_F(Motionc, OutputsThatAreNoRegularFilesAreRefused) {
   EXPECT_EQ(ReadFile(dir_ / "target.json").substr(0, 2), "[{");
 }
 
+// din.json: the shipped defaults with DIN group 21 where they have 1 (a
+// run-time failure of the check at a block of that group).
+void WriteDinGroup21Defaults(const fs::path& dir) {
+  std::string dinDefaults = ReadFile(dir / "defaults.json");
+  for (std::size_t at; (at = dinDefaults.find("\"DinGroup\": 1}")) != std::string::npos;)
+    dinDefaults.replace(at, 14, "\"DinGroup\": 21}");
+  WriteFile(dir / "din.json", dinDefaults);
+}
+
 // A run that fails leaves the earlier output as it was and no temporary
 // behind: errors in the program, a run-time failure, a file-size limit
 // (EFBIG, reported), a folder that does not exist.
 TEST_F(Motionc, AFailedRunLeavesTheEarlierOutput) {
   WriteFile(dir_ / "out.json", "earlier");
   WriteFile(dir_ / "bad.txt", "N1 X1\nN1 X2\n");
-  std::string dinDefaults = ReadFile(dir_ / "defaults.json");
-  for (std::size_t at; (at = dinDefaults.find("\"DinGroup\": 1}")) != std::string::npos;)
-    dinDefaults.replace(at, 14, "\"DinGroup\": 21}");
-  WriteFile(dir_ / "din.json", dinDefaults);
+  WriteDinGroup21Defaults(dir_);
   fs::copy_file(fs::path(PLC_SOURCE_DIR) / "examples/motion_compiler/largest_valid.txt",
                 dir_ / "big.txt");
   const auto before = Names();
@@ -459,17 +465,14 @@ TEST_F(Motionc, AFailedRunLeavesTheEarlierOutput) {
 // library's message box and the failure; exit 1 (the defaults' mistake),
 // nothing written, on every command that checks.
 TEST_F(Motionc, ARunTimeFailureFollowsTheErrorsFoundBeforeIt) {
-  std::string dinDefaults = ReadFile(dir_ / "defaults.json");
-  for (std::size_t at; (at = dinDefaults.find("\"DinGroup\": 1}")) != std::string::npos;)
-    dinDefaults.replace(at, 14, "\"DinGroup\": 21}");
-  WriteFile(dir_ / "din.json", dinDefaults);
+  WriteDinGroup21Defaults(dir_);
   // Two errors, then a block of the first DIN group, then one more error
   // the check never reaches.
   WriteFile(dir_ / "bad.txt", "N1 X1\nN1 X2\nN3 X3.5 Y1.5555\nN4 G01 X1\nN4 X2\n");
   const std::string expected =
       "bad.txt:2: error 12: block number already used by an earlier block\n"
       "bad.txt:3:9: error 30: more decimals than configured in an axis position\n"
-      "motionc: message: File:: CompileChecking  CCompiler \n"
+      "motionc: note: File:: CompileChecking  CCompiler \n"
       " Error: 9\n"
       "Subscript out of range\n"
       "motionc: error: bad.txt: run-time error 9: Subscript out of range\n";
@@ -602,6 +605,33 @@ TEST_F(Motionc, DiagnosticsWithSourceLinesJsonAndSarif) {
   EXPECT_EQ(usage.status, 2);
   WriteFile(dir_ / "usage.sarif", usage.rawErr);
   EXPECT_EQ(SarifProblem({dir_ / "log.sarif", dir_ / "usage.sarif"}), "");
+}
+
+// The library's message box of a run-time failure is a note of the log like
+// every other diagnostic: JSON lines stay objects, the SARIF log stays valid.
+TEST_F(Motionc, ARunTimeFailureKeepsJsonAndSarifLogsValid) {
+  WriteDinGroup21Defaults(dir_);
+  WriteFile(dir_ / "bad.txt", "N1 X1\nN1 X2\nN3 X3.5 Y1.5555\nN4 G01 X1\n");
+  const Outcome json =
+      Run({"--diagnostics-format=json", "check", "--defaults", "din.json", "bad.txt"});
+  EXPECT_EQ(json.status, 1);
+  std::vector<std::string> kinds;
+  for (std::size_t at = 0; at < json.rawErr.size(); at = json.rawErr.find('\n', at) + 1) {
+    ASSERT_EQ(json.rawErr.compare(at, 9, "{\"kind\":\""), 0) << json.rawErr;
+    kinds.push_back(json.rawErr.substr(at + 9, json.rawErr.find('"', at + 9) - at - 9));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"error", "error", "note", "error"}));
+  EXPECT_NE(json.rawErr.find("{\"kind\":\"note\",\"message\":\"File:: CompileChecking  CCompiler "
+                             "\\n Error: 9\\nSubscript out of range\""),
+            std::string::npos)
+      << json.rawErr;
+  const Outcome sarif =
+      Run({"--diagnostics-format=sarif", "compile", "--defaults", "din.json", "-o", "o.json",
+           "bad.txt"});
+  EXPECT_EQ(sarif.status, 1);
+  EXPECT_NE(sarif.rawErr.find("\"level\":\"note\""), std::string::npos) << sarif.rawErr;
+  WriteFile(dir_ / "failure.sarif", sarif.rawErr);
+  EXPECT_EQ(SarifProblem({dir_ / "failure.sarif"}), "");
 }
 
 TEST_F(Motionc, ExitStatusSaysWhoseFault) {
