@@ -474,8 +474,10 @@ bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   // The opcode, the second word and the target's word when there is one,
   // written at once; the fix-ups name the words after the opcode.
   const uint32_t at = s.offset;
-  if (opcode == 28 && !objfile::putfixup(s, at + 2, FixTypedef)) return false;
-  if ((opcode == 32 || opcode == 33) && !objfile::putfixup(s, at + 2, FixFunction)) return false;
+  if (opcode == kOpStructDeref && !objfile::putfixup(s, at + 2, FixTypedef)) return false;
+  if ((opcode == kOpDllCall || opcode == kOpScriptCall) &&
+      !objfile::putfixup(s, at + 2, FixFunction))
+    return false;
   if (target != 0 && !objfile::putfixup(s, at + 4, FixNumber)) return false;
   uint8_t* p = put(s, target != 0 ? 6 : 4);
   p[0] = static_cast<uint8_t>(opcode);
