@@ -396,7 +396,6 @@ bool writebytes(FileState& s, const void* data, std::size_t n) {
 bool writebytes(const void* data, std::size_t n) { return writebytes(st(), data, n); }
 bool w8(uint8_t v) { return w8(st(), v); }
 bool w16(uint16_t v) { return w16(st(), v); }
-bool w32(uint32_t v) { return w32(st(), v); }
 bool wname(const char* name) {
   std::size_t n = std::strlen(name);
   if (n > 255) n = 255;
@@ -493,18 +492,6 @@ bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   return true;
 }
 
-bool ActionFile::putoperand16(uint8_t tag, uint16_t value, int fixup) {
-  FileState& s = st();
-  if (!s.file) return false;
-  if (fixup != kNoFixup && !objfile::putfixup(s, s.offset + 1, static_cast<uint8_t>(fixup)))
-    return false;
-  uint8_t* p = put(s, 3);
-  p[0] = tag;
-  p[1] = static_cast<uint8_t>(value);
-  p[2] = static_cast<uint8_t>(value >> 8);
-  return true;
-}
-
 bool ActionFile::putoperand32(uint8_t tag, uint32_t value, int fixup) {
   FileState& s = st();
   if (!s.file) return false;
@@ -529,7 +516,6 @@ bool ActionFile::putstring(const uint8_t* counted) {
 
 bool ActionFile::putbyte(uint8_t value) { return w8(value); }
 bool ActionFile::putword(uint16_t value) { return w16(value); }
-bool ActionFile::putdword(uint32_t value) { return w32(value); }
 bool ActionFile::putname(const char* name) { return wname(name); }
 bool ActionFile::putbytes(const void* data, std::size_t n) { return writebytes(data, n); }
 void ActionFile::setheader16(uint32_t at, uint16_t value) { h16(at, value); }

@@ -127,18 +127,16 @@ bool putaction(uint16_t opcode, uint16_t second, uint16_t target);
 bool putnumber(int32_t value);
 bool putstring(const uint8_t* counted);
 // The bytes of the compiler's operands and tables (compiler/emit.h) as
-// they go: a byte, a little-endian word and double word, a name (a length
+// they go: a byte, a little-endian word, a name (a length
 // byte, cut to 255, a zero byte and the characters), bytes as they stand.
 bool putbyte(uint8_t value);
 bool putword(uint16_t value);
-bool putdword(uint32_t value);
 bool putname(const char* name);
 bool putbytes(const void* data, std::size_t n);
-// An operand in one write: its tag byte and a little-endian word or double
-// word; the value's place is recorded as a fix-up of kind `fixup` unless
+// An operand in one write: its tag byte and a little-endian double word;
+// the value's place is recorded as a fix-up of kind `fixup` unless
 // that is kNoFixup.
 constexpr int kNoFixup = -1;
-bool putoperand16(uint8_t tag, uint16_t value, int fixup = kNoFixup);
 bool putoperand32(uint8_t tag, uint32_t value, int fixup = kNoFixup);
 // A field of the header (Header::k...At), written at close.
 void setheader16(uint32_t at, uint16_t value);
