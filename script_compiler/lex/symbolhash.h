@@ -153,7 +153,7 @@ class SymbolHash {
   static void reset();
   static void setpredefinedbuilder(PredefinedBuilder builder);
   static void setmacromaker(MacroMaker maker);
-  // Number of entries in the table (built-in and run-time).
+  // Number of entries in the table (built-in and run-time); test access.
   static std::size_t size();
 
  private:

@@ -124,6 +124,8 @@ CodeBlocks& blocks();
 void setcollector(DebugCollector* collector);
 
 bool putaction(uint16_t opcode, uint16_t second, uint16_t target);
+// Test access: an integer operand, and a string-literal operand of a
+// counted string (nothing for null).
 bool putnumber(int32_t value);
 bool putstring(const uint8_t* counted);
 // The bytes of the compiler's operands and tables (compiler/emit.h) as
