@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ErrorNumbers.h"
+#include "GFunctions.h"
 #include "automation/RuntimeError.h"
 
 namespace motion_compiler {
@@ -119,7 +120,7 @@ int16_t CCheckControl::CheckDwell() const {
   bool dwellBlock = false;
   int16_t error = 0;
   ForEachDrive(s, [&](const axlion::CDriveStatement& d) {
-    if (d.G1Valid && d.G1 == 4) {
+    if (d.G1Valid && d.G1 == gfunc::kDwell) {
       dwellBlock = true;
       if (!s.DwellTimeValid) error = err::kDwellWithoutTime;
     }

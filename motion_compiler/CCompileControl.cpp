@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ErrorNumbers.h"
+#include "GFunctions.h"
 #include "Numbers.h"
 #include "automation/RuntimeError.h"
 
@@ -131,7 +132,7 @@ bool MakeDriveStatements(const std::string* const gLists[4], const std::string& 
       if (item.empty()) continue;
       gValue[k] = AsByte(item);
       gValid[k] = anyG = true;
-      if (k == 0 && gValue[k] == 4) dwell = true;
+      if (k == 0 && gValue[k] == gfunc::kDwell) dwell = true;
     }
     // 2b. Position and axis.
     const std::string_view positionItem = positions.Next();

@@ -33,10 +33,10 @@ class MOTION_COMPILER_API CCompileControl {
                                 const std::string& sM3, const std::string& sLoopCount,
                                 const std::string& sSubProg);
 
-  // The item at the 0-based position of a comma list, "" past the end.
+  // Test access: the item at the 0-based position of a comma list, "" past the end.
   static std::string GetItem(long position, const std::string& list);
   // Puts an empty item in at the 0-based position; it and the later items
-  // move one place on.
+  // move one place on (test access).
   static void InsertEmptyItem(long position, std::string& list);
 };
 

@@ -31,7 +31,8 @@ class MOTION_COMPILER_API CCompileToText {
   // Error(Number, Cancel): raised with Cancel False; Cancel is not read back.
   automation::Event<long, bool&> Error;
 
-  // The value v with d decimals ("." as point); with d = 0 at least two
+  // Test access (the writer appends with AppendValue and AppendAxisName
+  // below): the value v with d decimals ("." as point); with d = 0 at least two
   // digits when shorter than minimumLength. Every 32-bit value prints.
   static std::string FormatValue(int32_t value, uint8_t decimals, uint8_t minimumLength);
   // The name of axis n from the defaults' axis names, "" outside them.

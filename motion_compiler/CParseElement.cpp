@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ErrorNumbers.h"
+#include "GFunctions.h"
 #include "Numbers.h"
 #include "automation/RuntimeError.h"
 
@@ -185,12 +186,12 @@ bool CParseElement::AdjustDecimals(std::string& value, uint8_t decimals) const {
     return false;
   }
   switch (mCommaHandle) {
-    case 0:  // surplus decimals are an error
+    case kCommaError:
       return true;
-    case 1:  // cut (a surplus means there is a point)
+    case kCommaCut:  // a surplus means there is a point
       value.resize(point + 1 + decimals);
       return false;
-    case 2: {  // round: a digit above 5 pushes the one before it
+    case kCommaRound: {  // a digit above 5 pushes the one before it
       std::string integerPart = value.substr(0, point);
       std::string fraction = value.substr(point + 1);
       for (long j = static_cast<long>(fraction.size()) - 1; j >= decimals; --j) {
@@ -312,7 +313,7 @@ int16_t CParseElement::GroupG() {
     }
     if (!found) return err::kGFunction;
     std::string* group[] = {&G1, &G2, &G3, &G4};
-    if (found->GeGroup >= 1 && found->GeGroup <= 4) {
+    if (gfunc::IsGroup(found->GeGroup)) {
       std::string& g = *group[found->GeGroup - 1];
       g += number;
       g += ',';

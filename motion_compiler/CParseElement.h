@@ -31,12 +31,15 @@ enum TokenKind {
   TK_zError,       // bad value
 };
 
+// What surplus decimals of a value do (CCompiler::mCommaHandle).
+enum CommaHandle : int16_t { kCommaError = 0, kCommaCut = 1, kCommaRound = 2 };
+
 class MOTION_COMPILER_API CParseElement {
  public:
   CParseElement();
 
   // Settings the caller makes before ParsenVsElemente.
-  int16_t mCommaHandle = 0;  // surplus decimals: 0 error, 1 cut, 2 round
+  int16_t mCommaHandle = kCommaError;  // surplus decimals: CommaHandle
   std::shared_ptr<axlion::GFunctionCollection> mColGFunctions;
   std::shared_ptr<axlion::CControlDefaults> mObjGrenzDefaults;
   std::shared_ptr<COneLine> VsStringObject = std::make_shared<COneLine>();

@@ -29,7 +29,7 @@ class MOTION_COMPILER_API CParser {
   // The next word after `position` characters consumed. Raises the line
   // counter at each line feed and sets it to -1 when the word ends the text.
   std::string NextToken(long& position, long& lineCounter) const;
-  // The character at the 1-based position, "" beyond the end.
+  // The character at the 1-based position, "" beyond the end (test access).
   static std::string MidChar(const std::string& text, long position);
   // Drops empty words beside real words, then lines left without words.
   void RemoveEmpty();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ErrorNumbers.h"
+#include "GFunctions.h"
 #include "Numbers.h"
 
 namespace motion_compiler::quick {
@@ -137,7 +138,7 @@ Reader::Reader(const axlion::CControlDefaults& defaults,
     const int64_t n = Digits(name);
     if (n < 0 || n > kByteMaximum || name.size() < 2) continue;
     int8_t& slot = name.size() == 2 ? gGroup2_[n] : gGroup_[n];
-    if (slot == -1) slot = static_cast<int8_t>(f->GeGroup >= 1 && f->GeGroup <= 4 ? f->GeGroup : 0);
+    if (slot == -1) slot = static_cast<int8_t>(gfunc::IsGroup(f->GeGroup) ? f->GeGroup : 0);
   }
 }
 
@@ -329,7 +330,7 @@ bool Reader::Build(Block& block) {
       if (i >= block.gCount[k]) continue;
       d.g[k] = block.g[k][i];
       d.gValid[k] = anyG = true;
-      if (k == 0 && d.g[k] == 4) dwellPending = true;
+      if (k == 0 && d.g[k] == gfunc::kDwell) dwellPending = true;
     }
     if (i < block.positions) {
       d.position = block.position[i];
@@ -435,7 +436,7 @@ int16_t Reader::Limits(const Block& block) const {
   // position, which is then no position of a drive statement. Positions
   // and speeds stand in the drive statements in word order.
   bool dwell = false;
-  for (int k = 0; k < block.gCount[0]; ++k) dwell = dwell || block.g[0][k] == 4;
+  for (int k = 0; k < block.gCount[0]; ++k) dwell = dwell || block.g[0][k] == gfunc::kDwell;
   int dwellAt = -1;
   for (int k = 0; dwell && k < block.positions; ++k)
     if (block.axis[k] == 1) {

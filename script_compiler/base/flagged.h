@@ -19,6 +19,7 @@ inline constexpr size_t kMaxWarningText = 4095;
 bool load(const char* path);
 // The template of a function, or null when it is not listed.
 const std::string* find(std::string_view function);
+// Test access: empties the list, and the number of functions listed.
 void clear();
 size_t count();
 

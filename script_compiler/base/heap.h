@@ -48,8 +48,8 @@ struct Exhausted : std::bad_alloc {
   const char* what() const noexcept override { return "private heap exhausted"; }
 };
 
-// Limits the bytes the heap hands out and charges (0: no cap), for tests of
-// exhaustion.
+// Limits the bytes the heap hands out and charges (0: no cap), and the
+// bytes charged so far: test access, for tests of exhaustion.
 void setcap(size_t bytes);
 size_t used();
 

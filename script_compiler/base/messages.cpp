@@ -212,10 +212,4 @@ const char* find(int id) {
   return it->text;
 }
 
-Kind kind(int id) {
-  if (id >= msg::kFirstWarning && id <= msg::kLastWarning) return Kind::warning;
-  if (id >= msg::kFirstFatal && id <= msg::kLastFatal) return Kind::fatal;
-  return Kind::error;
-}
-
 }  // namespace pvrc::Messages

@@ -7,8 +7,4 @@ namespace pvrc::Messages {
 // The text of an id, or null when the table holds none for it.
 const char* find(int id);
 
-// Kinds of message by id range.
-enum class Kind { warning, error, fatal };
-Kind kind(int id);
-
 }  // namespace pvrc::Messages

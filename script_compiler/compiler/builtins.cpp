@@ -179,10 +179,6 @@ Symbol* Predefined::systemvariable(const char* name) {
   return s && s->kind() == KindVariable ? s : nullptr;
 }
 
-void Predefined::systemnames(std::vector<TextString>& list) {
-  for (const char* name : {"LAST_RESULT", "NOTHING", "Err"}) list.emplace_back(name);
-}
-
 namespace {
 lex::Binding* makemacro(const char* text) { return lex::Pool::make<Macrosym>(text); }
 }  // namespace

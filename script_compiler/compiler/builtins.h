@@ -39,8 +39,6 @@ bool build(lex::HashEntry& entry, lex::DeclarationScope* scope);
 bool declaresystem(Scope& global);
 // The variable bound to a system-variable name, or null.
 Symbol* systemvariable(const char* name);
-// Appends the three system-variable names (for the linker).
-void systemnames(std::vector<TextString>& list);
 // Installs build() as the SymbolHash builder, and the maker of macro
 // records (Macrosym).
 void install();

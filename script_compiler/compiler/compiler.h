@@ -63,7 +63,6 @@ class Compiler {
   bool functionbody(Scope& local, const FunctionHead& head);
   void leavefunction(Scope& local);
 
-  bool expect(uint8_t token, int id);
   bool endstatement();
   bool skipstatement();
   // Statements up to one of the given tokens (0 ends the set).

@@ -54,7 +54,7 @@ bool putvarianttable(const Scope& scope, bool fixups) {
   if (!putword(static_cast<uint16_t>(scope.variants.size()))) return false;
   for (const auto& v : scope.variants) {
     if (!putword(v.code)) return false;
-    if (fixups && v.code == 9 && v.extra != 0xFFFF &&
+    if (fixups && v.code == objfile::kVariantStructure && v.extra != objfile::kNoTypedef &&
         !objfile::ActionFile::putfixup(objfile::ActionFile::offset(), objfile::FixTypedef))
       return false;
     if (!putword(v.extra)) return false;
@@ -99,13 +99,14 @@ bool putprototype(Symbol* sym) {
   uint32_t value = dll ? 0 : sym->value();
   bool defined = value & kFuncDefined;
   // An external script function never defined nor called: a placeholder.
-  if (!dll && sym->isexternal() && (value & 0xE0000000u) == 0) return putbyte(0x04);
-  uint8_t flags = dll ? 0x01 : 0x02;
-  if (!dll && sym->isexported()) flags |= 0x08;
-  if (dll && !sym->isstdcall()) flags |= 0x10;
-  if (sym->isget()) flags |= 0x20;
-  if (sym->isput()) flags |= 0x40;
-  if (sym->isvarargs()) flags |= 0x80;
+  if (!dll && sym->isexternal() && (value & 0xE0000000u) == 0)
+    return putbyte(objfile::kProtoUnusedExternal);
+  uint8_t flags = dll ? objfile::kProtoDll : objfile::kProtoScript;
+  if (!dll && sym->isexported()) flags |= objfile::kProtoExported;
+  if (dll && !sym->isstdcall()) flags |= objfile::kProtoCdecl;
+  if (sym->isget()) flags |= objfile::kProtoGet;
+  if (sym->isput()) flags |= objfile::kProtoPut;
+  if (sym->isvarargs()) flags |= objfile::kProtoVarargs;
   Type type = sym->type();
   const ParamList* params = type.chain->params;
   const char* dllname = dll ? dll->text() : "";
@@ -113,9 +114,10 @@ bool putprototype(Symbol* sym) {
   if (!putbyte(flags) || !putbyte(Emit::typecode(type.rest())) ||
       !putbyte(static_cast<uint8_t>(dlllen)) || !putbyte(0))
     return false;
-  uint16_t number = defined ? static_cast<uint16_t>(value & 0xFFFF) : 0xFFFF;
+  uint16_t number = defined ? static_cast<uint16_t>(value & 0xFFFF) : objfile::kNoFunction;
   if (dll) {
-    if (!putbytes(dllname, dlllen) || !putname(sym->name()) || !putword(0xFFFF)) return false;
+    if (!putbytes(dllname, dlllen) || !putname(sym->name()) || !putword(objfile::kNoFunction))
+      return false;
   } else if (sym->isexternal()) {
     if (!putname(sym->name()) || !putword(number)) return false;
   } else {
@@ -339,7 +341,7 @@ bool Emit::puttypedefs() {
       uint8_t code;
       int16_t size;
       if (ft.headkind() == ModStructure) {
-        code = 9;
+        code = objfile::kFieldStructure;
         size = static_cast<int16_t>(ft.chain->structure->index() - 1);
       } else {
         code = typecode(ft);

@@ -90,7 +90,8 @@ class OperandWriter {
   uint8_t bytes_[512];
 };
 
-// The operand of a variable, temporary, label or script function.
+// The operand of a variable, temporary, label or script function (test
+// access: the compiler writes operands through Action::put).
 bool putsymbol(Symbol* sym);
 // A function's variable tables (after its code).
 bool putlocals(const Scope& scope);

@@ -22,17 +22,20 @@ VariantEntry Scope::variantentry(const Type& type) {
   switch (type.headkind()) {
     case ModArray: {
       Type element = type.rest();
-      uint16_t code = 8192 + (element.isnumeric() ? 3 : element.isstring() ? 8 : 12);
-      return {code, static_cast<uint16_t>(type.chain->value)};
+      const uint16_t elements = element.isnumeric()  ? objfile::kArrayOfNumbers
+                                : element.isstring() ? objfile::kArrayOfStrings
+                                                     : objfile::kArrayOfVariants;
+      return {static_cast<uint16_t>(objfile::kVariantArray + elements),
+              static_cast<uint16_t>(type.chain->value)};
     }
     case ModObject:
-      return {9, 0xFFFF};
+      return {objfile::kVariantStructure, objfile::kNoTypedef};
     case ModStructure: {
       Typedefsym* s = type.chain->structure;
-      return {9, static_cast<uint16_t>(s ? s->index() - 1 : 0)};
+      return {objfile::kVariantStructure, static_cast<uint16_t>(s ? s->index() - 1 : 0)};
     }
     default:
-      return {0, 0xFFFF};
+      return {objfile::kVariantPlain, objfile::kNoTypedef};
   }
 }
 

@@ -119,15 +119,6 @@ bool Compiler::endstatement() {
   return skipstatement();
 }
 
-bool Compiler::expect(uint8_t token, int id) {
-  if (lx_.token.code == token) {
-    lx_.next();
-    return true;
-  }
-  Report::errorat(id, lx_.token.pos);
-  return false;
-}
-
 bool Compiler::resolve(const Patch& p) {
   if (p.offset == 0) return Report::internal("Compiler::resolve");
   if (!ActionFile::newblock()) return false;

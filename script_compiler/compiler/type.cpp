@@ -15,7 +15,6 @@ const TypeNode kObjectNode{nullptr, ModObject, 0, nullptr, nullptr};
 
 }  // namespace
 
-const TypeNode* Type::pointernode() { return &kPointerNode; }
 const TypeNode* Type::objectnode() { return &kObjectNode; }
 
 const TypeNode* Type::find(uint16_t kind) const {

@@ -85,9 +85,7 @@ struct Type {
   // Reads a type at the current token (Type::parse); see the parser.
   static Type parse(lex::Lexer& lx, bool nostructure, bool novoid, bool nobinary);
 
-  // The shared pointer and object nodes at the head of the pointer-keyword
-  // and OBJECT types.
-  static const TypeNode* pointernode();
+  // The shared object node at the head of the OBJECT type.
   static const TypeNode* objectnode();
 };
 

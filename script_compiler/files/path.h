@@ -24,6 +24,8 @@ struct PathPart {
   void replace(const TextString& with);
 };
 
+// PathRoot and PathDirectory are test access (the library splits paths with
+// PathFileName and the extension parts).
 PathPart PathRoot(TextString& path);
 PathPart PathDirectory(TextString& path);
 PathPart PathFileName(TextString& path);

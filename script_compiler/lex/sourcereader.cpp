@@ -137,7 +137,6 @@ int SourceReader::addname(const std::string& path) { return SourceFiles::add(pat
 
 const char* SourceReader::filename(std::size_t index) { return SourceFiles::name(index); }
 
-std::size_t SourceReader::filecount() { return SourceFiles::count(); }
 const char* SourceReader::currentname() { return filename(state().fileindex); }
 
 Result<> SourceReader::open(const char* path) {

@@ -46,7 +46,6 @@ class SourceReader {
   // The file-name table (SourceFiles); -1 when it is full.
   static int addname(const std::string& path);
   static const char* filename(std::size_t index);  // "" when unknown
-  static std::size_t filecount();
   static const char* currentname();
   static uint16_t currentfile();
   static uint32_t currentline();

@@ -301,8 +301,4 @@ void SymbolHash::unlink(HashEntry* entry, bool /*deleteflag*/) {
 
 std::size_t SymbolHash::size() { return kBuiltins + ready().runtime; }
 
-HashEntry* SymbolHash::builtin(std::size_t i) {
-  return i < kBuiltins ? &ready().builtins[i] : nullptr;
-}
-
 }  // namespace pvrc::lex

@@ -153,10 +153,8 @@ class SymbolHash {
   static void reset();
   static void setpredefinedbuilder(PredefinedBuilder builder);
   static void setmacromaker(MacroMaker maker);
-  // Number of entries in the table (built-in and run-time).
+  // Number of entries in the table (built-in and run-time); test access.
   static std::size_t size();
-  // The built-in records, in table order (for tests and the builder).
-  static HashEntry* builtin(std::size_t i);
 
  private:
   static constexpr uint64_t kKeyFactor = 0x9E3779B97F4A7C15u;

@@ -372,8 +372,11 @@ Result<> LinkModule::readexterns(Linker& linker) {
     uint16_t index = r.u16();
     std::string name = r.name();
     if (!r.ok()) return r.failure();
-    std::vector<VariableRecord*>* list = cls == 1 ? &variants : cls == 2 ? &strings
-                                       : cls == 3 ? &numbers : nullptr;
+    // The extern classes are the fix-up kinds of the variable classes.
+    std::vector<VariableRecord*>* list = cls == objfile::FixVariant  ? &variants
+                                         : cls == objfile::FixString ? &strings
+                                         : cls == objfile::FixNumber ? &numbers
+                                                                     : nullptr;
     if (!list) {
       Report::errorinfile(msg::kBadExternClass, displayname_.narrow());
       continue;

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "objfile/objwriter.h"
 
 namespace pvrc::link {
 
@@ -26,20 +27,18 @@ enum RecordKind : int {
   KindTypedef = 4,
 };
 
-// Prototype flag bits of the object and the linked file.
-inline constexpr uint8_t kProtoDll = 0x01;
-inline constexpr uint8_t kProtoScript = 0x02;
-inline constexpr uint8_t kProtoUnusedExternal = 0x04;
-inline constexpr uint8_t kProtoExported = 0x08;
-
-// Marks a function not defined in its module (and every DLL function).
-inline constexpr uint16_t kNoFunction = 0xFFFF;
-// Variant extra of a variant without typedef.
-inline constexpr uint16_t kNoTypedef = 0xFFFF;
-// Variant type of objects and structures.
-inline constexpr uint16_t kVariantStructure = 9;
-// Typedef field type code of a nested structure.
-inline constexpr uint8_t kFieldStructure = 9;
+// The object file's codes, which the linked file keeps: prototype flag
+// bits, the function number of a function not defined in its module (and
+// of every DLL function), the variant code of objects and structures and
+// the extra of a variant without typedef, the typedef field code of a
+// nested structure.
+using objfile::kFieldStructure;
+using objfile::kNoFunction;
+using objfile::kNoTypedef;
+using objfile::kProtoDll;
+using objfile::kProtoExported;
+using objfile::kProtoUnusedExternal;
+using objfile::kVariantStructure;
 
 // Names of records compare without regard to case (ASCII letters folded
 // to upper case): 0 when equal, else the sign of the first difference, a

@@ -396,7 +396,6 @@ bool writebytes(FileState& s, const void* data, std::size_t n) {
 bool writebytes(const void* data, std::size_t n) { return writebytes(st(), data, n); }
 bool w8(uint8_t v) { return w8(st(), v); }
 bool w16(uint16_t v) { return w16(st(), v); }
-bool w32(uint32_t v) { return w32(st(), v); }
 bool wname(const char* name) {
   std::size_t n = std::strlen(name);
   if (n > 255) n = 255;
@@ -474,8 +473,10 @@ bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   // The opcode, the second word and the target's word when there is one,
   // written at once; the fix-ups name the words after the opcode.
   const uint32_t at = s.offset;
-  if (opcode == 28 && !objfile::putfixup(s, at + 2, FixTypedef)) return false;
-  if ((opcode == 32 || opcode == 33) && !objfile::putfixup(s, at + 2, FixFunction)) return false;
+  if (opcode == kOpStructDeref && !objfile::putfixup(s, at + 2, FixTypedef)) return false;
+  if ((opcode == kOpDllCall || opcode == kOpScriptCall) &&
+      !objfile::putfixup(s, at + 2, FixFunction))
+    return false;
   if (target != 0 && !objfile::putfixup(s, at + 4, FixNumber)) return false;
   uint8_t* p = put(s, target != 0 ? 6 : 4);
   p[0] = static_cast<uint8_t>(opcode);
@@ -488,18 +489,6 @@ bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
     p[5] = static_cast<uint8_t>(word >> 8);
   }
   s.header[Header::kBitmapAt + opcode / 8] |= static_cast<uint8_t>(1u << (opcode % 8));
-  return true;
-}
-
-bool ActionFile::putoperand16(uint8_t tag, uint16_t value, int fixup) {
-  FileState& s = st();
-  if (!s.file) return false;
-  if (fixup != kNoFixup && !objfile::putfixup(s, s.offset + 1, static_cast<uint8_t>(fixup)))
-    return false;
-  uint8_t* p = put(s, 3);
-  p[0] = tag;
-  p[1] = static_cast<uint8_t>(value);
-  p[2] = static_cast<uint8_t>(value >> 8);
   return true;
 }
 
@@ -527,7 +516,6 @@ bool ActionFile::putstring(const uint8_t* counted) {
 
 bool ActionFile::putbyte(uint8_t value) { return w8(value); }
 bool ActionFile::putword(uint16_t value) { return w16(value); }
-bool ActionFile::putdword(uint32_t value) { return w32(value); }
 bool ActionFile::putname(const char* name) { return wname(name); }
 bool ActionFile::putbytes(const void* data, std::size_t n) { return writebytes(data, n); }
 void ActionFile::setheader16(uint32_t at, uint16_t value) { h16(at, value); }

@@ -69,6 +69,40 @@ enum OperandTag : uint8_t {
   TagVariant = 8,
 };
 
+// Variant table entries (code, extra): an OBJECT or structure variable has
+// code kVariantStructure with the structure's typedef index as its extra
+// (kNoTypedef for OBJECT); an array kVariantArray plus its element class
+// with the element count; a VARIANT code kVariantPlain with kNoTypedef.
+inline constexpr uint16_t kVariantPlain = 0;
+inline constexpr uint16_t kVariantStructure = 9;
+inline constexpr uint16_t kVariantArray = 8192;
+inline constexpr uint16_t kArrayOfNumbers = 3;
+inline constexpr uint16_t kArrayOfStrings = 8;
+inline constexpr uint16_t kArrayOfVariants = 12;
+inline constexpr uint16_t kNoTypedef = 0xFFFF;
+
+// Typedef table: the field type code of a nested structure.
+inline constexpr uint8_t kFieldStructure = 9;
+
+// Prototype table: the flag byte of a record, and the function number of a
+// function not defined in its object (and of every DLL function).
+inline constexpr uint8_t kProtoDll = 0x01;
+inline constexpr uint8_t kProtoScript = 0x02;
+inline constexpr uint8_t kProtoUnusedExternal = 0x04;  // the flag byte is the whole record
+inline constexpr uint8_t kProtoExported = 0x08;
+inline constexpr uint8_t kProtoCdecl = 0x10;
+inline constexpr uint8_t kProtoGet = 0x20;
+inline constexpr uint8_t kProtoPut = 0x40;
+inline constexpr uint8_t kProtoVarargs = 0x80;
+inline constexpr uint16_t kNoFunction = 0xFFFF;
+
+// Action records whose second word is an index rather than an operand
+// count: a typedef index (structure member access) and a function index
+// (the two calls).
+inline constexpr uint16_t kOpStructDeref = 28;
+inline constexpr uint16_t kOpDllCall = 32;
+inline constexpr uint16_t kOpScriptCall = 33;
+
 struct CodeBlocks {
   uint32_t count = 0;             // closed blocks
   uint32_t open = Header::kSize;  // offset of the open block's count word
@@ -90,21 +124,21 @@ CodeBlocks& blocks();
 void setcollector(DebugCollector* collector);
 
 bool putaction(uint16_t opcode, uint16_t second, uint16_t target);
+// Test access: an integer operand, and a string-literal operand of a
+// counted string (nothing for null).
 bool putnumber(int32_t value);
 bool putstring(const uint8_t* counted);
 // The bytes of the compiler's operands and tables (compiler/emit.h) as
-// they go: a byte, a little-endian word and double word, a name (a length
+// they go: a byte, a little-endian word, a name (a length
 // byte, cut to 255, a zero byte and the characters), bytes as they stand.
 bool putbyte(uint8_t value);
 bool putword(uint16_t value);
-bool putdword(uint32_t value);
 bool putname(const char* name);
 bool putbytes(const void* data, std::size_t n);
-// An operand in one write: its tag byte and a little-endian word or double
-// word; the value's place is recorded as a fix-up of kind `fixup` unless
+// An operand in one write: its tag byte and a little-endian double word;
+// the value's place is recorded as a fix-up of kind `fixup` unless
 // that is kNoFixup.
 constexpr int kNoFixup = -1;
-bool putoperand16(uint8_t tag, uint16_t value, int fixup = kNoFixup);
 bool putoperand32(uint8_t tag, uint32_t value, int fixup = kNoFixup);
 // A field of the header (Header::k...At), written at close.
 void setheader16(uint32_t at, uint16_t value);

@@ -8,6 +8,7 @@
 #include "api/fixture.h"
 #include "api/inputs.h"
 #include "base/messages.h"
+#include "base/msgid.h"
 #include "base/predefined.h"
 #include "base/report.h"
 #include "platform/stringmodule.h"
@@ -39,17 +40,17 @@ TEST_F(ExportsTest, CreateAdoptsTheHostsMessageModule) {
                                               "test");
   ASSERT_TRUE(module) << module.Result().Message();
   ASSERT_NE(PvrcCreate(module.Get(), nullptr), nullptr);
-  EXPECT_EQ(Report::text(8025), "undefined identifier");
-  EXPECT_EQ(Report::text(8004), "syntax error");
+  EXPECT_EQ(Report::text(msg::kUndefinedIdentifier), "undefined identifier");
+  EXPECT_EQ(Report::text(msg::kAlreadyDeclared), "syntax error");
   ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
-  Report::errorat(8025, {});
+  Report::errorat(msg::kUndefinedIdentifier, {});
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, "undefined identifier");
   auto bare = platform::StringModule::Parse("1\tone\n", "bare");
   PvrcCreate(bare.Get(), nullptr);
-  EXPECT_EQ(Report::text(8025), "unknown error");
+  EXPECT_EQ(Report::text(msg::kUndefinedIdentifier), "unknown error");
   state().messagemodule = nullptr;  // the library's own table
-  EXPECT_EQ(Report::text(8025), "未定义的标识符");
+  EXPECT_EQ(Report::text(msg::kUndefinedIdentifier), "未定义的标识符");
 }
 
 // The English module shipped beside the library has a text for every id of
@@ -211,7 +212,7 @@ TEST_F(ExportsTest, CreateLibReportsFileErrorsAs8522) {
   std::string out = ::testing::TempDir() + "never.obl";
   EXPECT_EQ(PvrcCreateLib(nullptr, missing.c_str(), out.c_str(), 0), 0);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].id, msg::kFileException);
   EXPECT_EQ(messages()[0].file, missing);
   EXPECT_EQ(messages()[0].text, std::strerror(2));
   FILE* f = std::fopen(out.c_str(), "rb");

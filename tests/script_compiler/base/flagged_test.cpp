@@ -6,6 +6,7 @@
 
 #include "api/fixture.h"
 #include "base/inifile.h"
+#include "base/msgid.h"
 #include "base/report.h"
 
 namespace pvrc::testing {
@@ -95,7 +96,7 @@ TEST_F(FlaggedTest, WarningOnlyWhenListedAndEnabled) {
   Report::flagged("Other", SourcePos{0, 4, 2});
   Report::flagged("Delete", SourcePos{0, 4, 2});
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].id, 7512);
+  EXPECT_EQ(messages()[0].id, msg::kFlaggedFunction);
   EXPECT_EQ(messages()[0].text, "Delete: 100% gone %d");
   EXPECT_EQ(messages()[0].line, 2);
   EXPECT_EQ(messages()[0].column, 5);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "api/fixture.h"
+#include "base/msgid.h"
 
 namespace pvrc::testing {
 namespace {
@@ -29,7 +30,7 @@ TEST_F(HeapTest, CapGivesFatalOutOfMemory) {
   EXPECT_EQ(Heap::alloc(1), nullptr);
   EXPECT_TRUE(state().stop);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].id, 8506);
+  EXPECT_EQ(messages()[0].id, msg::kOutOfMemory);
   EXPECT_EQ(messages()[0].text, "内存不足");
 }
 
@@ -50,7 +51,7 @@ TEST_F(HeapTest, DestroyRunsResetsAndEndsTheHeap) {
   EXPECT_FALSE(Heap::exists());
   EXPECT_EQ(PvrcDestroy(nullptr), 1);  // nothing left to destroy
   EXPECT_EQ(Heap::alloc(8), nullptr);  // no heap: out of memory
-  EXPECT_EQ(messages().back().id, 8506);
+  EXPECT_EQ(messages().back().id, msg::kOutOfMemory);
   ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
   EXPECT_NE(Heap::alloc(8), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <random>
 
+#include "base/msgid.h"
 #include "compiler/compilefixture.h"
 
 namespace pvrc::testing {
@@ -13,7 +14,7 @@ class BadInputTest : public CompileTest {
  protected:
   bool internalerror() const {
     for (const auto& m : messages())
-      if (m.id == 9001) return true;
+      if (m.id == msg::kInternal) return true;
     return false;
   }
 };
@@ -57,17 +58,17 @@ TEST_F(BadInputTest, DeepNestingEndsWithASyntaxError) {
   for (int i = 0; i < 50; ++i) parens += std::string(100, '(') + "\n";
   parens += "1;\nendprogram\n";
   EXPECT_FALSE(compile(parens));
-  EXPECT_TRUE(has(8097)) << dump();
+  EXPECT_TRUE(has(msg::kSyntaxError)) << dump();
   std::string calls = "number n;\nprogram n = ";
   for (int i = 0; i < 3000; ++i) calls += "StrLengthChars(\n";
   calls += "\"\";\nendprogram\n";
   EXPECT_FALSE(compile(calls));
-  EXPECT_TRUE(has(8097));
+  EXPECT_TRUE(has(msg::kSyntaxError));
   std::string ifs = "number n;\nprogram\n";
   for (int i = 0; i < 3000; ++i) ifs += "if n then\n";
   ifs += "n = 1;\nendprogram\n";
   EXPECT_FALSE(compile(ifs));
-  EXPECT_TRUE(has(8097));
+  EXPECT_TRUE(has(msg::kSyntaxError));
   // Well within the limit, nesting compiles.
   std::string fine = "number n;\nprogram\n";
   for (int i = 0; i < 50; ++i) fine += "if n then\n";
@@ -81,7 +82,7 @@ TEST_F(BadInputTest, ManyErrorsWithoutLimitExhaustNoTemporaries) {
   for (int i = 0; i < 500; ++i) text += "n = (n + 1) * (n + y;\ns = s + 1;\n";
   text += "endprogram\n";
   EXPECT_FALSE(compile(text));
-  EXPECT_FALSE(has(9001)) << dump().substr(0, 2000);
+  EXPECT_FALSE(has(msg::kInternal)) << dump().substr(0, 2000);
   EXPECT_EQ(state().errors, 1000u);
 }
 
@@ -94,7 +95,7 @@ TEST_F(BadInputTest, StopDuringACompileEndsItWithoutAnObjectFile) {
     return 0;
   };
   EXPECT_FALSE(compile(text));
-  EXPECT_FALSE(has(8013));
+  EXPECT_FALSE(has(msg::kUnexpectedEnd));
 }
 
 TEST_F(BadInputTest, LargeGeneratedScriptCompilesInLinearTime) {

@@ -1,5 +1,6 @@
 // script_compiler tests: types, scopes, temporaries, prototypes, properties,
 // structure types, and the reset of the symbol tables between compiles.
+#include "base/msgid.h"
 #include "compiler/declfixture.h"
 
 namespace pvrc::testing {
@@ -49,21 +50,21 @@ TEST_F(DeclarationsTest, DeclarationErrors) {
     const char* source;
     std::vector<int> errors;
   } cases[] = {
-      {"string s[0];", {8024}},
-      {"number n[10];", {8126}},
-      {"number a(65535);", {8024}},
+      {"string s[0];", {msg::kInvalidSize}},
+      {"number n[10];", {msg::kStringVariableExpected}},
+      {"number a(65535);", {msg::kInvalidSize}},
       {"number a(65534);", {}},
-      {"string s[10;", {8023}},
-      {"number a(2;", {8010}},
-      {"number a b;", {8022}},
-      {"number a, 5;", {8008}},
-      {"number a; string a;", {8014}},
-      {"number LAST_RESULT;", {8014}},
-      {"void v;", {8116}},
-      {"binary b;", {8116}},
-      {"Nope x;", {8017}},
-      {"number s[1+2*3];", {8126}},
-      {"string s[x];", {8025}},
+      {"string s[10;", {msg::kClosingParenExpected}},
+      {"number a(2;", {msg::kClosingParenMissing}},
+      {"number a b;", {msg::kCommaOrSemicolonExpected}},
+      {"number a, 5;", {msg::kIdentifierExpected}},
+      {"number a; string a;", {msg::kAlreadyDefined}},
+      {"number LAST_RESULT;", {msg::kAlreadyDefined}},
+      {"void v;", {msg::kTypeNotValidHere}},
+      {"binary b;", {msg::kTypeNotValidHere}},
+      {"Nope x;", {msg::kTypedefNameExpected}},
+      {"number s[1+2*3];", {msg::kStringVariableExpected}},
+      {"string s[x];", {msg::kUndefinedIdentifier}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -81,7 +82,7 @@ TEST_F(DeclarationsTest, LocalsHideGlobalsUntilTheScopeCloses) {
   ASSERT_TRUE(local.declarelist(lx, false, false));
   ASSERT_TRUE(local.declarelist(lx, false, false));
   ASSERT_TRUE(local.declarelist(lx, false, false));
-  EXPECT_EQ(ids(), std::vector<int>{8014});  // the second local g
+  EXPECT_EQ(ids(), std::vector<int>{msg::kAlreadyDefined});  // the second local g
   Symbol* lg = sym("g");
   EXPECT_NE(lg, g);
   EXPECT_TRUE(lg->islocal());
@@ -143,7 +144,7 @@ TEST_F(DeclarationsTest, TemporaryPools) {
   for (int i = 2; i < 32; ++i) ASSERT_NE(gettemp(*global, BaseNumber), nullptr);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(gettemp(*global, BaseNumber), nullptr);
-  ASSERT_EQ(ids(), std::vector<int>{9001});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kInternal});
   EXPECT_NE(messages()[0].text.find("gettemp 2"), std::string::npos);
   messages().clear();
   EXPECT_EQ(gettemp(*global, BaseBool), nullptr);
@@ -155,7 +156,7 @@ TEST_F(DeclarationsTest, PrototypeParameters) {
   for (int i = 0; i < 16; ++i) sixteen += i ? ", number" : "number";
   for (int i = 0; i < 17; ++i) seventeen += i ? ", number" : "number";
   ASSERT_TRUE(declare(sixteen + ");\n" + seventeen + ");\n"));
-  EXPECT_EQ(ids(), std::vector<int>{8132});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kParameterMaximum});
   EXPECT_EQ(sym("F16")->type().chain->params->count(), 16);
   EXPECT_EQ(Prototypes::list().size(), 2u);
 }
@@ -165,20 +166,20 @@ TEST_F(DeclarationsTest, PrototypeForms) {
     const char* source;
     std::vector<int> messages;
   } cases[] = {
-      {"prototype K.Log(string, ...);", {7507, 7509}},
-      {"prototype stdcall K.Log(number, ...);", {8120}},
-      {"prototype cdecl Script(number);", {7508}},
-      {"prototype K.F(BYVAL string, BYREF number, binary);", {7507}},
-      {"prototype F(binary);", {8116}},
-      {"prototype F number;", {8020}},
-      {"prototype (number);", {8002}},
-      {"prototype F(number number);", {8007}},
-      {"prototype F(number;", {8010}},
-      {"prototype F(number) x", {8012, 8013}},
-      {"prototype F(); prototype F();", {8014}},
-      {"prototype A.F(); prototype B.F(); prototype A.F();", {8014}},
-      {"prototype function F();", {8079}},
-      {"prototype function F(); prototype G(number);", {8079}},
+      {"prototype K.Log(string, ...);", {msg::kByrefAssumed, msg::kCdeclAssumed}},
+      {"prototype stdcall K.Log(number, ...);", {msg::kVarargsNotCdecl}},
+      {"prototype cdecl Script(number);", {msg::kCallingConventionIgnored}},
+      {"prototype K.F(BYVAL string, BYREF number, binary);", {msg::kByrefAssumed}},
+      {"prototype F(binary);", {msg::kTypeNotValidHere}},
+      {"prototype F number;", {msg::kParameterListExpected}},
+      {"prototype (number);", {msg::kFunctionNameExpected}},
+      {"prototype F(number number);", {msg::kCommaExpected}},
+      {"prototype F(number;", {msg::kClosingParenMissing}},
+      {"prototype F(number) x", {msg::kSemicolonExpected, msg::kUnexpectedEnd}},
+      {"prototype F(); prototype F();", {msg::kAlreadyDefined}},
+      {"prototype A.F(); prototype B.F(); prototype A.F();", {msg::kAlreadyDefined}},
+      {"prototype function F();", {msg::kInvalidStatement}},
+      {"prototype function F(); prototype G(number);", {msg::kInvalidStatement}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -199,7 +200,7 @@ TEST_F(DeclarationsTest, DllFunctionsOfTwoDlls) {
   EXPECT_EQ(a->type().chain->params->param(0).headkind(), ModByref);
   EXPECT_EQ(b->type().chain->params->param(0).headkind(), 0);
   EXPECT_EQ(b->hidden(), a);
-  EXPECT_EQ(ids(), std::vector<int>{7507});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kByrefAssumed});
   messages().clear();
 
   // The tail of the source: qualified and plain calls.
@@ -212,14 +213,14 @@ TEST_F(DeclarationsTest, DllFunctionsOfTwoDlls) {
   EXPECT_FALSE(error);
   lx.next();
   EXPECT_EQ(Prototypes::lookup(lx, error), b);  // the newest, with 8101
-  EXPECT_EQ(ids(), std::vector<int>{8101});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kDllMissing});
 }
 
 TEST_F(DeclarationsTest, Properties) {
   ASSERT_TRUE(
       declare("property (get) number Count(string);\nproperty string Name();\n"
               "property (get, get, set) number Bad();\n"));
-  EXPECT_EQ(ids(), (std::vector<int>{8122, 8123}));
+  EXPECT_EQ(ids(), (std::vector<int>{msg::kAccessMethodAgain, msg::kAccessModifierExpected}));
   ASSERT_NE(sym("get_Count"), nullptr);
   EXPECT_EQ(sym("put_Count"), nullptr);
   EXPECT_TRUE(sym("get_Count")->isget());
@@ -252,15 +253,15 @@ TEST_F(DeclarationsTest, StructureTypes) {
     const char* source;
     std::vector<int> errors;
   } cases[] = {
-      {"typedef S begin number a; string a[2]; end;", {8015}},
-      {"typedef S begin string s; end;", {8093}},
-      {"typedef S begin S inner; end;", {8112}},
+      {"typedef S begin number a; string a[2]; end;", {msg::kMemberAlreadyDefined}},
+      {"typedef S begin string s; end;", {msg::kTypedefStringSize}},
+      {"typedef S begin S inner; end;", {msg::kTypedefContainsItself}},
       {"typedef S begin S POINTER next; end;", {}},
-      {"typedef begin number a; end; number after;", {8017}},
-      {"typedef S number a; end;", {8021}},
-      {"typedef S begin number a;", {8013}},
-      {"number S; typedef S begin end;", {8014}},
-      {"end; number x;", {8019}},
+      {"typedef begin number a; end; number after;", {msg::kTypedefNameExpected}},
+      {"typedef S number a; end;", {msg::kBeginMissingAfterTypedef}},
+      {"typedef S begin number a;", {msg::kUnexpectedEnd}},
+      {"number S; typedef S begin end;", {msg::kAlreadyDefined}},
+      {"end; number x;", {msg::kTypeExpected}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -287,7 +288,7 @@ TEST_F(DeclarationsTest, TypeTestsAndEquality) {
   EXPECT_TRUE(obj.isaggregate());
   EXPECT_TRUE(Type(number).with(ModPointer).isnumeric());
   EXPECT_FALSE(number.addstringsize(4));
-  EXPECT_EQ(ids(), std::vector<int>{9001});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kInternal});
 }
 
 // An object must not depend on what the process compiled before it: a

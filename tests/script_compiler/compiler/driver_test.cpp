@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/msgid.h"
 #include "compiler/compilefixture.h"
 
 namespace pvrc::testing {
@@ -93,7 +94,8 @@ TEST_F(DriverTest, ErrorLimitEndsTheCompile) {
   for (int i = 0; i < 10; ++i) text += "n = x;\n";
   text += "endprogram\n";
   EXPECT_FALSE(compile(text));
-  EXPECT_EQ(ids(), (std::vector<int>{8025, 8025, 8025, 8516}));
+  EXPECT_EQ(ids(), (std::vector<int>{msg::kUndefinedIdentifier, msg::kUndefinedIdentifier,
+                                     msg::kUndefinedIdentifier, msg::kTooManyErrors}));
 }
 
 }  // namespace

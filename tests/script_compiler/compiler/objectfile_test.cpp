@@ -9,6 +9,7 @@
 #include "compiler/compilefixture.h"
 
 #include "base/heap.h"
+#include "base/msgid.h"
 #include "objfile/objwriter.h"
 
 namespace pvrc::testing {
@@ -232,7 +233,7 @@ TEST_F(ObjectFileTest, DebugLinesPast65535StopThere) {
 
   // An error there is reported at its own line.
   EXPECT_FALSE(compile(source + "  n = x;\nendprogram\n"));
-  ASSERT_EQ(ids(), std::vector<int>{8025}) << dump();
+  ASSERT_EQ(ids(), std::vector<int>{msg::kUndefinedIdentifier}) << dump();
   EXPECT_EQ(messages()[0].line, 70001);
 }
 
@@ -355,14 +356,14 @@ TEST_F(ObjectFileTest, NoObjectFileAfterErrorsOrWhenStopped) {
   // A source that cannot be opened.
   messages().clear();
   EXPECT_EQ(PvrcCompile(nullptr, path("missing.rul").c_str(), obj.c_str(), 0), 1);
-  EXPECT_EQ(ids(), std::vector<int>{8503});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kCannotOpenSource});
   EXPECT_FALSE(std::filesystem::exists(obj));
   // An object file that cannot be created.
   std::string src = path("ok.rul");
   std::ofstream(src) << "program endprogram\n";
   messages().clear();
   EXPECT_EQ(PvrcCompile(nullptr, src.c_str(), path("no/such/dir/x.obs").c_str(), 0), 1);
-  EXPECT_EQ(ids(), std::vector<int>{8504});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kCannotOpenObject});
 }
 
 // 8503, 8504 and 8511 name the file they could not open, with the
@@ -376,14 +377,14 @@ TEST_F(ObjectFileTest, FilesThatCannotBeOpenedAreNamed) {
     std::string file, text;
     int line;
   } cases[] = {
-      {path("missing.rul"), path("a.obs"), 8503, path("missing.rul"),
+      {path("missing.rul"), path("a.obs"), msg::kCannotOpenSource, path("missing.rul"),
        "无法打开脚本输入文件: No such file or directory", 0},
-      {src, path("no/such/dir/x.obs"), 8504, path("no/such/dir/x.obs"),
+      {src, path("no/such/dir/x.obs"), msg::kCannotOpenObject, path("no/such/dir/x.obs"),
        "无法打开 .obs 输出文件: No such file or directory", 0},
-      {src, src, 8504, src, "无法打开 .obs 输出文件: the object file would replace the source file",
-       0},
-      {src, path("a.obs"), 8511, src, "'absent.rh' : 无法打开包括文件: No such file or directory",
-       1},
+      {src, src, msg::kCannotOpenObject, src,
+       "无法打开 .obs 输出文件: the object file would replace the source file", 0},
+      {src, path("a.obs"), msg::kCannotOpenInclude, src,
+       "'absent.rh' : 无法打开包括文件: No such file or directory", 1},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -421,7 +422,7 @@ TEST_F(ObjectFileTest, ExhaustedHeapIsOutOfMemoryAndLeavesNoObject) {
     Heap::setcap(cap);
     // The refused record ends the compile as an exception does (result 0).
     EXPECT_EQ(PvrcCompile(nullptr, src.c_str(), obj.c_str(), 0), 0) << cap;
-    EXPECT_EQ(ids(), std::vector<int>{8506}) << cap << "\n" << dump();
+    EXPECT_EQ(ids(), std::vector<int>{msg::kOutOfMemory}) << cap << "\n" << dump();
     Heap::setcap(0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << cap;
   }
@@ -529,7 +530,7 @@ TEST_F(ObjectFileTest, LocalsStopWhereTheirOperandStillFits) {
       continue;
     }
     EXPECT_FALSE(written);
-    ASSERT_EQ(ids(), std::vector<int>{8520}) << dump();
+    ASSERT_EQ(ids(), std::vector<int>{msg::kLimit}) << dump();
     EXPECT_EQ(messages()[0].line, c.line);
     const std::string text = messages()[0].text;
     const std::string tail = ": more than 32668 " + std::string(c.what) + " in one function";

@@ -1,6 +1,7 @@
 // script_compiler tests: the statement compiler and the expression compiler,
 // table-driven: small sources and the action records and code blocks they
 // produce (see compilefixture.h for the text form).
+#include "base/msgid.h"
 #include "compiler/compilefixture.h"
 
 namespace pvrc::testing {
@@ -121,7 +122,7 @@ TEST_F(StatementTest, FunctionsAndReturnForms) {
       {"prototype number F(number);\nfunction number F(x) begin return; end;\n"
        "program F(1); endprogram",
        "34(#12) 36() 38() | 33[2](#1) 3()",
-       {7506}},
+       {msg::kMissingReturnValue}},
       {"prototype void V();\nfunction V() begin end;\nprogram V(); endprogram",
        "34(#12) 36() 38() | 33[2]() 3()",
        {}},

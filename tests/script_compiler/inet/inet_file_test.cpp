@@ -18,6 +18,7 @@
 
 #include "api/exports.h"
 #include "api/fixture.h"
+#include "base/msgid.h"
 #include "files/exceptions.h"
 #include "files/file.h"
 #include "files/mappedview.h"
@@ -176,7 +177,7 @@ TEST_F(InternetFile, LinkOfADownloadedObjectEqualsLinkOfTheLocalFile) {
   std::string gone = url("/status/404");
   EXPECT_EQ(PvrcLink(nullptr, gone.c_str(), missing.c_str(), 0), 0);
   ASSERT_FALSE(messages().empty());
-  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].id, msg::kFileException);
   EXPECT_EQ(messages()[0].file, gone);
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -227,7 +228,7 @@ TEST_F(InternetFile, ResumeThatDoesNotStartWhereTheDataEndedIsRefused) {
   std::string address = url("/norange/obj.bin?at=" + std::to_string(kBreakAt) + "&again=1");
   EXPECT_EQ(PvrcCreateLib(nullptr, address.c_str(), out.c_str(), 0), 0);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].id, msg::kFileException);
   EXPECT_EQ(messages()[0].file, address);
   EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -255,7 +256,7 @@ TEST_F(InternetFile, StatusesOutside2xxFailWithTheComposedCode) {
   std::string out = *dir_ + "/missing.obl";
   EXPECT_EQ(PvrcCreateLib(nullptr, address.c_str(), out.c_str(), 0), 0);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].id, msg::kFileException);
   EXPECT_EQ(messages()[0].file, address);
   EXPECT_NE(messages()[0].text.find("HTTP status 404 (error 0x8004D554)"), std::string::npos)
       << messages()[0].text;
@@ -373,7 +374,7 @@ TEST_F(InternetFile, TricklingServerMeetsTheDeadline) {
   std::string out = *dir_ + "/trickle.pvx";
   EXPECT_EQ(PvrcLink(nullptr, secret.c_str(), out.c_str(), 0), 0);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].id, msg::kFileException);
   EXPECT_EQ(messages()[0].file, url("/trickle/obj.bin"));
   EXPECT_NE(messages()[0].text.find("deadline"), std::string::npos);
   EXPECT_EQ(messages()[0].text.find("s3cret"), std::string::npos);
@@ -469,7 +470,7 @@ TEST_F(InternetFile, CredentialsAreDecodedAndNeverShown) {
   std::string missing = withuser + "/status/404";
   EXPECT_EQ(PvrcCreateLib(nullptr, missing.c_str(), out.c_str(), 0), 0);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].id, 8522);
+  EXPECT_EQ(messages()[0].id, msg::kFileException);
   EXPECT_EQ(messages()[0].file, base + "/status/404");
   EXPECT_EQ(messages()[0].text.find("pa"), std::string::npos);
 }

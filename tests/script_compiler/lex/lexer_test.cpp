@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/msgid.h"
 #include "lex/frontfixture.h"
 #include "lex/pool.h"
 
@@ -77,7 +78,8 @@ TEST_F(LexerTest, NumberLimits) {
     EXPECT_EQ(static_cast<uint32_t>(lx.token.number), c.value) << c.text;
     EXPECT_STREQ(lx.token.text, c.text);
     EXPECT_EQ(lx.next(), TokEof);
-    EXPECT_EQ(ids(), c.error ? std::vector<int>{8067} : std::vector<int>{}) << c.text;
+    EXPECT_EQ(ids(), c.error ? std::vector<int>{msg::kIntegerTooLarge} : std::vector<int>{})
+        << c.text;
   }
 }
 
@@ -90,11 +92,11 @@ TEST_F(LexerTest, StringEscapes) {
       {R"("\x41")", "A", {}},
       {R"("\a\b\t\f\n\r\v")", std::string("\x08\x09\x09\x0C\x0A\x0D\x0B", 7), {}},
       {R"("\101B")", "AB", {}},
-      {R"("\400")", std::string(1, '\0'), {8096}},
+      {R"("\400")", std::string(1, '\0'), {msg::kCharacterTooLarge}},
       {R"("a\"b\\c\q")", "a\"b\\cq", {}},
       {R"('it''s')", "it", {}},
       {"\"\xE4\xB8\xAD\\\xE6\x96\x87\"", "\xE4\xB8\xAD\xE6\x96\x87", {}},
-      {"\"open", "open", {8051}},
+      {"\"open", "open", {msg::kStringEndMissing}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -113,7 +115,7 @@ TEST_F(LexerTest, StringOver255CharactersIsCut) {
   ASSERT_EQ(lx.next(), TokString);
   EXPECT_EQ(Counted::length(lx.token.string), 255u);
   EXPECT_EQ(std::strlen(lx.token.text), Token::kMaxText);
-  EXPECT_EQ(ids(), std::vector<int>{8065});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kStringTooLong});
 }
 
 TEST_F(LexerTest, CommentsAndLineEnds) {
@@ -125,7 +127,7 @@ TEST_F(LexerTest, CommentsAndLineEnds) {
   EXPECT_EQ(t[1].pos.column, 8);
   EXPECT_STREQ(t[2].text, "c");
   EXPECT_EQ(t[2].pos.line, 3);
-  ASSERT_EQ(ids(), std::vector<int>{8064});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kUnterminatedComment});
   EXPECT_EQ(messages()[0].line, 4);  // at the comment's start
 }
 
@@ -133,7 +135,7 @@ TEST_F(LexerTest, OverlongLineReportsOnceAndGoesOn) {
   std::string line = "x" + std::string(1499, 'y');
   open(line + "\nz\n");
   auto t = tokens();
-  ASSERT_EQ(ids(), std::vector<int>{8063});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kLineTooLong});
   EXPECT_EQ(messages()[0].line, 1);
   ASSERT_EQ(t.size(), 3u);  // the first 1022 characters, the rest, then z
   EXPECT_EQ(t[1].pos.line, 2);
@@ -163,20 +165,21 @@ TEST_F(LexerTest, ColumnsAfterMacroExpansionReferToTheLineAsWritten) {
 TEST_F(LexerTest, SelfReferentialMacroStopsAfter100Expansions) {
   open("#define LOOP LOOP\nLOOP\nnext\n");
   EXPECT_TRUE(tokens().empty());
-  EXPECT_EQ(ids(), std::vector<int>{8508});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kTooManyExpansions});
   EXPECT_TRUE(state().stop);
 }
 
 TEST_F(LexerTest, GrowingMacroOverflowsTheLineBuffer) {
   open("#define G G G G G G G G G G\nG\n");
   EXPECT_TRUE(tokens().empty());
-  EXPECT_EQ(ids(), std::vector<int>{8515});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kExpansionOverflow});
 }
 
 TEST_F(LexerTest, UnknownCharactersAndStrayHash) {
   open("a $ \xE4\xB8\xAD b # c\n");
   EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(ids(), (std::vector<int>{8068, 8068, 8069}));
+  EXPECT_EQ(ids(), (std::vector<int>{msg::kUnknownCharacter, msg::kUnknownCharacter,
+                                     msg::kDirectiveNotAtLineStart}));
   EXPECT_NE(messages()[1].text.find("\xE4\xB8\xAD"), std::string::npos);  // the whole character
 }
 
@@ -193,7 +196,7 @@ TEST_F(LexerTest, LeadByteTestFollowsTheCodePage) {
   open(source);
   ASSERT_EQ(lx.next(), TokString);
   EXPECT_EQ(Counted::length(lx.token.string), 3u);
-  EXPECT_EQ(ids(), std::vector<int>{8051});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kStringEndMissing});
 }
 
 TEST_F(LexerTest, BinaryGarbageEndsInMessagesNotACrash) {
@@ -204,7 +207,7 @@ TEST_F(LexerTest, BinaryGarbageEndsInMessagesNotACrash) {
   std::size_t n = tokens().size();
   EXPECT_GT(n, 0u);
   EXPECT_EQ(lx.token.code, TokEof);
-  EXPECT_TRUE(has(8068));
+  EXPECT_TRUE(has(msg::kUnknownCharacter));
 }
 
 TEST_F(LexerTest, ProgressOfTheMainFile) {
@@ -222,7 +225,7 @@ TEST_F(LexerTest, SkiptoReportsUnexpectedEndOnce) {
   lx.next();
   EXPECT_EQ(lx.skipto(TokSemicolon), TokEof);
   EXPECT_FALSE(Lexer::unexpectedend());
-  EXPECT_EQ(ids(), std::vector<int>{8013});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kUnexpectedEnd});
 }
 
 TEST_F(LexerTest, EveryOperatorLongestFirstAndAtTheLineEnd) {
@@ -377,7 +380,7 @@ TEST_F(LexerTest, CarriageReturnsAndZeroBytesWithinALine) {
     EXPECT_EQ(t[i].pos.line, std::get<1>(expected[i])) << i;
     EXPECT_EQ(t[i].pos.column, std::get<2>(expected[i])) << i;
   }
-  ASSERT_EQ(ids(), (std::vector<int>{8068, 8068}));
+  ASSERT_EQ(ids(), (std::vector<int>{msg::kUnknownCharacter, msg::kUnknownCharacter}));
   EXPECT_EQ(messages()[0].line, 2);
   EXPECT_EQ(messages()[0].column, 2);  // reported from 1 (column 1 of the zero byte)
   EXPECT_EQ(messages()[1].line, 3);
@@ -406,7 +409,8 @@ TEST_F(LexerTest, LinesAtTheBufferLength) {
       std::vector<std::pair<std::string, int>> got;
       for (const auto& k : tokens()) got.emplace_back(k.text, k.pos.line);
       EXPECT_EQ(got, c.tokens) << c.length << " " << (end[0] == '\r');
-      EXPECT_EQ(ids(), c.cut ? std::vector<int>{8063} : std::vector<int>{}) << c.length;
+      EXPECT_EQ(ids(), c.cut ? std::vector<int>{msg::kLineTooLong} : std::vector<int>{})
+          << c.length;
     }
   }
 }

@@ -1,5 +1,6 @@
 // script_compiler tests: the preprocessor: conditionals, constant
 // expressions, macros, includes, messages and the limits that end input.
+#include "base/msgid.h"
 #include "lex/frontfixture.h"
 
 namespace pvrc::testing {
@@ -48,17 +49,28 @@ TEST_F(PreprocessorTest, DirectiveExpressions) {
     bool value;
     std::vector<int> errors;
   } cases[] = {
-      {"1/0", false, {}},           {"5%0", false, {}},
-      {"-1 < 0", true, {}},         {"1 = 1", true, {}},
-      {"2+3*4 == 14", true, {}},    {"(2+3)*4 == 20", true, {}},
-      {"1 << 33 == 2", true, {}},   {"-8 >> 1 == -4", true, {}},
-      {"'A' == 65", true, {}},      {"~0 == -1", true, {}},
-      {"!0 && 3 || 0", true, {}},   {"0x10 & 0x18 ^ 1", true, {}},
-      {"UNBOUND", false, {}},       {"-(1)", false, {8038}},
-      {"(1", false, {8010}},        {"1 +", false, {8027}},
-      {"1 2", true, {8050}},        {"", false, {8049}},
-      {"\"ab\"", false, {8038}},    {"defined X", false, {8060}},
-      {"defined(X", false, {8061}}, {"-2147483648 / -1 == -2147483648", true, {}},
+      {"1/0", false, {}},
+      {"5%0", false, {}},
+      {"-1 < 0", true, {}},
+      {"1 = 1", true, {}},
+      {"2+3*4 == 14", true, {}},
+      {"(2+3)*4 == 20", true, {}},
+      {"1 << 33 == 2", true, {}},
+      {"-8 >> 1 == -4", true, {}},
+      {"'A' == 65", true, {}},
+      {"~0 == -1", true, {}},
+      {"!0 && 3 || 0", true, {}},
+      {"0x10 & 0x18 ^ 1", true, {}},
+      {"UNBOUND", false, {}},
+      {"-(1)", false, {msg::kNumberExpected}},
+      {"(1", false, {msg::kClosingParenMissing}},
+      {"1 +", false, {msg::kOperandMissing}},
+      {"1 2", true, {msg::kInvalidIfExpression}},
+      {"", false, {msg::kIfExpressionMissing}},
+      {"\"ab\"", false, {msg::kNumberExpected}},
+      {"defined X", false, {msg::kParenAfterDefined}},
+      {"defined(X", false, {msg::kCloseParenAfterDefined}},
+      {"-2147483648 / -1 == -2147483648", true, {}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -76,7 +88,7 @@ TEST_F(PreprocessorTest, BoundNamesInExpressions) {
   lx.next();
   global.declare(lx.token.entry, compiler::Type{nullptr, compiler::BaseNumber}, false);
   tokens();
-  EXPECT_EQ(ids(), std::vector<int>{8026});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kInvalidIdentifierUse});
 
   // In compile mode, constants are numbers and one-character strings only.
   for (const char* text : {"v", "nothere"}) {
@@ -87,7 +99,9 @@ TEST_F(PreprocessorTest, BoundNamesInExpressions) {
     bool error = false;
     ConstExpr::evaluate(lx, error, true);
     EXPECT_TRUE(error);
-    EXPECT_EQ(ids(), std::vector<int>{text[0] == 'v' ? 8062 : 8025}) << text;
+    EXPECT_EQ(ids(),
+              std::vector<int>{text[0] == 'v' ? msg::kConstantExpected : msg::kUndefinedIdentifier})
+        << text;
   }
 }
 
@@ -96,17 +110,17 @@ TEST_F(PreprocessorTest, ConditionalMisuse) {
     const char* source;
     std::vector<int> errors;
   } cases[] = {
-      {"#ifdef\n#endif\n", {8048, 8058}},
-      {"#elif 1\n", {8055}},
-      {"#else\n", {8057}},
-      {"#endif\n", {8058}},
-      {"#if 0\n#else\n#elif 1\n#endif\n", {8056}},
-      {"#if 1\nx\n", {8066}},
-      {"#if 0\nx\n", {8066}},
-      {"#pragma once\n#includes \"x\"\n", {8059, 8059}},
-      {"#undef NOPE\n", {8053}},
-      {"#define\n", {8048}},
-      {"#if 1 junk\n#endif\n", {8050}},
+      {"#ifdef\n#endif\n", {msg::kMacroNameMissing, msg::kEndifWithoutIf}},
+      {"#elif 1\n", {msg::kElifWithoutIf}},
+      {"#else\n", {msg::kElseWithoutIf}},
+      {"#endif\n", {msg::kEndifWithoutIf}},
+      {"#if 0\n#else\n#elif 1\n#endif\n", {msg::kElifAfterElse}},
+      {"#if 1\nx\n", {msg::kEndifMissing}},
+      {"#if 0\nx\n", {msg::kEndifMissing}},
+      {"#pragma once\n#includes \"x\"\n", {msg::kUnknownDirective, msg::kUnknownDirective}},
+      {"#undef NOPE\n", {msg::kNotAMacro}},
+      {"#define\n", {msg::kMacroNameMissing}},
+      {"#if 1 junk\n#endif\n", {msg::kInvalidIfExpression}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -127,7 +141,7 @@ TEST_F(PreprocessorTest, TenConditionalLevelsAndNoMore) {
   compiler::FrontEnd::reset();
   for (int i = 0; i < 11; ++i) eleven += "#ifndef X\n";
   run(eleven);
-  EXPECT_EQ(ids(), std::vector<int>{8514});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kIfTooDeep});
 }
 
 TEST_F(PreprocessorTest, DefineText) {
@@ -140,7 +154,7 @@ TEST_F(PreprocessorTest, DefineText) {
       {"#define M a/* c */b // tail\n", "a b", {}},
       {"#define M \"x // y\" z\n", "\"x // y\" z", {}},
       {"#define M a /* open\n */ x\n", "a", {}},
-      {"#define M \"open\n", "\"open", {8051}},
+      {"#define M \"open\n", "\"open", {msg::kStringEndMissing}},
       {"#define M\n", "", {}},
   };
   for (const Case& c : cases) {
@@ -156,7 +170,7 @@ TEST_F(PreprocessorTest, DefineText) {
   compiler::FrontEnd::reset();
   run("#define M " + std::string(300, 'q') + "\n");
   EXPECT_EQ(std::string(SymbolHash::find("M")->symbol->text()), std::string(255, 'q'));
-  EXPECT_EQ(ids(), std::vector<int>{8052});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kMacroTextTooLarge});
 }
 
 TEST_F(PreprocessorTest, RedefinitionAndKeywordMacros) {
@@ -165,7 +179,7 @@ TEST_F(PreprocessorTest, RedefinitionAndKeywordMacros) {
           "#define begin (\nbegin A\n");
   // The redefinition replaces the macro, so undef leaves none behind.
   EXPECT_EQ(t, (std::vector<std::string>{"(", "A"}));
-  ASSERT_EQ(ids(), std::vector<int>{7501});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kMacroRedefined});
   EXPECT_EQ(messages()[0].line, 3);
   EXPECT_EQ(messages()[0].column, 9);  // at the name
 }
@@ -174,13 +188,13 @@ TEST_F(PreprocessorTest, DefineOfADeclaredName) {
   compiler::Scope global(false);
   global.declare(SymbolHash::lookup("v"), compiler::Type{nullptr, compiler::BaseNumber}, false);
   run("#define v 1\n");
-  EXPECT_EQ(ids(), std::vector<int>{8004});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kAlreadyDeclared});
 }
 
 TEST_F(PreprocessorTest, ErrorAndWarningDirectives) {
   auto t = run("#warning   look here  \nbefore\n#error stop now\nafter\n");
   EXPECT_EQ(t, std::vector<std::string>{"before"});
-  EXPECT_EQ(ids(), (std::vector<int>{7510, 8114, 8519}));
+  EXPECT_EQ(ids(), (std::vector<int>{msg::kUserWarning, msg::kUserError, msg::kUserFatal}));
   EXPECT_EQ(messages()[0].text.substr(0, 16), "'   look here' :");
   EXPECT_EQ(messages()[1].text.substr(0, 11), "' stop now'");
   EXPECT_TRUE(state().stop);
@@ -212,11 +226,11 @@ TEST_F(PreprocessorTest, IncludeFailures) {
     std::string source;
     std::vector<int> errors;
   } cases[] = {
-      {"#include\n", {8054}},
-      {"#include 'x.h'\n", {8509}},
-      {"#include \"x.h\n", {8510}},
-      {"#include \"missing.h\"\n", {8511}},
-      {"#include <" + path("self.h") + ">\n", {8513}},
+      {"#include\n", {msg::kIncludeNameMissing}},
+      {"#include 'x.h'\n", {msg::kIncludeDelimiterInvalid}},
+      {"#include \"x.h\n", {msg::kIncludeDelimiterMissing}},
+      {"#include \"missing.h\"\n", {msg::kCannotOpenInclude}},
+      {"#include <" + path("self.h") + ">\n", {msg::kIncludesTooDeep}},
   };
   for (const Case& c : cases) {
     messages().clear();
@@ -231,7 +245,7 @@ TEST_F(PreprocessorTest, IncludeFailures) {
   compiler::FrontEnd::reset();
   state().stop = false;
   run("#include \"abcdef.h\"\n");
-  EXPECT_EQ(ids(), std::vector<int>{8512});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kIncludePathTooLong});
 }
 
 TEST_F(PreprocessorTest, HostDefinitionsSurviveTheReset) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/msgid.h"
 #include "link/linker.h"
 #include "linkfixture.h"
 
@@ -99,7 +100,7 @@ TEST_F(LinkCompiledTest, CompiledSourcesLinkWithALibrary) {
 TEST_F(LinkCompiledTest, MissingDefinitionAndDuplicateMain) {
   ASSERT_TRUE(compile("main", kMain));
   EXPECT_EQ(link({"main.obs"}), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8411});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kUndefined});
   EXPECT_EQ(messages()[0].text, "'AddOne' : 没有对函数作出定义");
   EXPECT_EQ(messages()[0].file, "main.obs");
 
@@ -107,7 +108,7 @@ TEST_F(LinkCompiledTest, MissingDefinitionAndDuplicateMain) {
   ASSERT_TRUE(compile("again", kMain));
   messages().clear();
   EXPECT_EQ(link({"main.obs", "util.obs", "again.obs"}), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8410});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kDuplicate});
   EXPECT_EQ(messages()[0].text, "'program' : 函数超过一个定义");
   EXPECT_EQ(messages()[0].file, "again.obs");
 }

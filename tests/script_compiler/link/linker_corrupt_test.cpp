@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/msgid.h"
 #include "link/linker.h"
 #include "linkfixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(LinkCorruptTest, EveryTruncationIsRefused) {
   std::string whole = o.build();
   for (size_t n = 0; n < whole.size(); ++n) {
     EXPECT_EQ(linkone(whole.substr(0, n)), 0) << n;
-    ASSERT_EQ(ids(), std::vector<int>{8522}) << n;
+    ASSERT_EQ(ids(), std::vector<int>{msg::kFileException}) << n;
     EXPECT_EQ(messages()[0].file, path("m.obs"));
     EXPECT_EQ(messages()[0].text.rfind("bad object module m.obs: ", 0), 0u) << messages()[0].text;
   }
@@ -83,7 +84,7 @@ TEST_F(LinkCorruptTest, ChecksumCatchesEveryBumpedByte) {
     bumped[i] = static_cast<char>(bumped[i] + 1);
     EXPECT_EQ(linkone(bumped), 0) << i;
     ASSERT_FALSE(messages().empty()) << i;
-    EXPECT_EQ(messages()[0].id, 8522) << i;
+    EXPECT_EQ(messages()[0].id, msg::kFileException) << i;
   }
 }
 
@@ -136,7 +137,7 @@ TEST_F(LinkCorruptTest, DamagedLibraryMemberIsNamed) {
   member[300] = static_cast<char>(member[300] ^ 1);
   library("tools.obl", {{"good.obs", fullmodule().build()}, {"m.obs", member}});
   EXPECT_EQ(link({"tools.obl"}), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8522});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kFileException});
   EXPECT_EQ(messages()[0].file, path("tools.obl"));
   EXPECT_EQ(messages()[0].text.rfind("bad object module tools.obl(m.obs): checksum", 0), 0u)
       << messages()[0].text;
@@ -159,7 +160,7 @@ TEST_F(LinkCorruptTest, TooManyModulesAreRefused) {
   }
   put("many.obl", l.b + object);
   EXPECT_EQ(link({"many.obl"}), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8522});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kFileException});
   EXPECT_EQ(messages()[0].text, "too many modules in one link (limit is 65535)");
 }
 
@@ -173,7 +174,7 @@ TEST_F(LinkCorruptTest, EveryLibraryTruncationIsRefused) {
     ASSERT_EQ(messages().size(), 1u) << n;
     // A cut header is no library: a file error naming the library, as is
     // every cut after it (never the internal error 9001).
-    EXPECT_EQ(messages()[0].id, 8522) << n;
+    EXPECT_EQ(messages()[0].id, msg::kFileException) << n;
     EXPECT_EQ(messages()[0].file, path("cut.obl")) << n;
     if (n < 12) {
       EXPECT_EQ(messages()[0].text, "Not a lib file") << n;
@@ -214,7 +215,7 @@ TEST_F(LinkCorruptTest, BadEntriesAreNamed) {
     ObjectBuilder o = fullmodule();
     c.spoil(o);
     EXPECT_EQ(linkone(o.build()), 0) << c.name;
-    ASSERT_EQ(ids(), std::vector<int>{8522}) << c.name;
+    ASSERT_EQ(ids(), std::vector<int>{msg::kFileException}) << c.name;
     EXPECT_EQ(messages()[0].text, std::string("bad object module m.obs: ") + c.text) << c.name;
   }
 }
@@ -243,7 +244,7 @@ TEST_F(LinkCorruptTest, HeaderFaultsAreNamed) {
       b.at32(112, objfile::ActionFile::checksum(reinterpret_cast<const uint8_t*>(b.b.data()), b.size()));
     }
     EXPECT_EQ(linkone(b.b), 0) << c.at;
-    ASSERT_EQ(ids(), std::vector<int>{8522}) << c.at;
+    ASSERT_EQ(ids(), std::vector<int>{msg::kFileException}) << c.at;
     std::string text = messages()[0].text;
     EXPECT_EQ(text.rfind(std::string("bad object module m.obs: ") + c.text, 0), 0u) << text;
   }
@@ -258,7 +259,7 @@ TEST_F(LinkCorruptTest, BlockTableOutOfOrder) {
   size_t table = PvxReader(b.b).u32(216);
   b.at32(table + 4, PvxReader(b.b).u32(table));  // block 1 at block 0
   EXPECT_EQ(linkone(b.b), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8522});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kFileException});
   EXPECT_EQ(messages()[0].text.find("block 1 at offset 0x100 is out of order"), 25u);
 }
 

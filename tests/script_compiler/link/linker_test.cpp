@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/msgid.h"
 #include "link/linker.h"
 #include "linkfixture.h"
 #include "platform/stagedfile.h"
@@ -176,7 +177,7 @@ TEST_F(LinkTest, DuplicateDefinitions) {
 
   // Two objects: 8410 once, naming the second module; nothing is written.
   EXPECT_EQ(link({"one.obs", "two.obs"}), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8410});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kDuplicate});
   EXPECT_EQ(messages()[0].file, "two.obs");
   EXPECT_EQ(messages()[0].text, "'SHARED' : 函数超过一个定义");
   EXPECT_FALSE(fs::exists(path("out.pvx")));
@@ -201,7 +202,7 @@ TEST_F(LinkTest, UndefinedFunctionNamesTheCallingModule) {
   caller.call(missing);
   put("caller.obs", caller.build());
   EXPECT_EQ(link({"caller.obs"}), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8411});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kUndefined});
   EXPECT_EQ(messages()[0].file, "caller.obs");
   EXPECT_EQ(messages()[0].text, "'Missing' : 没有对函数作出定义");
   EXPECT_EQ(messages()[0].line, 0);
@@ -258,7 +259,7 @@ TEST_F(LinkTest, ConflictingDefinitionsAndBadExternClass) {
   put("a.obs", a.build());
   put("b.obs", b.build());
   EXPECT_EQ(link({"a.obs", "b.obs"}), 0);
-  EXPECT_EQ(ids(), (std::vector<int>{8407, 8413}));
+  EXPECT_EQ(ids(), (std::vector<int>{msg::kConflict, msg::kBadExternClass}));
   EXPECT_EQ(messages()[0].text, "'shared' : 和先前的定义冲突");
   EXPECT_EQ(messages()[1].file, "b.obs");
   EXPECT_EQ(messages()[1].text, "无效的外部类型");
@@ -314,7 +315,7 @@ TEST_F(LinkTest, TooManyBlocksIsAnError) {
   o.checksum = false;
   put("big.obs", o.build());
   EXPECT_EQ(link({"big.obs"}), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8414});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kTooManyRecords});
   EXPECT_EQ(messages()[0].text, "'blocks (limit is 65534)' : 链接的项目太多");
   EXPECT_FALSE(fs::exists(path("out.pvx")));
 }
@@ -345,7 +346,7 @@ TEST_F(LinkTest, CollidingOutputsAreRefused) {
       continue;
     }
     EXPECT_EQ(result, 0) << c.output;
-    ASSERT_EQ(ids(), std::vector<int>{8522}) << c.output;
+    ASSERT_EQ(ids(), std::vector<int>{msg::kFileException}) << c.output;
     EXPECT_EQ(messages()[0].text, c.text);
   }
   EXPECT_EQ(read("in.obs"), object);
@@ -353,7 +354,7 @@ TEST_F(LinkTest, CollidingOutputsAreRefused) {
   put("prog.map", object);
   messages().clear();
   PvrcLink(nullptr, path("prog.map").c_str(), path("prog.pvx").c_str(), 0);
-  EXPECT_EQ(ids(), std::vector<int>{8522});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kFileException});
   EXPECT_EQ(read("prog.map"), object);
 }
 
@@ -381,7 +382,7 @@ TEST_F(LinkTest, FailedLinkKeepsEarlierOutputs) {
   platform::SetStagedFileFault(platform::StagedStep::kWrite, ENOSPC, 1);
   messages().clear();
   EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8522});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kFileException});
   EXPECT_EQ(messages()[0].file, path("out.dbg"));
   EXPECT_EQ(messages()[0].text, "No space left on device");
   EXPECT_EQ(read("out.pvx"), pvx);
@@ -395,7 +396,7 @@ TEST_F(LinkTest, FailedLinkKeepsEarlierOutputs) {
   fs::create_directories(path("out.map"));
   messages().clear();
   EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8522});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kFileException});
   EXPECT_EQ(messages()[0].text, "is a directory");
   EXPECT_EQ(read("out.pvx"), pvx);
   fs::remove(path("out.map"));
@@ -406,7 +407,7 @@ TEST_F(LinkTest, FailedLinkKeepsEarlierOutputs) {
   platform::SetStagedFileFault(platform::StagedStep::kCommit, EIO, 2);
   messages().clear();
   EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8522});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kFileException});
   EXPECT_EQ(messages()[0].file, path("out.pvx"));
   EXPECT_EQ(read("out.pvx"), pvx);
   EXPECT_EQ(read("out.map"), map);  // the same program: the same map
@@ -438,7 +439,7 @@ TEST_F(LinkTest, AFailedRenameNamesItsOutput) {
     platform::SetStagedFileFault(platform::StagedStep::kCommit, EIO, c.skip);
     messages().clear();
     EXPECT_EQ(link({"good.obs"}, "out.pvx", PVRC_FLAG_DEBUG), 0);
-    ASSERT_EQ(ids(), std::vector<int>{8522});
+    ASSERT_EQ(ids(), std::vector<int>{msg::kFileException});
     EXPECT_EQ(messages()[0].file, path(c.file));
     EXPECT_EQ(messages()[0].text, "Input/output error");
     for (int i = 0; i < 3; ++i)

@@ -2,6 +2,7 @@
 // variable indices, code blocks and actions per block stop at 0xFFFE with
 // the numbered fatal 8520 naming the limit (a mistake of the input, not an
 // internal error), and source lines past 65535 keep their true number.
+#include "base/msgid.h"
 #include "compiler/declfixture.h"
 #include "objfile/objwriter.h"
 
@@ -20,7 +21,7 @@ TEST_F(LimitsTest, VariableIndicesStopAt0xFFFE) {
     ASSERT_EQ(scope.slot(nullptr, number), i);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(scope.slot(nullptr, number), 0);
-  ASSERT_EQ(ids(), std::vector<int>{8520});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kLimit});
   EXPECT_NE(messages()[0].text.find(": more than 65534 number variables in one scope"),
             std::string::npos);
 }
@@ -36,7 +37,7 @@ TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
   EXPECT_TRUE(messages().empty());
   ActionFile::countaction(2);
   EXPECT_FALSE(ActionFile::newblock());
-  ASSERT_EQ(ids(), std::vector<int>{8520});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kLimit});
   EXPECT_NE(messages()[0].text.find(": more than 65534 code blocks in one source"),
             std::string::npos);
   EXPECT_EQ(ActionFile::blocks().count, kMaxCount);
@@ -48,7 +49,7 @@ TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFE) {
   ASSERT_TRUE(ActionFile::open(path("actions.obs").c_str()));
   for (uint32_t i = 0; i < kMaxCount; ++i) ASSERT_TRUE(ActionFile::countaction(2));
   EXPECT_FALSE(ActionFile::countaction(2));
-  EXPECT_EQ(ids(), std::vector<int>{8520});
+  EXPECT_EQ(ids(), std::vector<int>{msg::kLimit});
   ActionFile::discard();
 }
 
@@ -67,7 +68,7 @@ TEST_F(LimitsTest, ErrorTextOf255CharactersIsDeliveredWhole) {
   std::string text = " " + std::string(254, 'e');
   open("#error" + text + "\n");
   lx.next();
-  ASSERT_EQ(ids(), (std::vector<int>{8114, 8519}));
+  ASSERT_EQ(ids(), (std::vector<int>{msg::kUserError, msg::kUserFatal}));
   EXPECT_EQ(messages()[0].text.substr(0, 260), "'" + text + "' : ");
 }
 

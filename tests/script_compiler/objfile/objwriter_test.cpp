@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 
+#include "base/msgid.h"
 #include "compiler/declfixture.h"
 #include "compiler/emit.h"
 #include "compiler/operand.h"
@@ -157,7 +158,7 @@ TEST_F(ObjWriterTest, OpcodeBitmapEdges) {
   }
   EXPECT_TRUE(messages().empty());
   EXPECT_FALSE(ActionFile::putaction(512, 0, 0));
-  ASSERT_EQ(ids(), std::vector<int>{9001});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kInternal});
   EXPECT_NE(messages()[0].text.find("putaction"), std::string::npos);
   // The internal report stopped the compile, which would drop the object:
   // the bitmap is looked at all the same.
@@ -473,7 +474,7 @@ TEST_F(ObjWriterTest, FailedWriteNamesTheFileAndKeepsTheEarlierObject) {
               ActionFile::putdebuginfo(nullptr, true) && ActionFile::putblocktable());
   platform::SetStagedFileFault(platform::StagedStep::kWrite, ENOSPC);
   EXPECT_FALSE(ActionFile::close());
-  ASSERT_EQ(ids(), std::vector<int>{8501});
+  ASSERT_EQ(ids(), std::vector<int>{msg::kFileIo});
   EXPECT_EQ(messages()[0].file, obj());
   EXPECT_EQ(messages()[0].text, "操作文件时的输入/输出错误: No space left on device");
   EXPECT_EQ(readfile(obj()), text("earlier"));

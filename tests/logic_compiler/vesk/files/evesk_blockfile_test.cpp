@@ -148,13 +148,25 @@ TEST_F(VeskBlockFile, VersionTwoHeaderLayout) {
   AddParm("IN", "", 2, 0, 16, 0);
   EXPECT_TRUE(CompileST());
   const Bytes pdt = ReadFile(Base() + ".pdt");
-  const std::size_t headerLength = pdt.at(2) | (pdt.at(3) << 8);
-  EXPECT_EQ(Slice(pdt, 0, 10),
-            (Bytes{0x02, 0x00, pdt[2], pdt[3], 0x01, 0x00, 0x00, 0x00, 0x00, 0x02}));
+  // The header: 38 bytes up to the name's end, the empty map (2), the
+  // inputs (2 + one entry of 24), the outputs (2 + Y0's entry of 24) and the
+  // instance entries (2 + 2 * 22): 138 (0x8A).
+  const std::size_t afterOutputs = 2 + 2 + 24 + 2 + 24;
+  const std::size_t headerLength = 38 + afterOutputs + 2 + 2 * 22;
+  ASSERT_GT(pdt.size(), headerLength);
+  EXPECT_EQ(Slice(pdt, 0, 10), (Bytes{0x02, 0x00, 0x8A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02}));
   EXPECT_EQ(Slice(pdt, 10, 3), (Bytes{0, 0, 0}));
-  const std::uint32_t parameterCrc =
-      pdt[13] | (pdt[14] << 8) | (pdt[15] << 16) | (std::uint32_t{pdt[16]} << 24);
-  EXPECT_EQ(parameterCrc, Compiler().generateParameterCRC());
+  // The parameter CRC: a CRC-32 of the test's own over the parameter
+  // property as the document library archives it (members prepared, as
+  // the compile left them for a UDFB).
+  auto* parms = static_cast<EParmsProp*>(block_->GetHeader()->GetProperties(PROP_PARMS));
+  ASSERT_NE(parms, nullptr);
+  CMemFile archive;
+  parms->Serialize(archive);
+  const std::uint32_t crc = ReferenceCrc(Bytes(archive.Data().begin(), archive.Data().end()));
+  EXPECT_EQ(Slice(pdt, 13, 4),
+            (Bytes{static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
+                   static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)}));
   EXPECT_EQ(Slice(pdt, 17, 9), Bytes(9, 0));
   EXPECT_EQ(Slice(pdt, 26, 10), (Bytes{0xEF, 0xBE, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00, 'B', 'l'}));
   // After the name: empty map, one input (mode 0 -> 6, located), Y0 output
@@ -168,7 +180,6 @@ TEST_F(VeskBlockFile, VersionTwoHeaderLayout) {
   // Outputs: Y0 with mode 3 written as 8 and its location record.
   EXPECT_EQ(Slice(rest, 28, 2), (Bytes{0x01, 0x00}));
   EXPECT_EQ(rest.at(30 + 4), 8);
-  const std::size_t afterOutputs = 30 + 24;
   EXPECT_EQ(Slice(rest, afterOutputs, 2), (Bytes{0x02, 0x00})) << "two instance entries";
   EXPECT_EQ(Slice(rest, afterOutputs + 2, 22),
             (Bytes{0x14, 0x00, 0x80, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
@@ -176,7 +187,8 @@ TEST_F(VeskBlockFile, VersionTwoHeaderLayout) {
   EXPECT_EQ(Slice(rest, afterOutputs + 24, 22),
             (Bytes{0x14, 0x00, 0x81, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
                    0x01, 0x04, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
-  EXPECT_EQ(38 + afterOutputs + 46, headerLength);
+  EXPECT_EQ(Slice(pdt, headerLength, pdt.size() - headerLength), (Bytes{0x37, 0x39}))
+      << "the code follows the header";
 }
 
 // A place or instance sizes the host does not answer are refused, each
