@@ -1,9 +1,11 @@
-// logic_compiler (library): the newer family's command-line road, for the
-// logicc host: reads a block description (and an external C image), builds
-// the block in a project of the stand-in document model with the stand-in
-// host services, and writes the block's files with EVesk_Compiler. It runs
-// inside the library because the stand-ins keep their state per module:
-// the host hands over text and file names only.
+// logicc host unit: the newer family's command-line road: reads a block
+// description (and an external C image), builds the block in a project of
+// the stand-in document model with the stand-in host services, and writes
+// the block's files with EVesk_Compiler. The stand-ins keep their state per
+// module, so the unit is linked into every module that runs it (logicc,
+// the shared library, whose installed header declares its entry points,
+// the fuzz targets and the tests): callers hand over text and file names
+// only. Layer: host (logic_compiler/host).
 //
 // Block description: UTF-8 text, one item per line, '#' starts a comment.
 //   name NAME                 block name (required)
