@@ -31,7 +31,6 @@ LEVELS = [
     ["il"],
     ["boxes"],
     ["ladder"],
-    ["cli"],
 ]
 
 CLASS = "EVesk_Compiler"

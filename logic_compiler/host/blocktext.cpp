@@ -19,6 +19,7 @@
 
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_lexical.h"
 #include "base/ebin_operandcontract.h"
 #include "platform/pages.h"
 #include "sorn/sorn.h"
@@ -93,14 +94,11 @@ const AreaName* FindArea(MoxMemoryRangeEnum area) {
   return nullptr;
 }
 
-// The text is read in the C locale (the host never sets another): its
-// character classes and case folding, inline rather than a call a byte.
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// The text is read in the C locale (the host never sets another).
+using logic_compiler::lexical::IsDigit;
+using logic_compiler::lexical::IsHexDigit;
+using logic_compiler::lexical::IsUpper;
+using logic_compiler::lexical::UpperAscii;
 // to = from in upper case.
 void FoldInto(std::string& to, std::string_view from) {
   to.resize(from.size());
@@ -180,43 +178,6 @@ bool RealText(std::string_view text, bool& zero) {
 }
 
 using logic_compiler::FloatText;
-
-// The blank-separated fields of a line (blanks as the C locale's isspace),
-// split by hand into views of the line: a string stream or a string per
-// field cost more than the compile. Each byte's class, in one look: a
-// blank within the line, the line's end, or part of a field.
-enum ByteClass : std::uint8_t { kFieldByte = 0, kBlankByte = 1, kLineEndByte = 2 };
-constexpr auto kByteClass = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (unsigned char c : {' ', '\t', '\v', '\f', '\r'}) table[c] = kBlankByte;
-  table[static_cast<unsigned char>('\n')] = kLineEndByte;
-  return table;
-}();
-
-// The fields of the line that starts at p (up to its '\n' or the end of
-// the text), in the same pass that finds its end: the end of the line. A
-// line longer than kMaxLineBytes is read no further than one byte past
-// that (it is refused). comment -> '#' ... : a field that starts with '#'
-// and all after it are no fields (a '#' inside an operand, as in 16#FF or
-// DINT#5, is part of it).
-const char* Fields(const char* p, const char* textEnd, std::vector<std::string_view>& out) {
-  auto cls = [](char c) { return kByteClass[static_cast<unsigned char>(c)]; };
-  out.clear();
-  const char* const end =
-      static_cast<std::size_t>(textEnd - p) > kMaxLineBytes ? p + kMaxLineBytes + 1 : textEnd;
-  for (;;) {
-    while (p != end && cls(*p) == kBlankByte) ++p;
-    if (p == end || *p == '\n') return p;
-    if (*p == '#') {
-      const void* const lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      return lineEnd ? static_cast<const char*>(lineEnd) : end;
-    }
-    const char* const start = p;
-    while (++p != end && cls(*p) == kFieldByte) {
-    }
-    out.emplace_back(start, static_cast<std::size_t>(p - start));
-  }
-}
 
 // number: 0, or the message number of a literal outside its range
 // (kErrConstantOutOfRange, kErrOperandOutOfRange). compile: the ranges of a
@@ -590,18 +551,19 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
   platform::MakePagesPresent(positions_.data(), positions_.capacity() * sizeof(Position));
   FieldList f;
   bool ok = true;
-  const char* const textEnd = text.data() + text.size();
-  for (const char* next = text.data(); ok && next < textEnd;) {
-    // A line's blanks ('\r' among them) separate its fields.
-    const char* const start = next;
-    const char* const lineEnd = Fields(start, textEnd, f);
-    next = lineEnd == textEnd ? textEnd : lineEnd + 1;
+  logic_compiler::lexical::Lines cursor(text);
+  for (std::string_view line; ok && cursor.Next(line);) {
     ++line_;
-    if (static_cast<std::size_t>(lineEnd - start) > kMaxLineBytes) {
+    if (line.size() > kMaxLineBytes) {
       ok = Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       break;
     }
-    lineStart_ = start;
+    lineStart_ = line.data();
+    // A line's blanks ('\r' among them) separate its fields; comment -> '#'
+    // ...: a field that starts with '#' and all after it are no fields (a
+    // '#' inside an operand, as in 16#FF or DINT#5, is part of it).
+    f.clear();
+    logic_compiler::lexical::SplitWords(line, f, logic_compiler::lexical::WordComment::kAtWordStart);
     if (f.empty()) continue;
     const Keyword keyword = KeywordOf(f[0]);
     if (keyword == Keyword::kBlock) {

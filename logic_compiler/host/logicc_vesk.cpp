@@ -24,7 +24,7 @@
 #include "logicc_cli.h"
 #include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
-#include "vesk/cli/evesk_command_limits.h"
+#include "evesk_command_limits.h"
 #include "vesk/evesk_compiler.h"
 
 bool IsVeskCommand(const char* name) {

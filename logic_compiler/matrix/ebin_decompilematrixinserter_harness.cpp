@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "base/ebin_ids.h"
+#include "base/ebin_lexical.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "matrix/ebin_decompilematrixinserter.h"
@@ -95,12 +96,9 @@ inline bool Is(std::string_view text, const char (&word)[N]) {
   return text.size() == n && std::memcmp(text.data(), word, n) == 0;
 }
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using logic_compiler::lexical::IsDigit;
+using logic_compiler::lexical::IsSpace;
+using logic_compiler::lexical::Upper;
 
 // A number of 1 to maxDigits decimal digits at text[pos]; pos moves past it.
 bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t maxDigits, int& value) {
@@ -141,8 +139,7 @@ bool ParsePosition(std::string_view line, int& r, int& w, int& c) {
 // value cannot overflow.
 long long LeadingInteger(std::string_view text) {
   std::size_t i = 0;
-  // The blanks of isspace in the C locale: space, \t \n \v \f \r.
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  while (i < text.size() && IsSpace(text[i])) ++i;
   const bool negative = i < text.size() && text[i] == '-';
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   long long value = 0;
@@ -156,7 +153,7 @@ long long LeadingInteger(std::string_view text) {
 // would also read hex (0x10), INF and NAN.
 double LeadingDecimal(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  while (i < text.size() && IsSpace(text[i])) ++i;
   const std::size_t start = i;
   const auto digits = [&] {
     const std::size_t from = i;

@@ -29,7 +29,8 @@
 //             initialisation), functions_checks (special instruction and
 //             operand checks), functions_types (data types of box operands)
 //   types/    typed constants, data types, symbolic sizes (free of this class)
-//   cli/      the block-description reader that serves logicc
+// The block-description road of logicc's vesk-pdt and vesk-ext lives in
+// the host (host/evesk_compiler_cli.cpp).
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
@@ -1405,11 +1406,13 @@ EBIN_EXPORT CString GetParentPath(CString path);
 EBIN_EXPORT void TrimTrailingBlanks(char* text);
 EBIN_EXPORT char* TrimAndUnquote(char* text);
 
-// The newer family's command-line road (the logicc host's commands):
-// argv[0] is "vesk-pdt" (block description and, for an ST block, its IL
+// The newer family's command-line road (the logicc host's commands),
+// defined by the host's unit host/evesk_compiler_cli.cpp, which the shared
+// library carries as well so that a program of the installed library can
+// compile a described block: argv[0] is "vesk-pdt" (block description and, for an ST block, its IL
 // text -> .pdt, .lnk, .fix) or
 // "vesk-ext" (block description and C image -> .ext), then the command's
-// arguments (see evesk_compiler_cli.cpp). Report lines go to out, errors to
+// arguments (see there). Report lines go to out, errors to
 // err. Returns the exit code: 0 written, 1 the block failed, 2 bad usage or
 // input.
 EBIN_EXPORT int VeskCommand(int argc, const char* const* argv, std::string& out, std::string& err);

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "base/ebin_ids.h"
+#include "base/ebin_lexical.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
 #include "platform/pages.h"
@@ -166,34 +167,14 @@ bool UnsignedNumber(std::string_view word, std::uint64_t& out) {
   return true;
 }
 
-std::string Upper(std::string_view v) {
-  std::string s(v);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Whether word is upper (in upper case, as the C locale's toupper makes
-// it) in any letter case.
-bool SameUpper(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if ((word[i] >= 'a' && word[i] <= 'z' ? word[i] - 'a' + 'A' : word[i]) != upper[i])
-      return false;
-  return true;
-}
-
 // The classes of the C locale (the hosts keep it), without a library call
-// a byte.
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// a byte; SameUpper: whether word is upper (in upper case) in any letter
+// case.
+using lexical::IsDigit;
+using lexical::IsLetter;
+using lexical::SameUpper;
+using lexical::Upper;
 bool IsNameStart(char c) { return IsLetter(c) || c == '_'; }
-// The blanks between words (those of the C locale's isspace), by byte.
-constexpr auto kBlanks = [] {
-  std::array<bool, 256> blank{};
-  for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) blank[c] = true;
-  return blank;
-}();
-bool IsBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 // The bytes of a name after its first (letters, digits, '_'), by byte.
 constexpr auto kNameChars = [] {
   std::array<bool, 256> name{};
@@ -1458,42 +1439,18 @@ bool ILTextReader::Read(const std::string& text) {
                                (places_->capacity() - places_->size()) * sizeof(ILTextPlaces::value_type));
   }
   Words w;
-  for (std::size_t next = 0; next < text.size();) {
-    std::size_t stop = text.find('\n', next);
-    if (stop == std::string::npos) stop = text.size();
-    std::string_view raw(text.data() + next, stop - next);
-    next = stop + 1;
+  lexical::Lines lines(text);
+  for (std::string_view raw; lines.Next(raw);) {
     ++line_;
     if (raw.size() > kMaxLineBytes)
       return Fail("line too long (limit is " + std::to_string(kMaxLineBytes) + ")");
     w.clear();
     columns_.clear();
-    const char* const first = raw.data();
-    const char* const last = first + raw.size();
-    // A line that ends at its '\n' is read up to that byte, a blank: the
-    // loops stop there without counting (the last line of a text without
-    // one is read counting).
-    const bool ended = stop < text.size();
-    for (const char* at = first;;) {
-      if (ended) {
-        while (IsBlank(*at) && at != last) ++at;
-      } else {
-        while (at != last && IsBlank(*at)) ++at;
-      }
-      // A comment starts at a '#' at the start of the line or after a
-      // blank, the start of a word (a '#' inside a word belongs to a
-      // literal: INT#5, 16#FF).
-      if (at == last || *at == '#') break;
-      const char* end = at + 1;
-      if (ended) {
-        while (!IsBlank(*end)) ++end;
-      } else {
-        while (end != last && !IsBlank(*end)) ++end;
-      }
-      w.emplace_back(at, static_cast<std::size_t>(end - at));
-      columns_.push_back(static_cast<int>(at - first) + 1);
-      at = end;
-    }
+    // A comment starts at a '#' at the start of the line or after a blank,
+    // the start of a word (a '#' inside a word belongs to a literal: INT#5,
+    // 16#FF).
+    lexical::SplitWords(raw, w, lexical::WordComment::kAtWordStart);
+    for (const std::string_view word : w) columns_.push_back(lexical::Column(raw, word));
     if (!w.empty() && !Item(w)) return false;
   }
   return CheckLabelsPlaced();

@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-// The host's sources are not part of the library; the reader and writer are
-// compiled into the test from the host directory.
-#include "host/blocktext.cpp"
+// The reader and writer are the host's unit, which the tests link.
+#include "host/blocktext.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../cli/evesk_cli_fixture.h"
+#include "host/evesk_cli_fixture.h"
 #include "sorn/sorn_types.h"
 
 namespace {

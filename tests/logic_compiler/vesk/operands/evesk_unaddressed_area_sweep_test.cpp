@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../cli/evesk_cli_fixture.h"
+#include "host/evesk_cli_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../evesk_slot_model.h"
+#include "vesk/evesk_slot_model.h"
 #include "evesk_cli_fixture.h"
 
 namespace {

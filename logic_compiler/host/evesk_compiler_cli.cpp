@@ -1,9 +1,11 @@
-// logic_compiler (library): the newer family's command-line road, for the
-// logicc host: reads a block description (and an external C image), builds
-// the block in a project of the stand-in document model with the stand-in
-// host services, and writes the block's files with EVesk_Compiler. It runs
-// inside the library because the stand-ins keep their state per module:
-// the host hands over text and file names only.
+// logicc host unit: the newer family's command-line road: reads a block
+// description (and an external C image), builds the block in a project of
+// the stand-in document model with the stand-in host services, and writes
+// the block's files with EVesk_Compiler. The stand-ins keep their state per
+// module, so the unit is linked into every module that runs it (logicc,
+// the shared library, whose installed header declares its entry points,
+// the fuzz targets and the tests): callers hand over text and file names
+// only. Layer: host (logic_compiler/host).
 //
 // Block description: UTF-8 text, one item per line, '#' starts a comment.
 //   name NAME                 block name (required)
@@ -116,6 +118,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ebin_lexical.h"
 #include "base/ebin_library.h"
 #include "base/ebin_readresult.h"
 #include "data/blockdoc.h"
@@ -127,7 +130,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "sorn/sorn_vesk.h"
 #include "sorn/tolv_errors.h"
-#include "vesk/cli/evesk_command_limits.h"
+#include "evesk_command_limits.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_iltext.h"
@@ -663,30 +666,19 @@ logic_compiler::ReadResult ParseDescription(const std::string& text, BlockDescri
   using logic_compiler::ReadResult;
   // Lines end at '\n' (the last may not); words are parted by white space
   // as a stream reads them.
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const std::string_view all(text);
-  std::size_t next = 0;
+  logic_compiler::lexical::Lines lines(text);
   int number = 0;
   auto fail = [&](long refusal, std::vector<std::string> inserts = {}) {
     return ReadResult::Refused(static_cast<unsigned>(refusal), number, std::move(inserts));
   };
   auto failWhy = [&](Why& why) { return fail(why.number, std::move(why.inserts)); };
   std::vector<std::string> w;
-  while (next < all.size()) {
-    const std::size_t end = std::min(all.find('\n', next), all.size());
-    std::string_view line = all.substr(next, end - next);
-    next = end + 1;
-    ++number;
+  for (std::string_view line; lines.Next(line);) {
+    number = lines.Number();
     if (line.size() > kMaxLineBytes)
       return fail(TOLV_DESCRIPTION_LINE_TOO_LONG, {std::to_string(kMaxLineBytes)});
-    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     w.clear();
-    for (std::size_t from = line.find_first_not_of(kSpace); from != std::string_view::npos;
-         from = line.find_first_not_of(kSpace, from)) {
-      const std::size_t to = std::min(line.find_first_of(kSpace, from), line.size());
-      w.emplace_back(line.substr(from, to - from));
-      from = to;
-    }
+    logic_compiler::lexical::SplitWords(logic_compiler::lexical::BeforeComment(line), w);
     if (w.empty()) continue;
     const std::string& key = w[0];
     // A number item: read, or refused as one.

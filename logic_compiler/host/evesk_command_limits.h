@@ -1,7 +1,7 @@
 // The largest inputs the newer family's commands take (VeskCommand,
 // VeskCommandOnInputs): a description or IL text, and a C image. A caller
 // that reads the files itself measures them by these before it reads them.
-// Layer: library (logic_compiler/vesk).
+// Layer: host (logic_compiler/host), beside the description road that reads them.
 #pragma once
 
 #include <cstddef>
