@@ -184,6 +184,12 @@ def include_in_angle_brackets(c):
     return f"includes logic_compiler/{h} of listcompile/, which base/ does not use"
 
 
+def include_in_else_branch(c):
+    h = header(c, "logic_compiler/listcompile")
+    c.prepend(c.first("logic_compiler/matrix"), f'#ifdef PROBE\n#else\n#include "{h}"\n#endif')
+    return f"includes logic_compiler/{h} of listcompile/, which matrix/ does not use"
+
+
 def library_uses_host(c):
     h = header(c, "logic_compiler/host")
     c.prepend(c.first("logic_compiler/codegen"), f'#include "{h}"')
@@ -295,6 +301,7 @@ CHANGES = [
      types_uses_class_header),
     ("logic_compiler", 'an include of a higher folder through "../"', include_through_dotdot),
     ("logic_compiler", "an include of a higher folder in <>", include_in_angle_brackets),
+    ("logic_compiler", "an include of a higher folder in an #else", include_in_else_branch),
     ("logic_compiler", "the library includes host/", library_uses_host),
     ("logic_compiler", "a qualified member call of a higher folder on its own line",
      qualified_member_call),
@@ -323,6 +330,11 @@ def include_in_comments(c):
     h = header(c, "logic_compiler/listcompile")
     c.prepend(c.first("logic_compiler/matrix"),
               f'// #include "{h}"\n/* a note:\n#include "{h}"\n*/')
+
+
+def include_under_if_0(c):
+    h = header(c, "logic_compiler/listcompile")
+    c.prepend(c.first("logic_compiler/matrix"), f'#if 0\n#include "{h}"\n#endif')
 
 
 def include_in_raw_string(c):
@@ -355,6 +367,7 @@ def local_lambda_named_as_function(c):
 HARMLESS = [
     ("logic_compiler", "an include in comments", include_in_comments),
     ("logic_compiler", "an include in a raw string", include_in_raw_string),
+    ("logic_compiler", "an include under #if 0", include_under_if_0),
     ("logic_compiler", "calls in strings, characters and comments", call_in_literals),
     ("logic_compiler", "a call through an interface a lower folder declares",
      call_through_interface_of_lower_folder),

@@ -29,8 +29,9 @@ including file first, then, as <x.h> is, in the build's include folders
 (the library's top folder, interfaces/, and tests/LIBRARY/ for a fuzz
 target); "../x.h" is relative to the including file. Calls are found with a
 C++ lexer (comments, strings, character and raw string literals, digit
-separators, line splices and the branches of #if skipped as the compiler
-skips them): every function and member the library and interfaces/ define
+separators and line splices as the compiler reads them; the includes of
+every branch of an #if but one under "0", the code of one branch, the first
+but for one under "0"): every function and member the library and interfaces/ define
 is indexed by its qualified name and the file that defines it, and every
 call (plain, qualified, through an object or pointer) is resolved to the
 definitions it may reach. A call is refused when none of them lies in a row
@@ -198,6 +199,7 @@ TOKEN = re.compile(r"""
   | (?P<id>[A-Za-z_$][A-Za-z0-9_$]*)
   | (?P<op>::|->\*?|\.\.\.|\.\*|<=>|<<=|<<|<=|>=|==|!=|&&|\|\||\+\+|--|[-+*/%&|^!=]=|[\s\S])
 """, re.X)
+READING, PENDING, DONE = "reading", "pending", "done"   # a conditional's branches
 HEADER_NAME = re.compile(r"\s*(?:/\*[\s\S]*?\*/\s*)*(\"[^\"\n]*\"|<[^>\n]*>)")
 
 
@@ -215,19 +217,17 @@ class Lexed:
         pos, line, n = 0, 1, len(text)
         at_line_start = True
         directive = None      # the tokens of the directive being read
-        skipping = []         # per open #if: True while its taken branch is over
+        branches = []         # per open #if: [READING, PENDING or DONE, under "0"]
         while pos < n:
             m = TOKEN.match(text, pos)
             kind = m.lastgroup
-            value = m.group(kind if kind != "delim" else "raw")
-            if kind == "delim":
-                kind = "raw"
+            value = m.group(kind)
             start_line = line
             line += value.count("\n")
             pos = m.end()
             if kind == "nl":
                 if directive is not None:
-                    self._directive(directive, skipping)
+                    self._directive(directive, branches)
                     directive = None
                 at_line_start = True
                 continue
@@ -252,7 +252,7 @@ class Lexed:
             if directive is not None:
                 directive.append((start_line, value))
                 continue
-            if any(skipping):
+            if any(level[0] != READING for level in branches):
                 continue
             if kind == "str" and (len(value) < 2 or not value.endswith('"')) \
                     or kind == "chr" and (len(value) < 2 or not value.endswith("'")):
@@ -261,25 +261,30 @@ class Lexed:
                 kind = "str"
             self.tokens.append((kind, value, start_line))
         if directive is not None:
-            self._directive(directive, skipping)
+            self._directive(directive, branches)
 
-    def _directive(self, directive, skipping):
+    def _directive(self, directive, branches):
         words = [t for _, t in directive[1:]]
         if not words:
             return
         name = words[0]
+        # Of each conditional the tokens of one branch are read, as a build
+        # reads one (the others would repeat its braces): the first, but for
+        # one under "0". Includes count in every branch but those under "0".
+        never = words[1:] == ["0"]
         if name in ("if", "ifdef", "ifndef"):
-            skipping.append(False)
-        elif name in ("elif", "else", "elifdef", "elifndef"):
-            # Only the first branch of a conditional is read, as a build
-            # reads one: the others would repeat its braces.
-            if skipping:
-                skipping[-1] = True
-        elif name == "endif":
-            if skipping:
-                skipping.pop()
+            branches.append([PENDING if never else READING, never])
+        elif name in ("elif", "else", "elifdef", "elifndef") and branches:
+            level = branches[-1]
+            if level[0] == READING:
+                level[0] = DONE
+            elif level[0] == PENDING and not never:
+                level[0] = READING
+            level[1] = never
+        elif name == "endif" and branches:
+            branches.pop()
         elif name in ("include", "include_next", "import") and len(words) > 1 \
-                and not any(skipping):
+                and not any(level[1] for level in branches):
             header = words[1]
             if header[:1] in '"<' and len(header) > 2:
                 self.includes.append((directive[0][0], header[0], header[1:-1]))
@@ -361,9 +366,8 @@ class Scope:
 class Parsed:
     """What one file defines, declares and calls."""
 
-    def __init__(self, lexed, is_header):
+    def __init__(self, lexed):
         self.toks = lexed.tokens
-        self.is_header = is_header
         self.definitions = []   # Def
         self.declarations = []  # Def (a declaration: virtual marks an interface member)
         self.calls = []         # Call
@@ -427,8 +431,7 @@ class Parsed:
         return -1
 
     def _qualifiers_before(self, i):
-        """The names qualifying the name at i (A::B::name gives [A, B]);
-        None after a leading '::' is fine (the global namespace)."""
+        """The names qualifying the name at i (A::B::name gives [A, B])."""
         parts, j = [], i - 1
         while self.text(j) == "::":
             k = j - 1
@@ -440,7 +443,7 @@ class Parsed:
                 break
             parts.insert(0, self.text(k))
             j = k - 1
-        return parts, j
+        return parts
 
     # -- calls
     def _call_at(self, i, scope):
@@ -467,7 +470,7 @@ class Parsed:
         if before in (".", "->") and self.text(i - 2) != "this":
             form = "member"
         elif before == "::":
-            quals, _ = self._qualifiers_before(i)
+            quals = self._qualifiers_before(i)
             if quals and quals[0] == "std":
                 return
             form, parts = "qual", tuple(quals) + (name,)
@@ -558,8 +561,7 @@ class Parsed:
                 return None  # operators are not tracked
         if self.kind(i) != "id" or self.text(i - 1) == "~":
             return None
-        quals, _ = self._qualifiers_before(i)
-        return tuple(quals) + (self.text(i),)
+        return tuple(self._qualifiers_before(i)) + (self.text(i),)
 
     def _scan_statement(self, stmt, skip, scope):
         for i in stmt:
@@ -609,7 +611,7 @@ class Parsed:
 
     def _lead(self, stmt):
         """The statement's first words past template headers and attributes."""
-        words, k, n = [], 0, len(stmt)
+        k, n = 0, len(stmt)
         while k < n:
             t = self.text(stmt[k])
             if t == "template" and k + 1 < n and self.text(stmt[k + 1]) == "<":
@@ -644,7 +646,8 @@ class Parsed:
             ns = top.ns + (tuple(names) if names else ("(anonymous)",))
             stack.append(Scope("ns", ns, None, local))
             return []
-        if first == "extern" and lead + 1 < len(stmt) and self.kind(stmt[lead + 1]) == "str":
+        if first == "extern" and len(stmt) == lead + 2 and self.kind(stmt[lead + 1]) == "str":
+            # extern "C" { ... }
             stack.append(Scope("ns", top.ns, top.cls, top.local))
             return []
         if first in CLASS_KEYS and self._declarator(stmt) is None \
@@ -834,7 +837,7 @@ def parsed(path):
     key = (str(path), text)
     if key not in _cache:
         lexed = Lexed(text)
-        _cache[key] = (lexed, Parsed(lexed, path.suffix in HEADER_SUFFIXES))
+        _cache[key] = (lexed, Parsed(lexed))
     return _cache[key]
 
 
