@@ -7,7 +7,7 @@ usage: layout-check-selftest.py TOP
 The first form copies the README and the sources of TOP into a temporary
 folder, checks that the copy passes, then makes each change of CHANGES to the
 copy in turn (undoing it after): a wrong change must fail the check with its
-message, a harmless one (HARMLESS) must leave it passing. The second form
+message, a harmless one must leave it passing. The second form
 configures TOP as the test build does, with a Python that does not exist,
 and expects the configure to stop.
 """
@@ -150,52 +150,51 @@ def declared_member(copy, library, folder):
 
 
 def header(copy, folder):
+    """The first header of FOLDER, as an include names it."""
     return copy.first(folder, ".h").split("/", 1)[1]
 
 
-# Wrong changes: (library, what, change(copy) -> the text the check must
-# print). Each is made to the unchanged copy and undone after.
-def matrix_uses_listcompile(c):
-    h = header(c, "logic_compiler/listcompile")
-    c.prepend(c.first("logic_compiler/matrix"), f'#include "{h}"')
-    return f"includes logic_compiler/{h} of listcompile/, which matrix/ does not use"
+# Includes: (library, what, the including folder, the included folder, the
+# lines that include its first header {h}, the words of the check or None
+# for a harmless include).
+INCLUDES = [
+    ("logic_compiler", "matrix/ includes listcompile/, above it but not in its uses",
+     "matrix", "listcompile", '#include "{h}"', "of listcompile/, which matrix/ does not use"),
+    ("logic_compiler", "draw/ (uses nothing of the library) includes base/",
+     "draw", "base", '#include "{h}"', "of base/, which draw/ does not use"),
+    ("logic_compiler", "vesk/types/ (uses nothing) includes the class header",
+     "vesk/types", "vesk", '#include "{h}"', "of vesk/ (headers), which vesk/types/ does not use"),
+    ("logic_compiler", 'an include of a higher folder through "../"',
+     "base", "listcompile", '#include "../{h}"', "of listcompile/, which base/ does not use"),
+    ("logic_compiler", "an include of a higher folder in <>",
+     "base", "listcompile", "#include <{h}>", "of listcompile/, which base/ does not use"),
+    ("logic_compiler", "an include of a higher folder in an #else", "matrix", "listcompile",
+     '#ifdef PROBE\n#else\n#include "{h}"\n#endif', "of listcompile/, which matrix/ does not use"),
+    ("logic_compiler", "the library includes host/",
+     "codegen", "host", '#include "{h}"', "of host/, which codegen/ does not use"),
+    ("script_compiler", "a row includes one after it (a table without uses)",
+     "base", "lex", '#include "{h}"', "of lex/, which base/ does not use"),
+    ("motion_compiler", "./ includes plot/", ".", "plot", '#include "{h}"',
+     "of plot/, which ./ does not use"),
+    ("logic_compiler", "an include in comments", "matrix", "listcompile",
+     '// #include "{h}"\n/* a note:\n#include "{h}"\n*/', None),
+    ("logic_compiler", "an include under #if 0", "matrix", "listcompile",
+     '#if 0\n#include "{h}"\n#endif', None),
+    ("logic_compiler", "an include in a raw string", "matrix", "listcompile",
+     'const char* kLayoutProbe = R"x(\n#include "{h}"\n)x";', None),
+]
 
 
-def draw_uses_base(c):
-    h = header(c, "logic_compiler/base")
-    c.prepend(c.first("logic_compiler/draw"), f'#include "{h}"')
-    return f"of base/, which draw/ does not use"
+def include_change(library, including, included, lines, words):
+    def change(c):
+        h = header(c, f"{library}/{included}")
+        c.prepend(c.first(f"{library}/{including}"), lines.format(h=h))
+        return words and f"includes {library}/{h} {words}"
+    return change
 
 
-def types_uses_class_header(c):
-    c.prepend(c.first("logic_compiler/vesk/types"), '#include "vesk/evesk_compiler.h"')
-    return "of vesk/ (headers), which vesk/types/ does not use"
-
-
-def include_through_dotdot(c):
-    h = header(c, "logic_compiler/listcompile")
-    c.prepend(c.first("logic_compiler/base"), f'#include "../{h}"')
-    return f"includes logic_compiler/{h} of listcompile/, which base/ does not use"
-
-
-def include_in_angle_brackets(c):
-    h = header(c, "logic_compiler/listcompile")
-    c.prepend(c.first("logic_compiler/base"), f"#include <{h}>")
-    return f"includes logic_compiler/{h} of listcompile/, which base/ does not use"
-
-
-def include_in_else_branch(c):
-    h = header(c, "logic_compiler/listcompile")
-    c.prepend(c.first("logic_compiler/matrix"), f'#ifdef PROBE\n#else\n#include "{h}"\n#endif')
-    return f"includes logic_compiler/{h} of listcompile/, which matrix/ does not use"
-
-
-def library_uses_host(c):
-    h = header(c, "logic_compiler/host")
-    c.prepend(c.first("logic_compiler/codegen"), f'#include "{h}"')
-    return "of host/, which codegen/ does not use"
-
-
+# Calls and definitions: (library, what, change(copy) -> the words of the
+# check, or None for a harmless change).
 def qualified_member_call(c):
     name = ladder_member(c)
     c.into_body(c.first("logic_compiler/vesk/report"), f"  EVesk_Compiler::{name}();")
@@ -236,12 +235,21 @@ def call_lines_after_digit_separator(c):
     return "calls layout_probe of compiler/, which inet/ does not use"
 
 
-def call_through_interface_of_higher_folder(c):
-    c.append(c.first("logic_compiler/listcompile"),
-             "struct LayoutProbe { virtual void LayoutProbeEmit() = 0; };\n"
-             "struct LayoutProbeImpl : LayoutProbe { void LayoutProbeEmit() override {} };")
-    c.into_body(c.first("logic_compiler/codegen"), "  sink->LayoutProbeEmit();")
-    return "LayoutProbeEmit of listcompile/, which codegen/ does not use"
+def call_through_interface(lower):
+    """A call from codegen/ through an interface that base/ (lower: the
+    call is fine) or listcompile/ (above codegen/) declares."""
+    def change(c):
+        interface = "struct LayoutProbe { virtual void LayoutProbeEmit() = 0; };"
+        implementation = ("struct LayoutProbeImpl : LayoutProbe "
+                          "{ void LayoutProbeEmit() override {} };")
+        if lower:
+            c.append(c.first("logic_compiler/base", ".h"), interface)
+            c.append(c.first("logic_compiler/listcompile"), implementation)
+        else:
+            c.append(c.first("logic_compiler/listcompile"), interface + "\n" + implementation)
+        c.into_body(c.first("logic_compiler/codegen"), "  sink->LayoutProbeEmit();")
+        return None if lower else "LayoutProbeEmit of listcompile/, which codegen/ does not use"
+    return change
 
 
 def member_defined_in_another_folder(c):
@@ -250,16 +258,16 @@ def member_defined_in_another_folder(c):
     return f"defines {cls}::{name}, which a header of base/ declares"
 
 
-def script_order(c):
-    h = header(c, "script_compiler/lex")
-    c.prepend(c.first("script_compiler/base"), f'#include "{h}"')
-    return f"of lex/, which base/ does not use"
+def calls_in_literals(c):
+    name = ladder_member(c)
+    c.into_body(c.first("logic_compiler/vesk/report"),
+                f"  const char* probe = \"EVesk_Compiler::{name}()\"; char q = '\"'; "
+                f"const char* r = R\"({name}())\"; // {name}();")
 
 
-def motion_uses_plot(c):
-    h = header(c, "motion_compiler/plot")
-    c.prepend(c.first("motion_compiler"), f'#include "{h}"')
-    return "of plot/, which ./ does not use"
+def local_lambda_named_as_function(c):
+    name = ladder_member(c)
+    c.into_body(c.first("logic_compiler/vesk/report"), f"  auto {name} = [] {{}};\n  {name}();")
 
 
 def unreadable_uses(c):
@@ -293,16 +301,7 @@ def known_entry_gone(c):
     return "no longer calls NoSuchHelper: drop its entry from KNOWN"
 
 
-CHANGES = [
-    ("logic_compiler", "matrix/ includes listcompile/, above it but not in its uses",
-     matrix_uses_listcompile),
-    ("logic_compiler", "draw/ (uses nothing of the library) includes base/", draw_uses_base),
-    ("logic_compiler", "vesk/types/ (uses nothing) includes the class header",
-     types_uses_class_header),
-    ("logic_compiler", 'an include of a higher folder through "../"', include_through_dotdot),
-    ("logic_compiler", "an include of a higher folder in <>", include_in_angle_brackets),
-    ("logic_compiler", "an include of a higher folder in an #else", include_in_else_branch),
-    ("logic_compiler", "the library includes host/", library_uses_host),
+CHANGES = [(library, what, include_change(library, *rest)) for library, what, *rest in INCLUDES] + [
     ("logic_compiler", "a qualified member call of a higher folder on its own line",
      qualified_member_call),
     ("logic_compiler", "a plain member call of a higher folder", plain_member_call),
@@ -312,67 +311,19 @@ CHANGES = [
      call_after_digit_separator),
     ("script_compiler", "a call lines after a digit separator", call_lines_after_digit_separator),
     ("logic_compiler", "a call through an interface only a higher folder declares",
-     call_through_interface_of_higher_folder),
+     call_through_interface(lower=False)),
+    ("logic_compiler", "a call through an interface a lower folder declares",
+     call_through_interface(lower=True)),
     ("logic_compiler", "a member declared in base/, defined in codegen/",
      member_defined_in_another_folder),
-    ("script_compiler", "a row includes one after it (a table without uses)", script_order),
-    ("motion_compiler", "./ includes plot/", motion_uses_plot),
+    ("logic_compiler", "calls in strings, characters and comments", calls_in_literals),
+    ("logic_compiler", "a local lambda named as a member of a higher folder",
+     local_lambda_named_as_function),
     ("logic_compiler", "a uses cell the check cannot read", unreadable_uses),
     ("logic_compiler", "a folder the table does not name", folder_not_in_table),
     ("logic_compiler", "a row without sources", row_without_sources),
     ("logic_compiler", "the table's heading is not where TABLE_AT says", table_moved),
     ("logic_compiler", "an allowed violation that is gone", known_entry_gone),
-]
-
-
-# Harmless changes: (library, what, change(copy)): the check must still pass.
-def include_in_comments(c):
-    h = header(c, "logic_compiler/listcompile")
-    c.prepend(c.first("logic_compiler/matrix"),
-              f'// #include "{h}"\n/* a note:\n#include "{h}"\n*/')
-
-
-def include_under_if_0(c):
-    h = header(c, "logic_compiler/listcompile")
-    c.prepend(c.first("logic_compiler/matrix"), f'#if 0\n#include "{h}"\n#endif')
-
-
-def include_in_raw_string(c):
-    h = header(c, "logic_compiler/listcompile")
-    c.append(c.first("logic_compiler/matrix"),
-             f'const char* kLayoutProbe = R"x(\n#include "{h}"\n)x";')
-
-
-def call_in_literals(c):
-    name = ladder_member(c)
-    c.into_body(c.first("logic_compiler/vesk/report"),
-                f"  const char* probe = \"EVesk_Compiler::{name}()\"; char q = '\"'; "
-                f"const char* r = R\"({name}())\"; // {name}();")
-
-
-def call_through_interface_of_lower_folder(c):
-    c.append(c.first("logic_compiler/base", ".h"),
-             "struct LayoutProbe { virtual void LayoutProbeEmit() = 0; };")
-    c.append(c.first("logic_compiler/listcompile"),
-             "struct LayoutProbeImpl : LayoutProbe { void LayoutProbeEmit() override {} };")
-    c.into_body(c.first("logic_compiler/codegen"), "  sink->LayoutProbeEmit();")
-
-
-def local_lambda_named_as_function(c):
-    name = ladder_member(c)
-    c.into_body(c.first("logic_compiler/vesk/report"),
-                f"  auto {name} = [] {{}};\n  {name}();")
-
-
-HARMLESS = [
-    ("logic_compiler", "an include in comments", include_in_comments),
-    ("logic_compiler", "an include in a raw string", include_in_raw_string),
-    ("logic_compiler", "an include under #if 0", include_under_if_0),
-    ("logic_compiler", "calls in strings, characters and comments", call_in_literals),
-    ("logic_compiler", "a call through an interface a lower folder declares",
-     call_through_interface_of_lower_folder),
-    ("logic_compiler", "a local lambda named as a member of a higher folder",
-     local_lambda_named_as_function),
 ]
 
 
@@ -393,22 +344,16 @@ def selftest(top):
             return failures
         for library, what, change in CHANGES:
             expected = change(copy)
-            problems = lc.check(copy.top, library)
-            shown = [lc.shown(p) for p in problems]
-            if not any(expected in p for p in shown):
+            shown = [lc.shown(p) for p in lc.check(copy.top, library)]
+            if expected is None and shown:
+                failures.append(f"{what}: the check refused it:\n  " + "\n  ".join(shown))
+            elif expected is not None and not any(expected in p for p in shown):
                 failures.append(f"{what}: the check did not say '{expected}'; it said:\n  "
                                 + "\n  ".join(shown or ["nothing"]))
             copy.undo()
-        for library, what, change in HARMLESS:
-            change(copy)
-            problems = lc.check(copy.top, library)
-            if problems:
-                failures.append(f"{what}: the check refused it:\n  "
-                                + "\n  ".join(lc.shown(p) for p in problems))
-            copy.undo()
         # The command itself: a wrong change exits 1 with the problem on
         # standard error.
-        expected = matrix_uses_listcompile(copy)
+        expected = CHANGES[0][2](copy)
         run = run_checker(copy.top, "logic_compiler")
         if run.returncode != 1 or expected not in run.stderr:
             failures.append(f"layout-check.py exits {run.returncode} on a wrong include "
@@ -425,7 +370,7 @@ def without_python(top, cmake, cc, cxx):
                               "-DPython3_EXECUTABLE=/nonexistent/python3"],
                              capture_output=True, text=True)
     said = "the test suite's layout checks need python3"
-    if run.returncode == 0 or said not in run.stderr:
+    if run.returncode == 0 or said not in " ".join(run.stderr.split()):
         return [f"a configure without python3 exits {run.returncode} "
                 f"(expected: it stops saying '{said}'):\n{run.stdout}\n{run.stderr}"]
     return []
@@ -434,7 +379,7 @@ def without_python(top, cmake, cc, cxx):
 def main(argv):
     if len(argv) == 2:
         failures = selftest(pathlib.Path(argv[1]).resolve())
-        count = len(CHANGES) + len(HARMLESS) + 2
+        count = len(CHANGES) + 2
     elif len(argv) == 6 and argv[1] == "--without-python":
         failures = without_python(pathlib.Path(argv[2]).resolve(), *argv[3:])
         count = 1

@@ -34,12 +34,18 @@ every branch of an #if but one under "0", the code of one branch, the first
 but for one under "0"): every function and member the library and interfaces/ define
 is indexed by its qualified name and the file that defines it, and every
 call (plain, qualified, through an object or pointer) is resolved to the
-definitions it may reach. A call is refused when none of them lies in a row
-the caller may use. A call through a virtual member reaches the row that
-declares the interface (when that is not the one spread class's own). A
-member or free function declared in one folder's header and defined in
-another folder is refused too, but for the spread classes and functions of
-SPREAD (a room's code belongs in its room).
+definitions it may reach: a plain call to a name its function declares
+(a parameter, a variable, a lambda) reaches none, else the members of the
+caller's class, else the functions of the caller's file and namespaces,
+else every function of that name; a call through an object reaches the
+members of that name, none where the standard library's classes have a
+member of that name (STANDARD_MEMBERS). A call is refused when none of the
+definitions it may reach lies in a row the caller may use. A call through a
+virtual member reaches the row that declares the interface too (but not
+where the interface is nested in a spread class, whose code belongs to the
+rooms that define it). A member or free function declared in one folder's
+header and defined in another folder is refused too, but for the spread
+classes and functions of SPREAD.
 
 Every folder of the library holding sources must be in the table and every
 row must hold sources. The violations of today's tree stand in KNOWN, one
@@ -502,22 +508,11 @@ class Parsed:
         depth = 0
         k, n = 0, len(stmt)
         while k < n:
+            past = self._past_header(stmt, k)
+            if past != k:
+                k = past
+                continue
             t = self.text(stmt[k])
-            if t == "template" and k + 1 < n and self.text(stmt[k + 1]) == "<":
-                # template <...>: skip its parameters
-                d, k = 0, k + 1
-                while k < n:
-                    d += {"<": 1, ">": -1}.get(self.text(stmt[k]), 0)
-                    k += 1
-                    if d == 0:
-                        break
-                continue
-            if t == "[" and k + 1 < n and self.text(stmt[k + 1]) == "[":
-                while k < n and not (self.text(stmt[k]) == "]" and k > 0
-                                     and self.text(stmt[k - 1]) == "]"):
-                    k += 1
-                k += 1
-                continue
             if depth == 0 and t == "=":
                 return None
             if t in ("(", "["):
@@ -609,28 +604,36 @@ class Parsed:
         if len(stack) > 1:
             self.problems.append((self.line(n - 1), "a '{' that is never closed"))
 
-    def _lead(self, stmt):
-        """The statement's first words past template headers and attributes."""
-        k, n = 0, len(stmt)
-        while k < n:
-            t = self.text(stmt[k])
-            if t == "template" and k + 1 < n and self.text(stmt[k + 1]) == "<":
-                d, k = 0, k + 1
-                while k < n:
-                    d += {"<": 1, ">": -1}.get(self.text(stmt[k]), 0)
-                    k += 1
-                    if d == 0:
-                        break
-                continue
-            if t == "[" and k + 1 < n and self.text(stmt[k + 1]) == "[":
-                while k < n and not (self.text(stmt[k]) == "]" and self.text(stmt[k - 1]) == "]"):
-                    k += 1
-                k += 1
-                continue
-            if t in ("export", "typedef", "inline"):
-                k += 1
-                continue
+    def _past_header(self, stmt, k):
+        """The index past a template header (template <...>) or an attribute
+        ([[...]]) that starts at stmt[k], or k."""
+        n = len(stmt)
+        if k + 1 >= n:
             return k
+        t, after = self.text(stmt[k]), self.text(stmt[k + 1])
+        if t == "template" and after == "<":
+            depth, k = 0, k + 1
+            while k < n:
+                depth += {"<": 1, ">": -1}.get(self.text(stmt[k]), 0)
+                k += 1
+                if depth == 0:
+                    break
+        elif t == "[" and after == "[":
+            k += 2
+            while k < n and not (self.text(stmt[k]) == "]" and self.text(stmt[k - 1]) == "]"):
+                k += 1
+            k += 1
+        return k
+
+    def _lead(self, stmt):
+        """The index of the statement's first word past template headers,
+        attributes and the words that do not say what it declares."""
+        k = 0
+        while k < len(stmt):
+            past = self._past_header(stmt, k)
+            if past == k and self.text(stmt[k]) not in ("export", "typedef", "inline"):
+                return k
+            k = past if past != k else k + 1
         return k
 
     def _open(self, stmt, i, stack):
