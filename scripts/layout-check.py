@@ -746,9 +746,15 @@ class Row:
 FOLDER = r"`(\.|[\w/]+?)/?`"
 
 
+def table_place(library):
+    """The file (from the top folder) and the heading of the library's
+    folder table."""
+    return tuple(part.format(library=library) for part in TABLE_AT)
+
+
 def read_table(top, library, problems):
     """The rows of the library's folder table, bottom first, or None."""
-    file_name, heading = (part.format(library=library) for part in TABLE_AT)
+    file_name, heading = table_place(library)
     try:
         lines = (top / file_name).read_text(encoding="utf-8").splitlines()
     except OSError as e:
@@ -879,7 +885,8 @@ class Tree:
                 self.problems.append((shown, line, f"cannot be read as C++: {text}"))
         for row in self.table:
             if not row.held:
-                self.problems.append((TABLE_AT[0], row.line, f"the table lists {row.name}, "
+                self.problems.append((table_place(library)[0], row.line,
+                                      f"the table lists {row.name}, "
                                       "which holds no sources of the library"))
         self._index()
 
@@ -1062,8 +1069,9 @@ def main(argv):
     for problem in problems:
         print(shown(problem), file=sys.stderr)
     if problems:
-        print(f"{len(problems)} layout problem(s) in {args[1]}; the table: "
-              f"{TABLE_AT[0]}, '{TABLE_AT[1].format(library=args[1])}'", file=sys.stderr)
+        file_name, heading = table_place(args[1])
+        print(f"{len(problems)} layout problem(s) in {args[1]}; its table: {file_name}, "
+              f"'{heading}'", file=sys.stderr)
         return 1
     return 0
 
