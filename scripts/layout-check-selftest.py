@@ -278,9 +278,11 @@ def unreadable_uses(c):
     return "the uses of matrix/ name 'whatever it needs', which is no row"
 
 
-def folder_not_in_table(c):
-    c.write("logic_compiler/newroom/probe.cpp", "int probe() { return 0; }\n")
-    return "logic_compiler/newroom/probe.cpp: its folder is not in the table"
+def folder_not_in_table(folder):
+    def change(c):
+        c.write(f"logic_compiler/{folder}/probe.cpp", "int probe() { return 0; }\n")
+        return f"logic_compiler/{folder}/probe.cpp: its folder is not in the table"
+    return change
 
 
 def row_without_sources(c):
@@ -320,7 +322,9 @@ CHANGES = [(library, what, include_change(library, *rest)) for library, what, *r
     ("logic_compiler", "a local lambda named as a member of a higher folder",
      local_lambda_named_as_function),
     ("logic_compiler", "a uses cell the check cannot read", unreadable_uses),
-    ("logic_compiler", "a folder the table does not name", folder_not_in_table),
+    ("logic_compiler", "a folder the table does not name", folder_not_in_table("newroom")),
+    ("logic_compiler", "a sub-folder of a row the table does not name",
+     folder_not_in_table("vesk/newroom")),
     ("logic_compiler", "a row without sources", row_without_sources),
     ("logic_compiler", "the table's heading is not where TABLE_AT says", table_moved),
     ("logic_compiler", "an allowed violation that is gone", known_entry_gone),

@@ -891,17 +891,14 @@ class Tree:
         self._index()
 
     def row_of(self, relative):
-        """The row of a file of the library (relative to its top folder)."""
-        parts = pathlib.PurePosixPath(relative).parts
+        """The row of a file of the library (relative to its top folder):
+        the row of the file's own folder, or None where the table does not
+        name that folder (a sub-folder is no part of the row above it)."""
+        path = pathlib.PurePosixPath(relative)
+        folder = path.parent.as_posix()
         part = "headers" if relative.endswith(HEADER_SUFFIXES) else "sources"
-        for count in range(len(parts) - 1, -1, -1):
-            folder = "/".join(parts[:count]) or "."
-            rows = [r for r in self.table if r.folder == folder]
-            if rows:
-                if count == 0 and len(parts) > 1:
-                    return None  # a folder the table does not name
-                return next((r for r in rows if r.part in (None, part)), None)
-        return None
+        return next((r for r in self.table if r.folder == folder and r.part in (None, part)),
+                    None)
 
     def resolve(self, shown, form, name):
         """The file an include names, as the build finds it, or None (a
