@@ -390,51 +390,42 @@ class Parsed:
     def line(self, i):
         return self.toks[i][2] if 0 <= i < len(self.toks) else 0
 
-    def _match_angle_back(self, i):
-        """The index of the '<' that opens the template arguments closed by
-        the '>' at i, or -1 where i closes no type-like argument list."""
-        depth, j = 0, i
-        while j >= 0:
+    def _match_angle(self, i, step):
+        """Walking from the '<' (step 1) or the '>' (step -1) at i, the index
+        of the bracket that matches it, or -1 where i brackets no type-like
+        argument list. A parenthesised function type inside (void(int)) is
+        stepped over."""
+        opens, closes = ("<", ">") if step > 0 else (">", "<")
+        paren = {"(": step, ")": -step}
+        depth, j, n = 0, i, len(self.toks)
+        while 0 <= j < n and abs(j - i) < 64:
             t = self.text(j)
-            if t == ">":
+            if t == opens:
                 depth += 1
-            elif t == "<":
+            elif t == closes:
                 depth -= 1
                 if depth == 0:
                     return j
-            elif t == ")":
-                # a function type inside the arguments: void(int)
-                depth_p, j = 1, j - 1
-                while j >= 0 and depth_p:
-                    depth_p += {")": 1, "(": -1}.get(self.text(j), 0)
-                    j -= 1
+            elif paren.get(t) == 1:
+                depth_p, j = 1, j + step
+                while 0 <= j < n and depth_p:
+                    depth_p += paren.get(self.text(j), 0)
+                    j += step
                 continue
             elif not (self.kind(j) in ("id", "num") or t in ("::", ",", "*", "&", "&&", "...")):
                 return -1
-            j -= 1
+            j += step
         return -1
+
+    def _match_angle_back(self, i):
+        """The index of the '<' that opens the template arguments closed by
+        the '>' at i, or -1."""
+        return self._match_angle(i, -1)
 
     def _match_angle_forward(self, i):
         """The index after the '>' closing the '<' at i, or -1."""
-        depth, j, n = 0, i, len(self.toks)
-        while j < n and j < i + 64:
-            t = self.text(j)
-            if t == "<":
-                depth += 1
-            elif t == ">":
-                depth -= 1
-                if depth == 0:
-                    return j + 1
-            elif t == "(":
-                depth_p, j = 1, j + 1
-                while j < n and depth_p:
-                    depth_p += {"(": 1, ")": -1}.get(self.text(j), 0)
-                    j += 1
-                continue
-            elif not (self.kind(j) in ("id", "num") or t in ("::", ",", "*", "&", "&&", "...")):
-                return -1
-            j += 1
-        return -1
+        j = self._match_angle(i, 1)
+        return j + 1 if j >= 0 else -1
 
     def _qualifiers_before(self, i):
         """The names qualifying the name at i (A::B::name gives [A, B])."""
