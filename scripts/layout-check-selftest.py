@@ -39,9 +39,12 @@ class Copy:
         shutil.copy(top / "README.md", where / "README.md")
         keep = set(lc.SOURCE_SUFFIXES)
 
+        # Only folders and sources are copied (a file another test writes
+        # and removes meanwhile is not read).
         def ignore(folder, names):
             return [n for n in names if n == "corpus" or n.startswith("build")
-                    or (pathlib.Path(folder, n).is_file() and pathlib.Path(n).suffix not in keep)]
+                    or (pathlib.Path(n).suffix not in keep
+                        and not pathlib.Path(folder, n).is_dir())]
         for folder in ("logic_compiler", "script_compiler", "motion_compiler", "interfaces",
                        "tests"):
             shutil.copytree(top / folder, where / folder, ignore=ignore)
