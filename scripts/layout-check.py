@@ -92,6 +92,9 @@ _ZIP = ("EBin_Compile_Helper, declared in base/, has its ZIP members defined in 
         "they move to a class of archive/")
 _VESK_HEADER = ("declared in the vesk/ class headers, defined in the vesk/ folder of its "
                 "road: the declaration moves to a header of that folder")
+_INSTALLED_COMMAND = ("the description road of logicc vesk-pdt/vesk-ext lives in host/, but the "
+                      "installed header vesk/evesk_compiler.h declares its entry points and the "
+                      "shared library carries them for programs that call them")
 _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined by the "
                "preprocessor in lex/")
 
@@ -164,8 +167,9 @@ KNOWN = {
     ("logic_compiler", "defines", "archive/ebin_compilehelper_zip.cpp", "EBin_Compile_Helper::CheckZippedFile"): _ZIP,
     ("logic_compiler", "defines", "vesk/boxes/evesk_compiler_functions.cpp", "isLeadingInputFunction"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/boxes/evesk_compiler_functions.cpp", "getLeadingInputIndex"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/cli/evesk_compiler_cli.cpp", "VeskCommand"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/cli/evesk_compiler_cli.cpp", "VeskCommandOnInputs"): _VESK_HEADER,
+    ("logic_compiler", "defines", "host/evesk_compiler_cli.cpp", "VeskCommand"): _INSTALLED_COMMAND,
+    ("logic_compiler", "defines", "host/evesk_compiler_cli.cpp", "VeskCommandOnInputs"): _INSTALLED_COMMAND,
+    ("logic_compiler", "defines", "host/evesk_compiler_cli.cpp", "VeskDescribedLadder"): _INSTALLED_COMMAND,
     ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "IsExistingDirectory"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "GetParentPath"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "TrimTrailingBlanks"): _VESK_HEADER,
