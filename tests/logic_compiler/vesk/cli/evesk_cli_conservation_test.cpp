@@ -205,6 +205,15 @@ int ElementaryOf(int dt) {
   }
 }
 
+// The flat side of a move between a structure and its bits (TO_BITS's
+// output, MOVE_FLAT's input): a WORD or BYTE area the structure's size
+// is copied to or from, never a plain register of one word (refused at
+// its cell).
+bool IsFlatSide(const HInstructionDefinition* def, const Slot& slot) {
+  const int id = static_cast<int>(def->GetInstID());
+  return slot.dataType == 34 && (id == 739 || id == 740);
+}
+
 // A call of a block draws "BP:MNEMONIC:Sub"; the description gives Sub a
 // parameter of type INT on each of the box's rows.
 bool IsCall(const HInstructionDefinition* def) { return def->IsParameterizedCall(); }
@@ -285,11 +294,12 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
     const Slot& slot = order[s];
     std::string cell;
     Expected e;
-    if (static_cast<int>(s) == open) {
-      cell = ".";
-    } else if (static_cast<int>(s) == at) {
+    if (static_cast<int>(s) == at) {
       cell = word;
       e = wordRef;
+    } else if (IsFlatSide(def, slot)) {
+      cell = "VWO";
+      e = {WordRef(301), false};
     } else if (slot.dataType == kStructure) {
       cell = "S" + std::to_string(structures + 1);
       e = {WordRef(kStructuresAt[structures++]), false};
@@ -307,6 +317,12 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
       const int n = slot.index < 0 ? 900 : 1001 + 8 * words++;
       cell = "%R" + std::to_string(n);
       e = {WordRef(n), false};
+    }
+    // A slot left open takes its number all the same, so that the other
+    // slots hold what they hold with every slot wired.
+    if (static_cast<int>(s) == open) {
+      cell = ".";
+      e = {};
     }
     rung.slots.push_back(slot);
     rung.expected.push_back(e);  // left open: no cell, no operand expected
@@ -467,7 +483,14 @@ void SweepSlots(Conservation& t, int part, int parts, int& found, int& refused) 
                                                 : ElementaryOf(slot.dataType);
         const bool mismatch = ElementaryOf(slot.dataType) >= 0 && wordType != ElementaryOf(slot.dataType);
         const bool refusedAsType = exit != 0 && t.err_.find(": error 13032: ") != std::string::npos;
-        EXPECT_EQ(refusedAsType, mismatch) << name << ": " << t.err_;
+        if (IsFlatSide(def, slot)) {
+          // A flat area is a BYTE or WORD variable named whole; anything
+          // else (an element or member of one word) is refused.
+          const bool flat = w < Types().size() && (wordType == 3 || wordType == 34);
+          EXPECT_EQ(exit != 0, !flat) << name << ": " << t.err_;
+        } else {
+          EXPECT_EQ(refusedAsType, mismatch) << name << ": " << t.err_;
+        }
         (exit == 0 ? found : refused)++;
       }
     }
