@@ -228,10 +228,12 @@ bool EVesk_Compiler::boxDrawnWhole(ELadderFunctionHead* head, int headRow, int c
     auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(headRow + r, column));
     return segment && segment->GetParent() == head;
   };
+  const HInstructionDefinition* def = head->GetDefinition();
+  // An instruction that is no box is refused as such elsewhere.
+  if (!def || !(def->IsFunction() || def->IsFunctionBlock())) return true;
   bool whole = true;
   for (int r = 1; r <= head->GetHeight() && whole; ++r) whole = drawn(r);
   if (whole) return true;
-  const HInstructionDefinition* def = head->GetDefinition();
   int r = 1;
   for (int i = 0; def && i < def->GetInputOperandCount(); ++i) {
     const HOperandDetails* d = def->GetInputOperandDetails(i);
