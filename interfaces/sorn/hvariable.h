@@ -173,6 +173,10 @@ class HVariableEntry {
   WORD m_dimension2 = 0;
   bool m_alignExempt = false;    // exempt from the byte-alignment test of symbolic BOOL arrays
   bool m_isUDFBElement = false;  // a member of a function-block instance
+  // The declared elementary type of a single value (EDataType: DT_BIT a
+  // BOOL, DT_INT, DT_REAL, ...); 0 when the host names none (an array, a
+  // structure, an instance).
+  int m_elementaryType = 0;
 
   // The array dimensions (count, first and second bound).
   void GetArrayDimensions(int& count, WORD& first, WORD& second) const {

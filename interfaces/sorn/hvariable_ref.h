@@ -51,6 +51,9 @@ class HVariable : public CObject {
   // The type text's data type (EDataType): DT_STRUCTURE a structure,
   // DT_BOOL a single bit.
   int m_typeCode = 0;
+  // The elementary type (EDataType) of the single value the reference
+  // names (an element, a member); 0 when the host names none.
+  int m_elementaryType = 0;
 
   void GetElementSize(int& size, bool& bits) const {
     size = m_elementSize;

@@ -940,6 +940,7 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
     e.m_varKind = kVarKindWord;
   if (e.m_varKind != kVarKindBool && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
   if (!t) e.m_typeName = v.type.c_str();
+  e.m_elementaryType = t && v.dimensions == 0 ? t->dataType : 0;
   e.m_dimensionCount = v.dimensions;
   e.m_dimension1 = v.first;
   e.m_dimension2 = v.second;

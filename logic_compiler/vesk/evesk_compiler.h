@@ -882,6 +882,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                            int column, int position);
   bool findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head, int firstInput,
                           int& s, CPoint& p);
+  // Whether every row of the box whose head stands at (headRow, column) is
+  // drawn below it (a segment of that head); each pin of an undrawn row is
+  // reported at the head's cell (13050 an input, 13052 an output).
+  bool boxDrawnWhole(ELadderFunctionHead* head, int headRow, int column);
   bool processFunction(ELadderElement* head, int& row, int& column, int& direction, bool& stop);
   bool processENO(GMatrix* matrix, int& row, int& column, int& direction, bool& stop,
                   unsigned long& endPosition);
@@ -1333,6 +1337,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool failOperandCheck(const OperandCheck& c, long code);
   bool failOperandCheckWith(const OperandCheck& c, long code, const char* text);
   bool checkOperandDataCell(OperandCheck& c);
+  // A ladder operand of its own elementary type where its contact, coil or
+  // box pin reads or writes another (13032 at its cell); the operand's
+  // type as its declaration gives it (0 none).
+  bool checkOperandType(ELadderElementDeclared* element, int row, int column);
+  int operandElementaryType(ELadderElementDeclared* element) const;
   bool outputRestricted(const CString& scopedName);
   bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
                            const HOperandDetails* own, const HOperandDetails* parameter,

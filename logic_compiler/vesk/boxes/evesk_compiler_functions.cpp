@@ -82,7 +82,12 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
       if (m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(fh->GetName(), index))
         m_calledBlockIndex = index;
     }
-    if (!(paramHead && fh && (fh->GetIID() == kIdBlockCallInOut || fh->GetIID() == kIdBlockCall)) && m_matrixWalker) {
+    // The two block calls take the types their definition gives, but a pin
+    // it types by the called block is that block's parameter.
+    const bool ownTypes =
+        paramHead && fh && (fh->GetIID() == kIdBlockCallInOut || fh->GetIID() == kIdBlockCall) &&
+        static_cast<int>(type) != DT_FROM_CALLED_BLOCK;
+    if (!ownTypes && m_matrixWalker) {
       int l = length;
       type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
                                                       nullptr, &l);
@@ -191,7 +196,8 @@ bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunc
     const HOperandDetails* d = def->GetInputOperandDetails(i);
     if (d && d->IsVirtual()) ++s;
   }
-  if (firstInput == 1 && head->GetIID() == kIdBlockCallInOut) ++s;
+  // (A call of a function block steps over no further input here: its
+  // block number is the database's virtual input 0, counted above.)
   for (int i = s; i < n; ++i, ++p.y) {
     const HOperandDetails* details = def->GetInputOperandDetails(i);
     if (details && details->IsVirtual()) {
@@ -212,6 +218,37 @@ bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunc
     }
     if (isInputFlow(CellAt(p.y, p.x))) return true;
   }
+  return false;
+}
+
+bool EVesk_Compiler::boxDrawnWhole(ELadderFunctionHead* head, int headRow, int column) {
+  // A row drawn for the box holds a segment of its own head; any other
+  // cell there (none, or a cell of the next rung) is no pin of the box.
+  auto drawn = [&](int r) {
+    auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(headRow + r, column));
+    return segment && segment->GetParent() == head;
+  };
+  const HInstructionDefinition* def = head->GetDefinition();
+  // An instruction that is no box is refused as such elsewhere.
+  if (!def || !(def->IsFunction() || def->IsFunctionBlock())) return true;
+  bool whole = true;
+  for (int r = 1; r <= head->GetHeight() && whole; ++r) whole = drawn(r);
+  if (whole) return true;
+  int r = 1;
+  for (int i = 0; def && i < def->GetInputOperandCount(); ++i) {
+    const HOperandDetails* d = def->GetInputOperandDetails(i);
+    if (d && d->IsVirtual()) continue;
+    if (!drawn(r++))
+      ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, headRow, column,
+                   -1);
+  }
+  r = head->FirstOutputRow();
+  for (int k = 0; def && k < def->GetOutputOperandCount(); ++k)
+    if (!drawn(r++)) {
+      const HOperandDetails* d = def->GetOutputOperandDetails(k);
+      ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_OR_INVALID_OPERAND, headRow,
+                   column, -1);
+    }
   return false;
 }
 
@@ -248,6 +285,9 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
     if (m_dataFlowOnPath)
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
                    VESK_BLOCK_LADDER, nullptr);
+    // A box drawn shorter than its height has pins on rows it does not
+    // have: refused at its head, its rows never read from another rung.
+    if (!boxDrawnWhole(head, row, column)) return false;
   } else {
     auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
     head = segment ? segment->GetParent() : nullptr;
@@ -259,6 +299,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
       return false;
     }
     const int position = segment->GetPos();
+    if (!boxDrawnWhole(head, row - position, column)) return false;
     firstInput = position;  // rows below the head are 1-based: input p-1 is this row's
     tail = position >= head->GetHeight();
     if (m_dataFlowOnPath && !m_producedDataFlows.empty())

@@ -191,13 +191,18 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
                                                  const HOperandDetails* details, int i, int n,
                                                  int type, CPoint p) {
   bool final = false;
+  CString parameterName;
   bool allowed = MissingInputAllowed(id, i, n, final);
   if (!final && def->NeedsInstanceStructure()) allowed = !(details && details->IsRequired() == 1);
   if ((id == kIdBlockCallInOut || id == kIdBlockCall)) {
+    // A pin the database types by the called block is the block's
+    // parameter: one the block does not have takes nothing.
+    if (details && type == DT_FROM_CALLED_BLOCK && m_matrixWalker)
+      type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
+                                                      &parameterName);
     if (details && type == DT_NO_FLOW) return;
     allowed = def->IsThisInputOperandOptional(i) != 0;
   }
-  CString parameterName;
   if (IsParameterizedBlockCall(id) && details) {
     // An unwired input of a called block: allowed only when the called
     // block is an external C block.
@@ -444,7 +449,8 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
   const int type = static_cast<int>(details->GetDataType());
   CString parameterName;
   bool error = true;
-  if (details->IsRequired() == 1) {
+  const bool blockCall = id == kIdBlockCallInOut || id == kIdBlockCall;
+  if (details->IsRequired() == 1 && !blockCall) {
     error = true;
   } else if (IsParameterizedBlockCall(id)) {
     // A call of a parameterised block: the called block's own parameter
@@ -455,9 +461,15 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
       if (resolved == DT_NO_FLOW) return true;
       error = m_matrixWalker->getBlockType(m_calledBlockIndex) != kExternalCBlockType;
     }
-  } else if (id == kIdBlockCallInOut || id == kIdBlockCall) {
-    if (type == DT_NO_FLOW) return true;
-    error = id == kIdBlockCall;
+  } else if (blockCall) {
+    // A side the called block does not have takes nothing; an open one it
+    // has is named by the block's own parameter name.
+    int resolved = type;
+    if (type == DT_FROM_CALLED_BLOCK && m_matrixWalker)
+      resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
+          m_calledBlockIndex, details->GetIdentifier(), &parameterName));
+    if (resolved == DT_NO_FLOW) return true;
+    error = details->IsRequired() == 1 || id == kIdBlockCall;
   } else if (IsInstanceTimerCounter(id) || id == kIdDrum) {
     error = false;
   } else if (InRange(id, 604, 614)) {

@@ -343,8 +343,16 @@ class ILTextReader {
   bool CaseItem(const Words& w);
   // One argument of a call; null for '-'.
   // context: the type code of the input's slot (0: none).
+  // own: the elementary type of the argument when it names a variable,
+  // an element, a member or a parameter of one (null otherwise).
   bool Argument(std::string_view word, std::unique_ptr<ELogic>& argument,
-                unsigned long context = 0);
+                unsigned long context = 0, const ILTextType** own = nullptr);
+  // Whether an operand of its own elementary type own (null: none, or an
+  // array named whole) stands where one of data type place is read or
+  // written; refused at the current column otherwise (13032). where()
+  // names the place, asked only for a refusal.
+  template <typename Where>
+  bool TypeFits(const ILTextType* own, int place, std::string_view word, const Where& where);
   // A literal; context is the type code of its slot (the operator's, a
   // call input's; 0 none): a real without a type is a REAL there.
   bool Literal(std::string_view word, std::unique_ptr<ELogic>& constant,
@@ -970,6 +978,14 @@ bool ILTextReader::Literal(std::string_view word, std::unique_ptr<ELogic>& const
 }
 
 template <typename Where>
+bool ILTextReader::TypeFits(const ILTextType* own, int place, std::string_view word,
+                            const Where& where) {
+  if (!own || !SlotTypesDiffer(own->dataType, place)) return true;
+  return FailAt(TOLV_FORMAL_PARM_TYPE_MISMATCH,
+                SlotTypeMismatchText(std::string(word), own->dataType, where(), place));
+}
+
+template <typename Where>
 bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::string_view word,
                             const Where& where) {
   auto* c = DYNAMIC_DOWNCAST(EConstant, constant.get());
@@ -995,6 +1011,11 @@ unsigned long TypeCodeOfSlot(int slot) {
   return 0;
 }
 
+// An operator of type code type as messages name it ("the INT operator").
+std::string OperatorPlace(unsigned long type) {
+  return "the " + SlotTypeName(ILSlotOfDataType(DataTypeOfILTypeCode(type))) + " operator";
+}
+
 bool ILTextReader::IntegerValue(std::string_view text, const std::string& what,
                                 long long& value) {
   if (Number(text, INT64_MIN, INT64_MAX, value)) return true;
@@ -1011,8 +1032,9 @@ bool ILTextReader::IntegerValue(std::string_view text, const std::string& what,
 }
 
 bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argument,
-                           unsigned long context) {
+                           unsigned long context, const ILTextType** own) {
   argument.reset();
+  if (own) *own = nullptr;
   if (IsKeyword(word, "-")) return true;
   if (IsKeyword(word, "_")) {
     std::unique_ptr<EILOperand> none = NewOperand(0, 0, 0);
@@ -1023,6 +1045,8 @@ bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argu
   if (IsLiteralWord(word)) return Literal(word, argument, context);
   Typed typed;
   if (!Expression(word, typed)) return false;
+  // An indirect operand is of no type its pointer's declaration gives.
+  if (own && typed.dimensions == 0 && word[0] != '@') *own = typed.elementary;
   argument = std::move(typed.op);
   return true;
 }
@@ -1132,6 +1156,13 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
   }
   Typed typed;
   if (!Expression(kind, typed)) return false;
+  // A variable of another elementary type than the operator's would be
+  // read or written in the operator's width and meaning.
+  column_ = columns_[at];
+  if (typed.dimensions == 0 && kind[0] != '@' &&
+      !TypeFits(typed.elementary, DataTypeOfILTypeCode(type), kind,
+                [&] { return OperatorPlace(type); }))
+    return false;
   // The operator's type code is the operand's.
   if (!typed.op->GetArrayBase() && !typed.op->GetStructureMember()) typed.op->SetOperandType(type);
   operand = std::move(typed.op);
@@ -1242,9 +1273,23 @@ bool ILTextReader::Call(const Words& w) {
     // SIZEOF and the array sizes measure an array member named whole.
     wholeArrayMember_ = !output && numeric && IsSizeQuery(static_cast<MoxInstrId>(id));
     std::unique_ptr<ELogic> argument;
-    const bool read = Argument(w[i], argument, TypeCodeOfSlot(slot));
+    const ILTextType* own = nullptr;
+    const bool read = Argument(w[i], argument, TypeCodeOfSlot(slot), &own);
     wholeArrayMember_ = false;
     if (!read) return false;
+    // A variable at a pin of another elementary type than its own.
+    const HOperandDetails* pin =
+        !definition                 ? nullptr
+        : output                    ? definition->GetOutputOperandDetails(outputs)
+        : details && !details->m_sizeReference ? details
+                                    : nullptr;
+    if (pin && !pin->IsVarInOut() &&
+        !TypeFits(own, static_cast<int>(pin->GetDataType()), w[i], [&] {
+          return std::string(output ? "output " : "input ") + pin->GetIdentifier() + " (" +
+                 SlotTypeName(ILSlotOfDataType(static_cast<int>(pin->GetDataType())) ) + ") of " +
+                 std::string(w[1]);
+        }))
+      return false;
     if (d) {
       if (!FitsSlot(argument, slot, w[i], [&] {
             return "input " + std::string(details ? details->GetIdentifier() : "") + " (" +
@@ -1676,6 +1721,9 @@ class LadderOperandMaker {
     node->m_dimension1 = first;
     node->m_dimension2 = second;
     node->m_typeCode = op->GetOperandType() == kStructureTypeCode ? DT_STRUCTURE : 0;
+    // The cell's own value: of its elementary type, unless it is an array.
+    if (!inner && dimensions == 0)
+      node->m_elementaryType = std::max(0, DataTypeOfILTypeCode(op->GetOperandType()));
     node->m_name = op->GetText();
     out_.nodes.push_back(std::move(node));
     return out_.nodes.back().get();

@@ -4,6 +4,7 @@
 // member offsets of structures that may lie in two segments.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/blockdoc.h"
@@ -18,6 +19,7 @@
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
@@ -263,7 +265,7 @@ bool EVesk_Compiler::checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSe
                                          const HOperandDetails* parameter, int* length, int& dt) {
   c.boxParameter = true;
   c.instruction = pin->GetParent() ? pin->GetParent()->GetIID() : 0;
-  if (IsBlockCall(c.instruction)) {
+  if (IsBlockCall(c.instruction) && !(own && own->GetDataType() == DT_FROM_CALLED_BLOCK)) {
     c.blockCallParameter = true;
     c.callMode = own->m_passingMode;
     return true;
@@ -636,8 +638,11 @@ void EVesk_Compiler::checkOperandMoveFlatSize(OperandCheck& c) {
       proxy->size = GetCSDSize(name.get());
     }
   } else if (m_currentFunctionId == kIdMoveStructToFlat && identifierIs(details, "Q")) {
+    // The structure is the box's one input, IN (its code copies one input
+    // into one output, so IN is input 0 and no EN input comes before it);
+    // its output, the flat area, takes the structure's size.
     const HInstructionDefinition* def = SornGetInstructionDef(kIdMoveStructToFlat);
-    const HOperandDetails* in = def ? def->GetInputOperandDetails(1) : nullptr;
+    const HOperandDetails* in = def ? def->GetInputOperandDetails(0) : nullptr;
     if (identifierIs(in, "IN")) {
       Bstr name(in->m_structureTypeName.c_str());
       proxy->size = GetCSDSize(name.get());
@@ -694,4 +699,69 @@ bool EVesk_Compiler::getOffsetAndBitMaskForPossibleDualSegmentParameter(const ch
   offset = takeFirst ? o1 : o2;
   mask = takeFirst ? m1 : m2;
   return true;
+}
+
+int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) const {
+  if (auto* data = DYNAMIC_DOWNCAST(ELadderData, element); data && data->IsConstant()) return 0;
+  const HVARINDEX index = element->GetDeclIndex();
+  // An indirect operand is of no type its pointer's declaration gives.
+  if (index == kVarIndexNone || SornVarIndexIsIndirectReference(index)) return 0;
+  // A bit of anything is a BOOL.
+  if (SornVarIndexIsModifier(index)) return DT_BIT;
+  if (SornVarIndexIsExtended(index)) {
+    const HVariable* extended = element->GetExEntry();
+    return extended && !dynamic_cast<const HParamStructRef*>(extended)
+               ? extended->m_elementaryType
+               : 0;
+  }
+  // A parameter of the block is held to its pin by its size and type name
+  // (checkParamSize).
+  if (SornVarIndexIsPSBRef(index)) return 0;
+  const HVariableEntry* entry = VariableEntryOf(index);
+  return entry ? entry->m_elementaryType : 0;
+}
+
+bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, int column) {
+  const int own = operandElementaryType(element);
+  if (own == 0) return true;
+  const int kind = element->GetKind();
+  int place = 0;
+  std::string where;
+  if (kind == LADDER_DATA_INPUT || kind == LADDER_DATA_OUTPUT) {
+    const bool output = kind == LADDER_DATA_OUTPUT;
+    auto* pin = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, output ? column - 1 : column + 1));
+    ELadderFunctionHead* head = pin ? pin->GetParent() : nullptr;
+    const HOperandDetails* details =
+        !pin ? nullptr : output ? pin->GetOutputOperandDetails() : pin->GetInputOperandDetails();
+    if (!head || !details) return true;
+    place = details->GetDataType();
+    // A call's pin takes the type of the called block's parameter.
+    if ((place == DT_FROM_CALLED_BLOCK || DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, pin)) &&
+        m_matrixWalker)
+      place = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+    const HInstructionDefinition* def = head->GetDefinition();
+    where = std::string(output ? "output " : "input ") + details->GetIdentifier() + " of " +
+            (def ? def->GetLDStr().GetString() : "the box");
+  } else if ((IsContactKind(kind) && (kind < LADDER_CONTACT_FAULT || kind > LADDER_CONTACT_LOALARM)) ||
+             logic_compiler::ebin_ids::IsCoilKind(kind)) {
+    // A contact tests a bit and a coil writes one.
+    const HInstructionDefinition* def = SornGetInstructionDef(element->GetInstructionIndex());
+    const HOperandDetails* details = !def                 ? nullptr
+                                     : IsContactKind(kind) ? def->GetInputOperandDetails(0)
+                                                           : def->GetOutputOperandDetails(0);
+    if (!details) return true;
+    place = details->GetDataType();
+    where = std::string("the ") + (IsContactKind(kind) ? "contact " : "coil ") +
+            def->GetLDStr().GetString();
+  } else {
+    return true;
+  }
+  if (!SlotTypesDiffer(own, place)) return true;
+  const std::string text =
+      SlotTypeMismatchText(InsertForCell(VESK_BLOCK_LADDER, row, column), own, where, place);
+  CString message;
+  SornFormatError(TOLV_FORMAL_PARM_TYPE_MISMATCH, 0, message, "s", text.c_str());
+  ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, row, column, -1, VESK_BLOCK_LADDER,
+               nullptr);
+  return false;
 }

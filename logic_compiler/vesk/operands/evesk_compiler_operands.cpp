@@ -69,6 +69,9 @@ bool EVesk_Compiler::processOperand(ELadderElementDeclared* element, bool genera
                  nullptr);
     return false;
   }
+  // The operand of the cell itself (not the base of its element or
+  // member) is of the type its place takes.
+  if (m_operandDepth == 0 && !checkOperandType(element, row, column)) return false;
   OperandDepth depth(m_operandDepth);
   const HVARINDEX index = element->GetDeclIndex();
   if (!SornVarIndexIsExtended(index))

@@ -144,6 +144,20 @@ int ILSlotOfDataType(int dataType) {
   }
 }
 
+bool SlotTypesDiffer(int operand, int place) {
+  const int own = ILSlotOfDataType(operand), wanted = ILSlotOfDataType(place);
+  return own >= 0 && wanted >= 0 && own != wanted;
+}
+
+std::string SlotTypeMismatchText(const std::string& operand, int own, const std::string& where,
+                                 int place) {
+  auto named = [](int type) {
+    const std::string name = SlotTypeName(ILSlotOfDataType(type));
+    return (name[0] == 'I' || name[0] == 'U' ? "an " : "a ") + name;
+  };
+  return "'" + operand + "' is " + named(own) + ", " + where + " takes " + named(place);
+}
+
 std::string SlotTypeName(int dataType) {
   if (const IntegerSlot* slot = FindIntegerSlot(dataType)) return slot->name;
   if (dataType == kReal) return "REAL";

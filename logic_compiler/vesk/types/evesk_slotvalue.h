@@ -99,6 +99,18 @@ EBIN_EXPORT int DataTypeOfILTypeCode(unsigned long typeCode);
 // enumerations, types a call resolves), whose constants keep their form.
 EBIN_EXPORT int ILSlotOfDataType(int dataType);
 
+// Whether an operand whose own data type is `operand` stands where one of
+// data type `place` is read or written and means something else there:
+// both elementary (a BOOL of either kind is one type) and not the same, so
+// that its code would take the operand in the other type's width or
+// meaning. Any other pair (structures, enumerations, instances, types a
+// call or a box resolves) is no elementary mismatch.
+EBIN_EXPORT bool SlotTypesDiffer(int operand, int place);
+// The text of such a mismatch: "'Speed' is a DINT, input IN1 of ADD takes
+// an INT" (where names the place).
+EBIN_EXPORT std::string SlotTypeMismatchText(const std::string& operand, int own,
+                                             const std::string& where, int place);
+
 // The name of an elementary data type for messages ("INT", "REAL");
 // "type N" for any other.
 EBIN_EXPORT std::string SlotTypeName(int dataType);

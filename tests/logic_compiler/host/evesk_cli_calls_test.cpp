@@ -72,6 +72,18 @@ TEST_F(VeskCliCalls, AParameterisedCallWritesItsPrefixAndAParameterPerRow) {
       {"an input without an output side: no output written", "block Sub 2 1\ncallword 7\n",
        "* C:%I1 BP:PCALL2:Sub Q:%Q1\n| I:%R1 S/R O:%R11\n| I:%R2 S\n",
        {{kWord, 0}, {kWord, 2}, {kWord, 20}, {kFlowOut, 0}}},
+      // The two block calls of the set: the same frame as PCALL's.
+      {"a call of a function block", "block Sub 3 3\ncallword 7\n",
+       "* C:%I1 BP:CALL_FB:Sub Q:%Q1\n| I:%R1 S/R O:%R11\n| I:%R2 S/R O:%R12\n| I:%R3 S/R O:%R13\n",
+       {{kWord, 0}, {kWord, 2}, {kWord, 4}, {kWord, 24}, {kWord, 22}, {kWord, 20}, {kFlowOut, 0}}},
+      {"a call of a function block, parameters left open: its instance keeps them",
+       "block Sub 3 3 BOOL,INT,INT INT,INT,BOOL\ncallword 7\n",
+       "* C:%I1 BP:CALL_FB:Sub Q:%Q1\n| C:%I2 S\n| . S/R O:%R12\n| I:%R3 S\n",
+       {{kFlowIn, 0}, {kNone, 0}, {kWord, 4}, {kNone, 0}, {kWord, 22}, {kNone, 0}, {kFlowOut, 0}}},
+      {"a call of a block", "block Sub 3 3 INT,BOOL,INT BOOL,INT,INT\ncallword 7\n",
+       "* C:%I1 BP:CALL_BLK:Sub Q:%Q1\n| I:%R1 S/R Q:%Q2\n| C:%I2 S/R O:%R12\n| I:%R3 S/R O:%R13\n",
+       {{kWord, 0}, {kFlowIn, 0}, {kWord, 4}, {kWord, 24}, {kWord, 22}, {kFlowOut, 0},
+        {kFlowOut, 0}}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Ladder(c.desc, c.ladder), 0) << c.what << "\n" << err_;
@@ -112,6 +124,16 @@ TEST_F(VeskCliCalls, ACallsMistakesAreNamedAtTheirCell) {
        "b.lad:1:9: error 13010: "},
       {"block Sub 1 1\ndownloadable 1\n", "* C:%I1 BP:PCALL1:Sub Q:%Q1\n| I:%R1 S/R O:%R11\n",
        "b.lad:1:9: error 12549: "},
+      // A call of a block takes every parameter its header gives.
+      {"block Sub 3 3\n",
+       "* C:%I1 BP:CALL_BLK:Sub Q:%Q1\n| I:%R1 S/R O:%R11\n| I:%R2 S\n| I:%R3 S/R O:%R13\n",
+       "b.lad:3: error 13052: Missing or invalid operand: OUT2."},
+      {"block Sub 3 3\n",
+       "* C:%I1 BP:CALL_BLK:Sub Q:%Q1\n| I:%R1 S/R O:%R11\n| . S/R O:%R12\n| I:%R3 S/R O:%R13\n",
+       "b.lad:3:3: error 13050: Missing input operand: IN2."},
+      {"block Sub 2 2\n",
+       "* C:%I1 BP:CALL_FB:Sub Q:%Q1\n| I:%R1 S/R O:%R11\n| I:%R2 S/R O:%R12\n| I:%R3 S/R O:%R13\n",
+       "b.lad:1:9: error 13081: "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Ladder(c.desc, c.ladder), 1) << c.ladder << err_;

@@ -129,9 +129,16 @@ TEST_F(VeskCliComplex, LadderCellsAndILOperandsWriteTheSameGroup) {
       ASSERT_EQ(Ladder(kDeclarations, "* C:" + word + " Q:%Q1\n"), 0) << err_;
       EXPECT_EQ(Body(), Join({{0x01, 0x26}, group, {0x0D, 0x12, 0, 0, 0, 0, 0x01}}));
     } else {
-      ASSERT_EQ(Ladder(kDeclarations, "* C:%I1 B:ADD Q:%Q1\n| I:" + word +
-                                          " S/R O:%R5\n| I:%R1 S\n"),
-                0)
+      if (c.type != 16) {
+        // An operand of another type than INT: ADD's INT input refuses it.
+        EXPECT_EQ(Ladder(kDeclarations, "* C:%I1 B:ADD Q:%Q1\n| I:" + word +
+                                            " S/R O:%R5\n| I:%R1 S\n"),
+                  1);
+        EXPECT_NE(err_.find(": error 13032: "), std::string::npos) << err_;
+        continue;
+      }
+      const std::string rung = "* C:%I1 B:ADD Q:%Q1\n| I:" + word + " S/R O:%R5\n| I:%R1 S\n";
+      ASSERT_EQ(Ladder(kDeclarations, rung), 0)
           << err_;
       EXPECT_TRUE(Contains(Body(), group)) << ::testing::PrintToString(Body());
     }

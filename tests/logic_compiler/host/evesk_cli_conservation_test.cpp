@@ -1,12 +1,16 @@
 // Every operand a drawing or an IL text names is accounted for: through
-// `logicc vesk-pdt`, every box of the newer family's set with a unique
-// memory reference at each of its inputs, outputs and its instance, and
-// then each of those slots in turn holding a variable of every elementary
-// type, an element of an array and a member of a structure; every IL
-// operator under every type it has a rule for with the same operands. The
-// written bytes are read by the tests' own reader (evesk_slot_model.h):
-// each operand is found at its own slot, the others where they were, or
-// the run refuses it with a number at its cell (its IL line and column).
+// `logicc vesk-pdt`, every box of the newer family's set (the calls of
+// blocks among them) with a unique memory reference at each of its inputs,
+// outputs and its instance, each pin the set lets be left open left open,
+// and then each of those slots in turn holding a variable of every
+// elementary type, an element of an array and a member of a structure;
+// every IL operator under every type it has a rule for with the same
+// operands. The written bytes are read by the tests' own reader
+// (evesk_slot_model.h): each operand is found at its own slot, the others
+// where they were, an open pin as the one byte 01, or the run refuses it
+// with a number at its cell (its IL line and column). A variable of
+// another elementary type than its slot's is refused (13032), one of its
+// own never is.
 // Constants at their limits and typed literals of every type have their
 // sweeps beside the box and IL compilers (evesk_slot_sweep_test.cpp,
 // evesk_il_slot_sweep_test.cpp).
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "evesk_cli_fixture.h"
+#include "data/ladder.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_il.h"
 #include "vesk/evesk_slot_model.h"
@@ -174,16 +179,44 @@ int LeadingInput(const HInstructionDefinition* def) {
 }
 
 // The boxes a drawing may place (as the constant sweep takes them) that
-// carry a code.
+// carry a code, and the calls of blocks (whose prefix stands for a code).
 std::vector<const HInstructionDefinition*> Boxes() {
   std::vector<const HInstructionDefinition*> boxes;
   for (const HInstructionDefinition* d : SornGetInstructionSet()->All())
     if ((d->IsFunction() || d->IsFunctionBlock()) && d->IsSupportedInLD() &&
-        !d->IsParameterizedCall() && !d->HasInternalDataBuffer() &&
-        d->GetBinaryCode() != 0xFFFFFFFFu)
+        !d->HasInternalDataBuffer() &&
+        (d->IsParameterizedCall() || d->GetBinaryCode() != 0xFFFFFFFFu))
       boxes.push_back(d);
   return boxes;
 }
+
+// The elementary type a slot of data type dt holds, as one number for
+// each type (a BOOL of either kind one); -1 for a slot of no elementary
+// type (structures, measured operands, instances, untyped words).
+int ElementaryOf(int dt) {
+  switch (dt) {
+    case 1:
+    case 2:
+      return 2;
+    case 3: case 6: case 7: case 13: case 28: case 31: case 34: case 37:
+      return dt;
+    default:
+      return -1;
+  }
+}
+
+// The flat side of a move between a structure and its bits (TO_BITS's
+// output, MOVE_FLAT's input): a WORD or BYTE area the structure's size
+// is copied to or from, never a plain register of one word (refused at
+// its cell).
+bool IsFlatSide(const HInstructionDefinition* def, const Slot& slot) {
+  const int id = static_cast<int>(def->GetInstID());
+  return slot.dataType == 34 && (id == 739 || id == 740);
+}
+
+// A call of a block draws "BP:MNEMONIC:Sub"; the description gives Sub a
+// parameter of type INT on each of the box's rows.
+bool IsCall(const HInstructionDefinition* def) { return def->IsParameterizedCall(); }
 
 // A box's slots in the order their operands are written: the inputs (the
 // leading one first, after the instance), the instance, the outputs from
@@ -195,13 +228,15 @@ std::vector<Slot> SlotsInWrittenOrder(const HInstructionDefinition* def) {
   for (int i = 0; i < def->GetInputOperandCount(); ++i) {
     const HOperandDetails* d = def->GetInputOperandDetails(i);
     if (d->IsVirtual()) continue;
-    const int type = static_cast<int>(d->GetDataType());
+    int type = static_cast<int>(d->GetDataType());
+    if (type == kCalledBlock && IsCall(def)) type = 13;  // Sub's INT parameter
     if (type != kFlow && type != kCalledBlock) inputs.push_back({false, i, row, type});
     ++row;
   }
   row = 1 + (def->IsOutputOperandDownOne() ? 1 : 0);
   for (int k = 0; k < def->GetOutputOperandCount(); ++k, ++row) {
-    const int type = static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType());
+    int type = static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType());
+    if (type == kCalledBlock && IsCall(def)) type = 13;
     if (type != kFlow && type != kCalledBlock) outputs.push_back({true, k, row, type});
   }
   std::vector<Slot> order;
@@ -214,7 +249,7 @@ std::vector<Slot> SlotsInWrittenOrder(const HInstructionDefinition* def) {
   }
   for (const Slot& s : inputs)
     if (s.index != leading) order.push_back(s);
-  if (leading < 0 && def->GetInstanceSize() != 0) order.push_back(instance);
+  if (leading < 0 && def->GetInstanceSize() != 0 && !IsCall(def)) order.push_back(instance);
   for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) order.push_back(*it);
   return order;
 }
@@ -225,9 +260,18 @@ class Conservation : public vesk_cli_test::VeskCliBlock {
   using VeskCliBlock::err_;
   using VeskCliBlock::IL;
   using VeskCliBlock::Ladder;
-  // The description of every run: the declarations, and a BOOL input of
-  // the block for ARGPRES to test.
-  std::string Description() const { return Declarations() + "subtype 1\ninput Arg 1 1 0\n"; }
+  // The description of every run: the declarations, a BOOL input of the
+  // block for ARGPRES to test, and the block Sub a call of def calls.
+  std::string Description(const HInstructionDefinition* def = nullptr) const {
+    std::string d = Declarations() + "subtype 1\ninput Arg 1 1 0\n";
+    if (def && IsCall(def)) {
+      ELadderFunctionHead shape;
+      shape.Create(const_cast<HInstructionDefinition*>(def));
+      const std::string n = std::to_string(shape.GetHeight());
+      d += "block Sub " + n + " " + n + "\n";
+    }
+    return d;
+  }
 };
 
 // The rung of def with every slot holding its own plain reference, but
@@ -239,8 +283,9 @@ struct BoxRung {
   std::vector<Slot> slots;         // the same slots
 };
 
+// open: the slot (in written order) left unwired, -1 none.
 BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& word,
-                 const Expected& wordRef) {
+                 const Expected& wordRef, int open = -1) {
   const std::vector<Slot> order = SlotsInWrittenOrder(def);
   std::map<std::pair<bool, int>, std::string> cells;
   BoxRung rung;
@@ -252,6 +297,9 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
     if (static_cast<int>(s) == at) {
       cell = word;
       e = wordRef;
+    } else if (IsFlatSide(def, slot)) {
+      cell = "VWO";
+      e = {WordRef(301), false};
     } else if (slot.dataType == kStructure) {
       cell = "S" + std::to_string(structures + 1);
       e = {WordRef(kStructuresAt[structures++]), false};
@@ -270,10 +318,17 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
       cell = "%R" + std::to_string(n);
       e = {WordRef(n), false};
     }
+    // A slot left open takes its number all the same, so that the other
+    // slots hold what they hold with every slot wired.
+    if (static_cast<int>(s) == open) {
+      cell = ".";
+      e = {};
+    }
+    rung.slots.push_back(slot);
+    rung.expected.push_back(e);  // left open: no cell, no operand expected
+    if (cell == ".") continue;
     if (slot.index >= 0) cells[{slot.output, slot.index}] = (slot.output ? "O:" : "I:") + cell;
     else cells[{false, -1}] = cell;
-    rung.slots.push_back(slot);
-    rung.expected.push_back(e);
   }
   std::vector<std::string> left, right;
   for (int i = 0; i < def->GetInputOperandCount(); ++i) {
@@ -287,23 +342,14 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
     right.push_back(c == cells.end() ? "." : c->second);
   }
   const auto instance = cells.find({false, -1});
-  const std::string head = instance != cells.end() ? ":" + instance->second : ":#8";
+  const std::string head = IsCall(def)                ? ":Sub"
+                           : instance != cells.end() ? ":" + instance->second
+                                                     : ":#8";
   rung.text = vesk_test::BoxRungText(def, head, left, right);
+  if (IsCall(def)) rung.text.replace(rung.text.find("B:"), 2, "BP:");
   if (def->GetInstID() == 528) rung.text += "* ENDFOR\n";  // a FOR needs its ENDFOR
   return rung;
 }
-
-// Known exceptions: what the sweep finds, or cannot reach, that another
-// piece of work mends. A member reads "MNEMONIC" for the whole box,
-// "MNEMONIC:slot:word" for one variant.
-//  - MOVE_FLAT and TO_BITS write the generic copy's one code with pins
-//    that do not follow what the code means (issue 62 item 5): their rung
-//    of registers is refused with a number, and their slots are judged
-//    only as refused or found.
-//  - Not in the sweep: the parameterised calls (PCALL, item 3: no road
-//    compiles them yet) and unwired optional pins (item 4: every pin of
-//    the set is required until the database can say otherwise).
-const std::set<std::string> kKnownExceptions = {"MOVE_FLAT", "TO_BITS"};
 
 // Checks the run of rung: each memory slot holds what it should, or the
 // run was refused with a number at a cell of the box (the rung holds the
@@ -341,21 +387,67 @@ std::string Judge(int exit, const Bytes& body, const std::string& err, const Box
 
 // Every box with a plain reference at each slot: each found at its slot.
 TEST_F(Conservation, EveryBoxWritesEachOperandAtItsSlot) {
-  std::set<std::string> refused;
-  int boxes = 0;
+  int boxes = 0, calls = 0;
   for (const HInstructionDefinition* def : Boxes()) {
     const BoxRung rung = MakeRung(def, -1, "", {});
     SCOPED_TRACE(rung.text);
-    const int exit = Ladder(Description(), rung.text);
+    const int exit = Ladder(Description(def), rung.text);
     const std::string wrong = Judge(exit, Body(), err_, rung, -1);
     ++boxes;
-    if (wrong.empty()) continue;
-    if (exit != 0 && err_.find(": error 1") != std::string::npos) refused.insert(def->Mnemonic());
-    if (!kKnownExceptions.count(def->Mnemonic())) ADD_FAILURE() << def->Mnemonic() << ": " << wrong;
+    calls += IsCall(def) ? 1 : 0;
+    if (!wrong.empty()) ADD_FAILURE() << def->Mnemonic() << ": " << wrong;
   }
-  // The known exceptions are refused with a number, no more boxes.
-  EXPECT_EQ(refused, kKnownExceptions);
   EXPECT_GE(boxes, 50);
+  EXPECT_GE(calls, 10);  // PCALL, PCALL1 to PCALL7, CALL_FB, CALL_BLK
+}
+
+// Every pin the set lets be left open (in_optional, out_optional), left
+// open in a rung whose other slots hold their own references: the frame is
+// that of the rung with every slot wired, the open slot's operand replaced
+// by the one byte 01; or the run is refused with a number at a cell of the
+// box (a drum's paired pins, a call whose block takes the parameter).
+TEST_F(Conservation, EveryOptionalPinLeftOpenWritesNoOperand) {
+  int open = 0, written = 0;
+  for (const HInstructionDefinition* def : Boxes()) {
+    const std::vector<Slot> order = SlotsInWrittenOrder(def);
+    const BoxRung wired = MakeRung(def, -1, "", {});
+    Frame whole;
+    if (Ladder(Description(def), wired.text) != 0 || !vesk_test::ReadFrame(Body(), whole))
+      continue;  // the first test names it
+    for (std::size_t s = 0; s < order.size(); ++s) {
+      const Slot& slot = order[s];
+      if (slot.index < 0) continue;
+      const HOperandDetails* d = slot.output ? def->GetOutputOperandDetails(slot.index)
+                                             : def->GetInputOperandDetails(slot.index);
+      if (!d || d->IsRequired() != 0) continue;
+      ++open;
+      const BoxRung rung = MakeRung(def, -1, "", {}, static_cast<int>(s));
+      SCOPED_TRACE(rung.text);
+      const int exit = Ladder(Description(def), rung.text);
+      if (exit != 0) {
+        EXPECT_EQ(Judge(exit, Body(), err_, rung, static_cast<int>(s)), "")
+            << def->Mnemonic() << ": " << err_;
+        continue;
+      }
+      // The wired frame's operand of the slot, found by its unique
+      // reference, is the one the open frame has as 01.
+      std::vector<FrameOperand> want = whole.operands;
+      const auto at = std::find_if(want.begin(), want.end(), [&](const FrameOperand& op) {
+        return Holds(op, wired.expected[s]);
+      });
+      ASSERT_NE(at, want.end()) << def->Mnemonic();
+      *at = FrameOperand{0x01, 0, 0, {0x01}};
+      Frame frame;
+      ASSERT_TRUE(vesk_test::ReadFrame(Body(), frame)) << def->Mnemonic();
+      std::vector<Bytes> got, expected;
+      for (const FrameOperand& op : frame.operands) got.push_back(op.bytes);
+      for (const FrameOperand& op : want) expected.push_back(op.bytes);
+      EXPECT_EQ(got, expected) << def->Mnemonic() << " slot " << s;
+      ++written;
+    }
+  }
+  EXPECT_GE(open, 20);
+  EXPECT_GE(written, 10);
 }
 
 // Each slot of each box in turn holding a variable of every elementary
@@ -376,15 +468,29 @@ void SweepSlots(Conservation& t, int part, int parts, int& found, int& refused) 
         words.push_back({std::string(own->array) + "[2]", {own->arrayRef, true}});
         words.push_back({own->member, {kStructureRef, true}});
       }
-      for (const auto& [word, expected] : words) {
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        const auto& [word, expected] = words[w];
         const std::string name = std::string(def->Mnemonic()) + ":" + std::to_string(s) + ":" + word;
         const BoxRung rung = MakeRung(def, static_cast<int>(s), word, expected);
         SCOPED_TRACE(rung.text);
-        const int exit = t.Ladder(t.Description(), rung.text);
+        const int exit = t.Ladder(t.Description(def), rung.text);
         const std::string wrong = Judge(exit, t.Body(), t.err_, rung, static_cast<int>(s));
-        if (!wrong.empty() && !kKnownExceptions.count(name) &&
-            !kKnownExceptions.count(def->Mnemonic()))
-          ADD_FAILURE() << name << ": " << wrong;
+        if (!wrong.empty()) ADD_FAILURE() << name << ": " << wrong;
+        // A variable of another elementary type than the slot's is refused
+        // as such; one of the slot's own type (the element and member are)
+        // never is.
+        const int wordType = w < Types().size() ? ElementaryOf(Types()[w].dataTypes.back())
+                                                : ElementaryOf(slot.dataType);
+        const bool mismatch = ElementaryOf(slot.dataType) >= 0 && wordType != ElementaryOf(slot.dataType);
+        const bool refusedAsType = exit != 0 && t.err_.find(": error 13032: ") != std::string::npos;
+        if (IsFlatSide(def, slot)) {
+          // A flat area is a BYTE or WORD variable named whole; anything
+          // else (an element or member of one word) is refused.
+          const bool flat = w < Types().size() && (wordType == 3 || wordType == 34);
+          EXPECT_EQ(exit != 0, !flat) << name << ": " << t.err_;
+        } else {
+          EXPECT_EQ(refusedAsType, mismatch) << name << ": " << t.err_;
+        }
         (exit == 0 ? found : refused)++;
       }
     }
@@ -432,7 +538,8 @@ Bytes OpCodes(const std::vector<BlockOpCode>& codes) {
 // its own type: the variable in the simple form (its selector, offset and
 // a bit's mask), an element or member as an operand group in the general
 // form, between the operator's other op-codes; or refused with a number
-// at the operand's column.
+// at the operand's column. A variable of another type than the
+// operator's is refused as such (13032), one of its own type never is.
 TEST_F(Conservation, EveryILOperatorWritesItsOperand) {
   int found = 0, refused = 0, operators = 0;
   for (int op = -1024; op <= 1023; ++op) {
@@ -446,10 +553,13 @@ TEST_F(Conservation, EveryILOperatorWritesItsOperand) {
       for (const Elementary& v : Types()) words.push_back({v.variable, {v.variableRef, false}});
       words.push_back({std::string(own.array) + "[2]", {own.arrayRef, true}});
       words.push_back({own.member, {kStructureRef, true}});
-      for (const auto& [word, expected] : words) {
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        const auto& [word, expected] = words[w];
         const std::string head = "op " + std::to_string(op) + " " + std::to_string(kILCodes[t]) + " ";
         SCOPED_TRACE(head + word);
         const int exit = IL(Declarations(), head + word + "\n");
+        const bool mismatch = w < Types().size() && w != t;
+        EXPECT_EQ(exit != 0 && err_.find(": error 13032: ") != std::string::npos, mismatch) << err_;
         if (exit != 0) {
           EXPECT_NE(err_.find("b.il:1:" + std::to_string(head.size() + 1) + ": error 1"),
                     std::string::npos)
@@ -484,7 +594,9 @@ TEST_F(Conservation, EveryILOperatorWritesItsOperand) {
     }
   }
   EXPECT_GE(operators, 30);
-  EXPECT_GT(found, 300);
+  // Each operator takes its own type's variable, element and member.
+  EXPECT_GE(found, 3 * operators);
+  EXPECT_GE(refused, 8 * operators);
 }
 
 }  // namespace
