@@ -41,7 +41,7 @@ namespace {
 
 // The selectors named in ebin_ids that are areas' own are the table's.
 constexpr unsigned char SelectorOfArea(MoxMemoryRangeEnum area) {
-  return blockfile::kSelectorOfBit[static_cast<std::size_t>(
+  return vesk::blockfile::kSelectorOfBit[static_cast<std::size_t>(
       std::countr_zero(static_cast<std::uint32_t>(area)))];
 }
 static_assert(SelectorOfArea(MOX_L) == kSelectorL && SelectorOfArea(MOX_P) == kSelectorP &&
@@ -50,7 +50,7 @@ static_assert(SelectorOfArea(MOX_L) == kSelectorL && SelectorOfArea(MOX_P) == kS
               SelectorOfArea(MOX_SYM_40000000) == kSelectorSymbolicBits &&
               SelectorOfArea(MOX_SYM_80000000) == kSelectorSymbolicBytes &&
               SelectorOfArea(MOX_FAULT) == kSelectorFault &&
-              blockfile::kNoSelector == kSelectorNone);
+              vesk::blockfile::kNoSelector == kSelectorNone);
 
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
