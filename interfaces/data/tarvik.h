@@ -260,6 +260,37 @@ class EEndItem : public ETarvikObject {
   BYTE GetClassType() const override { return TARVIK_END; }
 };
 
+// Overload sets of lambdas, for VisitTarvikItem.
+template <typename... F>
+struct TarvikOverloads : F... {
+  using F::operator()...;
+};
+template <typename... F>
+TarvikOverloads(F...) -> TarvikOverloads<F...>;
+
+// An item by its class byte, the one place that reads it: calls visit with
+// the item as the type of its class (EInstruction*, EILHint*,
+// EFloatingComment* for either comment class, ERung*, EEndItem*), and with
+// ETarvikObject* for any other class.
+template <typename Visit>
+decltype(auto) VisitTarvikItem(ETarvikObject* item, Visit&& visit) {
+  switch (item->GetClassType()) {
+    case TARVIK_INSTRUCTION:
+      return visit(static_cast<EInstruction*>(item));
+    case TARVIK_IL_HINT:
+      return visit(static_cast<EILHint*>(item));
+    case TARVIK_COMMENT:
+    case TARVIK_COMMENT_2:
+      return visit(static_cast<EFloatingComment*>(item));
+    case TARVIK_RUNG:
+      return visit(static_cast<ERung*>(item));
+    case TARVIK_END:
+      return visit(static_cast<EEndItem*>(item));
+    default:
+      return visit(item);
+  }
+}
+
 // The instruction list of a block: ETarvikObject pointers in program order.
 // The list owns its items: AddTail hands one over; they are deleted with
 // the list or by RemoveAllItems.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_datatypes.h"
 
 using logic_compiler::InternalError;
 using logic_compiler::kUnitCompileHelper;
@@ -38,67 +39,26 @@ struct KindSize {
   std::uint32_t size;
 };
 
-// ORDER EDataType: kind and size of a constant by its data type.
+// Kind and size of a constant by its data type.
 bool ConstantKind(EDataType t, KindSize& out) {
-  switch (static_cast<int>(t)) {
-    case 0:
-    case 12:
-    case 13:
-    case 31:
-    case 34:
-    case 39:
-      out = {PROXY_OP_INT_CONST, 2};
-      return true;
-    case 3:
-      out = {PROXY_OP_BYTE_CONST, 1};
-      return true;
-    case 6:
-    case 7:
-      out = {PROXY_OP_DINT_CONST, 4};
-      return true;
-    case 28:
-      out = {PROXY_OP_REAL_CONST, 4};
-      return true;
-    case 37:
-      out = {PROXY_OP_LREAL_CONST, 8};
-      return true;
-    default:
-      return false;
-  }
+  const auto* row = logic_compiler::datatypes::Find(t, logic_compiler::datatypes::kHelperConstant);
+  if (!row) return false;
+  out = {row->constant, row->constantBytes};
+  return true;
 }
 
-// Kind and size of an address by its data type.
+// Kind and size of an address by its data type: a bit counted in words is
+// a bit where the area has bits, else its word.
 bool AddressKind(EDataType t, MoxMemoryRangeEnum area, KindSize& out) {
-  switch (static_cast<int>(t)) {
-    case 1:
-      out = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(area) ? KindSize{PROXY_OP_BOOL, 1}
-                                                                      : KindSize{PROXY_OP_WORD, 2};
-      return true;
-    case 2:
-    case 10:
-      out = {PROXY_OP_BOOL, 1};
-      return true;
-    case 3:
-      out = {PROXY_OP_BYTE, 1};
-      return true;
-    case 6:
-    case 7:
-    case 28:
-      out = {PROXY_OP_WORD, 4};
-      return true;
-    case 12:
-    case 13:
-    case 31:
-    case 34:
-    case 39:
-      out = {PROXY_OP_WORD, 2};
-      return true;
-    case 37:
-      out = {PROXY_OP_WORD, 8};
-      return true;
-    default:
-      return false;
-  }
+  const auto* row = logic_compiler::datatypes::Find(t, logic_compiler::datatypes::kHelperReference);
+  if (!row) return false;
+  if (row->reference == PROXY_OP_FUNC_BIT_OR_WORD)
+    out = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(area)
+              ? KindSize{PROXY_OP_BOOL, 1}
+              : KindSize{PROXY_OP_WORD, row->bytes};
+  else
+    out = {row->reference, row->reference == PROXY_OP_BOOL ? 1u : row->bytes};
+  return true;
 }
 
 }  // namespace

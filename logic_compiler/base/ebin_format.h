@@ -36,6 +36,10 @@ inline constexpr std::uint32_t kHeaderHighestRefWords = 29;
 inline constexpr std::uint8_t kBlockSubroutine = PROGRAM_BLOCK_SUBROUTINE,
                               kBlockExternalC = PROGRAM_BLOCK_EXTERNAL_C,
                               kBlockMain = PROGRAM_BLOCK_MAIN;
+// PLC types of the CPU definitions (HCpuDefinition::GetPlcType): 0 a
+// generation-2 coprocessor, 1 and 2 generation 3; a CPU of type 2 schedules
+// its blocks (timed and I/O interrupts).
+inline constexpr int kPlcTypeGeneration2 = 0, kPlcTypeScheduling = 2, kPlcTypeLast = 2;
 // Block languages (the block document's EBlockLanguage values).
 inline constexpr std::uint32_t kLanguageLD = 1, kLanguageIL = 2, kLanguageExternalC = 3;
 // Rung-map positions.

@@ -134,6 +134,30 @@ inline constexpr MoxInstrId kIdArgumentPresent = 633;
 // Two boxes our instruction database has no rows for: in a function block
 // their instance is to be one of the block's members (else a warning).
 inline constexpr MoxInstrId kIdMemberInstanceBox = 634, kIdMemberInstanceBoxB = 635;
+// The function-block instructions: the run kIdFunctionBlockFirst to
+// kIdFunctionBlockLast and the pair kIdFunctionBlockLateA, kIdFunctionBlockLateB.
+inline constexpr MoxInstrId kIdFunctionBlockFirst = 638, kIdFunctionBlockLast = 691,
+                            kIdFunctionBlockLateA = 731, kIdFunctionBlockLateB = 732;
+
+// Segment selectors of the newer family's operand encoding that the code
+// compares against. Those of areas are the table of
+// EVesk_Compiler::getSegSelector (the two symbolic areas whose members are
+// counted in bits and in bytes among them); the others are chosen by the
+// operand: a member of a function-block instance (counted in bits, or in
+// bytes), the alarm and diagnostic contacts' areas, a first-scan bit, and
+// none. A file takes them all with
+// `using namespace logic_compiler::ebin_ids::selectors`.
+namespace selectors {
+inline constexpr unsigned char kSelectorL = 0, kSelectorFirstScan = 1, kSelectorParameter = 2,
+                               kSelectorP = 4, kSelectorInstance = 5, kSelectorWire = 7,
+                               kSelectorInstanceBytes = 9, kSelectorSymbolicBits = 31,
+                               kSelectorSymbolicBytes = 33, kSelectorAlarmAI = 40,
+                               kSelectorAlarmAQ = 42, kSelectorDiagnostic4096 = 45,
+                               kSelectorAlarm8192 = 47, kSelectorDiagnosticI = 110,
+                               kSelectorDiagnosticQ = 112, kSelectorFault = 188,
+                               kSelectorNone = 0xFF;
+}  // namespace selectors
+
 // SIZEOF, ARRAYSIZE, and ARRAYSIZE of the first or the second dimension.
 inline constexpr MoxInstrId kIdSizeOf = 736, kIdArraySize = 737, kIdArraySizeFirst = 741,
                             kIdArraySizeSecond = 742;

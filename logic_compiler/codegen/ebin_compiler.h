@@ -15,7 +15,8 @@
 
 // The CPU types of the older family are 0 to kMaxPlcType; kNoPlcType stands
 // for none attached yet.
-inline constexpr std::uint32_t kNoPlcType = 0xFFFFFFFF, kMaxPlcType = 2;
+inline constexpr std::uint32_t kNoPlcType = 0xFFFFFFFF,
+                               kMaxPlcType = logic_compiler::blockfile::kPlcTypeLast;
 
 // A one-byte instruction's code byte is at most this (both generations);
 // above it the code byte is a bit instruction whose low nibble carries

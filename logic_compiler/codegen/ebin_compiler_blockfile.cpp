@@ -77,7 +77,7 @@ int EBin_Compiler::WriteBlockHeader(std::uint32_t plcType, std::uint32_t languag
   h[12] = static_cast<std::uint8_t>(language);
   PutLE16(&h[16], kHeaderSize);
   h[18] = 4;  // software information; h19 stays 0
-  h[24] = plcType == 0 ? 0 : (language == kLanguageExternalC ? 2 : 1);
+  h[24] = plcType == kPlcTypeGeneration2 ? 0 : (language == kLanguageExternalC ? 2 : 1);
   h[30] = lockStatus;
   std::memcpy(&h[31], password, 3);
   h[39] = m_pHelper->GetPassWordEncryptedByte();

@@ -55,6 +55,8 @@ constexpr BYTE kBareHeaderFirstByte = 2, kBareHeaderAltByte4 = 0x78;
 using logic_compiler::blockfile::kHdrChecksumByte;
 using logic_compiler::blockfile::kHdrChecksumWord;
 using logic_compiler::blockfile::kHdrCompany;
+using logic_compiler::blockfile::kPlcTypeGeneration2;
+using logic_compiler::blockfile::kPlcTypeLast;
 constexpr DWORD kHdrSize = 4, kHdrLanguage = 12, kHdrIlAsLd = 13, kHdrSize2 = 16,
                 kHdrSoftwareInfo1 = 18, kHdrSoftwareInfo2 = 19, kHdrCodeGeneration = 24,
                 kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35, kHdrLockEncryption = 39,
@@ -108,8 +110,9 @@ EBin_DecompileListInserter::EBin_DecompileListInserter(EVarDecDoc* varDec,
   m_nPlcType = cpu->GetPlcType();
   try {
     m_pReporter = std::make_unique<EBin_ErrorReporter>();
-    m_pHelper = std::make_unique<EBin_Compile_Helper>(set, m_nPlcType != 0 ? 1 : 0);
-    if (m_nPlcType == 0)
+    m_pHelper =
+        std::make_unique<EBin_Compile_Helper>(set, m_nPlcType != kPlcTypeGeneration2 ? 1 : 0);
+    if (m_nPlcType == kPlcTypeGeneration2)
       m_pDecoder = std::make_unique<EBin2_DeCompiler>(m_pHelper.get());
     else
       m_pDecoder = std::make_unique<EBin_DeCompiler>(m_pHelper.get());
@@ -192,7 +195,7 @@ ReadResult EBin_DecompileListInserter::DeCompile(EBlockDoc* block, const char* b
   m_pControlTextIndexer = indexer;
   m_pBlockDoc = block;
   if (m_nDecompTestHarness) return Outcome(ExploreVorn(block), __LINE__);
-  if (m_nPlcType < 0 || m_nPlcType > 2) return Reported(Fail(__LINE__));
+  if (m_nPlcType < 0 || m_nPlcType > kPlcTypeLast) return Reported(Fail(__LINE__));
 
   m_dwSoftwareHeaderSize = 0;
   m_dwBlockHeaderSize = 0;
@@ -523,15 +526,15 @@ ReadResult EBin_DecompileListInserter::GetPLCType() {
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrCodeGeneration) ||
       !m_pInputReader->ReadOneByte(generation))
     return Fail(__LINE__);
-  if (generation == 0 && (m_nPlcType != 0 || known)) return Refuse(kErrWrongCpu);
-  if (generation == 1 && (m_nPlcType == 0 || !known)) return Refuse(kErrWrongCpu);
+  if (generation == 0 && (m_nPlcType != kPlcTypeGeneration2 || known)) return Refuse(kErrWrongCpu);
+  if (generation == 1 && (m_nPlcType == kPlcTypeGeneration2 || !known)) return Refuse(kErrWrongCpu);
   m_pHelper->SetKvtcFileType(m_nPlcType);
   if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return ReadResult::Read();
-  const char* text = m_nPlcType == 0   ? "   For an KTVC2"
-                     : m_nPlcType <= 2 ? "   For an KTVC3"
-                                       : "   For an Unknown PLC type";
+  const char* text = m_nPlcType == kPlcTypeGeneration2 ? "   For an KTVC2"
+                     : m_nPlcType <= kPlcTypeLast      ? "   For an KTVC3"
+                                                       : "   For an Unknown PLC type";
   if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text)) return Fail(__LINE__);
-  if (m_nPlcType < 0 || m_nPlcType > 2) return Fail(__LINE__);
+  if (m_nPlcType < 0 || m_nPlcType > kPlcTypeLast) return Fail(__LINE__);
   if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), "  ")) return Fail(__LINE__);
   return ReadResult::Read();
 }

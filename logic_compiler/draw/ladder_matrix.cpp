@@ -12,6 +12,7 @@
 #include "data/ladder.h"
 #include "data/matrixtext.h"
 #include "draw/ladder_geometry.h"
+#include "sorn/tolv_errors.h"
 
 namespace draw {
 
@@ -376,7 +377,9 @@ bool FindWiringFault(const GMatrix& m, const EVarDecDoc* vars, WiringFault& faul
       // A wire cell joins sides: one side alone ends in its middle.
       if (shunt && s->IsLeftEnabled() + s->IsRightEnabled() + s->IsTopEnabled() +
                            s->IsBottomEnabled() == 1)
-        return found(r, c, s->IsTopEnabled() || s->IsBottomEnabled() ? 13018 : 13017,
+        return found(r, c,
+                     s->IsTopEnabled() || s->IsBottomEnabled() ? TOLV_DANGLING_VERTICAL
+                                                               : TOLV_DANGLING_HORIZONTAL,
                      "the wire " + name(e, c) + " has one side only: it ends in the cell");
       if (s->IsLeftEnabled() && c > 1) {
         const ELadderElement* n = at(r, c - 1);
@@ -385,7 +388,7 @@ bool FindWiringFault(const GMatrix& m, const EVarDecDoc* vars, WiringFault& faul
                            (n && IsBoxCell(e) && n->GetKind() == LADDER_DATA_INPUT) ||
                            (n && kind == LADDER_DATA_OUTPUT && IsBoxCell(n));
         if (!meets)
-          return found(r, c, 13017,
+          return found(r, c, TOLV_DANGLING_HORIZONTAL,
                        "the side left of " + name(e, c) + " meets " +
                            (n ? name(n, c - 1) + ", which has no side right" : "an empty cell"));
       }
@@ -399,7 +402,7 @@ bool FindWiringFault(const GMatrix& m, const EVarDecDoc* vars, WiringFault& faul
                            (n && IsBoxCell(e) && n->GetKind() == LADDER_DATA_OUTPUT) ||
                            (n && kind == LADDER_DATA_INPUT && IsBoxCell(n)) || ends;
         if (!meets)
-          return found(r, c, 13017,
+          return found(r, c, TOLV_DANGLING_HORIZONTAL,
                        "the side right of " + name(e, c) + " meets " +
                            (n ? name(n, c + 1) + ", which has no side left" : "an empty cell"));
       }
@@ -407,18 +410,20 @@ bool FindWiringFault(const GMatrix& m, const EVarDecDoc* vars, WiringFault& faul
         if (!(up ? s->IsTopEnabled() : s->IsBottomEnabled())) continue;
         const std::string side = std::string("the side ") + (up ? "up" : "down") + " of " + name(e, c);
         if (!shunt)
-          return found(r, c, 13018, side + ": only a wire cell connects up and down");
+          return found(r, c, TOLV_DANGLING_VERTICAL,
+                       side + ": only a wire cell connects up and down");
         const int other = up ? r - 1 : r + 1;
         if (other < 0 || other >= m.GetRows() || m.IsRungStart(up ? r : other))
-          return found(r, c, 13018, side + " leaves its rung");
+          return found(r, c, TOLV_DANGLING_VERTICAL, side + " leaves its rung");
         const ELadderElement* n = at(other, c);
         const auto* ns = sides(n);
         if (!n || n->GetKind() != LADDER_WIRE_SHUNT ||
             !(up ? ns->IsBottomEnabled() : ns->IsTopEnabled()))
-          return found(r, c, 13018,
+          return found(r, c, TOLV_DANGLING_VERTICAL,
                        side + " meets " +
                            (n ? name(n, c) + (n->GetKind() == LADDER_WIRE_SHUNT
-                                                  ? std::string(", which has no side ") + (up ? "down" : "up")
+                                                  ? std::string(", which has no side ") +
+                                                        (up ? "down" : "up")
                                                   : std::string(", which is no wire cell"))
                               : std::string("an empty cell")));
       }

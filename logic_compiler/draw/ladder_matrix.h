@@ -23,8 +23,9 @@ Page LayoutMatrix(const GMatrix& matrix, const EVarDecDoc* vars, const std::stri
                   const std::string& subtitle);
 
 // A side of a cell that meets nothing drawn to meet it: a wire would end in
-// the air or run through an element. code: 13017 (dangling horizontal) or
-// 13018 (dangling vertical), the compile's numbers for such drawings.
+// the air or run through an element. code: TOLV_DANGLING_HORIZONTAL or
+// TOLV_DANGLING_VERTICAL (sorn/tolv_errors.h), the compile's numbers for
+// such drawings.
 struct WiringFault {
   int row = 0, column = 0;
   unsigned code = 0;

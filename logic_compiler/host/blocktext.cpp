@@ -1086,35 +1086,37 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
   logic_compiler::SlotCache slots;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     auto* item = static_cast<ETarvikObject*>(list->GetNext(pos));
-    switch (item->GetClassType()) {
-      case TARVIK_RUNG:
-        text += "rung\n";
-        break;
-      case TARVIK_COMMENT:
-      case TARVIK_COMMENT_2:
-        text += "  comment ";
-        AppendNumber(text, static_cast<EFloatingComment*>(item)->GetCommentIndex());
-        text += '\n';
-        break;
-      case TARVIK_IL_HINT: {
-        auto* h = static_cast<EILHint*>(item);
-        text += "  hint ";
-        AppendNumber(text, h->GetMajor());
-        text += ' ';
-        AppendNumber(text, h->GetMinor());
-        text += '\n';
-        break;
-      }
-      case TARVIK_INSTRUCTION:
-        if (!AppendInstructionLine(static_cast<EInstruction*>(item), set, slots, text, error))
-          return false;
-        text += '\n';
-        break;
-      default:
-        error = "an item of class " + std::to_string(item->GetClassType()) + " has no text form";
-        return false;
-    }
-    if (!hand(false)) return false;
+    const bool written = VisitTarvikItem(
+        item, TarvikOverloads{
+                  [&](ERung*) {
+                    text += "rung\n";
+                    return true;
+                  },
+                  [&](EFloatingComment* comment) {
+                    text += "  comment ";
+                    AppendNumber(text, comment->GetCommentIndex());
+                    text += '\n';
+                    return true;
+                  },
+                  [&](EILHint* h) {
+                    text += "  hint ";
+                    AppendNumber(text, h->GetMajor());
+                    text += ' ';
+                    AppendNumber(text, h->GetMinor());
+                    text += '\n';
+                    return true;
+                  },
+                  [&](EInstruction* instruction) {
+                    if (!AppendInstructionLine(instruction, set, slots, text, error)) return false;
+                    text += '\n';
+                    return true;
+                  },
+                  [&](ETarvikObject* other) {
+                    error = "an item of class " + std::to_string(other->GetClassType()) +
+                            " has no text form";
+                    return false;
+                  }});
+    if (!written || !hand(false)) return false;
   }
   return hand(true);
 }

@@ -263,7 +263,7 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   // could not do its job.
   if (console.WriteFailed()) return kExitUsage;
   if (console.Refused()) return kExitRefused;
-  if (o.type == 3 && (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown)) {
+  if (o.type == COMPILE_TYPE_LD_TO_IL && (console.FirstDebugWhere().empty() || console.FirstDebugWhere() == shown)) {
     // The conversion's own road says what it did not convert.
     Diagnostic(shown + ": error: --type 3: block " + in.block->GetName().GetString() +
                " was not converted from LD to IL");
@@ -437,12 +437,15 @@ int BlockCommand(const std::string& command, int argc, char** argv) {
   line.handle = [&](int id, const char* arg) {
     if (HandleCommonOption(id, arg, o)) return true;
     if (id != kOptionType) return false;
-    if (std::strcmp(arg, "0") != 0 && std::strcmp(arg, "2") != 0 && std::strcmp(arg, "3") != 0) {
-      UsageError(command, std::string("--type takes 0, 2 or 3, not '") + arg + "'");
-      return false;
+    for (const ECompileType type :
+         {COMPILE_TYPE_NORMAL, COMPILE_TYPE_IL_AS_LD, COMPILE_TYPE_LD_TO_IL}) {
+      if (std::to_string(type) == arg) {
+        o.type = type;
+        return true;
+      }
     }
-    o.type = arg[0] - '0';
-    return true;
+    UsageError(command, std::string("--type takes 0, 2 or 3, not '") + arg + "'");
+    return false;
   };
   std::vector<std::string> words;
   const int parsed = Parse(line, argc, argv, words);

@@ -130,43 +130,50 @@ bool ListOf(EBlockDoc& block, HInstructionSet* set, draw::ListBlock& out, std::s
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     auto* item = static_cast<ETarvikObject*>(list->GetNext(pos));
     draw::ListItem it;
-    switch (item->GetClassType()) {
-      case TARVIK_RUNG: it.type = draw::ListItem::Type::kRung; break;
-      case TARVIK_COMMENT:
-      case TARVIK_COMMENT_2:
-        it.type = draw::ListItem::Type::kComment;
-        it.number = static_cast<EFloatingComment*>(item)->GetCommentIndex();
-        break;
-      case TARVIK_IL_HINT:
-        it.type = draw::ListItem::Type::kHint;
-        it.number = static_cast<EILHint*>(item)->GetMajor();
-        it.minor = static_cast<EILHint*>(item)->GetMinor();
-        break;
-      case TARVIK_INSTRUCTION: {
-        auto* ins = static_cast<EInstruction*>(item);
-        HInstructionDefinition* def = nullptr;
-        if (!set->QueryByID(ins->GetInstructionIndex(), def) || !def) {
-          error = "instruction id " + std::to_string(ins->GetInstructionIndex()) +
-                  " is not in the instruction set";
-          return false;
-        }
-        it.mnemonic = Upper(def->Mnemonic());
-        if (!PinsOf(*ins, *def, false, it.inputs, it.inputNames, error) ||
-            !PinsOf(*ins, *def, true, it.outputs, it.outputNames, error)) {
-          error = it.mnemonic + ": " + error;
-          return false;
-        }
-        // A fixed-bit form shows the system bit the list compiler codes it on.
-        if (const auto* fixed = logic_compiler::format::FindFixedBit(ins->GetInstructionIndex());
-            fixed && def->GetProxyRule() == logic_compiler::ebin_ids::kRuleFixedBit &&
-            it.inputs.empty() && it.outputs.empty())
-          it.fixedBit = "%S" + std::to_string(fixed->offset);
-        break;
-      }
-      default:
-        error = "an item of class " + std::to_string(item->GetClassType()) + " has no drawing";
-        return false;
-    }
+    const bool drawn = VisitTarvikItem(
+        item, TarvikOverloads{
+                  [&](ERung*) {
+                    it.type = draw::ListItem::Type::kRung;
+                    return true;
+                  },
+                  [&](EFloatingComment* comment) {
+                    it.type = draw::ListItem::Type::kComment;
+                    it.number = comment->GetCommentIndex();
+                    return true;
+                  },
+                  [&](EILHint* hint) {
+                    it.type = draw::ListItem::Type::kHint;
+                    it.number = hint->GetMajor();
+                    it.minor = hint->GetMinor();
+                    return true;
+                  },
+                  [&](EInstruction* ins) {
+                    HInstructionDefinition* def = nullptr;
+                    if (!set->QueryByID(ins->GetInstructionIndex(), def) || !def) {
+                      error = "instruction id " + std::to_string(ins->GetInstructionIndex()) +
+                              " is not in the instruction set";
+                      return false;
+                    }
+                    it.mnemonic = Upper(def->Mnemonic());
+                    if (!PinsOf(*ins, *def, false, it.inputs, it.inputNames, error) ||
+                        !PinsOf(*ins, *def, true, it.outputs, it.outputNames, error)) {
+                      error = it.mnemonic + ": " + error;
+                      return false;
+                    }
+                    // A fixed-bit form shows the system bit the list compiler codes it on.
+                    if (const auto* fixed =
+                            logic_compiler::format::FindFixedBit(ins->GetInstructionIndex());
+                        fixed && def->GetProxyRule() == logic_compiler::ebin_ids::kRuleFixedBit &&
+                        it.inputs.empty() && it.outputs.empty())
+                      it.fixedBit = "%S" + std::to_string(fixed->offset);
+                    return true;
+                  },
+                  [&](ETarvikObject* other) {
+                    error = "an item of class " + std::to_string(other->GetClassType()) +
+                            " has no drawing";
+                    return false;
+                  }});
+    if (!drawn) return false;
     out.items.push_back(std::move(it));
   }
   return true;

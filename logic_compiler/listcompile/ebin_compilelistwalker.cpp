@@ -29,6 +29,8 @@ namespace {
 
 using logic_compiler::listwalk::kBitsPerByte;
 using logic_compiler::listwalk::kLogicFileGrowBytes;
+using logic_compiler::blockfile::kPlcTypeGeneration2;
+using logic_compiler::blockfile::kPlcTypeScheduling;
 constexpr const char* kUnit = logic_compiler::kUnitListWalker;
 using logic_compiler::ebin_ids::kErrorIlNotSupported;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
@@ -224,7 +226,7 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
   m_pList = content->GetDataList();
   m_bMainBlock = m_pBlock->IsMainBlock();
 
-  if (m_dwPlcType == 2 && !m_bMainBlock) {
+  if (m_dwPlcType == kPlcTypeScheduling && !m_bMainBlock) {
     EBlockHeader* header = m_pBlock->GetHeader();
     auto* schedule =
         header ? static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE)) : nullptr;
@@ -232,7 +234,7 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     EScheduleObject* object = schedule->GetScheduleObj();
     if (!object) return InternalError(__LINE__);
     m_bTimedInterrupt = m_bIoInterrupt = object->IsScheduled();
-  } else if (m_dwPlcType != 2) {
+  } else if (m_dwPlcType != kPlcTypeScheduling) {
     m_bPeriodicSubroutine = m_pBlock->ProjectHasPeriodicSubroutine();
   }
 
@@ -245,7 +247,7 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     return InternalError(__LINE__);
   }
 
-  if (m_iBlockLanguage == BLOCK_IL && m_dwPlcType == 0 &&
+  if (m_iBlockLanguage == BLOCK_IL && m_dwPlcType == kPlcTypeGeneration2 &&
       m_pCpu->GetRackCode() == kRackCodeWithoutIl) {
     m_pReporter->ReportError(kErrorIlNotSupported);
     if (!TakeFailureRoad(1)) return 0;
@@ -476,7 +478,7 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
   // instruction set lacks (NewHelper).
   if (!m_pHelper) m_pHelper = NewHelper();
   if (!m_pEncoder && m_pHelper) {
-    if (m_dwPlcType != 0)
+    if (m_dwPlcType != kPlcTypeGeneration2)
       m_pEncoder.reset(new (std::nothrow) EBin_Compiler(m_pHelper.get()));
     else
       m_pEncoder.reset(new (std::nothrow) EBin2_Compiler(m_pHelper.get()));
@@ -618,9 +620,10 @@ int EBin_CompileListWalker::FinalizeHeader() {
     return InternalError(__LINE__);
   if (m_bPeriodicSubroutine && !m_pHelper->SetMainForPeriodicSubroutine())
     return InternalError(__LINE__);
-  if (m_bIoInterrupt && m_dwPlcType == 2 && !m_pHelper->SetFunctionGroupsToIncludeSarnIOInterupt())
+  if (m_bIoInterrupt && m_dwPlcType == kPlcTypeScheduling &&
+      !m_pHelper->SetFunctionGroupsToIncludeSarnIOInterupt())
     return InternalError(__LINE__);
-  if (m_bTimedInterrupt && m_dwPlcType == 2 &&
+  if (m_bTimedInterrupt && m_dwPlcType == kPlcTypeScheduling &&
       !m_pHelper->SetFunctionGroupsToIncludeSarnTimedInterupt())
     return InternalError(__LINE__);
   if (!m_pEncoder->FinalizeBlockHeader(m_pCpu->GetMaxPdtFileSize())) return InternalError(__LINE__);
@@ -664,7 +667,7 @@ int EBin_CompileListWalker::GetCheckSums(BYTE& checksumByte, WORD& checksumWord)
 
 std::unique_ptr<EBin_Compile_Helper> EBin_CompileListWalker::NewHelper() {
   std::unique_ptr<EBin_Compile_Helper> helper(new (std::nothrow) EBin_Compile_Helper(
-      m_pFill->pInstructionSet, m_dwPlcType != 0 ? 1 : 0));
+      m_pFill->pInstructionSet, m_dwPlcType != kPlcTypeGeneration2 ? 1 : 0));
   if (helper) {
     helper->SetMissingDefinitionHandler([this](MoxInstrId id) { RefuseMissingDefinition(id); });
     helper->SetOperandRefusalHandler(

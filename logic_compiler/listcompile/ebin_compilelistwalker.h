@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/ebin_export.h"
+#include "base/ebin_format.h"
 #include "base/ebin_operandcontract.h"
 #include "base/ebin_proxy.h"
 #include "base/ebin_readresult.h"
@@ -283,7 +284,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // internal error.
   int PostNotHandled(const char* form);
   int IlMode() const { return m_iBlockLanguage == 2 || m_bCompileType2; }
-  int Generation2() const { return m_dwPlcType == 0; }
+  int Generation2() const {
+    return m_dwPlcType == logic_compiler::blockfile::kPlcTypeGeneration2;
+  }
   int HintEnable() const { return m_bCompileType2 ? 0 : 1; }
 
   // ---- the operand contract (base/ebin_operandcontract.h) --------------------
@@ -366,6 +369,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
   int SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
   int SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
+  // Sizes one by the elements of length two of the data type (the integers
+  // of two and four bytes), ok the setter's result; false for another type.
+  bool SizeByElements(int dataType, _OperandProxy*& one, _OperandProxy*& two, int& ok);
   int SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one, _OperandProxy*& two);
   int SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy*& one, _OperandProxy*& two);
   int SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy*& one, _OperandProxy*& two);

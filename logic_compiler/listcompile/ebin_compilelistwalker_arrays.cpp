@@ -40,25 +40,13 @@ int EBin_CompileListWalker::SizeArrayMoveOperands() {
   _OperandProxy*& length = m_pSlot[kArrayMoveLengthSlot];
   for (int k : {0, 5}) {
     int ok = 0;
-    switch (static_cast<std::int32_t>(m_pProxy->definition->GetDataType())) {
-      case DT_BOOL:
-        ok = SetByteSizeOperandOneValueOperandTwo(m_pSlot[k], length);
-        break;
-      case DT_BYTE:
-        ok = SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[k], length);
-        break;
-      case DT_DINT:
-      case DT_DWORD:
-        ok = SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[k], length);
-        break;
-      case DT_INT:
-      case DT_UINT:
-      case DT_WORD:
-        ok = SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], length);
-        break;
-      default:
-        return InternalError(__LINE__);
-    }
+    const int type = m_pProxy->definition->GetDataType();
+    if (type == DT_BOOL)
+      ok = SetByteSizeOperandOneValueOperandTwo(m_pSlot[k], length);
+    else if (type == DT_BYTE)
+      ok = SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[k], length);
+    else if (!SizeByElements(type, m_pSlot[k], length, ok))
+      return InternalError(__LINE__);
     STEP(ok);
   }
   return 1;

@@ -20,6 +20,7 @@ namespace {
 
 using logic_compiler::kUnitListWalker;
 using logic_compiler::ReadResult;
+using logic_compiler::blockfile::kPlcTypeScheduling;
 using logic_compiler::ebin_ids::kErrorException;
 // The image is copied into the logic file in pieces of this many bytes.
 constexpr DWORD kCopyPiece = 4096;
@@ -80,13 +81,13 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   cprop->GetBinary(image);
 
   m_bMainBlock = m_pBlock->IsMainBlock();
-  if (m_dwPlcType == 2 && !m_bMainBlock) {
+  if (m_dwPlcType == kPlcTypeScheduling && !m_bMainBlock) {
     auto* schedule = static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE));
     if (!schedule) return failed(__LINE__);
     EScheduleObject* object = schedule->GetScheduleObj();
     if (!object) return failed(__LINE__);
     m_bTimedInterrupt = m_bIoInterrupt = object->IsScheduled();
-  } else if (m_dwPlcType != 2) {
+  } else if (m_dwPlcType != kPlcTypeScheduling) {
     m_bPeriodicSubroutine = m_pBlock->ProjectHasPeriodicSubroutine();
   }
 

@@ -109,21 +109,9 @@ int EBin_CompileListWalker::CreateProxyForMaskCompareForm(int outputInSlot5, int
                                            m_pSlot[6]))
     return InternalError(__LINE__);
   int ok = 1;
-  switch (m_pProxy->definition->GetDataType()) {
-    case DT_DINT:
-    case DT_DWORD:
-      for (int k = 0; k < 3 && ok; ++k)
-        ok = SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[k], m_pSlot[4]);
-      break;
-    case DT_INT:
-    case DT_UINT:
-    case DT_WORD:
-      for (int k = 0; k < 3 && ok; ++k)
-        ok = SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], m_pSlot[4]);
-      break;
-    default:
+  for (int k = 0; k < 3 && ok; ++k)
+    if (!SizeByElements(m_pProxy->definition->GetDataType(), m_pSlot[k], m_pSlot[4], ok))
       return InternalError(__LINE__);
-  }
   if (!ok || !SetNumberOfFunctionOperands(m_pProxy, 7) || !PassOffTheInstructionProxy(m_pProxy, 0))
     return InternalError(__LINE__);
   return 1;

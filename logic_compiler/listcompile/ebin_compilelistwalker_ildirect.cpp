@@ -54,20 +54,11 @@ int EBin_CompileListWalker::IlMaskCompareForm(int outputInSlot5, int outputInSlo
   // The element size is the IL instruction's data type.
   STEP(m_pProxy->definition);
   _OperandProxy*& length = m_pSlot[kMaskCompareLengthSlot];
-  switch (m_pProxy->definition->GetDataType()) {
-    case DT_DINT:
-    case DT_DWORD:
-      for (int k = 0; k < 3; ++k)
-        STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[k], length));
-      break;
-    case DT_INT:
-    case DT_UINT:
-    case DT_WORD:
-      for (int k = 0; k < 3; ++k)
-        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], length));
-      break;
-    default:
+  for (int k = 0; k < 3; ++k) {
+    int ok = 0;
+    if (!SizeByElements(m_pProxy->definition->GetDataType(), m_pSlot[k], length, ok))
       return InternalError(__LINE__);
+    STEP(ok);
   }
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
   STEP(CreateAnIlBooleanAccumulator());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_datatypes.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_operandcontract.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -477,6 +478,21 @@ int EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo(_Opera
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(4u * v);
   return 1;
+}
+
+bool EBin_CompileListWalker::SizeByElements(int dataType, _OperandProxy*& one,
+                                            _OperandProxy*& two, int& ok) {
+  switch (logic_compiler::datatypes::RoadElementBytes(dataType,
+                                                      logic_compiler::datatypes::kListElements)) {
+    case 4:
+      ok = SetByteSizeOperandOneFourTimesValueOperandTwo(one, two);
+      return true;
+    case 2:
+      ok = SetByteSizeOperandOneTwiceValueOperandTwo(one, two);
+      return true;
+    default:
+      return false;
+  }
 }
 
 int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one,

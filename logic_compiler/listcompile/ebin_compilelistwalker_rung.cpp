@@ -376,35 +376,31 @@ int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
   m_posNext = EProgramDataList::NextOf(m_posCurrent);
   for (;;) {
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
-    switch (item->GetClassType()) {
-      case TARVIK_END:
-        return InternalError(__LINE__);
-      case TARVIK_IL_HINT:
-      case TARVIK_COMMENT:
-      case TARVIK_COMMENT_2: {
-        // Refused with the user's rung named: only a whole compile writes
-        // these records.
-        CString text;
-        SornFormatError(logic_compiler::ebin_ids::kErrRungHoldsRecord, 0, text, "is", rung,
-                        item->GetClassType() == TARVIK_IL_HINT ? "an IL hint" : "a comment");
-        m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungHoldsRecord, text.GetString());
-        return 0;
-      }
-      case TARVIK_INSTRUCTION: {
-        auto* instruction = static_cast<EInstruction*>(item);
-        const MoxInstrId id = instruction->GetInstructionIndex();
-        if (id == kIdJump || id == kIdJumpN) {
-          stoppedAtJump = 1;
-          return 1;
-        }
-        if (!CreateProxyForCurrentTarvikInstruction(instruction)) return 0;
-        break;
-      }
-      case TARVIK_RUNG:
-        return 1;
-      default:
-        break;
-    }
+    // Refused with the user's rung named: only a whole compile writes
+    // these records.
+    auto refuse = [&](const char* what) {
+      CString text;
+      SornFormatError(logic_compiler::ebin_ids::kErrRungHoldsRecord, 0, text, "is", rung, what);
+      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungHoldsRecord, text.GetString());
+      return 0;
+    };
+    constexpr int kGoOn = -1;
+    const int done = VisitTarvikItem(
+        item, TarvikOverloads{
+                  [&](EEndItem*) { return InternalError(__LINE__); },
+                  [&](EILHint*) { return refuse("an IL hint"); },
+                  [&](EFloatingComment*) { return refuse("a comment"); },
+                  [&](EInstruction* instruction) {
+                    const MoxInstrId id = instruction->GetInstructionIndex();
+                    if (id == kIdJump || id == kIdJumpN) {
+                      stoppedAtJump = 1;
+                      return 1;
+                    }
+                    return CreateProxyForCurrentTarvikInstruction(instruction) ? kGoOn : 0;
+                  },
+                  [](ERung*) { return 1; },
+                  [](ETarvikObject*) { return kGoOn; }});
+    if (done != kGoOn) return done;
     m_posCurrent = m_posNext;
     if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return 1;
     m_posNext = EProgramDataList::NextOf(m_posCurrent);

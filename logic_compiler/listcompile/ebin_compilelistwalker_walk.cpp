@@ -45,31 +45,25 @@ int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
   for (;;) {
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
     ++m_wItemNumber;
-    int ok = 1;
-    switch (item->GetClassType()) {
-      case TARVIK_END:
-        ok = InternalError(__LINE__);
-        break;
-      case TARVIK_IL_HINT:
-        ok = CreateProxyForCurrentTarvikHint(static_cast<EILHint*>(item));
-        break;
-      case TARVIK_COMMENT:
-      case TARVIK_COMMENT_2:
-        ok = CreateProxyForCurrentTarvikComment(static_cast<EFloatingComment*>(item));
-        break;
-      case TARVIK_INSTRUCTION:
-        ok = CreateProxyForCurrentTarvikInstruction(static_cast<EInstruction*>(item));
-        break;
-      case TARVIK_RUNG:
-        if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2) {
-          if (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) ok = 0;
-          if (ok && !StartNewNobFileRungEntry()) ok = 0;
-          ++m_wRungCount;
-        }
-        break;
-      default:
-        break;
-    }
+    const int ok = VisitTarvikItem(
+        item, TarvikOverloads{
+                  [&](EEndItem*) { return InternalError(__LINE__); },
+                  [&](EILHint* hint) { return CreateProxyForCurrentTarvikHint(hint); },
+                  [&](EFloatingComment* comment) {
+                    return CreateProxyForCurrentTarvikComment(comment);
+                  },
+                  [&](EInstruction* instruction) {
+                    return CreateProxyForCurrentTarvikInstruction(instruction);
+                  },
+                  [&](ERung*) {
+                    if (m_iBlockLanguage != BLOCK_LD || m_bCompileType2) return 1;
+                    int opened = 1;
+                    if (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) opened = 0;
+                    if (opened && !StartNewNobFileRungEntry()) opened = 0;
+                    ++m_wRungCount;
+                    return opened;
+                  },
+                  [](ETarvikObject*) { return 1; }});
     if (!ok) return 0;
     m_posCurrent = m_posNext;
     if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return 1;

@@ -19,6 +19,7 @@
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
+#include "base/ebin_datatypes.h"
 #include "base/ebin_ids.h"
 
 using logic_compiler::kParmTypeCount;
@@ -416,35 +417,21 @@ int EBin_CompileMatrixWalker::SetOperandProxyTypeAndLength(unsigned long length,
     if (setKind) op->kind = kind;
     op->size = static_cast<std::uint32_t>(size);
   };
-  switch (dt) {
-    case DT_BIT: {
-      unsigned long size = 0;
-      if (bitArea)
-        size = byLen ? length : 1;
-      else if (!byLen)
-        size = 2;
-      else
-        size = (length % 16 == 0 ? length : (length / 16 + 1) * 16) / 8;
-      set(PROXY_OP_FUNC_BIT_OR_WORD, size);
-      break;
-    }
-    case DT_BOOL: case DT_BYTE_BITS:
-      set(PROXY_OP_BOOL, byLen ? length : 1);
-      break;
-    case DT_BYTE:
-      set(PROXY_OP_BYTE, byLen ? length : 1);
-      break;
-    case DT_INT: case DT_FROM_CALLED_BLOCK: case DT_UINT: case DT_WORD: case DT_ENUMERATION:
-      set(PROXY_OP_WORD, byLen ? 2 * length : 2);
-      break;
-    case DT_DINT: case DT_DWORD: case DT_REAL:
-      set(PROXY_OP_WORD, byLen ? 4 * length : 4);
-      break;
-    case DT_LREAL:
-      set(PROXY_OP_WORD, byLen ? 8 * length : 8);
-      break;
-    default:
-      break;
+  const auto* row = logic_compiler::datatypes::Find(dt, logic_compiler::datatypes::kLadderReference);
+  if (!row) return 1;
+  if (row->reference == PROXY_OP_FUNC_BIT_OR_WORD) {
+    unsigned long size = 0;
+    if (bitArea)
+      size = byLen ? length : 1;
+    else if (!byLen)
+      size = row->bytes;
+    else
+      size = (length % 16 == 0 ? length : (length / 16 + 1) * 16) / 8;
+    set(PROXY_OP_FUNC_BIT_OR_WORD, size);
+  } else if (row->reference == PROXY_OP_BOOL) {
+    set(PROXY_OP_BOOL, byLen ? length : 1);  // counted in bits
+  } else {
+    set(row->reference, byLen ? row->bytes * length : row->bytes);
   }
   return 1;
 }

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/ebin_datatypes.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_lexical.h"
 #include "data/ladder.h"
@@ -423,77 +424,43 @@ namespace {
 // EDataType number) from its text; false for a type no constant takes.
 bool SetConstantOperand(int type, const std::string& value, HInstructionDefinition* def,
                         _OperandProxy* op) {
-  const long long integer = LeadingInteger(value);
-  auto warnNegative = [&]() {
-    if (value[0] != '-') return;
+  const auto* row = logic_compiler::datatypes::Find(type, logic_compiler::datatypes::kHarnessConstant);
+  if (!row) return false;
+  // The unsigned types warn of a negative text, and take it all the same.
+  if ((type == DT_NONE || type == DT_BIT || type == DT_UINT || type == DT_WORD ||
+       type == DT_DWORD) &&
+      value[0] == '-') {
     CString message;
     message.Format(
         "Feeding in a negative number ( %s ) for a non-negative operand on Instruction %s",
         value.c_str(), def->Mnemonic());
     AfxMessageBox(message, MB_OK);
-  };
-  switch (type) {
-    case DT_NONE:
-    case DT_BIT:
-    case DT_UINT:
-    case DT_WORD:
-      warnNegative();
-      [[fallthrough]];
-    // 4, 14-22, 24 and 29 (and 9, 23 below) stay numbers: the compilers
-    // know these database codes only by the size the harness gives them.
-    case 4:
-    case DT_INT:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 24:
-    case 29:
-    case DT_FROM_CALLED_BLOCK:
-    case DT_ENUMERATION:
-      op->kind = PROXY_OP_INT_CONST;
-      op->size = 2;
-      op->value = static_cast<std::int16_t>(integer);
+  }
+  op->kind = row->constant;
+  op->size = row->constantBytes;
+  switch (row->constant) {
+    case PROXY_OP_INT_CONST:
+    case PROXY_OP_BYTE_CONST:
+      op->value = static_cast<std::int16_t>(LeadingInteger(value));
       break;
-    case DT_BYTE:
-      op->kind = PROXY_OP_BYTE_CONST;
-      op->size = 1;
-      op->value = static_cast<std::int16_t>(integer);
+    case PROXY_OP_DINT_CONST:
+      op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(LeadingInteger(value)));
       break;
-    case DT_DWORD:
-      warnNegative();
-      [[fallthrough]];
-    case DT_DINT:
-      op->kind = PROXY_OP_DINT_CONST;
-      op->size = 4;
-      op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(integer));
-      break;
-    case DT_REAL: {
+    case PROXY_OP_REAL_CONST: {
       const float f = static_cast<float>(LeadingDecimal(value));
       std::uint32_t bits = 0;
       std::memcpy(&bits, &f, sizeof bits);
-      op->kind = PROXY_OP_REAL_CONST;
-      op->size = 4;
       op->value = static_cast<std::int32_t>(bits);
       break;
     }
-    case DT_LREAL: {
+    default: {  // PROXY_OP_LREAL_CONST
       const double d = LeadingDecimal(value);
       std::uint64_t bits = 0;
       std::memcpy(&bits, &d, sizeof bits);
-      op->kind = PROXY_OP_LREAL_CONST;
-      op->size = 8;
       op->value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
       op->valueHigh = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
       break;
     }
-    default:
-      return false;
   }
   return true;
 }
@@ -501,54 +468,19 @@ bool SetConstantOperand(int type, const std::string& value, HInstructionDefiniti
 // The kind and size of a reference operand of data type type (an EDataType
 // number); false for a type no reference takes.
 bool SetReferenceKind(int type, HInstructionDefinition* def, _OperandProxy* op) {
-  switch (type) {
-    case DT_BIT:
-      if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
-        op->kind = PROXY_OP_BOOL;
-        op->size = 1;
-      } else {
-        op->kind = PROXY_OP_WORD;
-        op->size = 2;
-      }
-      break;
-    case DT_BOOL:
-    case DT_BIT_STRING:
-    case 9:
-    case DT_BYTE_BITS:
-    case 23:
-      op->kind = PROXY_OP_BOOL;
-      op->size = 1;
-      break;
-    case DT_BYTE:
-      op->kind = PROXY_OP_BYTE;
-      op->size = 1;
-      break;
-    case DT_DINT:
-    case DT_DWORD:
-    case DT_REAL:
-      op->kind = PROXY_OP_WORD;
-      op->size = 4;
-      break;
-    case DT_FB_INSTANCE:
-      op->kind = PROXY_OP_WORD;
-      op->size = def->GetInstanceSize();
-      break;
-    case DT_INT:
-    case DT_FROM_CALLED_BLOCK:
-    case DT_UINT:
-    case DT_WORD:
-    case DT_ENUMERATION:
-      op->kind = PROXY_OP_WORD;
-      op->size = 2;
-      break;
-    case DT_LREAL:
-      op->kind = PROXY_OP_WORD;
-      op->size = 8;
-      break;
-    case DT_FLOW:
-      break;
-    default:
-      return false;
+  const auto* row = logic_compiler::datatypes::Find(type, logic_compiler::datatypes::kHarnessReference);
+  if (!row) return false;
+  if (row->reference == PROXY_OP_NONE) return true;  // a flow connection: left as it is
+  if (row->reference == PROXY_OP_FUNC_BIT_OR_WORD) {
+    const bool bits = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area);
+    op->kind = bits ? PROXY_OP_BOOL : PROXY_OP_WORD;
+    op->size = bits ? 1 : row->bytes;
+  } else if (type == DT_FB_INSTANCE) {
+    op->kind = row->reference;
+    op->size = def->GetInstanceSize();
+  } else {
+    op->kind = row->reference;
+    op->size = row->reference == PROXY_OP_BOOL ? 1 : row->bytes;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_datatypes.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "base/ebin_library.h"
@@ -350,42 +351,13 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
   return ok;
 }
 
-int EVesk_Compiler::getByteLength(EDataType type) {
-  switch (static_cast<int>(type)) {
-    case DT_BIT:
-      return 2;
-    case DT_BOOL:
-    case DT_BYTE:
-      return 1;
-    case DT_DINT:
-    case DT_DWORD:
-    case DT_REAL:
-      return 4;
-    case DT_LREAL:
-      return 8;
-    default:
-      return 2;
-  }
-}
+// A type without a width of its own counts as a word.
+int EVesk_Compiler::getByteLength(EDataType type) { return datatypes::ElementBytes(type, 2); }
 
-int EVesk_Compiler::getBitLength(EDataType type) {
-  switch (static_cast<int>(type)) {
-    case DT_BIT:
-    case DT_BOOL:
-      return 1;
-    case DT_BYTE:
-      return 8;
-    case DT_DINT:
-    case DT_DWORD:
-    case DT_REAL:
-      return 32;
-    case DT_LREAL:
-      return 64;
-    default:
-      return 16;
-  }
-}
+int EVesk_Compiler::getBitLength(EDataType type) { return datatypes::ElementBits(type, 16); }
 
 int IsFunctionBlockInstruction(int id) {
-  return (id >= 638 && id <= 691) || id == 731 || id == 732;
+  using namespace logic_compiler::ebin_ids;
+  return (id >= kIdFunctionBlockFirst && id <= kIdFunctionBlockLast) ||
+         id == kIdFunctionBlockLateA || id == kIdFunctionBlockLateB;
 }

@@ -1395,7 +1395,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 
 // ---- free helpers ----------------------------------------------------------
 
-// Non-zero for the function-block instructions 638..691, 731 and 732.
+// Non-zero for the function-block instructions (ebin_ids::kIdFunctionBlock*).
 EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
 
 // The function-block instructions whose instance comes before their

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ebin_ids.h"
 #include "data/ilitems.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
@@ -22,6 +23,7 @@
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
+using namespace logic_compiler::ebin_ids::selectors;
 
 namespace {
 
@@ -228,7 +230,7 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
   _OperandProxy* filled = &proxy;
   if (!GetOperandProxyForILOperand(operand, filled))
     return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
-  if (getSegSelector(proxy.area) != 2) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  if (getSegSelector(proxy.area) != kSelectorParameter) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
   short index = 0, element = 0;
   unsigned char elementSize = 0, kind = 0;
   if (!decodeILParameter(operand->GetVarIndex(), index, element, elementSize, kind)) {

@@ -31,6 +31,7 @@ using logic_compiler::ebin_ids::kIdCopyOutputAbove;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
+using namespace logic_compiler::ebin_ids::selectors;
 
 namespace {
 
@@ -501,7 +502,7 @@ void ILOffsetAndMask(_OperandProxy& proxy, bool bitArea, bool isBool, std::uint3
 void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsigned char seg,
                                               bool isBool, bool bitArea, std::uint16_t size,
                                               bool instance, ITolvFBInstanceProxy* instanceProxy) {
-  if (!m_helper || seg == 1 || seg == 7 || isDiagnosticMemory(seg)) return;
+  if (!m_helper || seg == kSelectorFirstScan || seg == kSelectorWire || isDiagnosticMemory(seg)) return;
   const int b = proxy.bitIndex;
   long long hi = proxy.value;
   if (proxy.indirect)
@@ -568,7 +569,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   unsigned char seg = getSegSelector(proxy.area);
   // An area without a segment cannot be encoded; the operand is refused
   // with a report rather than stopping the block silently.
-  if (seg == 0xFF) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  if (seg == kSelectorNone) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
 
   const bool instance = entry.m_varKind == kVarKindFunctionBlockInstance;
   const bool bitField = entry.m_dataTypeCode == HDT_BOOL && proxy.area == MOX_SYM_80000000;
@@ -581,7 +582,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     const HVariableEntry* declared = VariableEntryOf(v);
     if (declared && declared->m_name == "FST_EXE") {
       bitArea = true;
-      seg = 1;
+      seg = kSelectorFirstScan;
       proxy.value = 1;
     }
   }
@@ -634,7 +635,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     bytes.Put8(seg);
   } else {
     bytes.Flush();
-    if (seg != 5) visitor.m_nonDiscreteSelector = seg;
+    if (seg != kSelectorInstance) visitor.m_nonDiscreteSelector = seg;
     compiler->CompileOperand(visitor);
   }
 

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 
+#include "base/ebin_ids.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler::vesk;
+using namespace logic_compiler::ebin_ids::selectors;
 
 namespace {
 
@@ -51,7 +53,7 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
                                               std::uint32_t& offsetOut, unsigned char& maskOut,
                                               bool* directOut) {
   if (list.empty() || list.size() > kMaxChainLinks) return TOLV_INVALID_REFERENCE;
-  unsigned char selector = 0xFF;
+  unsigned char selector = kSelectorNone;
   std::uint32_t offset = 0xFFFFFFFFu;
   unsigned char mask = 0;
   bool direct = true;
@@ -99,8 +101,8 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
     m_memberName = m.name;
     m_typeName = m.typeText;
     if (m_parameterType == VESK_PARAM_STRUCT) m_structureExtra = m.structureText;
-    m_bitField = m_parameterType == VESK_PARAM_BIT && selector == 9;
-    if (selector == 5) {
+    m_bitField = m_parameterType == VESK_PARAM_BIT && selector == kSelectorInstanceBytes;
+    if (selector == kSelectorInstance) {
       if (nestedBits > 0) SornAdvanceOffsetAndBitMask(offset, mask, static_cast<int>(nestedBits), true);
       if (m_parameterType != VESK_PARAM_BIT) mask = 0;
     } else if (nestedBytes > 0) {

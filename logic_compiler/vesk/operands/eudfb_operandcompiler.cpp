@@ -8,6 +8,7 @@
 #include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler::vesk;
+using namespace logic_compiler::ebin_ids::selectors;
 
 namespace {
 
@@ -134,7 +135,7 @@ EUDFBOperandCompiler::EUDFBOperandCompiler(IElementCollectionDefinition* definit
     : m_definition(definition) {
   if (m_definition) m_definition->AddRef();
   ResolveSizes(document, details);
-  m_nonDiscreteOnly = selector == 0x21;
+  m_nonDiscreteOnly = selector == kSelectorSymbolicBytes;
   m_discreteOnly = !m_nonDiscreteOnly;
   m_byteSized = m_nonDiscreteOnly;
   if (m_definition) {

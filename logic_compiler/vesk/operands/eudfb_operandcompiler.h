@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/ebin_export.h"
+#include "base/ebin_ids.h"
 #include "mfc/afx.h"
 #include "sorn/sorn_types.h"
 #include "tolv/tolv.h"
@@ -42,8 +43,8 @@ class EBIN_EXPORT CompileGeneralEUDFBOperand : public EUDFBCompileOperand {
 
   EVesk_Compiler* m_compiler;
   std::uint32_t m_instanceOffset = 0;
-  std::uint8_t m_nonDiscreteSelector = 0x21;
-  std::uint8_t m_discreteSelector = 0x1F;
+  std::uint8_t m_nonDiscreteSelector = logic_compiler::ebin_ids::selectors::kSelectorSymbolicBytes;
+  std::uint8_t m_discreteSelector = logic_compiler::ebin_ids::selectors::kSelectorSymbolicBits;
 };
 
 // Appends to a reference buffer the caller builds: cursor and count are
@@ -57,8 +58,12 @@ class EBIN_EXPORT EUDFBCompileReferenceOperand : public EUDFBCompileOperand {
                                EVesk_Compiler* compiler)
       : m_selector(selector), m_cursor(cursor), m_count(count), m_compiler(compiler) {}
   void VisitInstanceData() override;
-  void VisitDiscrete() override { Append8(0x1F); }
-  void VisitNonDiscrete() override { Append8(0x21); }
+  void VisitDiscrete() override {
+    Append8(logic_compiler::ebin_ids::selectors::kSelectorSymbolicBits);
+  }
+  void VisitNonDiscrete() override {
+    Append8(logic_compiler::ebin_ids::selectors::kSelectorSymbolicBytes);
+  }
   void VisitBitSize(std::uint32_t bits, bool beforeLast) override {
     AppendSizeReference(0x11, bits, beforeLast);
   }
@@ -118,7 +123,8 @@ class EBIN_EXPORT EUDFBCompileUDFBParameterInstanceData : public EUDFBCompileOpe
   EUDFBCompileUDFBParameterInstanceData(std::uint8_t* counter, std::uint8_t selector)
       : m_counter(counter), m_selector(selector) {}
   void VisitInstanceData() override {
-    if (m_counter && m_selector != 5) ++*m_counter;
+    if (m_counter && m_selector != logic_compiler::ebin_ids::selectors::kSelectorInstance)
+      ++*m_counter;
   }
 
  private:
@@ -129,7 +135,7 @@ class EBIN_EXPORT EUDFBCompileUDFBParameterInstanceData : public EUDFBCompileOpe
 class EBIN_EXPORT EUDFBOperandCompiler {
  public:
   // Over a structure definition (or none): sizes counted by the selector
-  // (0x21 bytes, else bits).
+  // (kSelectorSymbolicBytes bytes, else bits).
   EUDFBOperandCompiler(IElementCollectionDefinition* definition, ITolvDocument* document,
                        std::uint8_t selector, const HOperandDetails* details);
   // Over a function-block instance proxy (or none).

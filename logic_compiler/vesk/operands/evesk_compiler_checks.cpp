@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ebin_datatypes.h"
 #include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/parms.h"
@@ -45,27 +46,8 @@ constexpr int kLineIndirectUndeclared = 7499;
 constexpr int kLineWordUndeclared = 7753;
 
 EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
-  switch (dt) {
-    case DT_BIT:
-      return PROXY_OP_FUNC_BIT_OR_WORD;
-    case DT_BOOL:
-    case DT_BYTE_BITS:
-      return PROXY_OP_BOOL;
-    case DT_BYTE:
-      return PROXY_OP_BYTE;
-    case DT_DINT:
-    case DT_DWORD:
-    case DT_INT:
-    case DT_REAL:
-    case DT_FROM_CALLED_BLOCK:
-    case DT_UINT:
-    case DT_WORD:
-    case DT_LREAL:
-    case DT_ENUMERATION:
-      return PROXY_OP_WORD;
-    default:
-      return kind;
-  }
+  const auto* row = datatypes::Find(dt, datatypes::kLadderReference);
+  return row ? row->reference : kind;
 }
 
 bool IsBlockCall(MoxInstrId id) { return id == kIdBlockCallInOut || id == kIdBlockCall; }
@@ -296,25 +278,9 @@ void EVesk_Compiler::checkOperandPinSize(OperandCheck& c, ELadderParamFunctionSe
   } else {
     len = static_cast<std::uint16_t>(resolvedLength);
   }
-  std::uint64_t size = 2 * len;
-  switch (dt) {
-    case DT_BOOL:
-      size = len / 8 + 1;
-      break;
-    case DT_BYTE:
-      size = len;
-      break;
-    case DT_DINT:
-    case DT_DWORD:
-    case DT_REAL:
-      size = 4 * len;
-      break;
-    case DT_LREAL:
-      size = 8 * len;
-      break;
-    default:
-      break;
-  }
+  // A BOOL's length counts bits.
+  const std::uint64_t size =
+      dt == DT_BOOL ? len / 8 + 1 : static_cast<std::uint64_t>(datatypes::ElementBytes(dt, 2)) * len;
   proxy->size = static_cast<std::uint32_t>(size);
   if (dt == DT_UNRESOLVED)
     dt = DT_FROM_CALLED_BLOCK;
@@ -540,24 +506,7 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
   const bool boxParameter = c.boxParameter;
   auto fail = [&](long code) { return failOperandCheck(c, code); };
   if (!boxParameter) {
-    switch (dt) {
-      case DT_DINT:
-      case DT_DWORD:
-      case DT_REAL:
-        proxy->size *= 4;
-        break;
-      case DT_LREAL:
-        proxy->size *= 8;
-        break;
-      case DT_INT:
-      case DT_UINT:
-      case DT_WORD:
-      case DT_ENUMERATION:
-        proxy->size *= 2;
-        break;
-      default:
-        break;
-    }
+    if (const auto* row = datatypes::Find(dt, datatypes::kNumeric)) proxy->size *= row->bytes;
   }
   if (const int m = details->IsLengthMultiplerRequired()) proxy->size *= static_cast<std::uint32_t>(m);
   if (proxy->indirect) {

@@ -32,11 +32,25 @@ using logic_compiler::ebin_ids::kIdFaultContact;
 using logic_compiler::ebin_ids::kIdNoFaultContact;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
+using namespace logic_compiler::ebin_ids::selectors;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
 namespace {
+
+// The selectors named in ebin_ids that are areas' own are the table's.
+constexpr unsigned char SelectorOfArea(MoxMemoryRangeEnum area) {
+  return vesk::blockfile::kSelectorOfBit[static_cast<std::size_t>(
+      std::countr_zero(static_cast<std::uint32_t>(area)))];
+}
+static_assert(SelectorOfArea(MOX_L) == kSelectorL && SelectorOfArea(MOX_P) == kSelectorP &&
+              SelectorOfArea(MOX_PARAM) == kSelectorParameter &&
+              SelectorOfArea(MOX_WIRE) == kSelectorWire &&
+              SelectorOfArea(MOX_SYM_40000000) == kSelectorSymbolicBits &&
+              SelectorOfArea(MOX_SYM_80000000) == kSelectorSymbolicBytes &&
+              SelectorOfArea(MOX_FAULT) == kSelectorFault &&
+              vesk::blockfile::kNoSelector == kSelectorNone);
 
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
@@ -108,7 +122,7 @@ struct EVesk_Compiler::SimpleOperand {
   const HOperandDetails* details = nullptr;
   bool boxParameter = false, blockCallParameter = false;
   std::uint32_t length = 0;
-  unsigned char selector = 0xFF, auxiliary = 0;
+  unsigned char selector = kSelectorNone, auxiliary = 0;
   unsigned char refType = VESK_REF_WORD;
   bool maskFollows = true;
   bool isBit = false;
@@ -375,7 +389,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   const std::uint64_t end = code->GetLength();
   const auto reached = static_cast<std::uint32_t>(s.proxy.area);
   if (result && s.encoded && atEnd && m_diagnosticCount == diagnostics && !s.compiler &&
-      !s.instance && s.selector != 2 && s.selector != 5 && !s.resolved &&
+      !s.instance && s.selector != kSelectorParameter && s.selector != kSelectorInstance && !s.resolved &&
       !(reached & (kSymbolicAreas | kSymbolicWordAreas | kSymbolicBitAreas)) &&
       m_diagnosticReference == diagnosticReference && !IsRedirected() &&
       m_codeWriter->CurrentFile() == code && end >= start &&
@@ -423,7 +437,7 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
   if (!simpleOperandStartsByte(s)) return true;
   if (!simpleOperandReference(s, general)) return false;
   simpleOperandCompiler(s);
-  if (s.selector == 2) {
+  if (s.selector == kSelectorParameter) {
     bool errorFlag = false;
     if (!processOperandPSBParam(&s.proxy, s.compiler.get(), s.refType, errorFlag)) {
       ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
@@ -433,11 +447,11 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
     return true;
   }
 
-  if (s.compiler && (s.selector == 5 || (s.details && s.details->m_sizeReference))) {
+  if (s.compiler && (s.selector == kSelectorInstance || (s.details && s.details->m_sizeReference))) {
     // The operand compiler writes its own bytes after the reference type.
     simpleOperandWriteSelector(s);
     CompileGeneralEUDFBOperand head(this);
-    if (s.selector != 5) head.m_nonDiscreteSelector = s.selector;
+    if (s.selector != kSelectorInstance) head.m_nonDiscreteSelector = s.selector;
     s.compiler->CompileOperand(head);
   } else {
     s.selectorPending = true;
@@ -495,14 +509,14 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
                  nullptr);
     return false;
   }
-  if (s.selector == 2 && !general) {
+  if (s.selector == kSelectorParameter && !general) {
     QorCompilerAssert(convertToGeneralForm());
     general = true;
   }
   s.isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
   if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8) && s.declared &&
       s.entry->m_name == "FST_EXE") {
-    s.selector = 1;
+    s.selector = kSelectorFirstScan;
     proxy.value = 1;
   }
   if (m_coordinator && m_coordinator->downloadable)
@@ -512,7 +526,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
     s.refType = determineRefType(proxy.indirect != 0, s.isBit, s.boxParameter,
                                  s.blockCallParameter, s.maskFollows, proxy.area, proxy.bitIndex,
                                  s.details);
-    if (s.selector != 2) {
+    if (s.selector != kSelectorParameter) {
       if (IsRedirected())
         Write8(*this, s.refType);
       else
@@ -529,7 +543,7 @@ void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
   // Only a function head, a structure or instance operand (selector 5 or 2)
   // or a place sized by reference has one: the plain operand asks no names.
   if (s.element->GetKind() != LADDER_FUNCTION_HEAD &&
-      (!s.details || (s.selector != 5 && s.selector != 2)) &&
+      (!s.details || (s.selector != kSelectorInstance && s.selector != kSelectorParameter)) &&
       !(s.details && s.details->m_sizeReference))
     return;
   const CString typeName = getStructureTypeName(s.element, s.details, s.selector);
@@ -597,8 +611,8 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
     // The fix-up names the place's first byte: the selector goes first.
     simpleOperandWriteSelector(s);
     const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
-    const bool first = s.auxiliary != 0 && selector != 47;
-    const bool second = selector == 47;
+    const bool first = s.auxiliary != 0 && selector != kSelectorAlarm8192;
+    const bool second = selector == kSelectorAlarm8192;
     offset = AddEntryToFixupTable(s.entry, &proxy, position, first, second, s.compiler.get());
     proxy.value = static_cast<std::int32_t>(offset);
     if (s.offsetOut) *s.offsetOut = proxy.value;
@@ -622,7 +636,7 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
     if (isSizeInBits(s.details)) size = size / 8 + (size % 16 ? 1 : 0);
     Write32(*this, size);
   }
-  if (selector == 5 && s.compiler) {
+  if (selector == kSelectorInstance && s.compiler) {
     QorCompilerAssert(!IsRedirected() || !s.compiler->IsPlainLayout());
     CompileGeneralEUDFBOperand visitor(this);
     visitor.m_instanceOffset = offset;
@@ -664,13 +678,13 @@ void EVesk_Compiler::processOperandDLBChecks(unsigned char selector, int row, in
   if (!m_coordinator || !m_coordinator->downloadable) return;
   unsigned id = 0;
   switch (selector) {
-    case 1:
+    case kSelectorFirstScan:
       id = ebin_ids::kMessageDlbFirstScanBit;
       break;
-    case 0:
+    case kSelectorL:
       id = ebin_ids::kMessageDlbSystemVariable;
       break;
-    case 4:
+    case kSelectorP:
       id = ebin_ids::kMessageDlbMemoryArea;
       break;
     default:
@@ -690,7 +704,7 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
                                                       unsigned char selector,
                                                       unsigned char refType, bool isBit,
                                                       ITolvFBInstanceProxy* instance) {
-  if (!m_helper || selector == 1 || isDiagnosticMemory(selector) || proxy->bitIndex == -1) return;
+  if (!m_helper || selector == kSelectorFirstScan || isDiagnosticMemory(selector) || proxy->bitIndex == -1) return;
   long long last = proxy->value;
   const long long size = proxy->size;
   const int bitIndex = proxy->bitIndex;
@@ -730,7 +744,7 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
     if (EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
       m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(last));
   };
-  if (selector != 5) {
+  if (selector != kSelectorInstance) {
     record(proxy->area);
     return;
   }
@@ -748,18 +762,19 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
                                                       const HVariableEntry* entry,
                                                       unsigned char& selector,
                                                       unsigned char& auxiliary) {
-  selector = entry && entry->m_varKind == kVarKindFunctionBlockInstance ? 5 : getSegSelector(proxy->area);
+  selector = entry && entry->m_varKind == kVarKindFunctionBlockInstance ? kSelectorInstance
+                                                                      : getSegSelector(proxy->area);
   const int kind = element->GetKind();
   if (kind == 7 || kind == 8) {
     switch (static_cast<std::uint32_t>(proxy->area)) {
       case MOX_AI:
-        selector = 40;
+        selector = kSelectorAlarmAI;
         break;
       case MOX_AQ:
-        selector = 42;
+        selector = kSelectorAlarmAQ;
         break;
       case MOX_SYM_8192:
-        selector = 47;
+        selector = kSelectorAlarm8192;
         break;
       default:
         ReportInternalError(kLineAlarmArea, kUnitVeskCompiler);
@@ -772,10 +787,11 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
       std::uint32_t area;
       unsigned char selector, auxiliary;
     };
-    static constexpr Row kDiagnostic[] = {{MOX_I, 110, 0},       {MOX_Q, 112, 0},
-                                          {MOX_AI, 40, 252},     {MOX_AQ, 42, 252},
-                                          {MOX_SYM_4096, 45, 0}, {MOX_SYM_8192, 47, 252},
-                                          {MOX_FAULT, 188, 0}};
+    static constexpr Row kDiagnostic[] = {
+        {MOX_I, kSelectorDiagnosticI, 0},           {MOX_Q, kSelectorDiagnosticQ, 0},
+        {MOX_AI, kSelectorAlarmAI, 252},            {MOX_AQ, kSelectorAlarmAQ, 252},
+        {MOX_SYM_4096, kSelectorDiagnostic4096, 0}, {MOX_SYM_8192, kSelectorAlarm8192, 252},
+        {MOX_FAULT, kSelectorFault, 0}};
     const Row* found = nullptr;
     for (const Row& r : kDiagnostic)
       if (r.area == static_cast<std::uint32_t>(proxy->area)) found = &r;
@@ -785,9 +801,9 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     }
     selector = found->selector;
     auxiliary = found->auxiliary;
-    if (selector != 188) m_diagnosticReference = true;
+    if (selector != kSelectorFault) m_diagnosticReference = true;
   }
-  if (selector == 0xFF) {
+  if (selector == kSelectorNone) {
     ReportInternalError(kLineNoSelector, kUnitVeskCompiler);
     return false;
   }
@@ -849,7 +865,7 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
                  head->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead))))
       return head->GetName();
   }
-  if (!details || (selector != 5 && selector != 2)) return CString();
+  if (!details || (selector != kSelectorInstance && selector != kSelectorParameter)) return CString();
   if (element->GetKind() == LADDER_DATA_INPUT && details->GetDataType() == DT_FROM_CALLED_BLOCK) {
     CString name;
     if (m_matrixWalker)
@@ -862,13 +878,13 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
 
 bool EVesk_Compiler::isDiagnosticMemory(unsigned char selector) {
   switch (selector) {
-    case 40:
-    case 42:
-    case 45:
-    case 47:
-    case 110:
-    case 112:
-    case 188:
+    case kSelectorAlarmAI:
+    case kSelectorAlarmAQ:
+    case kSelectorDiagnostic4096:
+    case kSelectorAlarm8192:
+    case kSelectorDiagnosticI:
+    case kSelectorDiagnosticQ:
+    case kSelectorFault:
       return true;
     default:
       return false;

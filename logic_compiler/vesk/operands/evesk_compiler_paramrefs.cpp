@@ -22,6 +22,7 @@
 using logic_compiler::ebin_ids::IsCoilKind;
 
 using namespace logic_compiler::vesk;
+using namespace logic_compiler::ebin_ids::selectors;
 
 namespace {
 
@@ -355,17 +356,17 @@ std::uint32_t EVesk_Compiler::fillBufferForSingleSegmentMemberRef(BYTE* buffer,
                                                                   EUDFBOperandCompiler* compiler) {
   const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
   std::int32_t bits = -1, bytes = -1;
-  std::uint8_t selector = 0xFF, mask = 0;
+  std::uint8_t selector = kSelectorNone, mask = 0;
   std::uint32_t offset = 0xFFFFFFFFu;
   if (m_symbolics) {
     Bstr owner(block), name(member);
     m_symbolics->GetMemberOffsets(owner.get(), name.get(), &bits, &bytes);
     if (bits != -1 && bytes != -1) {
       if (compiler && compiler->m_byteSized) {
-        selector = 9;
+        selector = kSelectorInstanceBytes;
         offset = static_cast<std::uint32_t>(bytes);
       } else if (compiler) {
-        selector = 5;
+        selector = kSelectorInstance;
         SplitBitOffset(static_cast<std::uint32_t>(bits), offset, mask);
       }
     } else {
@@ -468,7 +469,7 @@ unsigned char EVesk_Compiler::getParameterIndexCheckSegSel(
     const std::vector<_tagPARAM_STRUCT_REF_ENTRY>& list, unsigned char selector, int row,
     int column) {
   bool adjust = false;
-  if (selector != 5 && !list.empty()) {
+  if (selector != kSelectorInstance && !list.empty()) {
     CString type = GetParameterStructureType(&list.front());
     Bstr wide(type);
     adjust = GetCSDSize(wide.get()) == 0;
@@ -495,7 +496,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
                                                 int row, int column, MoxMemoryRangeEnum* areaOut,
                                                 int* offsetOut) {
   EQorParamRefCompiler resolver(this);
-  unsigned char selector = 0xFF, mask = 0;
+  unsigned char selector = kSelectorNone, mask = 0;
   std::uint32_t offset = 0xFFFFFFFFu;
   bool direct = true;
   if (const long code = resolver.GetParamOffsetInfo(reference->m_list, selector, offset, mask, &direct)) {
@@ -506,7 +507,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   if (!direct && !checkIndirectMemberPlace(reference, resolver, element, row, column, refused))
     return refused;
   _OperandProxy proxy{};
-  proxy.area = selector == 5 ? MOX_SYM_40000000 : MOX_SYM_80000000;
+  proxy.area = selector == kSelectorInstance ? MOX_SYM_40000000 : MOX_SYM_80000000;
   proxy.indirect = SornVarIndexIsIndirectReference(reference->m_declIndex) ? 1 : 0;
   proxy.value = static_cast<std::int32_t>(offset);
   proxy.fbFlag = element->GetFBFlag();

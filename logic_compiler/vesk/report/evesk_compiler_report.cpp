@@ -49,9 +49,9 @@ constexpr FeatureRange kFeatureRanges[] = {
     {ebin_ids::kIdArgumentPresent, ebin_ids::kIdArgumentPresent, 62},
     {ebin_ids::kIdMemberInstanceBox, ebin_ids::kIdMemberInstanceBoxB, 64},
     {ebin_ids::kIdCopyMemory, ebin_ids::kIdCopyMemoryB, 71},
-    {638, 691, 66},
+    {ebin_ids::kIdFunctionBlockFirst, ebin_ids::kIdFunctionBlockLast, 66},
     {692, 720, 65},
-    {731, 732, 66},
+    {ebin_ids::kIdFunctionBlockLateA, ebin_ids::kIdFunctionBlockLateB, 66},
     {733, 735, 65},
     {738, 740, 82},
 };

@@ -332,6 +332,51 @@ TEST_F(HelperFixture, DataTypeKindAndSizeTables) {
   }
 }
 
+// Every code, on a constant, a word area and a bit area, against the
+// helper's two tables as the format states them (written out here, not
+// taken from the library's own table).
+TEST_F(HelperFixture, DataTypeKindsOfEveryCode) {
+  struct Expect {
+    int ok;
+    EProxyOperandType kind;
+    unsigned size;
+  };
+  auto constant = [](int t) -> Expect {
+    for (int c : {0, 12, 13, 31, 34, 39})
+      if (t == c) return {1, PROXY_OP_INT_CONST, 2};
+    if (t == 3) return {1, PROXY_OP_BYTE_CONST, 1};
+    if (t == 6 || t == 7) return {1, PROXY_OP_DINT_CONST, 4};
+    if (t == 28) return {1, PROXY_OP_REAL_CONST, 4};
+    if (t == 37) return {1, PROXY_OP_LREAL_CONST, 8};
+    return {0, PROXY_OP_NONE, 0};
+  };
+  auto address = [](int t, bool bitArea) -> Expect {
+    if (t == 1) return bitArea ? Expect{1, PROXY_OP_BOOL, 1} : Expect{1, PROXY_OP_WORD, 2};
+    if (t == 2 || t == 10) return {1, PROXY_OP_BOOL, 1};
+    if (t == 3) return {1, PROXY_OP_BYTE, 1};
+    if (t == 6 || t == 7 || t == 28) return {1, PROXY_OP_WORD, 4};
+    for (int c : {12, 13, 31, 34, 39})
+      if (t == c) return {1, PROXY_OP_WORD, 2};
+    if (t == 37) return {1, PROXY_OP_WORD, 8};
+    return {0, PROXY_OP_NONE, 0};
+  };
+  EBin_Compile_Helper h(gen3_, 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  for (int t = -2; t <= 45; ++t) {
+    for (MoxMemoryRangeEnum area : {MOX_CONST, MOX_R, MOX_M}) {
+      const Expect e = area == MOX_CONST ? constant(t) : address(t, area == MOX_M);
+      _OperandProxy op{};
+      op.area = area;
+      EXPECT_EQ(h.SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(static_cast<EDataType>(t), &op),
+                e.ok)
+          << area << "/" << t;
+      if (!e.ok) continue;
+      EXPECT_EQ(op.kind, e.kind) << area << "/" << t;
+      EXPECT_EQ(op.size, e.size) << area << "/" << t;
+    }
+  }
+}
+
 TEST_F(HelperFixture, MoveOperandCopiesEveryField) {
   EBin_Compile_Helper h(gen3_, 1);
   _OperandProxy src{MOX_R, PROXY_OP_WORD, 4, 7, 9, -1, 1, 1, 1, 0x22, &src};

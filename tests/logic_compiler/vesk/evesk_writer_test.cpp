@@ -1,6 +1,9 @@
 // Newer-family compiler: the object's lifecycle and its byte writer.
 #include "vesk/evesk_fixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace vesk_test;
 
 namespace {
@@ -121,6 +124,14 @@ TEST_F(VeskWriter, MoveOneCellAndTypeWidths) {
   for (const auto& w : widths) {
     EXPECT_EQ(EVesk_Compiler::getByteLength(static_cast<EDataType>(w.type)), w.bytes) << w.type;
     EXPECT_EQ(EVesk_Compiler::getBitLength(static_cast<EDataType>(w.type)), w.bits) << w.type;
+  }
+  // Every other code is a word: 2 bytes, 16 bits.
+  for (int type = -1; type <= 45; ++type) {
+    if (std::any_of(std::begin(widths), std::end(widths),
+                    [&](const Width& w) { return w.type == type && w.type != 13; }))
+      continue;
+    EXPECT_EQ(EVesk_Compiler::getByteLength(static_cast<EDataType>(type)), 2) << type;
+    EXPECT_EQ(EVesk_Compiler::getBitLength(static_cast<EDataType>(type)), 16) << type;
   }
 }
 
