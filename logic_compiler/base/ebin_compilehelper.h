@@ -2,9 +2,9 @@
 // by the list compiler, the encoders, the newer-family compiler and the
 // decompiler: instruction cache and proxies, memory-area address encoding,
 // function groups, highest references, block bookkeeping, block lock,
-// company field, checksums, jump and label fix-ups, archive checksums and
-// the debug listing. Its members are defined in ebin_compilehelper*.cpp
-// (the archive checksums in archive/ebin_compilehelper_zip.cpp).
+// company field, checksums, jump and label fix-ups and the debug listing.
+// Its members are defined in ebin_compilehelper*.cpp (the archive
+// checksums are archive/'s own class, EBin_ArchiveChecksum).
 // Layer: library (logic_compiler), base/: the shared machinery of every
 // road. Nothing in base/ includes another folder of the library.
 #pragma once
@@ -42,10 +42,6 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   static constexpr DWORD kNoBinaryCode = 0xFFFFFFFF;
   // The company field when the message table names none.
   static constexpr char kDefaultCompany[] = "MOX";
-  // The largest project archive the archive functions read: it is held in
-  // memory twice while it is rewritten (project archives are far smaller),
-  // and the limit keeps every raised offset inside the format's 32 bits.
-  static constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
 
   // Function-group values set by name.
   static constexpr DWORD kGroupsStartGen3 = 0x80200000;  // groups 1 and 11
@@ -63,8 +59,8 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   // A null set is an internal error (message box: there is no reporter
   // yet); the helper is still made and Initialize refuses it.
   EBin_Compile_Helper(HInstructionSet* set, int generation3);
-  // No instruction set, generation 2, its own reporter: checksum and
-  // archive services only.
+  // No instruction set, generation 2, its own reporter: checksum services
+  // only.
   EBin_Compile_Helper();
   ~EBin_Compile_Helper() override;
   EBin_Compile_Helper(const EBin_Compile_Helper&) = delete;
@@ -221,45 +217,6 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   // file of one block (Initialize with reset, and the list walker for each
   // block it compiles).
   void DiscardFixupTables();
-
-  // ---- ZIP archive checksum field (ebin_compilehelper_zip.cpp) ------------
-  int IncreaseZippedFileDirectoryOffsets(CFile* file);
-  int InsertZippedFileExtraFieldValues(CFile* file, BYTE& checksumByte, WORD& checksumWord);
-  int InsertZippedFileExtraFieldValues(const char* path, BYTE& checksumByte, WORD& checksumWord);
-  int GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte, WORD& checksumWord);
-  int GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte, WORD& checksumWord);
-  int GetZippedChecksums(CFile* file, std::unique_ptr<CStringArray>& names,
-                         std::unique_ptr<CDWordArray>& values);
-  int GetZippedChecksums(const char* path, std::unique_ptr<CStringArray>& names,
-                         std::unique_ptr<CDWordArray>& values);
-  int GetZippedFileSizes(CFile* file, std::unique_ptr<CStringArray>& names,
-                         std::unique_ptr<CDWordArray>& sizes);
-  int GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
-                         std::unique_ptr<CDWordArray>& sizes);
-  // The three operations on an archive named by path, each reporting what
-  // stopped it once: stamped (the console tells the stamped size), its
-  // stamped pair read, or its entries listed (names with their first four
-  // data bytes, or with their compressed sizes); else refused with the
-  // text the console was told (a file that would not open, a replacement
-  // the disk refused; empty for none) and, for a failure of the library or
-  // of the archive, the source line of the internal-error procedure. The
-  // int overloads above answer these as 1 or 0 (GetZippedFileSizes with a
-  // path answers 1 in every case).
-  [[nodiscard]] logic_compiler::ReadResult StampZippedFile(const char* path, BYTE& checksumByte,
-                                                           WORD& checksumWord);
-  [[nodiscard]] logic_compiler::ReadResult ReadZippedStamp(const char* path, BYTE& checksumByte,
-                                                           WORD& checksumWord);
-  [[nodiscard]] logic_compiler::ReadResult ListZippedFile(const char* path, bool sizes,
-                                                          std::unique_ptr<CStringArray>& names,
-                                                          std::unique_ptr<CDWordArray>& values);
-  // Reads the archive at path for the use (stamping, reading the stamped
-  // pair, listing): read, or refused with a short text naming what keeps it
-  // from the use (the file's own reason, strerror, when it cannot be read).
-  enum class ZipUse { kStamp, kRead, kList };
-  [[nodiscard]] static logic_compiler::ReadResult CheckZippedFile(const char* path, ZipUse use);
-  // The same for an archive's bytes (no file checks).
-  [[nodiscard]] static logic_compiler::ReadResult CheckZippedFile(const BYTE* data,
-                                                                  std::size_t size, ZipUse use);
 
   // ---- state readers for the helper's own sources and tests ---------------
   HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }

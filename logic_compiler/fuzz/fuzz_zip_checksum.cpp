@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/ebin_compilehelper.h"
+#include "archive/ebin_archivechecksum.h"
 #include "mfc/afxfile.h"
 #include "sorn/sorn.h"
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)quiet;
-  EBin_Compile_Helper helper;
+  EBin_ArchiveChecksum helper;
   CMemFile file(data, static_cast<UINT>(size));
 
   std::unique_ptr<CStringArray> names;
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<BYTE> before(file.Data());
   // The host names the problem before it stamps: whatever the stamping
   // refuses has a name, and what has none is stamped.
-  const bool named = !EBin_Compile_Helper::CheckZippedFile(before.data(), before.size(),
-                                                           EBin_Compile_Helper::ZipUse::kStamp)
+  const bool named = !EBin_ArchiveChecksum::CheckZippedFile(before.data(), before.size(),
+                                                           EBin_ArchiveChecksum::ZipUse::kStamp)
                           .Ok();
   if (!helper.InsertZippedFileExtraFieldValues(&file, b, w)) {
     if (file.Data() != before || !named) std::abort();

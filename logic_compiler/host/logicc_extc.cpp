@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/ebin_archivechecksum.h"
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
@@ -49,7 +50,7 @@ using logic_compiler::ebin_ids::kErrUnrecognisedFile;
 // larger image file is refused before it is read.
 constexpr std::size_t kMaxImageBytes = logic_compiler::blockfile::kExternalCMaxFileSize;
 // Project archives are read whole; the library refuses larger ones too.
-constexpr std::size_t kMaxArchiveBytes = EBin_Compile_Helper::kMaxArchiveBytes;
+constexpr std::size_t kMaxArchiveBytes = EBin_ArchiveChecksum::kMaxArchiveBytes;
 
 constexpr char kCompileCUsage[] =
     "usage: logicc compile-c --cpu NAME [-o DIR] [--subroutine] [--periodic]\n"
@@ -355,16 +356,16 @@ int ZipSum(const Options& o, const std::vector<std::string>& words) {
   std::string reason;
   if (!CheckInputSize(archive, kMaxArchiveBytes, reason)) return FileError(archive, reason);
   if (o.mode.empty() && !CheckOutputs({}, {archive})) return kExitUsage;
-  EBin_Compile_Helper helper;
+  EBin_ArchiveChecksum helper;
   Console console;
   BYTE cb = 0;
   WORD cw = 0;
   logic_compiler::ReadResult done;
-  using Use = EBin_Compile_Helper::ZipUse;
+  using Use = EBin_ArchiveChecksum::ZipUse;
   const Use use = o.mode.empty() ? Use::kStamp : o.mode == "--read" ? Use::kRead : Use::kList;
   // Problems the library refuses are named before it is asked.
   if (const logic_compiler::ReadResult read =
-          EBin_Compile_Helper::CheckZippedFile(archive.c_str(), use);
+          EBin_ArchiveChecksum::CheckZippedFile(archive.c_str(), use);
       !read.Ok()) {
     Error(archive + ": " + read.Text() + " (the archive is unchanged)");
     return kExitRefused;

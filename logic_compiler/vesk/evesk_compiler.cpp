@@ -1,7 +1,7 @@
 // logic_compiler (library): EVesk_Compiler, the newer family's compiler
 // object: construction and destruction, the per-block Initialize,
-// GetDetails and the byte writer; and the helpers shared by the
-// subsystem's sources (evesk_compiler_internal.h).
+// GetDetails and the byte writer; the patches of the code through its
+// writer (evesk_compiler_internal.h).
 #include "vesk/evesk_compiler.h"
 
 #include <cstdio>
@@ -23,55 +23,6 @@
 
 namespace logic_compiler::vesk {
 
-IUnknown* HostServicesObject() { return logic_compiler::HostServices(); }
-
-std::string TakeBstr(BSTR s) {
-  std::string t = com::Utf8FromBstr(s);
-  SysFreeString(s);
-  return t;
-}
-
-CString FormatPositional(unsigned id, const char* fallback,
-                         std::initializer_list<CString> inserts) {
-  CString format;
-  if (!LoadModuleString(id, format)) format = fallback ? fallback : "";
-  std::string out;
-  const char* p = format.GetString();
-  for (; *p; ++p) {
-    if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
-      std::size_t n = static_cast<std::size_t>(p[1] - '1');
-      if (n < inserts.size()) out += (inserts.begin() + n)->GetString();
-      ++p;
-      continue;
-    }
-    out += *p;
-  }
-  return CString(out);
-}
-
-void Put8(std::vector<BYTE>& b, unsigned v) { b.push_back(static_cast<BYTE>(v & 0xFF)); }
-void Put16(std::vector<BYTE>& b, unsigned v) {
-  const BYTE bytes[2] = {static_cast<BYTE>(v & 0xFF), static_cast<BYTE>((v >> 8) & 0xFF)};
-  b.insert(b.end(), bytes, bytes + 2);
-}
-void Put32(std::vector<BYTE>& b, std::uint32_t v) {
-  const BYTE bytes[4] = {static_cast<BYTE>(v & 0xFF), static_cast<BYTE>((v >> 8) & 0xFF),
-                         static_cast<BYTE>((v >> 16) & 0xFF), static_cast<BYTE>(v >> 24)};
-  b.insert(b.end(), bytes, bytes + 4);
-}
-void Patch16(std::vector<BYTE>& b, std::size_t at, unsigned v) {
-  b.at(at) = static_cast<BYTE>(v & 0xFF);
-  b.at(at + 1) = static_cast<BYTE>((v >> 8) & 0xFF);
-}
-void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v) {
-  Patch16(b, at, v & 0xFFFF);
-  Patch16(b, at + 2, v >> 16);
-}
-std::uint32_t PutLe(BYTE* b, std::uint32_t at, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b[at++] = static_cast<BYTE>(v >> (8 * i));
-  return at;
-}
-void PutLe32(BYTE* b, std::uint32_t v) { PutLe(b, 0, v, 4); }
 std::uint32_t WriterPosition(GFileReaderWriter* writer) {
   DWORD position = 0;
   if (writer) writer->GetFilePosition(position);
@@ -95,35 +46,6 @@ bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::ui
   const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
   const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
   return PatchAt(writer, lengthAt, bytes, 2);
-}
-void PutText(std::vector<BYTE>& b, const char* text) {
-  for (const char* p = text ? text : ""; *p; ++p) b.push_back(static_cast<BYTE>(*p));
-  b.push_back(0);
-}
-
-bool StagedFile::Write(const void* data, std::size_t size) {
-  const bool ok = file_.Create() && file_.Write(data, size) && file_.Finish();
-  if (!ok) file_.Discard();
-  return ok;
-}
-
-bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type) {
-  if (size <= EVesk_Compiler::kMaxHeaderBytes) return true;
-  CString text;
-  SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", name,
-                  static_cast<unsigned>(EVesk_Compiler::kMaxHeaderBytes));
-  compiler.ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, type, nullptr);
-  return false;
-}
-
-void SplitBlockPath(const CString& blockPath, CString& folder, CString& name) {
-  const std::string& p = blockPath.str();
-  std::size_t sep = p.find_last_of("\\/");
-  std::size_t start = sep == std::string::npos ? 0 : sep + 1;
-  std::size_t dot = p.rfind('.');
-  std::string stem = (dot != std::string::npos && dot >= start) ? p.substr(0, dot) : p;
-  folder = CString(stem.substr(0, start));
-  name = CString(stem.substr(start));
 }
 
 }  // namespace logic_compiler::vesk
@@ -360,4 +282,20 @@ int IsFunctionBlockInstruction(int id) {
   using namespace logic_compiler::ebin_ids;
   return (id >= kIdFunctionBlockFirst && id <= kIdFunctionBlockLast) ||
          id == kIdFunctionBlockLateA || id == kIdFunctionBlockLateB;
+}
+
+bool isLeadingInputFunction(MoxInstrId id) { return IsFunctionBlockInstruction(id) != 0; }
+
+void getLeadingInputIndex(MoxInstrId id, int& index) {
+  static constexpr int kOne[] = {638, 639, 644, 646, 647, 651, 652, 654, 655, 685, 686, 688, 691};
+  static constexpr int kThree[] = {660, 661, 676, 677, 679, 681, 682};
+  index = -1;
+  if (!isLeadingInputFunction(id) || id == 674) return;
+  for (int v : kOne)
+    if (v == id) index = 1;
+  for (int v : kThree)
+    if (v == id) index = 3;
+  if (id == 663 || id == 675) index = 4;
+  if (id == 662) index = 5;
+  if (index == -1) index = 2;  // every other leading-input id
 }

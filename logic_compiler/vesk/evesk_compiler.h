@@ -81,6 +81,7 @@
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
+#include "vesk/types/evesk_iltemp.h"
 
 class CMemFile;
 class GFileReaderWriter;
@@ -111,6 +112,7 @@ class HOperandDetails;
 class ELadderElement;
 class ELadderElementDeclared;
 class ELadderElementConnectable;
+class EVeskRungWalk;
 class ELadderFunctionHead;
 class ELadderFunctionSegment;
 class ELadderParamFunctionSegment;
@@ -297,35 +299,6 @@ struct ForLoopEntry {
 struct UNRESOLVED_OFFSET {
   std::uint32_t position = 0;
   std::uint32_t base = 0;
-};
-
-// One live IL temporary: its key, byte offset and size.
-struct EILTempMemoryEntry {
-  std::uint32_t key = 0;
-  std::uint16_t offset = 0;
-  std::uint16_t size = 0;
-};
-
-// The IL temporary-memory allocator (evesk_compiler_il_temp.cpp):
-// temporaries stack upward from a base; the highest end offset reached is
-// the block's temporary-memory size.
-class EILTempMemoryAllocator {
- public:
-  EILTempMemoryAllocator() { Reset(0); }
-  void Reset(std::uint16_t base);
-  std::uint16_t GetHighWaterMark() const { return m_highWater; }
-  // The offset of a new temporary of the operand type (its byte size from
-  // the instruction-set library) for key.
-  std::uint16_t Allocate(std::uint32_t key, std::uint32_t operandType);
-  // Drops the newest entry of key; false when none has it.
-  bool Free(std::uint32_t key);
-  // The offset of the newest entry of key; false (offset untouched) when none.
-  bool Find(std::uint32_t key, std::uint16_t& offset) const;
-
- private:
-  std::uint16_t m_base = 0;
-  std::uint16_t m_highWater = 0;
-  std::list<EILTempMemoryEntry> m_entries;  // newest first
 };
 
 // ---- the compiler ----------------------------------------------------------
@@ -752,7 +725,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void reportRungEnd(const RungTrace& trace, bool& ok, bool write, int columns);
   // The errors counted so far (0 without a coordinator).
   int errorsSoFar() const { return m_coordinator ? m_coordinator->errorCount : 0; }
-  // Sets up the rung walk as function boxes see it (RungWalk): the block
+  // Sets up the rung walk as function boxes see it (EVeskRungWalk): the block
   // entry does, and so does a caller that compiles boxes on their own.
   void SetUpRungWalk();
   bool processWRE(ELadderElement* element, int& row, int& column);
@@ -844,34 +817,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void writeBinaryCode(const HInstructionDefinition* def);
   // The walk's cell as a connectable element, or null.
   ELadderElementConnectable* ConnectableAt(int row, int column) const;
-
-  // ---- what function boxes use of the rung walk -----------------------------------
-  // A box is met by the ladder's rung walk (vesk/ladder/) and compiled by
-  // vesk/boxes/, which reaches the walk only through this interface: the
-  // walk's stack code and depth test, its paths and branches, the cells'
-  // connections, the coil map, and the FOR and CALL boxes the walk
-  // compiles. The ladder sets it up at its block entry, before the walk
-  // meets any box.
-  class RungWalk {
-   public:
-    virtual ~RungWalk() = default;
-    virtual bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) = 0;
-    virtual bool depthTest(int row, int column) = 0;
-    virtual ELadderElementConnectable* ConnectableAt(int row, int column) const = 0;
-    virtual int countConnections(ELadderElementConnectable* element, int direction, int& sides) = 0;
-    virtual bool processShunt(ELadderElement* element, int& row, int& column, int& direction) = 0;
-    virtual void getNextPath(int& row, int& column, int& direction) = 0;
-    virtual void emitBranchStart(int row, int column, int direction) = 0;
-    virtual void emitBranchEnd(int& row, int& column, int& direction,
-                               std::vector<VeskCell>& points) = 0;
-    virtual bool checkForBE(ELadderElement* element, int& row, int& column, int& direction,
-                            bool& handled) = 0;
-    virtual bool updateCoilMap(ELadderElement* element, int row, int column, int id,
-                               MoxMemoryRangeEnum area, int offset, int count) = 0;
-    virtual bool processFORLOOP(ELadderElement* element, int row, int column) = 0;
-    virtual bool processCALL(CString& name, int row, int column, short parameterCount,
-                             bool& called) = 0;
-  };
 
   // ---- function boxes (evesk_compiler_functions*.cpp) -------------------------
   bool processFunctionFlowInputs(ELadderElement* cell, int& row, int& column, int& direction);
@@ -1060,7 +1005,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // two stack depths and the path, branch and short-circuit stacks.
   EBin_CompileMatrixWalker* m_matrixWalker = nullptr;
   GMatrix* m_matrix = nullptr;
-  std::unique_ptr<RungWalk> m_rungWalk;  // the walk as the boxes see it
+  // The walk as the boxes see it: the boxes declare it
+  // (vesk/boxes/evesk_rungwalk.h), the ladder makes it with its deleter.
+  std::unique_ptr<EVeskRungWalk, void (*)(EVeskRungWalk*)> m_rungWalk{nullptr, nullptr};
   // walkDefinition's and walkEnoFlags' answers by instruction id (emptied
   // when a block's walk begins and ends).
   struct WalkDefinition {
@@ -1401,7 +1348,7 @@ EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
 // The function-block instructions whose instance comes before their
 // inputs (the ids of IsFunctionBlockInstruction), and the input of one
 // that is compiled first (-1: none); the ladder boxes and the IL calls
-// share both (evesk_compiler_functions.cpp).
+// share both (evesk_compiler.cpp).
 bool isLeadingInputFunction(MoxInstrId id);
 void getLeadingInputIndex(MoxInstrId id, int& index);
 

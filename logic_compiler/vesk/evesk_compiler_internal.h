@@ -1,7 +1,8 @@
 // logic_compiler (library): helpers shared by the evesk_compiler*.cpp
 // sources only: host interfaces by id, wide strings, positional message
-// formatting, little-endian buffers and output files written under a
-// temporary name. Not part of the library's interface.
+// formatting (defined in report/evesk_compiler_report_helpers.cpp), and,
+// through vesk/types/evesk_bytes.h, little-endian buffers and output files
+// written under a temporary name. Not part of the library's interface.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,11 @@
 #include "com/com.h"
 #include "com/oleauto.h"
 #include "mfc/afx.h"
-#include "platform/stagedfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
 #include "tolv/tolv.h"
+#include "vesk/types/evesk_bytes.h"
 
 class EVesk_Compiler;
 class GFileReaderWriter;
@@ -128,49 +129,6 @@ std::string TakeBstr(BSTR s);
 // fallback (same inserts) when the module lacks the message.
 CString FormatPositional(unsigned id, const char* fallback, std::initializer_list<CString> inserts);
 
-// Little-endian appends.
-void Put8(std::vector<BYTE>& b, unsigned v);
-void Put16(std::vector<BYTE>& b, unsigned v);
-void Put32(std::vector<BYTE>& b, std::uint32_t v);
-void Patch16(std::vector<BYTE>& b, std::size_t at, unsigned v);
-void Patch32(std::vector<BYTE>& b, std::size_t at, std::uint32_t v);
-void PutText(std::vector<BYTE>& b, const char* text);  // with its terminating zero
-// Four little-endian bytes at b.
-void PutLe32(BYTE* b, std::uint32_t v);
-// The low bytes of v, little-endian, at b[at]; the index after them.
-std::uint32_t PutLe(BYTE* b, std::uint32_t at, std::uint32_t v, int bytes);
-// The writer's position (0 without a writer).
-std::uint32_t WriterPosition(GFileReaderWriter* writer);
-// Writes size bytes at position at and returns to where the writer was;
-// false when the writer fails.
-bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, unsigned size);
-// Patches the 16-bit length (low byte first) of a frame whose length field
-// is at lengthAt and whose bytes end at end, the field not counted.
-bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end);
-
-// A file written under a unique temporary beside path and renamed to path
-// by Commit; the temporary is removed when the object is destroyed without
-// Commit.
-class StagedFile {
- public:
-  explicit StagedFile(const CString& path) : path_(path), file_(path.GetString()) {}
-  // Writes the whole content; false when the file cannot be created or
-  // written (nothing is left).
-  bool Write(const std::vector<BYTE>& bytes) { return Write(bytes.data(), bytes.size()); }
-  bool Write(const void* data, std::size_t size);
-  bool Commit() { return file_.Commit(); }
-  void Discard() { file_.Discard(); }
-  const CString& Path() const { return path_; }
-  // The path and the system's reason of a failure, for a message.
-  CString PathAndReason() const {
-    return file_.Error() ? path_ + ": " + platform::ErrorText(file_.Error()).c_str() : path_;
-  }
-
- private:
-  CString path_;
-  platform::StagedFile file_;
-};
-
 // Counts the nesting of operands compiled inside one another (a base
 // inside an array element inside a member...); a hostile declaration chain
 // that names itself ends at the limit instead of the stack's end.
@@ -185,13 +143,19 @@ class OperandDepth {
   int& depth_;
 };
 
+// Patches of the code through its writer, for the rung walk, the boxes and
+// the IL (defined in evesk_compiler.cpp).
+// The writer's position (0 without a writer).
+std::uint32_t WriterPosition(GFileReaderWriter* writer);
+// Writes size bytes at position at and returns to where the writer was;
+// false when the writer fails.
+bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, unsigned size);
+// Patches the 16-bit length (low byte first) of a frame whose length field
+// is at lengthAt and whose bytes end at end, the field not counted.
+bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end);
+
 // Whether a block header of size bytes fits its 16-bit length field; when
 // not, TOLV_BINARY_FILE_TOO_LARGE is reported for the block name.
 bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type);
-
-// The parts of a block path: the folder (up to and including its last
-// separator) and the file name without its extension (a dot in a folder
-// name is not an extension).
-void SplitBlockPath(const CString& blockPath, CString& folder, CString& name);
 
 }  // namespace logic_compiler::vesk

@@ -14,6 +14,7 @@
 #include "sorn/sorn_ladder.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
+#include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_slotvalue.h"
@@ -38,22 +39,6 @@ constexpr int kLineNoHead = 310;
 
 
 }  // namespace
-
-bool isLeadingInputFunction(MoxInstrId id) { return IsFunctionBlockInstruction(id) != 0; }
-
-void getLeadingInputIndex(MoxInstrId id, int& index) {
-  static constexpr int kOne[] = {638, 639, 644, 646, 647, 651, 652, 654, 655, 685, 686, 688, 691};
-  static constexpr int kThree[] = {660, 661, 676, 677, 679, 681, 682};
-  index = -1;
-  if (!isLeadingInputFunction(id) || id == 674) return;
-  for (int v : kOne)
-    if (v == id) index = 1;
-  for (int v : kThree)
-    if (v == id) index = 3;
-  if (id == 663 || id == 675) index = 4;
-  if (id == 662) index = 5;
-  if (index == -1) index = 2;  // every other leading-input id
-}
 
 void EVesk_Compiler::ReportFunctionsInternalError(int line) {
   ReportInternalError(line, logic_compiler::kUnitVeskFunctions);

@@ -13,6 +13,7 @@
 #include "tolv/tolv.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "sorn/sorn.h"
+#include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 

@@ -13,6 +13,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
+#include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 

@@ -9,6 +9,7 @@
 #include "sorn/instructionset.h"
 #include "tolv/tolv.h"
 #include "sorn/sorn_vesk.h"
+#include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 

@@ -17,6 +17,7 @@
 #include "mfc/afxfile.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
+#include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 
 // Trace directions and side masks of the matrix walker.
@@ -54,8 +55,8 @@ tagProxyFillPtrs ProxyFillOf(const tagBuildCoordinatorVeskStruct* coordinator) {
   return fill;
 }
 
-// The rung walk as function boxes see it (EVesk_Compiler::RungWalk).
-class LadderRungWalk final : public EVesk_Compiler::RungWalk {
+// The rung walk as function boxes see it (vesk/boxes/evesk_rungwalk.h).
+class LadderRungWalk final : public EVeskRungWalk {
  public:
   explicit LadderRungWalk(EVesk_Compiler& compiler) : c_(compiler) {}
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) override {
@@ -109,7 +110,8 @@ ELadderElementConnectable* EVesk_Compiler::ConnectableAt(int row, int column) co
 }
 
 void EVesk_Compiler::SetUpRungWalk() {
-  if (!m_rungWalk) m_rungWalk = std::make_unique<LadderRungWalk>(*this);
+  if (!m_rungWalk)
+    m_rungWalk = {new LadderRungWalk(*this), [](EVeskRungWalk* walk) { delete walk; }};
 }
 
 bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsigned char*,

@@ -1,8 +1,10 @@
 // logic_compiler (library): the function-block proxy holders: the
-// instance proxy and the element collection definition of a type named by
-// its text and of a variable (from the symbol of its scoped name), asked
-// of the host at every Get() and borrowed; and the type name of a block
-// parameter from the document's block definition.
+// element collection definition of a type named by its text and the
+// holders of a variable (from the symbol of its scoped name), asked of the
+// host at every Get() and borrowed (the instance proxy of a type named by
+// its text lives in report/evesk_compiler_report_helpers.cpp, as the files
+// ask it too); and the type name of a block parameter from the document's
+// block definition.
 #include "vesk/evesk_compiler.h"
 
 #include "tolvhelpers/tolvhelpers.h"
@@ -10,31 +12,6 @@
 #include "vesk/evesk_compiler_internal.h"
 
 using namespace logic_compiler::vesk;
-
-FBProxyFromUDFBType::FBProxyFromUDFBType(const char* typeName, ITolvDocument* document)
-    : m_document(document), m_typeName(typeName) {
-  if (m_document) m_document->AddRef();
-}
-
-FBProxyFromUDFBType::FBProxyFromUDFBType(const FBProxyFromUDFBType& other)
-    : m_document(other.m_document), m_typeName(other.m_typeName) {
-  if (m_document) m_document->AddRef();
-}
-
-FBProxyFromUDFBType::~FBProxyFromUDFBType() {
-  if (m_document) m_document->Release();
-}
-
-ITolvFBInstanceProxy* FBProxyFromUDFBType::Get() {
-  // Without a document there is nobody to ask.
-  if (!m_document) return nullptr;
-  Bstr name(m_typeName);
-  ITolvFBInstanceProxy* proxy = nullptr;
-  if (FAILED(m_document->GetInstanceProxyOfType(name.get(), &proxy))) proxy = nullptr;
-  // Borrowed: the document keeps the proxy alive.
-  if (proxy) proxy->Release();
-  return proxy;
-}
 
 CSDFromUDFBType::CSDFromUDFBType(const char* typeName, ITolvDocument* document)
     : m_typeName(typeName) {

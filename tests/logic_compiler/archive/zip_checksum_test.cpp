@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/ebin_compilehelper.h"
+#include "archive/ebin_archivechecksum.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -194,7 +194,7 @@ TEST_F(ZipFiles, StampedArchiveByLayoutAndReadBack) {
     std::uint16_t word = 0;
     const Bytes expected = Stamped(c.entries, c.comment, byte, word);
 
-    EBin_Compile_Helper helper;
+    EBin_ArchiveChecksum helper;
     BYTE cb = 0xEE;
     WORD cw = 0xEEEE;
     sorn::ConsoleRecorder console;
@@ -223,7 +223,7 @@ TEST_F(ZipFiles, RaisedOffsetsOfAnOpenFile) {
     const Bytes before = Archive(*entries);
     CMemFile file;
     file.Write(before.data(), static_cast<UINT>(before.size()));
-    EBin_Compile_Helper helper;
+    EBin_ArchiveChecksum helper;
     ASSERT_EQ(helper.IncreaseZippedFileDirectoryOffsets(&file), 1);
     Bytes want = before;
     const std::size_t end = want.size() - 22;
@@ -241,7 +241,7 @@ TEST_F(ZipFiles, Listings) {
   std::vector<Entry> entries = kThree;
   entries.push_back({"short", Bytes{0xAB, 0xCD}});
   const std::string path = Write(Archive(entries, false, "z"));
-  EBin_Compile_Helper helper;
+  EBin_ArchiveChecksum helper;
   std::unique_ptr<CStringArray> names;
   std::unique_ptr<CDWordArray> values;
   ASSERT_EQ(helper.GetZippedChecksums(path.c_str(), names, values), 1);
@@ -263,7 +263,7 @@ TEST_F(ZipFiles, Listings) {
 }
 
 TEST_F(ZipFiles, MissingArchiveSizesAnswerOneWithNoLists) {
-  EBin_Compile_Helper helper;
+  EBin_ArchiveChecksum helper;
   std::unique_ptr<CStringArray> names;
   std::unique_ptr<CDWordArray> sizes;
   sorn::ConsoleRecorder console;
@@ -277,7 +277,7 @@ TEST_F(ZipFiles, MissingArchiveSizesAnswerOneWithNoLists) {
 
 TEST_F(ZipFiles, SizeZeroNeedsTheFlag) {
   std::vector<Entry> entries = {{"empty", Bytes{}, 0}, {"b", Data(8, 1)}};
-  EBin_Compile_Helper helper;
+  EBin_ArchiveChecksum helper;
   BYTE cb = 0;
   WORD cw = 0;
   const std::string path = Write(Archive(entries));
@@ -348,7 +348,7 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Write(c.archive);
-    EBin_Compile_Helper helper;
+    EBin_ArchiveChecksum helper;
     BYTE cb = 0;
     WORD cw = 0;
     EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(path.c_str(), cb, cw), 0);
@@ -356,7 +356,7 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     EXPECT_EQ(FileCount(), 1u);
     if (c.problem) {
       const std::string problem =
-          EBin_Compile_Helper::CheckZippedFile(path.c_str(), EBin_Compile_Helper::ZipUse::kStamp)
+          EBin_ArchiveChecksum::CheckZippedFile(path.c_str(), EBin_ArchiveChecksum::ZipUse::kStamp)
               .Text();
       EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
     }
@@ -379,7 +379,7 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
 }
 
 TEST_F(ZipFiles, ReadBackNeedsAWholeField) {
-  EBin_Compile_Helper helper;
+  EBin_ArchiveChecksum helper;
   BYTE cb = 0;
   WORD cw = 0;
   EXPECT_EQ(helper.GetMasterChecksumsForQebZipFile(Write(Archive(kOne)).c_str(), cb, cw), 0);
@@ -392,8 +392,8 @@ TEST_F(ZipFiles, ReadBackNeedsAWholeField) {
 }  // namespace
 
 // What CheckZippedFile refuses an archive with, "" when it reads it.
-static std::string Problem(const char* path, EBin_Compile_Helper::ZipUse use) {
-  const logic_compiler::ReadResult read = EBin_Compile_Helper::CheckZippedFile(path, use);
+static std::string Problem(const char* path, EBin_ArchiveChecksum::ZipUse use) {
+  const logic_compiler::ReadResult read = EBin_ArchiveChecksum::CheckZippedFile(path, use);
   EXPECT_EQ(read.number, 0u);  // the archive's refusals have texts of their own
   return read.Ok() ? std::string() : read.Text();
 }
@@ -403,8 +403,8 @@ static std::string Problem(const char* path, EBin_Compile_Helper::ZipUse use) {
 TEST_F(ZipFiles, WhatEachUseNeedsIsNamed) {
   const Bytes good = Archive(kThree);
   const std::string path = Write(good);
-  using Use = EBin_Compile_Helper::ZipUse;
-  EXPECT_TRUE(EBin_Compile_Helper::CheckZippedFile(path.c_str(), Use::kStamp).Ok());
+  using Use = EBin_ArchiveChecksum::ZipUse;
+  EXPECT_TRUE(EBin_ArchiveChecksum::CheckZippedFile(path.c_str(), Use::kStamp).Ok());
   EXPECT_EQ(Problem(path.c_str(), Use::kRead),
             "not stamped (no checksum field in its first entry)");
   const std::string extra = Write(Archive(kThree, true), "extra.zip");
@@ -441,7 +441,7 @@ TEST_F(ZipFiles, StampingKeepsModeAndLinks) {
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   const std::string link = (dir_ / "link.zip").string();
   ASSERT_EQ(::symlink("project.zip", link.c_str()), 0);
-  EBin_Compile_Helper helper;
+  EBin_ArchiveChecksum helper;
   BYTE cb = 0;
   WORD cw = 0;
   ASSERT_EQ(helper.InsertZippedFileExtraFieldValues(link.c_str(), cb, cw), 1);
@@ -459,7 +459,7 @@ TEST_F(ZipFiles, StampingKeepsModeAndLinks) {
   EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(twice.c_str(), cb, cw), 0);
   EXPECT_TRUE(Read(twice) == good);
   EXPECT_EQ(Problem(twice.c_str(),
-                                                           EBin_Compile_Helper::ZipUse::kStamp),
+                                                           EBin_ArchiveChecksum::ZipUse::kStamp),
             "the archive has 2 names (hard links): a stamped copy would leave the others "
             "unstamped");
 }

@@ -1,4 +1,4 @@
-// ebin_compilehelper_zip.cpp - EBin_Compile_Helper: the checksum field of
+// ebin_archivechecksum.cpp - EBin_ArchiveChecksum: the checksum field of
 // project archives (ZIP). A 10-byte extra field holding the company field
 // and a block checksum pair is inserted into the archive's first local
 // header, every offset the insertion moves is raised by 10, and the pair,
@@ -11,6 +11,8 @@
 // or the operation is refused before anything is written. A stamped
 // archive is built in memory and then written in one piece: through a
 // temporary file renamed into place for the path overloads.
+#include "archive/ebin_archivechecksum.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -65,7 +67,7 @@ constexpr std::size_t kExtraCompany = 4, kExtraChecksumByte = 7, kExtraChecksumW
 constexpr std::size_t kCompanyChars = 3;
 // The first bytes of an entry's data that GetZippedChecksums lists.
 constexpr std::size_t kFirstDataBytes = 4;
-constexpr std::size_t kMaxArchiveBytes = EBin_Compile_Helper::kMaxArchiveBytes;
+constexpr std::size_t kMaxArchiveBytes = EBin_ArchiveChecksum::kMaxArchiveBytes;
 // The end record counts the entries of an archive in 16 bits.
 constexpr std::size_t kMaxEntries = 0xFFFF;
 using logic_compiler::ebin_ids::kMessageArchiveSize;
@@ -437,7 +439,14 @@ ArchiveFile OpenArchive(const char* path, UINT flags, int report) {
 
 }  // namespace
 
-int EBin_Compile_Helper::IncreaseZippedFileDirectoryOffsets(CFile* file) {
+EBin_ArchiveChecksum::EBin_ArchiveChecksum() {
+  m_pReporter.reset(new (std::nothrow) EBin_ErrorReporter());
+  if (!m_pReporter) logic_compiler::ReportOutOfMemory(nullptr);
+}
+
+EBin_ArchiveChecksum::~EBin_ArchiveChecksum() = default;
+
+int EBin_ArchiveChecksum::IncreaseZippedFileDirectoryOffsets(CFile* file) {
   if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   try {
     Bytes archive;
@@ -450,7 +459,7 @@ int EBin_Compile_Helper::IncreaseZippedFileDirectoryOffsets(CFile* file) {
   return 1;
 }
 
-int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(CFile* file, BYTE& checksumByte,
+int EBin_ArchiveChecksum::InsertZippedFileExtraFieldValues(CFile* file, BYTE& checksumByte,
                                                           WORD& checksumWord) {
   checksumByte = 0;
   checksumWord = 0;
@@ -476,12 +485,12 @@ int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(CFile* file, BYTE& che
   return 1;
 }
 
-int EBin_Compile_Helper::InsertZippedFileExtraFieldValues(const char* path, BYTE& checksumByte,
+int EBin_ArchiveChecksum::InsertZippedFileExtraFieldValues(const char* path, BYTE& checksumByte,
                                                           WORD& checksumWord) {
   return StampZippedFile(path, checksumByte, checksumWord).Ok() ? 1 : 0;
 }
 
-ReadResult EBin_Compile_Helper::StampZippedFile(const char* path, BYTE& checksumByte,
+ReadResult EBin_ArchiveChecksum::StampZippedFile(const char* path, BYTE& checksumByte,
                                                 WORD& checksumWord) {
   checksumByte = 0;
   checksumWord = 0;
@@ -516,7 +525,7 @@ ReadResult EBin_Compile_Helper::StampZippedFile(const char* path, BYTE& checksum
   return ReadResult::Read();
 }
 
-int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte,
+int EBin_ArchiveChecksum::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte,
                                                          WORD& checksumWord) {
   if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
   try {
@@ -533,12 +542,12 @@ int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& chec
   return 1;
 }
 
-int EBin_Compile_Helper::GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte,
+int EBin_ArchiveChecksum::GetMasterChecksumsForQebZipFile(const char* path, BYTE& checksumByte,
                                                          WORD& checksumWord) {
   return ReadZippedStamp(path, checksumByte, checksumWord).Ok() ? 1 : 0;
 }
 
-ReadResult EBin_Compile_Helper::ReadZippedStamp(const char* path, BYTE& checksumByte,
+ReadResult EBin_ArchiveChecksum::ReadZippedStamp(const char* path, BYTE& checksumByte,
                                                 WORD& checksumWord) {
   const auto read = [&]() {
     ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 0);
@@ -609,7 +618,7 @@ ReadResult ListArchive(const EBin_ErrorReporter* reporter, CFile* file, bool siz
 
 }  // namespace
 
-int EBin_Compile_Helper::GetZippedChecksums(CFile* file, std::unique_ptr<CStringArray>& names,
+int EBin_ArchiveChecksum::GetZippedChecksums(CFile* file, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& values) {
   return ReportZipRead(m_pReporter.get(), ListArchive(m_pReporter.get(), file, false, names, values))
                  .Ok()
@@ -617,12 +626,12 @@ int EBin_Compile_Helper::GetZippedChecksums(CFile* file, std::unique_ptr<CString
              : 0;
 }
 
-int EBin_Compile_Helper::GetZippedChecksums(const char* path, std::unique_ptr<CStringArray>& names,
+int EBin_ArchiveChecksum::GetZippedChecksums(const char* path, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& values) {
   return ListZippedFile(path, false, names, values).Ok() ? 1 : 0;
 }
 
-int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, std::unique_ptr<CStringArray>& names,
+int EBin_ArchiveChecksum::GetZippedFileSizes(CFile* file, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& sizes) {
   return ReportZipRead(m_pReporter.get(), ListArchive(m_pReporter.get(), file, true, names, sizes))
                  .Ok()
@@ -630,7 +639,7 @@ int EBin_Compile_Helper::GetZippedFileSizes(CFile* file, std::unique_ptr<CString
              : 0;
 }
 
-int EBin_Compile_Helper::GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
+int EBin_ArchiveChecksum::GetZippedFileSizes(const char* path, std::unique_ptr<CStringArray>& names,
                                             std::unique_ptr<CDWordArray>& sizes) {
   // The host tells a failed listing by the null arrays: this overload
   // answers 1 in every case.
@@ -638,7 +647,7 @@ int EBin_Compile_Helper::GetZippedFileSizes(const char* path, std::unique_ptr<CS
   return 1;
 }
 
-ReadResult EBin_Compile_Helper::ListZippedFile(const char* path, bool sizes,
+ReadResult EBin_ArchiveChecksum::ListZippedFile(const char* path, bool sizes,
                                                std::unique_ptr<CStringArray>& names,
                                                std::unique_ptr<CDWordArray>& values) {
   names.reset();
@@ -653,7 +662,7 @@ ReadResult EBin_Compile_Helper::ListZippedFile(const char* path, bool sizes,
   return ReportZipRead(m_pReporter.get(), std::move(read));
 }
 
-ReadResult EBin_Compile_Helper::CheckZippedFile(const char* path, ZipUse use) {
+ReadResult EBin_ArchiveChecksum::CheckZippedFile(const char* path, ZipUse use) {
   const auto refused = [](std::string text) { return ReadResult::Refused(std::move(text)); };
   if (!path) return refused("no archive");
   struct stat st;
@@ -677,7 +686,7 @@ ReadResult EBin_Compile_Helper::CheckZippedFile(const char* path, ZipUse use) {
   return CheckZippedFile(archive.data(), archive.size(), use);
 }
 
-ReadResult EBin_Compile_Helper::CheckZippedFile(const BYTE* data, std::size_t size, ZipUse use) {
+ReadResult EBin_ArchiveChecksum::CheckZippedFile(const BYTE* data, std::size_t size, ZipUse use) {
   const auto refused = [](std::string text) { return ReadResult::Refused(std::move(text)); };
   const ArchiveReader r{std::span<const BYTE>(data, size)};
   if (size == 0) return refused("empty");

@@ -1,0 +1,38 @@
+// evesk_iltemp.h - the temporary memory of the newer family's IL blocks:
+// temporaries stack upward from a base, the highest end reached is the
+// block's temporary-memory size. The compiler resets it for every block
+// and its IL road allocates and frees through it.
+// Layer: library (logic_compiler), vesk/types/.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+// One live IL temporary: its key, byte offset and size.
+struct EILTempMemoryEntry {
+  std::uint32_t key = 0;
+  std::uint16_t offset = 0;
+  std::uint16_t size = 0;
+};
+
+// The IL temporary-memory allocator:
+// temporaries stack upward from a base; the highest end offset reached is
+// the block's temporary-memory size.
+class EILTempMemoryAllocator {
+ public:
+  EILTempMemoryAllocator() { Reset(0); }
+  void Reset(std::uint16_t base);
+  std::uint16_t GetHighWaterMark() const { return m_highWater; }
+  // The offset of a new temporary of the operand type (its byte size from
+  // the instruction-set library) for key.
+  std::uint16_t Allocate(std::uint32_t key, std::uint32_t operandType);
+  // Drops the newest entry of key; false when none has it.
+  bool Free(std::uint32_t key);
+  // The offset of the newest entry of key; false (offset untouched) when none.
+  bool Find(std::uint32_t key, std::uint16_t& offset) const;
+
+ private:
+  std::uint16_t m_base = 0;
+  std::uint16_t m_highWater = 0;
+  std::list<EILTempMemoryEntry> m_entries;  // newest first
+};
