@@ -4,7 +4,7 @@
 usage: layout-check-selftest.py TOP
        layout-check-selftest.py --without-python TOP CMAKE C_COMPILER CXX_COMPILER
 
-The first form copies the README and the sources of TOP into a temporary
+The first form copies the library READMEs and the sources of TOP into a temporary
 folder, checks that the copy passes, then makes each change of CHANGES to the
 copy in turn (undoing it after): a wrong change must fail the check with its
 message, a harmless one must leave it passing. The second form
@@ -32,11 +32,10 @@ lc = load_checker()
 
 
 class Copy:
-    """A copy of the tree's README and sources; edits are undone by undo()."""
+    """A copy of the tree's library READMEs and sources; edits are undone by undo()."""
 
     def __init__(self, top, where):
         self.top = where
-        shutil.copy(top / "README.md", where / "README.md")
         keep = set(lc.SOURCE_SUFFIXES)
 
         # Only folders and sources are copied (a file another test writes
@@ -48,6 +47,8 @@ class Copy:
         for folder in ("logic_compiler", "script_compiler", "motion_compiler", "interfaces",
                        "tests"):
             shutil.copytree(top / folder, where / folder, ignore=ignore)
+        for library in ("logic_compiler", "script_compiler", "motion_compiler"):
+            shutil.copy(top / library / "README.md", where / library / "README.md")
         self.saved = {}
         self.cleanups = []
 
@@ -274,10 +275,10 @@ def local_lambda_named_as_function(c):
 
 
 def unreadable_uses(c):
-    lines = c.read("README.md").split("\n")
+    lines = c.read("logic_compiler/README.md").split("\n")
     at = next(i for i, line in enumerate(lines) if line.startswith("| `matrix/` |"))
     lines[at] = lines[at][:lines[at].rstrip(" |").rfind("|")] + "| whatever it needs |"
-    c.write("README.md", "\n".join(lines))
+    c.write("logic_compiler/README.md", "\n".join(lines))
     return "the uses of matrix/ name 'whatever it needs', which is no row"
 
 
@@ -295,7 +296,7 @@ def row_without_sources(c):
 
 
 def table_moved(c):
-    c.replace("README.md", "## logic_compiler\n", "## logic compiler\n")
+    c.replace("logic_compiler/README.md", "## logic_compiler\n", "## logic compiler\n")
     return "has no heading '## logic_compiler'"
 
 

@@ -60,7 +60,7 @@ import sys
 # Where each library's folder table stands: a file (from the top folder)
 # and the heading of the section holding it, {library} standing for the
 # library's name.
-TABLE_AT = ("README.md", "## {library}")
+TABLE_AT = ("{library}/README.md", "## {library}")
 
 # The classes (and the namespaces of free functions) whose members are
 # declared in one header and defined across several folders by design:

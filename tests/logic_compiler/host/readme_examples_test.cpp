@@ -1,5 +1,6 @@
-// readme_examples_test.cpp - the README's examples work as printed: in the
-// first-run section and each library section listed below, every ```sh
+// readme_examples_test.cpp - the READMEs' examples work as printed: in the
+// first-run section of the top README and the section of each library's own
+// README listed below, every ```sh
 // block runs (from a folder where build/ and examples/ stand as in the top
 // folder) and every ```block block
 // (a block in the text form) compiles, for the CPU its fence names after
@@ -18,9 +19,16 @@
 
 namespace {
 
-// ORDER README SECTIONS: the "<!-- library sections: NAME -->" markers.
-const char* const kSections[] = {"first run", "logic_compiler", "script_compiler",
-                                 "motion_compiler"};
+// ORDER README SECTIONS: the "<!-- library sections: NAME -->" markers and
+// the README (from the top folder) each stands in.
+struct Section {
+  const char* name;
+  const char* readme;
+};
+const Section kSections[] = {{"first run", "README.md"},
+                             {"logic_compiler", "logic_compiler/README.md"},
+                             {"script_compiler", "script_compiler/README.md"},
+                             {"motion_compiler", "motion_compiler/README.md"}};
 
 struct Example {
   std::string kind;  // "sh" or "block"
@@ -58,15 +66,16 @@ std::vector<Example> Examples(const std::string& readme, const std::string& sect
 }
 
 TEST(ReadmeExamples, EveryExampleOfTheListedSectionsWorksAsPrinted) {
-  const std::string readme = logicc_test::Slurp(std::string(PLC_SOURCE_DIR) + "/README.md");
-  ASSERT_FALSE(readme.empty());
   const std::filesystem::path build = std::filesystem::path(PLC_LOGICC).parent_path().parent_path();
-  for (const char* section : kSections) {
-    SCOPED_TRACE(section);
-    const std::vector<Example> examples = Examples(readme, section);
+  for (const Section& section : kSections) {
+    SCOPED_TRACE(section.name);
+    const std::string readme =
+        logicc_test::Slurp(std::string(PLC_SOURCE_DIR) + "/" + section.readme);
+    ASSERT_FALSE(readme.empty()) << section.readme;
+    const std::vector<Example> examples = Examples(readme, section.name);
     EXPECT_FALSE(examples.empty()) << "no examples in the section";
     for (const Example& e : examples) {
-      SCOPED_TRACE("README.md:" + std::to_string(e.line));
+      SCOPED_TRACE(std::string(section.readme) + ":" + std::to_string(e.line));
       logicc_test::Folder f;
       std::filesystem::create_directory_symlink(build, f / "build");
       std::filesystem::create_directory_symlink(std::string(PLC_SOURCE_DIR) + "/examples",
