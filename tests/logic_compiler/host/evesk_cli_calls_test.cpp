@@ -187,9 +187,7 @@ TEST_F(VeskCliCalls, AnUnwiredOptionalPinWritesNoOperand) {
   for (const Case& c : cases) {
     const int rc = Ladder("", c.ladder);
     if (c.error) {
-      EXPECT_EQ(rc, 1) << c.what << "\n" << err_;
-      EXPECT_NE(err_.find(c.error), std::string::npos) << c.what << "\n" << err_;
-      EXPECT_FALSE(Written()) << c.what;
+      ExpectRefused(rc, c.error, c.what);
       continue;
     }
     ASSERT_EQ(rc, 0) << c.what << "\n" << err_;

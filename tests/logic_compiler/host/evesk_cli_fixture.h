@@ -60,6 +60,12 @@ class VeskCliBlock : public ::testing::Test {
     return Bytes(s.begin() + static_cast<long>(header) + 1, s.end() - 1);
   }
   bool Written() const { return std::filesystem::exists(dir_ + "/logic/LDPROG1/B/B.pdt"); }
+  // A refused case: exit 1, the error on standard error, no block file.
+  void ExpectRefused(int rc, const char* error, const char* what) const {
+    EXPECT_EQ(rc, 1) << what << "\n" << err_;
+    EXPECT_NE(err_.find(error), std::string::npos) << what << "\n" << err_;
+    EXPECT_FALSE(Written()) << what;
+  }
   // The command gives the library's internal-error lines on its standard
   // output (the host shows them on standard error).
   bool NoInternalError() const {

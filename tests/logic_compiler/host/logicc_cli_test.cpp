@@ -38,9 +38,7 @@ const std::string kLadder =
 
 std::string Source() { return PLC_SOURCE_DIR; }
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using logicc_test::Has;
 
 TEST(LogiccCli, HelpVersionAndUsageMistakes) {
   Folder f;

@@ -21,9 +21,7 @@ using logicc_test::Outcome;
 using logicc_test::Slurp;
 using logicc_test::Spit;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using logicc_test::Has;
 
 // Bytes as a string, from hex digits ("80020003 00c600").
 std::string Hex(const std::string& digits) {

@@ -18,9 +18,7 @@ using logicc_test::Outcome;
 using logicc_test::Slurp;
 using logicc_test::Spit;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using logicc_test::Has;
 
 TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
   struct Case {

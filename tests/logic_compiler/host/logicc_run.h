@@ -31,6 +31,10 @@ struct Outcome {
 
 using plc_test::WithoutSourceLines;
 
+// Whether a run's output holds a part.
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 struct RunOptions {
   std::string input;          // standard input

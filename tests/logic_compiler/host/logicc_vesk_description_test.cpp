@@ -28,9 +28,7 @@ using logicc_test::Spit;
 
 using Bytes = std::vector<unsigned char>;
 
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using logicc_test::Has;
 
 // The code of a block file: after its header, whose length stands at
 // offset 2.
