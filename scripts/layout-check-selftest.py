@@ -22,9 +22,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 
 
 def load_checker():
-    spec = importlib.util.spec_from_file_location("layout_check", HERE / "layout-check.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("layout_check", HERE / "layout-check.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
