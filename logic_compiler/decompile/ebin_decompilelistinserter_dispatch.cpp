@@ -353,8 +353,11 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
     int ok;
     // A constant where the instruction writes its result is damage: no
     // compile writes one there, and the text form has no output that is
-    // not memory. The file is refused (8271).
-    if (op->output && op->area == MOX_CONST) return nullptr;
+    // not memory. The file is refused (8271). The drum is the exception: its
+    // builder gives an unused bit output back as the mask of every bit.
+    if (op->output && op->area == MOX_CONST &&
+        def->GetProxyRule() != logic_compiler::ebin_ids::kRuleDrum)
+      return nullptr;
     if (op->output) {
       while (out < kMaxProxyOperands && def->DoesThisOutputOperandRequireFlow(out)) ++out;
       ok = SetOutputOperandSizeBasedOnDefinition(op, def, static_cast<BYTE>(out)) &&

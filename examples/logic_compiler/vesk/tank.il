@@ -22,6 +22,6 @@ call 750 Speed INT#7 => Speed
 call 751 Start 1 2 => I
 call 752 Speed I => Speed I
 call 736 Table => Count
-call 638 Pulser Start INT#5 => Done Count
-call Pump Speed Start => Count
+call 638 Pulser Start INT#5 => Done Elapsed
+call Pump Speed Start => Elapsed
 return

@@ -689,7 +689,9 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
         m_matrixWalker)
       place = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
     const HInstructionDefinition* def = head->GetDefinition();
-    where = std::string(output ? "output " : "input ") + details->GetIdentifier() + " of " +
+    // A pin the set leaves unnamed is told by its side alone.
+    const std::string name = details->GetIdentifier();
+    where = std::string(output ? "output " : "input ") + (name.empty() ? "" : name + " ") + "of " +
             (def ? def->GetLDStr().GetString() : "the box");
   } else if ((IsContactKind(kind) && (kind < LADDER_CONTACT_FAULT || kind > LADDER_CONTACT_LOALARM)) ||
              logic_compiler::ebin_ids::IsCoilKind(kind)) {

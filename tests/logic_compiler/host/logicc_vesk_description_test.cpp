@@ -135,8 +135,12 @@ TEST(LogiccVeskDescription, VariablesHaveTheirDeclaredKinds) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Code(f / kPdt), (Bytes{0x37, 0x01, 0x1C, 0x1F, 0, 0, 0, 0, 0x01, 0x0D, 0x12, 0, 0, 0,
                                    0, 0x01, 0x39}));
+  // ADD takes INT: a DINT there is another type, not a room too small.
   r = Ladder(f, "* C:%I1 B:ADD - Q:%Q1\n| I:Big S/R O:%R5\n| I:%R2 S\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "x.lad:2:3: error 13032: Formal parm type mismatch: 'Big' is a DINT, "
+                         "input of ADD takes an INT."))
+      << r.err;
   EXPECT_FALSE(Has(r.err, "13068")) << r.err;
 
   std::filesystem::remove_all(f / "out");

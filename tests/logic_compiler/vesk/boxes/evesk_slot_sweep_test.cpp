@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ladder.h"
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_ladder_fixture.h"
@@ -447,10 +448,15 @@ TEST_F(SlotSweep, NoTwoBoxesWriteTheSameCode) {
     if (!def->IsSupportedInLD()) continue;
     if (def->IsParameterizedCall()) continue;  // a call of a block: the call prefix, no code
     std::string text;
-    if (def->HasInternalDataBuffer())
+    if (def->HasInternalDataBuffer()) {
       text = std::string("* - BD:") + def->Mnemonic() + "/L\n| . S/R O:%R7\n";
-    else
+    } else {
+      // The box drawn its whole height, its pins unwired.
+      ELadderFunctionHead shape;
+      shape.Create(const_cast<HInstructionDefinition*>(def));
       text = std::string("* - B:") + def->Mnemonic() + "/L\n";
+      for (int row = 1; row <= shape.GetHeight(); ++row) text += "| . S\n";
+    }
     SCOPED_TRACE(text);
     const auto outcome = Compile(text);
     std::uint16_t code = 0;

@@ -22,6 +22,7 @@ constexpr const char* kDescription =
     "var I INT %R7\nvar F REAL %R8\nvar Pos Point %R20\nvar Pts Point %R40 [3]\n"
     "var Count DINT symbolic\nvar Done BOOL symbolic\n"
     "var FST_EXE BOOL %S8\nvar Ptr DINT %W3\nvar Inst Pulse %R50\nvar SPts Point symbolic [3]\n"
+    "var Elapsed INT symbolic\n"
     "block Pump 2 1\n";
 
 class ILOperandsTest : public ILFixture {
@@ -154,7 +155,7 @@ TEST_F(ILOperandsTest, EachCallFormCompilesToItsBytes) {
        Bytes{0x3D, 0x36, 0x07, 0x0E, 0x00, 0x05} + L32(160) +
            Bytes{0x04, 0x01, 0x00, 0x09, 0x21, 0, 0, 0, 0},
        "SIZEOF: ten 16-bit elements are 160 bits"},
-      {"call 638 Inst Start INT#5 => Done Count\n",
+      {"call 638 Inst Start INT#5 => Done Elapsed\n",
        {0x2F, 0x3E, 0x30, 0x3D, 0x38, 0x06, 0x1E, 0x00, 0x09, 0x08, 0x62, 0, 0, 0, 0x06, 0x08,
         0x16, 0x01, 0, 0, 0, 0x02, 0x04, 0x05, 0x00, 0x09, 0x21, 0, 0, 0, 0, 0x08, 0x1F, 0, 0, 0,
         0, 0x01},

@@ -197,7 +197,7 @@ TEST_F(LadderCli, MessagesNameWhatTheyAreAbout) {
     const char* ladder;
     const char* message;
   } cases[] = {
-      {"* C:%I1 B:TMR Q:%Q1 Q:%Q2\n",
+      {"* C:%I1 B:TMR Q:%Q1 Q:%Q2\n| I:%R1 S/R O:%R2\n| I:%R3 S\n",
        "b.lad:1:15: error 13101: No power reaches this cell: the box TMR before it on the path "
        "takes the power flow and passes none on."},
       {"* C:%I1 Q:%Q1 Q:%Q2\n",
