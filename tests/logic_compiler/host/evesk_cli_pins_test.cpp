@@ -157,7 +157,7 @@ TEST_F(VeskCliPins, AnOperandOfAnotherTypeThanItsPlaceIsRefused) {
     const char* error;  // null: compiles
   } ladders[] = {
       {"* C:%I1 B:ADD Q:%Q1\n| I:VDI S/R O:%R11\n| I:%R2 S\n",
-       "b.lad:2:3: error 13032: Formal parm type mismatch: 'VDI' is a DINT, input  of ADD takes an "
+       "b.lad:2:3: error 13032: Formal parm type mismatch: 'VDI' is a DINT, input of ADD takes an "
        "INT."},
       {"* C:%I1 B:ADD Q:%Q1\n| I:VBO S/R O:%R11\n| I:%R2 S\n", "b.lad:2:3: error 13032: "},
       {"* C:%I1 B:ADD Q:%Q1\n| I:VUI S/R O:%R11\n| I:%R2 S\n", "b.lad:2:3: error 13032: "},
