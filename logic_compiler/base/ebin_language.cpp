@@ -145,11 +145,6 @@ bool LanguageModule::Lookup(unsigned id, std::string& text, int maxChars) const 
   return true;
 }
 
-const char* LanguagePackSetting() {
-  const char* v = std::getenv("LOGIC_COMPILER_LANGUAGE_PACK");
-  return v ? v : "";
-}
-
 std::string LocaleAbbreviation(const std::string& posixLocale, bool primaryOnly) {
   // The locale's own code first, its language's default last.
   const std::vector<std::string> codes = platform::LanguageCodes(posixLocale);

@@ -41,11 +41,8 @@ class LanguageModule {
 };
 
 // Settings read from the environment:
-//   LOGIC_COMPILER_LANGUAGE_PACK   the "Language Pack" value; read and kept,
-//                                  the process locale is never changed
 //   LOGIC_COMPILER_VERSION_LOG     the version-mismatch log (opened only if
 //                                  it exists; appended; never created)
-const char* LanguagePackSetting();
 
 // The three-letter code of the user's locale (LC_ALL, LC_MESSAGES, LANG in
 // this order; "C" and "POSIX" count as en_US), and of its primary language

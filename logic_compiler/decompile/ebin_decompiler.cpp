@@ -302,13 +302,6 @@ int EBin_DeCompiler::PeekNextInstruction(_InstructionProxy* proxy) {
   return m_pReader->SetFilePosition(position) ? 1 : InternalError(__LINE__);
 }
 
-int EBin_DeCompiler::MoveBackBytes(BYTE count) {
-  DWORD position = 0;
-  if (!m_pReader || !m_pReader->GetFilePosition(position) || position <= count)
-    return InternalError(__LINE__);
-  return m_pReader->SetFilePosition(position - count) ? 1 : InternalError(__LINE__);
-}
-
 int EBin_DeCompiler::SetConstantOperand(_OperandProxy*& operand, WORD value) {
   if (!operand) return InternalError(__LINE__);
   operand->area = MOX_CONST;

@@ -38,7 +38,6 @@ class EBin_DeCompiler : public CObject {
   virtual int DecodeNextInstruction(_InstructionProxy* proxy);
   // Decodes the next instruction and puts the read position back.
   int PeekNextInstruction(_InstructionProxy* proxy);
-  int MoveBackBytes(BYTE count);
 
   // Operand readers shared with the generation-2 decoder.
   int ReadWordOperand(_OperandProxy*& operand);
