@@ -20,6 +20,7 @@ struct [[nodiscard]] ReadResult {
   std::vector<std::string> inserts;
   int sourceLine = 0;   // a failure of the library: the line that found it
   long column = 0;      // 1-based column on line of what was refused; 0 for none
+  const char* reason = nullptr;  // a failure of the library: what was wrong (static text)
 
   bool Ok() const noexcept { return !refused; }
   // Not read for a fault of the library, not of the input.
@@ -40,10 +41,12 @@ struct [[nodiscard]] ReadResult {
   static ReadResult Refused(std::string text, long line = 0) {
     return Refused(0, line, {std::move(text)});
   }
-  // A failure of the library at this source line (__LINE__, nonzero).
-  static ReadResult Failed(int sourceLine) {
+  // A failure of the library at this source line (nonzero), with what was
+  // wrong (a static text, or null).
+  static ReadResult Failed(int sourceLine, const char* reason = nullptr) {
     ReadResult r = Refused(0, 0, {});
     r.sourceLine = sourceLine;
+    r.reason = reason;
     return r;
   }
   // The text of a refusal without a number.

@@ -10,6 +10,7 @@
 
 int EBin_ErrorReporter::iNumberOfErrors = 0;
 unsigned EBin_ErrorReporter::s_firstErrorNumber = 0;
+const char* EBin_ErrorReporter::s_lastFault = nullptr;
 
 namespace {
 // The console tab of the compiler.
@@ -34,6 +35,7 @@ void ToDebugChannel(const std::string& text) {
 EBin_ErrorReporter::EBin_ErrorReporter() {
   iNumberOfErrors = 0;
   s_firstErrorNumber = 0;
+  s_lastFault = nullptr;
 }
 
 void EBin_ErrorReporter::NoteNumber(unsigned code) {
@@ -90,7 +92,9 @@ int EBin_ErrorReporter::FirstError() { return iNumberOfErrors++ == 0 ? 1 : 0; }
 
 namespace logic_compiler {
 
-void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* unit) {
+void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* unit,
+                         const char* reason) {
+  if (reason) EBin_ErrorReporter::NoteFault(reason);
   if (reporter && !reporter->FirstError()) return;
   CString format;
   CString text;
@@ -99,6 +103,15 @@ void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* uni
     // arguments, else our own.
     const char* used = FormatMatches(format, "is") ? format.GetString() : kInternalErrorFallback;
     text.Format(used, line, unit ? unit : "");
+  }
+  if (reason) {
+    // The reason follows the sentence: "... of ebin_compiler: <reason>."
+    std::string own = text.GetString();
+    if (!own.empty() && own.back() == '.') own.pop_back();
+    own += own.empty() ? "" : ": ";
+    own += reason;
+    own += '.';
+    text = own.c_str();
   }
   if (reporter) {
     reporter->ReportDebugError(text);
@@ -110,7 +123,7 @@ void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* uni
 
 ReadResult ReportRead(EBin_ErrorReporter* reporter, ReadResult read, const char* unit) {
   if (read.Internal()) {
-    ReportInternalError(reporter, read.sourceLine, unit);
+    ReportInternalError(reporter, read.sourceLine, unit, read.reason);
   } else if (read.refused && reporter) {
     if (read.number == 0) {
       reporter->ReportError(read.Text().c_str());

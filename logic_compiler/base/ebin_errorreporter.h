@@ -43,9 +43,16 @@ class EBIN_EXPORT EBin_ErrorReporter : public CObject {
   // Errors counted since the last reporter was constructed.
   static int iNumberOfErrors;
 
+  // The reason of the last internal failure that named one since the last
+  // reporter was constructed (null for none): what the tests ask after a
+  // state no input should bring about.
+  static const char* LastFault() { return s_lastFault; }
+  static void NoteFault(const char* reason) { s_lastFault = reason; }
+
  private:
   static void NoteNumber(unsigned code);
   static unsigned s_firstErrorNumber;
+  static const char* s_lastFault;
 };
 
 namespace logic_compiler {
@@ -56,18 +63,47 @@ inline constexpr const char* kUnitCompiler = "ebin_compiler";
 inline constexpr const char* kUnitListWalker = "ebin_compilelistwalker";
 inline constexpr const char* kUnitConvertLd2Il = "ebin_convertld2il";
 
+// Why an operation of the library cannot go on: a state no input should
+// bring about (a null pointer, a table not made, an id the instruction set
+// does not know, a rule with no builder). Each unit names its reasons once,
+// as constants beside the code that meets them
+// (`constexpr Fault kNoWriter{"the code writer is not open"};`), and a
+// failure names one: `return InternalError(kNoWriter);`. The text says
+// what was wrong, in a few words, without a full stop.
+struct Fault {
+  const char* text;
+};
+
 // The internal-error procedure: with a reporter and FirstError 0, nothing
 // more; else message 8519 of the language module formatted with the line
 // and the unit goes to ReportDebugError, or to a message box without a
-// reporter.
-void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* unit);
+// reporter. A reason (may be null) follows the module's text
+// ("... at line 12 of ebin_compiler: the code writer is not open.") and is
+// kept as the reporter's LastFault.
+void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* unit,
+                         const char* reason = nullptr);
 
-// The procedure, then failure: `return InternalError(m_pReporter, 0,
-// __LINE__, kUnitCompileHelper);`
+// The procedure, then failure, at a line the caller fixes:
+// `return InternalError(m_pReporter, 0, kLineNoRungs, kUnitMatrixWalker);`
 template <class T>
 T InternalError(EBin_ErrorReporter* reporter, T failure, int line, const char* unit) {
   ReportInternalError(reporter, line, unit);
   return failure;
+}
+
+// The procedure for a named reason, then failure; the line is the caller's:
+// `return InternalError(m_pReporter, 0, kNoTable, kUnitCompileHelper);`
+template <class T>
+T InternalError(EBin_ErrorReporter* reporter, T failure, Fault why, const char* unit,
+                int line = __builtin_LINE()) {
+  ReportInternalError(reporter, line, unit, why.text);
+  return failure;
+}
+
+// A read that failed inside the library for a named reason, at the
+// caller's line: `return Failed(kNoBlock);`.
+inline ReadResult Failed(Fault why, int line = __builtin_LINE()) {
+  return ReadResult::Failed(line, why.text);
 }
 
 // Out of memory: error 8270 through the reporter, or string resource 8270

@@ -49,6 +49,10 @@ int EBin_Compiler::InternalError(int line) {
   return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
+int EBin_Compiler::InternalError(logic_compiler::Fault why, int line) {
+  return logic_compiler::InternalError(m_pReporter.get(), 0, why, kUnit, line);
+}
+
 bool EBin_Compiler::PutByte(std::uint32_t v) {
   return m_pWriter && m_pWriter->WriteOneByte(static_cast<std::uint8_t>(v)) != 0;
 }

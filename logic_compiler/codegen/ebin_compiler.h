@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_errorreporter.h"
 #include "base/ebin_format.h"
 
 // The CPU types of the older family are 0 to kMaxPlcType; kNoPlcType stands
@@ -67,6 +68,9 @@ class EBin_Compiler : public CObject {
 
   // The internal-error procedure with this unit's name; returns 0.
   int InternalError(int line);
+  // The same for a named reason, at the caller's line.
+  int InternalError(logic_compiler::Fault why,
+                    int line = __builtin_LINE());
   // Writes through the logic-file writer; nonzero on success.
   bool PutByte(std::uint32_t v);
   bool PutWordBE(std::uint32_t v);

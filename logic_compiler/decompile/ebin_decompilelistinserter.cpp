@@ -159,6 +159,10 @@ int EBin_DecompileListInserter::InternalError(int line) {
   return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
+int EBin_DecompileListInserter::InternalError(logic_compiler::Fault why, int line) {
+  return logic_compiler::InternalError(m_pReporter.get(), 0, why, kUnit, line);
+}
+
 int EBin_DecompileListInserter::ReportCode(unsigned code) {
   if (m_pReporter) m_pReporter->ReportError(code);
   return 0;

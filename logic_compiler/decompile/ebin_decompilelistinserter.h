@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
 #include "base/ebin_format.h"
 #include "base/ebin_readresult.h"
@@ -372,6 +373,9 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // ---- shared by the sources ----------------------------------------------
   // The internal-error procedure with this class's unit name; returns 0.
   int InternalError(int line);
+  // The same for a named reason, at the caller's line.
+  int InternalError(logic_compiler::Fault why,
+                    int line = __builtin_LINE());
   // A numbered error through the reporter; returns 0.
   int ReportCode(unsigned code);
   // A reader's refusal through the reporter (ReportRead), given back.

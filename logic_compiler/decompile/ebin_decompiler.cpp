@@ -213,6 +213,10 @@ int EBin_DeCompiler::InternalError(int line) {
   return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
 }
 
+int EBin_DeCompiler::InternalError(logic_compiler::Fault why, int line) {
+  return logic_compiler::InternalError(m_pReporter, 0, why, kUnit, line);
+}
+
 int EBin_DeCompiler::NotDecodable() {
   if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
   return 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_errorreporter.h"
 
 class GFileReaderWriter;
 
@@ -61,6 +62,9 @@ class EBin_DeCompiler : public CObject {
 
   // The internal-error procedure with this unit's name; returns 0.
   int InternalError(int line);
+  // The same for a named reason, at the caller's line.
+  int InternalError(logic_compiler::Fault why,
+                    int line = __builtin_LINE());
   // Reports 8271 (the instruction runs past the end of the file) unless
   // count more bytes can be read at the read position; nonzero when they can.
   int Need(DWORD count);

@@ -75,6 +75,10 @@ int EBin_CompileListWalker::InternalError(int line) {
   return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
+int EBin_CompileListWalker::InternalError(logic_compiler::Fault why, int line) {
+  return logic_compiler::InternalError(m_pReporter.get(), 0, why, kUnit, line);
+}
+
 EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu,
                                                ECompileType compileType, int freshStart)
     : m_bCompileType2(compileType == COMPILE_TYPE_IL_AS_LD ? 1 : 0),

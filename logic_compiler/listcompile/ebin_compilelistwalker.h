@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
 #include "base/ebin_format.h"
 #include "base/ebin_operandcontract.h"
@@ -178,6 +179,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   void DeleteLd2IlConversionList(std::unique_ptr<CPtrList>& list);
   // The internal-error procedure with this unit's name; returns 0.
   int InternalError(int line);
+  // The same for a named reason, at the caller's line.
+  int InternalError(logic_compiler::Fault why,
+                    int line = __builtin_LINE());
 
   // ---- list walk and rung map ----------------------------------------------
   int ConvertItemsInListToProxiesAndPassOn();

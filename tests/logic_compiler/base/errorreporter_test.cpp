@@ -106,6 +106,28 @@ TEST_F(ModuleFixture, InternalErrorWithoutReporterShowsTheFormattedText) {
   EXPECT_EQ(boxes.messages()[0].text, "failure at 42 in ebin_compiler");
 }
 
+// A named reason follows the module's sentence, takes the caller's line and
+// is kept as the last fault, also when the count already hides the text.
+TEST_F(ModuleFixture, ANamedReasonFollowsTheTextAndIsKept) {
+  UseModule("8519\tfailure at %d in %s.\n");
+  mfc::MessageRecorder boxes;
+  constexpr logic_compiler::Fault kNoTable{"the table is not made"};
+  const int line = __LINE__ + 1;
+  EXPECT_EQ(logic_compiler::InternalError<int>(nullptr, 0, kNoTable, "ebin_compiler"), 0);
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.messages()[0].text,
+            "failure at " + std::to_string(line) + " in ebin_compiler: the table is not made.");
+  EBin_ErrorReporter r;
+  EXPECT_EQ(EBin_ErrorReporter::LastFault(), nullptr) << "a new reporter forgets it";
+  constexpr logic_compiler::Fault kSecond{"a second fault"};
+  logic_compiler::InternalError(&r, 0, kNoTable, "ebin_compiler");
+  logic_compiler::InternalError(&r, 0, kSecond, "ebin_compiler");
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "a second fault");
+  const logic_compiler::ReadResult read = logic_compiler::Failed(kNoTable);
+  EXPECT_TRUE(read.Internal());
+  EXPECT_STREQ(read.reason, "the table is not made");
+}
+
 TEST_F(ModuleFixture, AModuleTextWithWrongConversionsIsNotUsedAsFormat) {
   UseModule("8519\tfailure %s at %d %n\n");
   mfc::MessageRecorder boxes;
