@@ -17,10 +17,13 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "codegen/ebin_compiler.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 DWORD EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt = 0;
 DWORD EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten = 0;
@@ -71,10 +74,6 @@ CString LocalMinutesSeconds() {
 
 }  // namespace
 
-int EBin_CompileListWalker::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
-}
-
 int EBin_CompileListWalker::InternalError(logic_compiler::Fault why, int line) {
   return logic_compiler::InternalError(m_pReporter.get(), 0, why, kUnit, line);
 }
@@ -91,7 +90,7 @@ EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefin
   m_dwPdtFirstByteNotToBeOverWritten = 0;
   if (!fill || !fill->pVarDecDoc || !fill->pInstructionSet || !fill->pFolderDoc || !cpu) {
     // No reporter yet: the text goes to a message box.
-    logic_compiler::ReportInternalError(nullptr, __LINE__, kUnit);
+    logic_compiler::InternalError(nullptr, 0, kNoDocuments, kUnit);
     return;
   }
   m_dwPlcType = static_cast<DWORD>(cpu->GetPlcType());
@@ -125,7 +124,7 @@ EBin_CompileListWalker::~EBin_CompileListWalker() {
   m_pHelper.reset();
   DeleteLd2IlConversionList(m_pKnownActions);
   DeleteLd2IlConversionList(m_pUnknownActions);
-  if (m_pProxy) logic_compiler::ReportInternalError(nullptr, __LINE__, kUnit);
+  if (m_pProxy) logic_compiler::InternalError(nullptr, 0, kProxyLeftOpen, kUnit);
 }
 
 // Frees the records of a conversion list and the list itself.
@@ -142,7 +141,7 @@ void EBin_CompileListWalker::DeleteLogicFile() {
 
 int EBin_CompileListWalker::CloseNobWriter() {
   if (!m_pNobWriter) return 1;
-  return m_pNobWriter->CloseFile() ? 1 : InternalError(__LINE__);
+  return m_pNobWriter->CloseFile() ? 1 : InternalError(kFileFailed);
 }
 
 int EBin_CompileListWalker::WriteRungMap() {
@@ -185,7 +184,7 @@ void EBin_CompileListWalker::RemoveStaleRungMap() {
 
 int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/) {
   if (!block || !m_pReporter || !m_pFill || m_dwPlcType > kMaxPlcType)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   m_pBlock = block;
   m_pFill->pBlockDoc = block;
   m_iDebug = SornRegGetDebugInt("DecompTextFile", 0);
@@ -226,7 +225,7 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
 int EBin_CompileListWalker::CompileBlockGuarded() {
   if (m_iDebug) TimeStampBegin();
   auto* content = static_cast<ETarvikListContent*>(m_pBlock->GetBlockContent(1));
-  if (!content) return InternalError(__LINE__);
+  if (!content) return InternalError(kBlockProperty);
   m_pList = content->GetDataList();
   m_bMainBlock = m_pBlock->IsMainBlock();
 
@@ -234,21 +233,21 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     EBlockHeader* header = m_pBlock->GetHeader();
     auto* schedule =
         header ? static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE)) : nullptr;
-    if (!schedule) return InternalError(__LINE__);
+    if (!schedule) return InternalError(kBlockProperty);
     EScheduleObject* object = schedule->GetScheduleObj();
-    if (!object) return InternalError(__LINE__);
+    if (!object) return InternalError(kBlockProperty);
     m_bTimedInterrupt = m_bIoInterrupt = object->IsScheduled();
   } else if (m_dwPlcType != kPlcTypeScheduling) {
     m_bPeriodicSubroutine = m_pBlock->ProjectHasPeriodicSubroutine();
   }
 
   DeleteLogicFile();
-  if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(__LINE__);
+  if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(kFileFailed);
 
   if (!m_pList || !GetBlockLanguage() || !GetPDTFileName(nullptr) || !GetLockStatus() ||
       !GetOutPutCFile() || !GetOtherClassesNeeded()) {
     TakeFailureRoad(1);
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   }
 
   if (m_iBlockLanguage == BLOCK_IL && m_dwPlcType == kPlcTypeGeneration2 &&
@@ -267,7 +266,7 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     if (m_pNobWriter && m_pNobWriter->LastError() && m_pszNobName)
       ReportWriteFailure(m_pszNobName, m_pNobWriter->LastError());
     TakeFailureRoad(1);
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   }
 
   DeleteLogicFile();
@@ -311,7 +310,7 @@ int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE
 // not place is the user's mistake: refused at the jump, before any code is
 // made (the fix-up at the end could only say that a label was missing).
 int EBin_CompileListWalker::CheckJumpsHaveLabels() {
-  if (!m_pList || !m_pHelper || !m_pFill) return InternalError(__LINE__);
+  if (!m_pList || !m_pHelper || !m_pFill) return InternalError(kNotSetUp);
   using namespace logic_compiler::ebin_ids;
   constexpr MoxInstrId kLabels[] = {kIdLabel, kIdLabelN},
                        kJumps[] = {kIdJump, kIdJumpN, kIdIlJumpTrue, kIdIlJumpFalse};
@@ -395,7 +394,7 @@ int EBin_CompileListWalker::GetBlockLanguage() {
   m_iBlockLanguage = 0;
   EBlockHeader* header = m_pBlock ? m_pBlock->GetHeader() : nullptr;
   auto* basic = header ? static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC)) : nullptr;
-  if (!basic) return InternalError(__LINE__);
+  if (!basic) return InternalError(kBlockProperty);
   switch (basic->GetBlockType()) {
     case BLOCK_LD:
       m_iBlockLanguage = m_bCompileType3 ? BLOCK_IL : BLOCK_LD;
@@ -407,27 +406,27 @@ int EBin_CompileListWalker::GetBlockLanguage() {
       m_iBlockLanguage = BLOCK_EXTERNAL_C;
       break;
     default:
-      return InternalError(__LINE__);
+      return InternalError(kLanguageNotKnown);
   }
   return 1;
 }
 
 int EBin_CompileListWalker::GetPDTFileName(const char* /*text*/) {
-  if (!m_pFolder) return InternalError(__LINE__);
+  if (!m_pFolder) return InternalError(kNotSetUp);
   m_pszBinaryName = nullptr;
   m_pszNobName = nullptr;
   m_strBinaryName = m_pFolder->GetBinaryName(m_pBlock);
   m_strNobName = m_strBinaryName;
   m_pszBinaryName = m_strBinaryName.GetString();
   if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2 && !m_bCompileType3) {
-    if (!LumoChangeExt(m_strNobName, kRungMapExtension)) return InternalError(__LINE__);
+    if (!LumoChangeExt(m_strNobName, kRungMapExtension)) return InternalError(kNoFileName);
     m_pszNobName = m_strNobName.GetString();
   }
   return 1;
 }
 
 int EBin_CompileListWalker::GetLockStatus() {
-  if (!m_pBlock) return InternalError(__LINE__);
+  if (!m_pBlock) return InternalError(kNotSetUp);
   m_eLockStatus = BINLOCK_NONE;
   EBlockHeader* header = m_pBlock->GetHeader();
   auto* lock = header ? static_cast<ELockProp*>(header->GetProperties(PROP_LOCK)) : nullptr;
@@ -436,7 +435,7 @@ int EBin_CompileListWalker::GetLockStatus() {
 }
 
 int EBin_CompileListWalker::GetOutPutCFile() {
-  if (!m_pReporter || !m_pszBinaryName) return InternalError(__LINE__);
+  if (!m_pReporter || !m_pszBinaryName) return InternalError(kNotSetUp);
   m_pLogicAccess.reset();
   m_pNobWriter.reset();
   m_pLogicAccess.reset(new (std::nothrow) GFileReaderWriter());
@@ -468,12 +467,12 @@ int EBin_CompileListWalker::GetOutPutCFile() {
   m_pLogicAccess.reset();
   DeleteLogicFile();
   m_pNobWriter.reset();
-  return created ? InternalError(__LINE__) : 0;
+  return created ? InternalError(kFileFailed) : 0;
 }
 
 int EBin_CompileListWalker::GetOtherClassesNeeded() {
   if (!m_pFill || !m_pFill->pInstructionSet || (!m_pLogicFile && !m_bCompileType2))
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   if (m_bCompileType3 && !m_pKnownActions) {
     m_pKnownActions.reset(new (std::nothrow) CPtrList());
     m_pUnknownActions.reset(new (std::nothrow) CPtrList());
@@ -497,22 +496,22 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
     return 0;
   }
   if (!m_pHelper->HelperIsInitialized(1) && !m_pHelper->Initialize(1))
-    return InternalError(__LINE__);
+    return InternalError(kHelperRefused);
   // The jump and label positions of an earlier block on this walker belong
   // to that block's file: the fix-up of this block must not see them.
   m_pHelper->DiscardFixupTables();
   if (!m_pProxy) m_pHelper->CreateInstructionProxy(m_pProxy);
   if (!m_pProxy || m_dwPlcType == kNoPlcType ||
       !m_pEncoder->AttachOutputFile(m_pLogicFile.get(), m_dwPlcType))
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   for (int i = 0; i < kMaxProxyOperands; ++i) {
     m_pSlot[i] = m_pProxy->operands[i];
-    if (!m_pSlot[i]) return InternalError(__LINE__);
+    if (!m_pSlot[i]) return InternalError(kNoSlot);
   }
   m_pHelper->SetPdtFileTypeMain(m_bMainBlock);
 
   if (!m_bFreshStart) {
-    if (!m_pszBinaryName) return InternalError(__LINE__);
+    if (!m_pszBinaryName) return InternalError(kNoFileName);
     GFileReaderWriter old;
     BYTE raw[2 * kHighestRefWordsInFile] = {};
     if (!old.OpenAndUseExistingFile(m_pszBinaryName, GFileHandler::kReadWrite) ||
@@ -524,35 +523,35 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
       SornFormatError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile, 0, text, "s",
                       m_pszBinaryName ? m_pszBinaryName : "");
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile, text.GetString());
-      return InternalError(__LINE__);
+      return InternalError(kRefused);
     }
     old.CloseFile();
     WORD words[kHighestRefWordsLoaded] = {};
     for (int i = 0; i < kHighestRefWordsInFile; ++i)
       words[i] = static_cast<WORD>(raw[2 * i] | (raw[2 * i + 1] << 8));
-    if (!m_pHelper->SetHighestReferenceUsedArray(words)) return InternalError(__LINE__);
+    if (!m_pHelper->SetHighestReferenceUsedArray(words)) return InternalError(kHelperRefused);
   }
-  if (!m_pHelper->SetBlockLockStatus(m_eLockStatus)) return InternalError(__LINE__);
+  if (!m_pHelper->SetBlockLockStatus(m_eLockStatus)) return InternalError(kHelperRefused);
   return 1;
 }
 
 int EBin_CompileListWalker::InitializeHeader() {
   if (!m_pEncoder || m_dwPlcType == kNoPlcType || !m_pBlock || !m_pHelper || m_iBlockLanguage == 0)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   BINLOCKSTATE status = m_pHelper->GetBlockLockStatus();
   EBlockHeader* header = m_pBlock->GetHeader();
-  if (!header) return InternalError(__LINE__);
+  if (!header) return InternalError(kBlockProperty);
   auto* lock = static_cast<ELockProp*>(header->GetProperties(PROP_LOCK));
   if (lock) {
     BlockLockInfo info{};
-    if (!lock->GetBlockLockInfo(&info)) return InternalError(__LINE__);
+    if (!lock->GetBlockLockInfo(&info)) return InternalError(kBlockProperty);
     status = static_cast<BINLOCKSTATE>(info.status);
     if (!m_pHelper->SetPassWordBytes(info.password) ||
         !m_pHelper->SetPassWordEncryptedByte(info.encryptedByte) ||
         !m_pHelper->SetPassWordTimeStampWord(info.timeStamp))
-      return InternalError(__LINE__);
+      return InternalError(kHelperRefused);
   } else if (m_iBlockLanguage != BLOCK_EXTERNAL_C) {
-    return InternalError(__LINE__);
+    return InternalError(kBlockProperty);
   }
   // The block's language is written as the document names it.
   static_assert(BLOCK_LD == logic_compiler::blockfile::kLanguageLD &&
@@ -560,15 +559,15 @@ int EBin_CompileListWalker::InitializeHeader() {
                 BLOCK_EXTERNAL_C == logic_compiler::blockfile::kLanguageExternalC);
   if (!m_pEncoder->WriteBlockHeader(m_dwPlcType, static_cast<std::uint32_t>(m_iBlockLanguage),
                                     static_cast<std::uint8_t>(status)))
-    return InternalError(__LINE__);
+    return InternalError(kEncoderFailed);
   if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2 &&
       !m_pEncoder->WriteNobHeader(m_pNobWriter.get()))
-    return InternalError(__LINE__);
+    return InternalError(kEncoderFailed);
   return 1;
 }
 
 int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
-  if (!m_pEncoder) return InternalError(__LINE__);
+  if (!m_pEncoder) return InternalError(kNotSetUp);
   if (m_iBlockLanguage != BLOCK_IL || m_bCompileType2 || !m_eBoolArea || !m_eIntArea ||
       !m_wBoolStart || !m_wIntStart)
     return 1;
@@ -578,7 +577,7 @@ int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
   // ENO and accumulator bits with it.
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_eBoolArea) &&
       (m_wBoolStart - 1) % kBitsPerByte != 0) {
-    if (!m_pReporter) return InternalError(__LINE__);
+    if (!m_pReporter) return InternalError(kNotSetUp);
     m_pReporter->ReportError(kErrBoolRegionStart);
     return 0;
   }
@@ -596,12 +595,12 @@ int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
       !m_pEncoder->EmitHintWithWordValue(kHintAccumulatorMaxNesting, m_wBoolMaxNesting, 1) ||
       !m_pEncoder->EmitHintRecord(kHintIntAccumulatorStart, &intRegion, 1) ||
       !m_pEncoder->EmitHintWithWordValue(kHintAccumulatorMaxNesting, m_wIntMaxNesting, 1))
-    return InternalError(__LINE__);
+    return InternalError(kEncoderFailed);
   return 1;
 }
 
 int EBin_CompileListWalker::AddAppropriateEndInstruction() {
-  if (!m_pProxy || !m_pCpu || !m_pEncoder) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pCpu || !m_pEncoder) return InternalError(kNotSetUp);
   if (m_iBlockLanguage == BLOCK_EXTERNAL_C) return 1;
   const MoxInstrId end = m_bMainBlock ? kIdEndMain : kIdEndSubroutine;
   if (m_bLabelBeforeEnd) {
@@ -609,33 +608,34 @@ int EBin_CompileListWalker::AddAppropriateEndInstruction() {
     if (!GetUniqueLabelNumber(label) ||
         !m_pEncoder->EmitHintWithWordValue(kHintConversionLabel, label, HintEnable()) ||
         !CreateConversionLabelBeforeRungMarker(label))
-      return InternalError(__LINE__);
+      return InternalError(kStepFailed);
   }
   if (!m_pHelper->SetThisInstructionProxyForThisId(end, m_pProxy) ||
       !CreateProxyForInstructionWithNoOperands())
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   return 1;
 }
 
 int EBin_CompileListWalker::FinalizeHeader() {
-  if (!m_pEncoder) return InternalError(__LINE__);
+  if (!m_pEncoder) return InternalError(kNotSetUp);
   if (m_iBlockLanguage == BLOCK_LD && !m_bCompileType2 &&
       !m_pEncoder->FinalizeNobFile(m_pNobWriter.get(), m_wRungCount))
-    return InternalError(__LINE__);
+    return InternalError(kEncoderFailed);
   if (m_bPeriodicSubroutine && !m_pHelper->SetMainForPeriodicSubroutine())
-    return InternalError(__LINE__);
+    return InternalError(kHelperRefused);
   if (m_bIoInterrupt && m_dwPlcType == kPlcTypeScheduling &&
       !m_pHelper->SetFunctionGroupsToIncludeSarnIOInterupt())
-    return InternalError(__LINE__);
+    return InternalError(kHelperRefused);
   if (m_bTimedInterrupt && m_dwPlcType == kPlcTypeScheduling &&
       !m_pHelper->SetFunctionGroupsToIncludeSarnTimedInterupt())
-    return InternalError(__LINE__);
-  if (!m_pEncoder->FinalizeBlockHeader(m_pCpu->GetMaxPdtFileSize())) return InternalError(__LINE__);
+    return InternalError(kHelperRefused);
+  if (!m_pEncoder->FinalizeBlockHeader(m_pCpu->GetMaxPdtFileSize()))
+    return InternalError(kEncoderFailed);
   return 1;
 }
 
 int EBin_CompileListWalker::CopyOverMemFile() {
-  if (!m_pLogicFile || !m_pszBinaryName) return InternalError(__LINE__);
+  if (!m_pLogicFile || !m_pszBinaryName) return InternalError(kNotSetUp);
   const auto length = static_cast<DWORD>(m_pLogicFile->GetLength());
   const BYTE* buffer = m_pLogicFile->Data().data();  // written from where it was made
   if (m_pImageOnly) {
@@ -657,13 +657,13 @@ int EBin_CompileListWalker::CopyOverMemFile() {
 
 int EBin_CompileListWalker::SetInternalCheckSums() {
   if (!m_pHelper || !m_pHelper->GetCheckSums(m_byCheckSum, m_wCheckSum))
-    return InternalError(__LINE__);
+    return InternalError(kHelperRefused);
   m_bCheckSumsValid = 1;
   return 1;
 }
 
 int EBin_CompileListWalker::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
-  if (!m_bCheckSumsValid) return InternalError(__LINE__);
+  if (!m_bCheckSumsValid) return InternalError(kChecksumsNotMade);
   checksumByte = m_byCheckSum;
   checksumWord = m_wCheckSum;
   return 1;

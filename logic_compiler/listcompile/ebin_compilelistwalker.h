@@ -177,9 +177,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Frees the position records of a conversion list; the list stays.
   void CleanUpLd2IlConversionList(CPtrList* list);
   void DeleteLd2IlConversionList(std::unique_ptr<CPtrList>& list);
-  // The internal-error procedure with this unit's name; returns 0.
-  int InternalError(int line);
-  // The same for a named reason, at the caller's line.
+  // The internal-error procedure with this unit's name for a named reason,
+  // at the caller's line; returns 0.
   int InternalError(logic_compiler::Fault why,
                     int line = __builtin_LINE());
 
@@ -226,8 +225,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateByProxyCurrentBooleanLoadConversionTemp();
   int IncrementConversionBooleanTempBeforeSetOperandProxy(_OperandProxy*& slot);
   int DecrementConversionBooleanTempAfterSetOperandProxy(_OperandProxy*& slot);
-  // The internal-error procedure with the conversion's unit name; 0.
-  int ConversionError(int line);
+  // The internal-error procedure with the conversion's unit name for a
+  // named reason, at the caller's line; 0.
+  int ConversionError(logic_compiler::Fault why, int line = __builtin_LINE());
   // Refuses the block with a numbered error (the conversion cannot take
   // it); 0.
   int RefuseConversion(unsigned code);
@@ -237,10 +237,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // An IL form that works on the integer accumulator where no integer is
   // loaded, or takes the accumulator of an enclosing nesting where none is
   // open: the numbered refusal (8305) of the current instruction, then the
-  // internal-error procedure of line (silent after it). NoOuter: the same
+  // internal-error procedure for why (silent after it). NoOuter: the same
   // when slot and the regions are there, else the internal error alone.
-  int RefuseIntegerNesting(int line);
-  int NoOuter(const _OperandProxy* slot, int line);
+  int RefuseIntegerNesting(logic_compiler::Fault why, int line = __builtin_LINE());
+  int NoOuter(const _OperandProxy* slot, logic_compiler::Fault why, int line = __builtin_LINE());
 
   // ---- LD-to-IL stores and direct-store converters
   // (ebin_convertld2il_stores.cpp) --------------------------------------------

@@ -7,6 +7,9 @@
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -43,11 +46,11 @@ int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
 }
 
 int EBin_CompileListWalker::WeHaveValidTempConversionRegions() {
-  return m_eTempArea != MOX_NONE ? 1 : InternalError(__LINE__);
+  return m_eTempArea != MOX_NONE ? 1 : InternalError(kNoTempRegion);
 }
 
 int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy*& slot) {
-  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   slot->area = m_eBoolArea;
   slot->kind = PROXY_OP_BOOL;
   slot->size = 2;
@@ -56,7 +59,7 @@ int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy*& slot) {
 }
 
 int EBin_CompileListWalker::SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy*& slot) {
-  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   if (m_sBoolLevel == -1) m_sBoolLevel = 0;
   slot->area = m_eBoolArea;
   slot->kind = PROXY_OP_BOOL;
@@ -66,7 +69,7 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentBooleanAccumulator(_Operand
 }
 
 int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandProxy*& slot) {
-  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   slot->area = m_eBoolArea;
   slot->kind = PROXY_OP_BOOL;
   slot->size = 2;
@@ -76,9 +79,9 @@ int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandPro
 
 int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot,
                                                                         unsigned char size) {
-  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   if (m_sIntLevel == -1) m_sIntLevel = 0;
-  if (m_wIntMaxNesting < m_sIntLevel) return InternalError(__LINE__);
+  if (m_wIntMaxNesting < m_sIntLevel) return InternalError(kNestingTooDeep);
   slot->area = m_eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
@@ -88,7 +91,8 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_Operand
 
 int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot,
                                                                          unsigned char size) {
-  if (!slot || !WeHaveValidAccumulatorRegions() || m_sIntLevel < 1) return NoOuter(slot, __LINE__);
+  if (!slot || !WeHaveValidAccumulatorRegions() || m_sIntLevel < 1)
+    return NoOuter(slot, kNoOuterNesting);
   slot->area = m_eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
@@ -100,39 +104,39 @@ int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_Operan
 
 int EBin_CompileListWalker::EmitSmallInstruction(int hint, MoxInstrId id,
                                                  const _OperandProxy& operand) {
-  if (!m_pEncoder || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pEncoder || !m_pHelper) return InternalError(kNotSetUp);
   if (hint != kNoHint &&
       !m_pEncoder->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), 0, HintEnable()))
-    return InternalError(__LINE__);
+    return InternalError(kEncoderFailed);
   _OperandProxy op = operand;
   _InstructionProxy small{};
   small.operands[0] = &op;
   _InstructionProxy* p = &small;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(id, p)) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, p)) return InternalError(kIdNotInSet);
   small.operandCount = 1;
-  return PassOffTheInstructionProxy(&small, 0) ? 1 : InternalError(__LINE__);
+  return PassOffTheInstructionProxy(&small, 0) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateAnIlStoreEno() {
   _OperandProxy eno{};
   _OperandProxy* p = &eno;
-  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(kStepFailed);
   return EmitSmallInstruction(kHintStoreEnoAfterFunction, kIdStore, eno);
 }
 
 int EBin_CompileListWalker::CreateAnIlLoadEno() {
   _OperandProxy eno{};
   _OperandProxy* p = &eno;
-  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(kStepFailed);
   return EmitSmallInstruction(kHintIlLoadEno, kIdLoad, eno);
 }
 
 int EBin_CompileListWalker::CreateAnIlBooleanAccumulator() {
-  if (!IlMode()) return InternalError(__LINE__);
+  if (!IlMode()) return InternalError(kNotIlCompile);
   if (!NextInstructionRequiresBooleanInput()) return 1;
   _OperandProxy eno{};
   _OperandProxy* p = &eno;
-  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(kStepFailed);
   return EmitSmallInstruction(kHintBoolAccumulatorFromEno, kIdLoad, eno);
 }
 
@@ -147,55 +151,55 @@ int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
 // ---- hand-off ---------------------------------------------------------------------
 
 int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno) {
-  if (!proxy || !proxy->definition || !m_pEncoder) return InternalError(__LINE__);
+  if (!proxy || !proxy->definition || !m_pEncoder) return InternalError(kNoProxy);
   if (!CheckWrittenSizes(proxy) || !CheckFetchedExtents(proxy)) return 0;
-  if (!m_pEncoder->CompileInstructionProxy(proxy)) return InternalError(__LINE__);
+  if (!m_pEncoder->CompileInstructionProxy(proxy)) return InternalError(kEncoderFailed);
   const HInstructionDefinition* def = proxy->definition;
   if (!IlMode() || noEno || !(def->IsFunction() || def->IsFunctionBlock()) ||
       !(def->InstructionHasNonEnoFlowOutput() || def->InstructionHasEnoFlowOutput()))
     return 1;
   _OperandProxy eno{};
   _OperandProxy* p = &eno;
-  if (!SetOperandProxyForEnoStorage(p)) return InternalError(__LINE__);
+  if (!SetOperandProxyForEnoStorage(p)) return InternalError(kStepFailed);
   return EmitSmallInstruction(kHintStoreEnoAfterFunction, kIdStore, eno);
 }
 
 // ---- list items --------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikComment(EFloatingComment* comment) {
-  if (!comment || !m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  if (!comment || !m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
   m_iCurrentId = kIdComment;
   if (!m_pHelper->SetThisInstructionProxyForThisId(kIdComment, m_pProxy))
-    return InternalError(__LINE__);
+    return InternalError(kIdNotInSet);
   _OperandProxy* slot = m_pSlot[0];
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
   slot->size = 2;
   slot->value = comment->GetCommentIndex();
   m_pProxy->operandCount = 1;
-  return PassOffTheInstructionProxy(m_pProxy, 0) ? 1 : InternalError(__LINE__);
+  return PassOffTheInstructionProxy(m_pProxy, 0) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikHint(EILHint* hint) {
   if (m_bCompileType2) return 1;
-  if (!hint || hint->GetMajor() != 0 || !m_pEncoder) return InternalError(__LINE__);
+  if (!hint || hint->GetMajor() != 0 || !m_pEncoder) return InternalError(kHintNotKnown);
   const int m = hint->GetMinor();
   if (!m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, static_cast<std::uint16_t>(m), 1))
-    return InternalError(__LINE__);
+    return InternalError(kEncoderFailed);
   if (m >= 0 && m <= kHintMinorBoolLast) return 1;
   if (m > kHintMinorBoolLast && m <= kHintMinorIntLast) {
-    if (m_sIntLevel < 0) return InternalError(__LINE__);
+    if (m_sIntLevel < 0) return InternalError(kNoIntegerLoaded);
     ++m_sIntLevel;
     return 1;
   }
-  return InternalError(__LINE__);
+  return InternalError(kHintNotKnown);
 }
 
 // ---- complex loads and stores ---------------------------------------------------------
 
 int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumulator) {
-  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
-  if (fromAccumulator && m_sIntLevel == -1) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
+  if (fromAccumulator && m_sIntLevel == -1) return InternalError(kNoIntegerLoaded);
   m_iCurrentId = emitted;
   _OperandProxy*& length = m_pSlot[1];
   length->area = MOX_CONST;
@@ -205,7 +209,7 @@ int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumula
   const int counted = Generation2() ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
                                     : SetNumberOfOperands(m_pProxy, 3);
   if (!counted || !m_pHelper->SetThisInstructionProxyForThisId(emitted, m_pProxy))
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   int ok;
   if (fromAccumulator)
     ok = SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2) &&
@@ -214,7 +218,7 @@ int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumula
     ok = GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]) &&
          SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2);
   if (!ok || !CreateIlLdAlwaysOn() || !PassOffTheInstructionProxy(m_pProxy, 1))
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   return 1;
 }
 
@@ -232,7 +236,7 @@ int EBin_CompileListWalker::CreateProxyForComplexIntegerStore() {
 
 int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
   if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   const bool real = hint == kHintIlStoreReal;
   _OperandProxy*& length = m_pSlot[1];
   length->area = MOX_CONST;
@@ -247,7 +251,7 @@ int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
       // the two words of the accumulator the move reads
       !SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 4) || !CreateIlLdAlwaysOn() ||
       !PassOffTheInstructionProxy(m_pProxy, 1))
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   return 1;
 }
 
@@ -259,6 +263,9 @@ int EBin_CompileListWalker::CreateProxyForComplexRealStore() {
   return ComplexDoubleStore(kHintIlStoreReal);
 }
 
-int EBin_CompileListWalker::NoOuter(const _OperandProxy* slot, int line) {
-  return slot && WeHaveValidAccumulatorRegions() ? RefuseIntegerNesting(line) : InternalError(line);
+int EBin_CompileListWalker::NoOuter(const _OperandProxy* slot, logic_compiler::Fault why,
+                                    int line) {
+  if (!slot) return InternalError(kNoSlot, line);
+  return WeHaveValidAccumulatorRegions() ? RefuseIntegerNesting(why, line)
+                                         : InternalError(kNoAccumulator, line);
 }

@@ -7,7 +7,10 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -18,12 +21,12 @@ constexpr int kArrayMoveLengthSlot = 4;
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 // ---- array moves ------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForNormalArrayMove() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
   for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
   STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
@@ -36,7 +39,7 @@ int EBin_CompileListWalker::CreateProxyForNormalArrayMove() {
 // The source (slot 0) and destination (slot 5) of an array move cover the
 // elements of the length (slot 4), by the instruction's data type.
 int EBin_CompileListWalker::SizeArrayMoveOperands() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
   _OperandProxy*& length = m_pSlot[kArrayMoveLengthSlot];
   for (int k : {0, 5}) {
     int ok = 0;
@@ -46,7 +49,7 @@ int EBin_CompileListWalker::SizeArrayMoveOperands() {
     else if (type == DT_BYTE)
       ok = SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[k], length);
     else if (!SizeByElements(type, m_pSlot[k], length, ok))
-      return InternalError(__LINE__);
+      return InternalError(kStepFailed);
     STEP(ok);
   }
   return 1;
@@ -59,7 +62,7 @@ int EBin_CompileListWalker::SizeArrayMoveOperands() {
 // (the size setter has already reported it).
 int EBin_CompileListWalker::SizeBoolRangeOperand(_OperandProxy*& operand, _OperandProxy*& length,
                                                  int generation2Form) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoSlot);
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area)) {
     STEP(SetByteSizeOperandOneValueOperandTwo(operand, length));
     operand->kind = generation2Form ? PROXY_OP_BOOL : PROXY_OP_FUNC_BIT_OR_WORD;
@@ -145,7 +148,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   if (first->area != last->area) {
     refuseAtLastEnd();
     if (m_pReporter) m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoTwoAreas, nullptr);
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   }
   // The number of references from the first to the last end, on 16 bits.
   const auto n = static_cast<std::int16_t>(
@@ -164,7 +167,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
                       b.c_str());
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoReversed, text.GetString());
     }
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   }
   const bool constantBuffer = buffer->area == MOX_CONST;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(last->area)) {
@@ -185,7 +188,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
                         ref.c_str(), lower.c_str(), upper.c_str());
         m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoEndNotLastBit, text.GetString());
       }
-      return InternalError(__LINE__);
+      return InternalError(kRefused);
     }
     // The last end as written must lie in its area (its byte does then).
     std::uint32_t address = 0;

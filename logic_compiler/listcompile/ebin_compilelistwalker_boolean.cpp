@@ -8,7 +8,10 @@
 #include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -24,7 +27,7 @@ constexpr int kCounterPowerFlowInput = 1;
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::CreateProxyForInstructionWithNoOperands() {
   STEP(SetNumberOfOperands(m_pProxy, 0));
@@ -49,13 +52,13 @@ int EBin_CompileListWalker::CreateProxyForBooleanCoil() {
 int EBin_CompileListWalker::CreateProxyForTransitionCoil() { return CreateProxyForBooleanCoil(); }
 
 int EBin_CompileListWalker::CreateProxyForBooleanFixedBit() {
-  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
   _OperandProxy* slot = m_pSlot[0];
   slot->area = MOX_S;
   slot->kind = PROXY_OP_BOOL;
   const logic_compiler::format::FixedBitForm* form =
       logic_compiler::format::FindFixedBit(m_pProxy->id);
-  if (!form) return InternalError(__LINE__);
+  if (!form) return InternalError(kIdNotHandled);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(form->emitted, m_pProxy));
   slot->value = form->offset;
   STEP(SetNumberOfOperands(m_pProxy, 1));
@@ -64,7 +67,7 @@ int EBin_CompileListWalker::CreateProxyForBooleanFixedBit() {
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC3Control() {
-  if (!m_pProxy) return InternalError(__LINE__);
+  if (!m_pProxy) return InternalError(kNoProxy);
   const MoxInstrId id = m_pProxy->id;
   if (IlMode() && (id == kIdJump || id == kIdMcr || id == kIdCall)) STEP(CreateIlLdAlwaysOn());
   STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
@@ -74,7 +77,7 @@ int EBin_CompileListWalker::CreateProxyForKVTC3Control() {
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC2Comment() {
-  if (!m_pEncoder) return InternalError(__LINE__);
+  if (!m_pEncoder) return InternalError(kNotSetUp);
   STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
   STEP(m_pEncoder->EmitShortExtensionRecord(
       kExtensionComment, static_cast<std::uint16_t>(m_pSlot[0]->value & 0xFFFF)));
@@ -84,7 +87,7 @@ int EBin_CompileListWalker::CreateProxyForKVTC2Comment() {
 // ---- timers and counters ----------------------------------------------------------
 
 int EBin_CompileListWalker::InstanceSize(WORD& size) {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
   size = m_pProxy->definition->GetInstanceSize();
   if (size != 0) return 1;
   // The CPU's instruction set gives this timer or counter no control block:
@@ -94,11 +97,11 @@ int EBin_CompileListWalker::InstanceSize(WORD& size) {
                   m_pProxy->definition->Mnemonic());
   if (m_pReporter)
     m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoControlBlockSize, text.GetString());
-  return InternalError(__LINE__);
+  return InternalError(kRefused);
 }
 
 int EBin_CompileListWalker::SetTimerTypeConstant(_OperandProxy*& slot) {
-  if (!slot || !m_pHelper) return InternalError(__LINE__);
+  if (!slot || !m_pHelper) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
   slot->size = 2;
@@ -107,7 +110,7 @@ int EBin_CompileListWalker::SetTimerTypeConstant(_OperandProxy*& slot) {
 }
 
 int EBin_CompileListWalker::LoadBitOfSlot(_OperandProxy* slot) {
-  if (!slot || !m_pHelper) return InternalError(__LINE__);
+  if (!slot || !m_pHelper) return InternalError(kNoSlot);
   _OperandProxy bit{};
   _InstructionProxy load{};
   load.operands[0] = &bit;
@@ -150,7 +153,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdTimer() {
                                           m_pSlot[2]));
   STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
   STEP(PassOffTheInstructionProxy(m_pProxy, IlMode() ? 1 : 0));
-  return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(__LINE__);
+  return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LdCounter() {
@@ -164,7 +167,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdCounter() {
                                           m_pSlot[1]));
   STEP(SetNumberOfOperands(m_pProxy, 2));
   STEP(PassOffTheInstructionProxy(m_pProxy, 1));
-  return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(__LINE__);
+  return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForILTimerCounter() {

@@ -8,6 +8,9 @@
 #include "base/ebin_ruletable.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -224,7 +227,7 @@ int EBin_CompileListWalker::PostNotHandled(const char* form) {
 // order of the rule; a rule outside the table is posted as not handled.
 // Long as a table is: one row a rule, no logic between them.
 int EBin_CompileListWalker::CreateProxyForSimpleType() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(kNotSetUp);
   using W = EBin_CompileListWalker;
   static constexpr logic_compiler::RuleEntry<int (W::*)()> kBuilders[] = {
       {kRuleKvtc2ArrayMove, &W::CreateProxyForNormalArrayMove},
@@ -337,7 +340,7 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
 // order of the type; the timer and counter types choose theirs by rule.
 // Long as a table is: one row a type, no logic between them.
 int EBin_CompileListWalker::CreateProxyForComplexType() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(kNotSetUp);
   using W = EBin_CompileListWalker;
   static constexpr logic_compiler::RuleEntry<int (W::*)()> kBuilders[] = {
       {kComplexXorBlock, &W::CreateProxyForComplexXorBlock},

@@ -13,8 +13,11 @@
 #include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -37,8 +40,8 @@ void RemoveQuietly(const char* path) {
 
 ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const char* /*text*/) {
   if (!block || !m_pReporter || !m_pFill) {
-    InternalError(__LINE__);
-    return logic_compiler::WithFirstNumber(ReadResult::Failed(__LINE__));
+    InternalError(kNotSetUp);
+    return logic_compiler::WithFirstNumber(logic_compiler::Failed(kNotSetUp));
   }
   m_pBlock = block;
   m_pFill->pBlockDoc = block;
@@ -62,20 +65,20 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const
   m_pReporter->ReportError(kErrorException);
   DeleteLogicFile();
   RemoveQuietly(m_pszBinaryName);
-  return logic_compiler::WithFirstNumber(ReadResult::Failed(__LINE__));
+  return logic_compiler::WithFirstNumber(logic_compiler::Failed(kException));
 }
 
 ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
-  // A step that failed: the internal-error procedure at its line.
-  const auto failed = [this](int line) {
-    InternalError(line);
-    return ReadResult::Failed(line);
+  // A step that failed: the internal-error procedure for its reason, at its line.
+  const auto failed = [this](logic_compiler::Fault why, int line = __builtin_LINE()) {
+    InternalError(why, line);
+    return logic_compiler::Failed(why, line);
   };
   if (m_iDebug) TimeStampBegin();
   EBlockHeader* header = m_pBlock->GetHeader();
-  if (!header) return failed(__LINE__);
+  if (!header) return failed(kBlockProperty);
   auto* cprop = static_cast<ECProp*>(header->GetProperties(PROP_C));
-  if (!cprop) return failed(__LINE__);
+  if (!cprop) return failed(kBlockProperty);
   // An empty property leaves the stream empty: HandleExternalBlock refuses it.
   EBYTESTREAM image{};
   cprop->GetBinary(image);
@@ -83,9 +86,9 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   m_bMainBlock = m_pBlock->IsMainBlock();
   if (m_dwPlcType == kPlcTypeScheduling && !m_bMainBlock) {
     auto* schedule = static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE));
-    if (!schedule) return failed(__LINE__);
+    if (!schedule) return failed(kBlockProperty);
     EScheduleObject* object = schedule->GetScheduleObj();
-    if (!object) return failed(__LINE__);
+    if (!object) return failed(kBlockProperty);
     m_bTimedInterrupt = m_bIoInterrupt = object->IsScheduled();
   } else if (m_dwPlcType != kPlcTypeScheduling) {
     m_bPeriodicSubroutine = m_pBlock->ProjectHasPeriodicSubroutine();
@@ -93,10 +96,14 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
 
   DeleteLogicFile();
 
-  if (!GetBlockLanguage() || m_iBlockLanguage != BLOCK_EXTERNAL_C || !GetPDTFileName(nullptr) ||
-      !GetLockStatus() || !GetOutPutCFile() || !GetOtherClassesNeeded()) {
+  if (!GetBlockLanguage() || m_iBlockLanguage != BLOCK_EXTERNAL_C) {
     DeleteLogicFile();
-    return failed(__LINE__);
+    return failed(kNotExternalC);
+  }
+  if (!GetPDTFileName(nullptr) || !GetLockStatus() || !GetOutPutCFile() ||
+      !GetOtherClassesNeeded()) {
+    DeleteLogicFile();
+    return failed(kStepFailed);
   }
   // The image reader's result is reported here, once, as the walker's
   // internal errors are.
@@ -105,7 +112,7 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
            .Ok() ||
       !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
     DeleteLogicFile();
-    return failed(__LINE__);
+    return failed(kStepFailed);
   }
   DeleteLogicFile();
   if (m_iDebug) TimeStampEnd();
@@ -113,10 +120,11 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
 }
 
 ReadResult EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image) {
-  if (!image || !m_pLogicAccess || !m_pLogicFile || !m_pHelper) return ReadResult::Failed(__LINE__);
+  if (!image || !m_pLogicAccess || !m_pLogicFile || !m_pHelper)
+    return logic_compiler::Failed(kNotSetUp);
   // An empty image, one whose header is cut off or names no length, or one
   // shorter than its header says, is refused here.
-  if (!image->pBytes || image->dwSize == 0) return ReadResult::Failed(__LINE__);
+  if (!image->pBytes || image->dwSize == 0) return logic_compiler::Failed(kImageEmpty);
 
   CMemFile source(image->pBytes, image->dwSize, 0);
   GFileReaderWriter reader(&source);
@@ -124,18 +132,20 @@ ReadResult EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image)
   // The image's own header (a DOS executable's page fields) says how long
   // the image is; it must describe an image that lies inside the stream.
   if (!GetExternalFileHeaderStruct(&reader, &record, 0) || !reader.RewindFile())
-    return ReadResult::Failed(__LINE__);
-  if (record.pageCount == 0 && record.lastPageBytes != 0) return ReadResult::Failed(__LINE__);
+    return logic_compiler::Failed(kImageHeader);
+  if (record.pageCount == 0 && record.lastPageBytes != 0)
+    return logic_compiler::Failed(kImageHeader);
   DWORD size = DWORD{record.pageCount} * kExternalPageSize;
   if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
-  if (!m_pHelper->SetFunctionGroupsForExternalCBlock()) return ReadResult::Failed(__LINE__);
+  if (!m_pHelper->SetFunctionGroupsForExternalCBlock())
+    return logic_compiler::Failed(kHelperRefused);
 
   std::array<BYTE, kCopyPiece> piece{};
   for (DWORD left = size; left > 0;) {
     const DWORD n = std::min(left, kCopyPiece);
-    if (!reader.ReadNumberOfBytes(piece.data(), n) ||
-        !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), piece.data(), n))
-      return ReadResult::Failed(__LINE__);
+    if (!reader.ReadNumberOfBytes(piece.data(), n)) return logic_compiler::Failed(kImageCut);
+    if (!m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), piece.data(), n))
+      return logic_compiler::Failed(kFileFailed);
     m_pHelper->AddThisNumberOfBytesToLogicFileSize(n);
     left -= n;
   }

@@ -8,6 +8,9 @@
 
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -19,7 +22,7 @@ constexpr int kMinExponent = -126, kExponentBias = 127;
 }  // namespace
 
 int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy*& first, _OperandProxy*& second) {
-  if (!first || !second || first->area == MOX_NONE) return InternalError(__LINE__);
+  if (!first || !second || first->area == MOX_NONE) return InternalError(kSplitWithoutArea);
   NoteSplitOperand(first);
   first->size = second->size = 2;
   second->area = first->area;
@@ -38,7 +41,7 @@ int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy*& first, _Operan
 }
 
 int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _OperandProxy*& second) {
-  if (!first || !second || first->area == MOX_NONE) return InternalError(__LINE__);
+  if (!first || !second || first->area == MOX_NONE) return InternalError(kSplitWithoutArea);
   NoteSplitOperand(first);
   first->size = second->size = 2;
   second->area = first->area;
@@ -84,36 +87,36 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _Operan
 int EBin_CompileListWalker::FetchSplitDint(int input, int lo, int hi) {
   if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) ||
       !SplitDintOperandProxy(m_pSlot[lo], m_pSlot[hi]))
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   return 1;
 }
 
 int EBin_CompileListWalker::FetchSplitReal(int input, int lo, int hi) {
   if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) ||
       !SplitRealOperandProxy(m_pSlot[lo], m_pSlot[hi]))
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   return 1;
 }
 
 // ---- mask compare ------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForMaskCompareForm(int outputInSlot5, int outputInSlot6) {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
   for (int k = 0; k < 5; ++k)
-    if (!GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k])) return InternalError(__LINE__);
+    if (!GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k])) return InternalError(kStepFailed);
   // Output 0 is not in the code: a decompiled mask compare holds outputs 1
   // and 2 only.
   if (!GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot5, 0), 2,
                                            m_pSlot[5]) ||
       !GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot6, 0), 2,
                                            m_pSlot[6]))
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   int ok = 1;
   for (int k = 0; k < 3 && ok; ++k)
     if (!SizeByElements(m_pProxy->definition->GetDataType(), m_pSlot[k], m_pSlot[4], ok))
-      return InternalError(__LINE__);
+      return InternalError(kStepFailed);
   if (!ok || !SetNumberOfFunctionOperands(m_pProxy, 7) || !PassOffTheInstructionProxy(m_pProxy, 0))
-    return InternalError(__LINE__);
+    return InternalError(kStepFailed);
   return 1;
 }
 
@@ -128,7 +131,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2MaskCompare() {
 // ---- word and integer shapes -----------------------------------------------------------
 
 #define FILL_OR_FAIL(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::CreateProxyForNormalBitTestSetClr() {
   if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());

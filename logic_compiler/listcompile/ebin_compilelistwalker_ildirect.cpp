@@ -8,6 +8,9 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -19,12 +22,12 @@ constexpr int kMaskCompareLengthSlot = 4;
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 // The IL instruction id of the current definition; 0 when it has none (or
 // there is no definition).
 int EBin_CompileListWalker::IlDirectId(MoxInstrId& ilId) {
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(kNotSetUp);
   ilId = m_pProxy->definition->GetILInstrId();
   return 1;
 }
@@ -57,7 +60,7 @@ int EBin_CompileListWalker::IlMaskCompareForm(int outputInSlot5, int outputInSlo
   for (int k = 0; k < 3; ++k) {
     int ok = 0;
     if (!SizeByElements(m_pProxy->definition->GetDataType(), m_pSlot[k], length, ok))
-      return InternalError(__LINE__);
+      return InternalError(kStepFailed);
     STEP(ok);
   }
   STEP(PassOffTheInstructionProxy(m_pProxy, 0));
@@ -81,7 +84,7 @@ int EBin_CompileListWalker::CreateProxyForIlDirectDintRange() {
   STEP(FetchSplitDint(1, 4, 5));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(SetNumberOfOperands(m_pProxy, 6));
-  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() {
@@ -91,7 +94,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() {
   for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 4, m_pSlot[k]));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForIlDirectIntegerRange() {
@@ -101,7 +104,7 @@ int EBin_CompileListWalker::CreateProxyForIlDirectIntegerRange() {
   for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(SetNumberOfFunctionOperands(m_pProxy, 3));
-  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForDirectRealRelational() {
@@ -113,7 +116,7 @@ int EBin_CompileListWalker::CreateProxyForDirectRealRelational() {
   STEP(FetchSplitReal(1, 2, 3));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(SetNumberOfOperands(m_pProxy, 4));
-  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForDirectDintRelational() {
@@ -125,7 +128,7 @@ int EBin_CompileListWalker::CreateProxyForDirectDintRelational() {
   STEP(FetchSplitDint(1, 1, 3));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(SetNumberOfOperands(m_pProxy, 4));
-  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::IlDirectTwoInputs(unsigned short size) {
@@ -136,7 +139,7 @@ int EBin_CompileListWalker::IlDirectTwoInputs(unsigned short size) {
   STEP(GetNthInputWordAddressOperandProxy(1, size, m_pSlot[1]));
   STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
   STEP(SetNumberOfOperands(m_pProxy, 2));
-  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() {
@@ -163,7 +166,7 @@ int EBin_CompileListWalker::IlDirectSearch(int byteValue) {
   STEP(byteValue ? SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[0], m_pSlot[3])
                  : SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[3]));
   STEP(SetNumberOfFunctionOperands(m_pProxy, 5));
-  return FinishIlDirect(1) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForIlDirectSearch8() { return IlDirectSearch(1); }
@@ -186,7 +189,7 @@ int EBin_CompileListWalker::IlDirectTwoInputsIntoAccumulator(int sizedFromLength
   if (sizedFromLength) STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
   STEP(zeroByte ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
                 : SetNumberOfOperands(m_pProxy, 3));
-  return FinishIlDirect(0) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(0) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForILBitPos() {
@@ -206,7 +209,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
-  if (m_sIntLevel == -1) return RefuseIntegerNesting(__LINE__);
+  if (m_sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
@@ -215,11 +218,11 @@ int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
   STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2));
   STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2));
   STEP(SetNumberOfOperands(m_pProxy, 3));
-  return FinishIlDirect(0) ? 1 : InternalError(__LINE__);
+  return FinishIlDirect(0) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() {
-  if (m_sIntLevel == -1) return RefuseIntegerNesting(__LINE__);
+  if (m_sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);

@@ -14,7 +14,10 @@
 #include "codegen/ebin_compiler.h"
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -52,7 +55,7 @@ constexpr const char* kEndLabelName = "$__EOF__$";
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 // ---- the end label ----------------------------------------------------------------
 
@@ -71,7 +74,7 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
                       static_cast<int>(highest), static_cast<int>(logic_compiler::kMaxLabel));
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoConversionLabel, text.GetString());
     }
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   };
   if (m_wNextConversionLabel != kNoLabel) {
     if (m_wNextConversionLabel > logic_compiler::kMaxLabel) return noneLeft();
@@ -79,15 +82,15 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
     m_wCurrentConversionLabel = label;
     return 1;
   }
-  if (!m_pFill || !m_pFill->pControlTextIndexer) return InternalError(__LINE__);
+  if (!m_pFill || !m_pFill->pControlTextIndexer) return InternalError(kNotSetUp);
   int number = m_pFill->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
   // The block's own labels and jumps are numbers too, which the indexer
   // need not know: the labels handed out here start above all of them, so
   // that no jump of the block lands on one.
   WORD highest = 0;
-  if (!HighestLabelNumberOfBlock(highest)) return InternalError(__LINE__);
+  if (!HighestLabelNumberOfBlock(highest)) return InternalError(kStepFailed);
   if (number <= highest) number = highest + 1;
-  if (number < 0) return InternalError(__LINE__);
+  if (number < 0) return InternalError(kNoLabelLeft);
   if (number > static_cast<int>(logic_compiler::kMaxLabel)) return noneLeft();
   label = static_cast<WORD>(number);
   m_wNextConversionLabel = static_cast<WORD>(number + 1);
@@ -96,7 +99,7 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
 }
 
 int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD label) {
-  if (!m_pHelper) return InternalError(__LINE__);
+  if (!m_pHelper) return InternalError(kNotSetUp);
   _OperandProxy constant{};
   constant.area = MOX_CONST;
   constant.kind = PROXY_OP_INT_CONST;
@@ -116,7 +119,7 @@ int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD label) {
 // The working proxy switched to id, slot 0 a copy of operand (none when
 // null), its count set and handed over.
 int EBin_CompileListWalker::EmitIlStep(MoxInstrId id, const _OperandProxy* operand) {
-  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(id, m_pProxy));
   if (operand) {
     STEP(m_pSlot[0]);
@@ -129,7 +132,7 @@ int EBin_CompileListWalker::EmitIlStep(MoxInstrId id, const _OperandProxy* opera
 
 // Boolean accumulator slot k as the XOR and NOT sequences address it.
 int EBin_CompileListWalker::BooleanAccumulatorSlot(int k, _OperandProxy& slot) {
-  if (!WeHaveValidAccumulatorRegions()) return InternalError(__LINE__);
+  if (!WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   slot = _OperandProxy{};
   slot.area = m_eBoolArea;
   slot.kind = PROXY_OP_BOOL;
@@ -139,7 +142,7 @@ int EBin_CompileListWalker::BooleanAccumulatorSlot(int k, _OperandProxy& slot) {
 
 // The user error of a boolean form under compile type 2; always 0.
 int EBin_CompileListWalker::RefuseUnderCompileType2(unsigned code) {
-  if (!m_pReporter) return InternalError(__LINE__);
+  if (!m_pReporter) return InternalError(kNotSetUp);
   m_pReporter->ReportError(code);
   return 0;
 }
@@ -147,7 +150,7 @@ int EBin_CompileListWalker::RefuseUnderCompileType2(unsigned code) {
 // ---- returns, calls and jumps -------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForIlReturn() {
-  if (!m_pEncoder || !m_pSlot[0]) return InternalError(__LINE__);
+  if (!m_pEncoder || !m_pSlot[0]) return InternalError(kNotSetUp);
   STEP(m_pEncoder->EmitHintWithWordValue(kHintIlReturn, static_cast<std::uint16_t>(m_iCurrentId),
                                          HintEnable()));
   WORD label = 0;
@@ -180,7 +183,7 @@ int EBin_CompileListWalker::ReloadResultIfNeeded() {
 
 int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() {
   if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0] || !m_pSlot[1])
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   const MoxInstrId own = m_iCurrentId;
   MoxInstrId load = 0;
   if (own == kIlReturnTrue)
@@ -188,7 +191,7 @@ int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() {
   else if (own == kIlReturnFalse)
     load = kIdLoadNot;
   else
-    return InternalError(__LINE__);
+    return InternalError(kIdNotHandled);
   STEP(m_pEncoder->EmitHintWithWordValue(kHintConditionalReturn, static_cast<std::uint16_t>(own),
                                          HintEnable()));
   WORD label = 0;
@@ -207,7 +210,7 @@ int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() {
 // The conditional call (call = 1) and jump (call = 0).
 int EBin_CompileListWalker::ConditionalCallOrJump(int call) {
   if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0] || !m_pSlot[1])
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   const MoxInstrId own = m_iCurrentId;
   const MoxInstrId whenTrue = call ? kIlCallTrue : kIlJumpTrue;
   const MoxInstrId whenFalse = call ? kIlCallFalse : kIlJumpFalse;
@@ -217,7 +220,7 @@ int EBin_CompileListWalker::ConditionalCallOrJump(int call) {
   else if (own == whenFalse)
     load = kIdLoadNot;
   else
-    return InternalError(__LINE__);
+    return InternalError(kIdNotHandled);
   STEP(m_pEncoder->EmitHintWithWordValue(call ? kHintConditionalCall : kHintConditionalJump,
                                          static_cast<std::uint16_t>(own), HintEnable()));
   STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
@@ -239,7 +242,7 @@ int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return ConditionalC
 
 int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {
   if (m_bCompileType2) return RefuseUnderCompileType2(kErrXorUnderType2);
-  if (!m_pEncoder || !m_pSlot[0]) return InternalError(__LINE__);
+  if (!m_pEncoder || !m_pSlot[0]) return InternalError(kNotSetUp);
   const MoxInstrId own = m_iCurrentId;
   MoxInstrId a = 0, b = kIdLoadNot, c = 0;
   if (own == kIlXorBlock) {
@@ -249,7 +252,7 @@ int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {
     a = kIdAnd;
     c = kIdAndNot;
   } else {
-    return InternalError(__LINE__);
+    return InternalError(kIdNotHandled);
   }
   STEP(m_pEncoder->EmitHintWithWordValue(kHintXorBlock, static_cast<std::uint16_t>(own),
                                          HintEnable()));
@@ -270,7 +273,7 @@ int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {
 
 int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
   if (m_bCompileType2) return RefuseUnderCompileType2(kErrNotBlockUnderType2);
-  if (!m_pEncoder) return InternalError(__LINE__);
+  if (!m_pEncoder) return InternalError(kNotSetUp);
   const MoxInstrId own = m_iCurrentId;
   MoxInstrId combine = 0;
   if (own == kIlAndNotBlock)
@@ -278,7 +281,7 @@ int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
   else if (own == kIlOrNotBlock)
     combine = kIdOrBlock;
   else
-    return InternalError(__LINE__);
+    return InternalError(kIdNotHandled);
   STEP(m_pEncoder->EmitHintWithWordValue(kHintNotBlock, static_cast<std::uint16_t>(own),
                                          HintEnable()));
   _OperandProxy current{};
@@ -293,16 +296,16 @@ int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
 
 int EBin_CompileListWalker::CreateProxyForComplexXor() {
   const MoxInstrId own = m_iCurrentId;
-  if (own != kIlXorBit && own != kIlXorNotBit) return InternalError(__LINE__);
+  if (own != kIlXorBit && own != kIlXorNotBit) return InternalError(kIdNotHandled);
   STEP(WeHaveValidAccumulatorRegions());
   if (m_bCompileType2) return RefuseUnderCompileType2(kErrXorUnderType2);
-  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0]) return InternalError(__LINE__);
+  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0]) return InternalError(kNotSetUp);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
   STEP(SetNumberOfOperands(m_pProxy, 1));
   STEP(GetNthInputBitAddressOperandProxy(0, m_pSlot[0]));
   const _OperandProxy bit = *m_pSlot[0];
   const int k = m_sBoolLevel + 1;
-  if (m_wBoolMaxNesting < k + 1) return InternalError(__LINE__);
+  if (m_wBoolMaxNesting < k + 1) return InternalError(kNestingTooDeep);
   _OperandProxy a{}, b{};
   STEP(BooleanAccumulatorSlot(k, a));
   STEP(BooleanAccumulatorSlot(k + 1, b));
@@ -322,9 +325,9 @@ int EBin_CompileListWalker::CreateProxyForComplexXor() {
 int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() {
   STEP(WeHaveValidAccumulatorRegions());
   if (m_bCompileType2) return RefuseUnderCompileType2(kErrNotUnderType2);
-  if (!m_pEncoder) return InternalError(__LINE__);
+  if (!m_pEncoder) return InternalError(kNotSetUp);
   const int k = m_sBoolLevel + 1;
-  if (m_wBoolMaxNesting < k) return InternalError(__LINE__);
+  if (m_wBoolMaxNesting < k) return InternalError(kNestingTooDeep);
   _OperandProxy a{};
   STEP(BooleanAccumulatorSlot(k, a));
   STEP(m_pEncoder->EmitHintWithWordValue(kHintIlNot, static_cast<std::uint16_t>(m_iCurrentId), 1));

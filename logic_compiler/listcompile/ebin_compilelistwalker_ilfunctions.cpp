@@ -10,6 +10,9 @@
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -34,13 +37,13 @@ using logic_compiler::ebin_ids::kRuleMoveWordLength;
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 // ---- shared steps ----------------------------------------------------------------
 
 int EBin_CompileListWalker::IlFunctionIds(MoxInstrId& own, MoxInstrId& ilId) {
   if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   own = m_pProxy->definition->GetInstID();
   ilId = m_pProxy->definition->GetILInstrId();
   return 1;
@@ -237,7 +240,7 @@ int EBin_CompileListWalker::CreateProxyForILShift() {
 // The guard of these forms: the IL instruction id, and where level is set
 // an integer nesting level.
 int EBin_CompileListWalker::IlMathGuard(int needsLevel, MoxInstrId& ilId) {
-  if (needsLevel && m_sIntLevel == -1) return RefuseIntegerNesting(__LINE__);
+  if (needsLevel && m_sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
   return 1;
@@ -418,7 +421,7 @@ int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
 // ---- moves ------------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForComplexMove() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
   switch (static_cast<int>(m_pProxy->definition->GetProxyRule())) {
     case kRuleKvtc2IntOneInLength:
       return CreateProxyForKvtc2Move16();
@@ -439,7 +442,7 @@ int EBin_CompileListWalker::CreateProxyForComplexMove() {
 }
 
 int EBin_CompileListWalker::CreateProxyForMove16() {
-  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
   STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
   STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
   STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
@@ -451,7 +454,7 @@ int EBin_CompileListWalker::CreateProxyForMove16() {
     else if (m_pProxy->id == kIdMoveInteger)
       oneWord = kIdMoveOneInteger;
     else
-      return InternalError(__LINE__);
+      return InternalError(kIdNotHandled);
     STEP(m_pSlot[1]->area == MOX_CONST && m_pSlot[1]->kind == PROXY_OP_INT_CONST);
     STEP(SetNumberOfOperands(m_pProxy, 2));
     STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[2], m_pSlot[1]));

@@ -9,6 +9,9 @@
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -98,10 +101,10 @@ constexpr Layout kModbusTcp = {
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::FetchMotionItem(const EBinMotionItem& it, int slot, WORD instance) {
-  if (slot < 0 || slot + 1 >= kMaxProxyOperands) return InternalError(__LINE__);
+  if (slot < 0 || slot + 1 >= kMaxProxyOperands) return InternalError(kNoSlot);
   switch (it.fetch) {
     case Fetch::kByte:
       STEP(GetNthInputByteAddressOperandProxy(it.n, m_pSlot[slot]));
@@ -123,7 +126,7 @@ int EBin_CompileListWalker::FetchMotionItem(const EBinMotionItem& it, int slot, 
           it.n, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[slot]));
       return 1;
   }
-  return InternalError(__LINE__);
+  return InternalError(kIdNotHandled);
 }
 
 int EBin_CompileListWalker::CreateProxyForMotionLadder(const EBinMotionLayout& l) {
@@ -137,7 +140,7 @@ int EBin_CompileListWalker::CreateProxyForMotionLadder(const EBinMotionLayout& l
 
 int EBin_CompileListWalker::CreateProxyForMotionIl(const EBinMotionLayout& l) {
   if (!m_pProxy || !m_pProxy->definition || !m_pEncoder || !m_pHelper)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   const MoxInstrId ownId = m_pProxy->definition->GetInstID();
   const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
   const WORD instance = m_pProxy->definition->GetInstanceSize();

@@ -11,8 +11,11 @@
 #include "base/ebin_ids.h"
 #include "base/ebin_operandcontract.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -29,7 +32,8 @@ constexpr std::uint32_t kKeptWideConstantSize = 65535;
 
 int EBin_CompileListWalker::ApplyOperandContract() {
   m_pCheckedInstruction = nullptr;
-  if (!m_pCurrentInstruction || !m_pCurrentDefinition || !m_pFill) return InternalError(__LINE__);
+  if (!m_pCurrentInstruction || !m_pCurrentDefinition || !m_pFill)
+    return InternalError(kNoInstruction);
   EInstruction* instruction = m_pCurrentInstruction;
   tagProxyFillPtrs* fill = m_pFill;
   const auto inputs = static_cast<std::size_t>(instruction->GetInputOperandCount());
@@ -67,12 +71,12 @@ int EBin_CompileListWalker::ApplyOperandContract() {
     }
     return 1;
   }
-  if (refusal.number == 0) return InternalError(__LINE__);
+  if (refusal.number == 0) return InternalError(kContractWithoutNumber);
   // The host hears which operand the refusal concerns when the line comes.
   m_iRefusedOperand = refusal.k;
   m_bRefusedOutput = refusal.output ? 1 : 0;
   if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
-  return InternalError(__LINE__);
+  return InternalError(kRefused);
 }
 
 int EBin_CompileListWalker::RefuseNotCompiled(const char* why) {
@@ -82,7 +86,7 @@ int EBin_CompileListWalker::RefuseNotCompiled(const char* why) {
                     m_pProxy->definition->Mnemonic(), why);
     m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
   }
-  return InternalError(__LINE__);
+  return InternalError(kRefused);
 }
 
 void EBin_CompileListWalker::FitFetchedOperand(bool output, int n, _OperandProxy* slot) {
@@ -113,7 +117,7 @@ bool EBin_CompileListWalker::FetchOperand(bool output, int n, _OperandProxy* slo
 
 int EBin_CompileListWalker::RefuseUnreadOperands() {
   EInstruction* instruction = m_pCurrentInstruction;
-  if (!instruction || !m_pCurrentDefinition || !m_pFill) return InternalError(__LINE__);
+  if (!instruction || !m_pCurrentDefinition || !m_pFill) return InternalError(kNoInstruction);
   const auto inputs = static_cast<std::size_t>(instruction->GetInputOperandCount());
   const auto outputs = static_cast<std::size_t>(instruction->GetOutputOperandCount());
   const logic_compiler::InstructionSlots& slots =
@@ -127,18 +131,18 @@ int EBin_CompileListWalker::RefuseUnreadOperands() {
       const int n = static_cast<int>(k);
       if ((side ? instruction->FillinNthOutputOperandProxy(n, m_pFill, p)
                 : instruction->FillinNthInputOperandProxy(n, m_pFill, p)) == 0)
-        return InternalError(__LINE__);
+        return InternalError(kOperandNotFilled);
       // A power-flow place or a left-out operand holds no operand.
       if (op.area == MOX_WIRE || op.area == MOX_NONE) continue;
       const logic_compiler::OperandSlot* contract =
           logic_compiler::SlotOf(slots, inputs, outputs, side == 1, n);
-      if (!contract) return InternalError(__LINE__);
+      if (!contract) return InternalError(kNoContractSlot);
       logic_compiler::ContractRefusal refusal;
       logic_compiler::RefuseUnencoded(*m_pCurrentDefinition, *contract, op, refusal);
       m_iRefusedOperand = n;
       m_bRefusedOutput = side;
       if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
-      return InternalError(__LINE__);
+      return InternalError(kRefused);
     }
   }
   return 1;
@@ -149,8 +153,8 @@ int EBin_CompileListWalker::RefuseUnreadOperands() {
 int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
       !m_pFill->pBlockDoc || !m_pCurrentInstruction)
-    return InternalError(__LINE__);
-  if (!FetchOperand(false, n, slot)) return InternalError(__LINE__);
+    return InternalError(kNoSlot);
+  if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
   return 1;
 }
@@ -158,8 +162,8 @@ int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot)
 int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
       !m_pCurrentInstruction)
-    return InternalError(__LINE__);
-  if (!FetchOperand(true, n, slot)) return InternalError(__LINE__);
+    return InternalError(kNoSlot);
+  if (!FetchOperand(true, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, true, n);
   return 1;
 }
@@ -186,8 +190,8 @@ int EBin_CompileListWalker::OutputIndexPastLeftOut(int n, int leftOut) const {
 
 int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size,
                                                                _OperandProxy*& slot) {
-  if (!slot) return InternalError(__LINE__);
-  if (!GetNthInputOperandProxy(n, slot)) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
+  if (!GetNthInputOperandProxy(n, slot)) return InternalError(kStepFailed);
   // The size asked for, whatever the document left: an instance block keeps
   // its byte count.
   slot->size = size;
@@ -206,7 +210,7 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
                       constant.c_str(), "-32768 to 32767");
       if (m_pReporter)
         m_pReporter->ReportError(logic_compiler::ebin_ids::kErrConstantTooWide, text.GetString());
-      return InternalError(__LINE__);
+      return InternalError(kRefused);
     }
     slot->kind = PROXY_OP_WORD;
   }
@@ -215,17 +219,17 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
 
 int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned short size,
                                                                 _OperandProxy*& slot) {
-  if (!slot) return InternalError(__LINE__);
-  if (!GetNthOutputOperandProxy(n, slot)) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
+  if (!GetNthOutputOperandProxy(n, slot)) return InternalError(kStepFailed);
   slot->size = size;
   if (slot->kind == PROXY_OP_BOOL) slot->kind = PROXY_OP_WORD;
   return 1;
 }
 
 int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->size = 2;
-  if (!GetNthInputOperandProxy(n, slot)) return InternalError(__LINE__);
+  if (!GetNthInputOperandProxy(n, slot)) return InternalError(kStepFailed);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
   slot->size = 2;
@@ -233,8 +237,8 @@ int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _Opera
 }
 
 int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
-  if (!FetchOperand(false, n, slot)) return InternalError(__LINE__);
+  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(kNoSlot);
+  if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
   slot->kind = PROXY_OP_BYTE;
   slot->size = 1;
@@ -242,8 +246,8 @@ int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandPr
 }
 
 int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(__LINE__);
-  if (!FetchOperand(false, n, slot)) return InternalError(__LINE__);
+  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(kNoSlot);
+  if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
@@ -255,8 +259,8 @@ int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandPro
 int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
   if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
       !m_pCurrentInstruction)
-    return InternalError(__LINE__);
-  if (!FetchOperand(true, n, slot)) return InternalError(__LINE__);
+    return InternalError(kNoSlot);
+  if (!FetchOperand(true, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, true, n);
   if (slot->kind != PROXY_OP_INT_CONST) {
     slot->kind = PROXY_OP_BOOL;
@@ -360,7 +364,7 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
     m_bRefusedOutput = w.output ? 1 : 0;
     if (m_pReporter)
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrSizeNotAsWritten, text.GetString());
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   }
   return 1;
 }
@@ -390,7 +394,7 @@ int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) 
     m_iRefusedOperand = w.n;
     m_bRefusedOutput = w.output ? 1 : 0;
     if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   }
   return 1;
 }
@@ -398,21 +402,21 @@ int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) 
 // ---- counts ---------------------------------------------------------------------
 
 int EBin_CompileListWalker::SetNumberOfOperands(_InstructionProxy* proxy, unsigned char n) {
-  if (!proxy || n > kMaxProxyOperands) return InternalError(__LINE__);
+  if (!proxy || n > kMaxProxyOperands) return InternalError(kNoSlot);
   proxy->operandCount = n;
   return 1;
 }
 
 int EBin_CompileListWalker::SetNumberOfFunctionOperands(_InstructionProxy* proxy, unsigned char n) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   if (Generation2() && (n & 1)) return SetNumberOfOperandsAndAddZeroByte(proxy, n);
   return SetNumberOfOperands(proxy, n);
 }
 
 int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy,
                                                               unsigned char n) {
-  if (!proxy || n >= kMaxProxyOperands || !proxy->operands[n]) return InternalError(__LINE__);
-  if (!SetOperandProxyFor1ByteBinaryConst(proxy->operands[n], 0)) return InternalError(__LINE__);
+  if (!proxy || n >= kMaxProxyOperands || !proxy->operands[n]) return InternalError(kNoSlot);
+  if (!SetOperandProxyFor1ByteBinaryConst(proxy->operands[n], 0)) return InternalError(kStepFailed);
   proxy->operandCount = n + 1;
   return 1;
 }
@@ -420,14 +424,14 @@ int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy*
 // ---- sizes ----------------------------------------------------------------------
 
 int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short size) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->size = size;
   return 1;
 }
 
 int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two,
                                         std::uint16_t& v) {
-  if (!one || !two) return InternalError(__LINE__);
+  if (!one || !two) return InternalError(kNoSlot);
   if (two->area != MOX_CONST) {
     // The code sizes operand one from this length when it is compiled: a
     // length in memory is known only when the block runs.
@@ -442,7 +446,7 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
     LocateRefusedOperand(*two);
     if (m_pReporter)
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrLengthNotConstant, text.GetString());
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   }
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);
   return 1;
@@ -542,7 +546,7 @@ int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes(_Ope
 // ---- constants ------------------------------------------------------------------
 
 int EBin_CompileListWalker::SetOperandProxyFor1ByteBinaryConst(_OperandProxy*& slot, short value) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_BIN_CONST_1BYTE;
   slot->size = kOneByteConstantSize;
@@ -551,7 +555,7 @@ int EBin_CompileListWalker::SetOperandProxyFor1ByteBinaryConst(_OperandProxy*& s
 }
 
 int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot, short value) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_BIN_CONST_2BYTE;
   slot->size = kTwoByteConstantSize;
@@ -560,7 +564,7 @@ int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& s
 }
 
 int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_BIN_CONST_2BYTE;
   slot->size = kFilledBinaryConstantSize;
@@ -568,7 +572,7 @@ int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& s
 }
 
 int EBin_CompileListWalker::SetOperandProxyFor3ByteBinaryConst(_OperandProxy*& slot, short value) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
   slot->size = kTwoByteConstantSize;
@@ -577,7 +581,7 @@ int EBin_CompileListWalker::SetOperandProxyFor3ByteBinaryConst(_OperandProxy*& s
 }
 
 int EBin_CompileListWalker::SetOperandProxyForDINTConst(_OperandProxy*& slot) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_DINT_CONST;
   slot->size = kKeptWideConstantSize;
@@ -585,7 +589,7 @@ int EBin_CompileListWalker::SetOperandProxyForDINTConst(_OperandProxy*& slot) {
 }
 
 int EBin_CompileListWalker::SetOperandProxyForDWORDConst(_OperandProxy*& slot) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_DWORD_CONST;
   slot->size = kKeptWideConstantSize;
@@ -683,7 +687,7 @@ int EBin_CompileListWalker::HasCodeToConvert(const HInstructionDefinition& def) 
   return 0;
 }
 
-int EBin_CompileListWalker::RefuseIntegerNesting(int line) {
+int EBin_CompileListWalker::RefuseIntegerNesting(logic_compiler::Fault why, int line) {
   if (m_pReporter && m_pCurrentDefinition) {
     const char* why =
         m_sIntLevel < 0 ? "it works on the integer accumulator, and no integer is loaded before it"
@@ -697,5 +701,5 @@ int EBin_CompileListWalker::RefuseIntegerNesting(int line) {
                     m_pCurrentDefinition->Mnemonic(), why);
     m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
   }
-  return InternalError(line);
+  return InternalError(why, line);
 }

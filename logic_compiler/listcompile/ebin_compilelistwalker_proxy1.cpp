@@ -8,6 +8,9 @@
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -28,10 +31,10 @@ constexpr unsigned short kBlockOf32Bit = 4 * kBlockMoveElements;
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::SwitchToIlInstructionId() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(kNotSetUp);
   const MoxInstrId il = m_pProxy->definition->GetILInstrId();
   STEP(il != 0);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(il, m_pProxy));
@@ -63,7 +66,7 @@ int EBin_CompileListWalker::CreateProxyForKVTC2NonNestedMcr() {
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC2McrN() {
-  if (!m_pProxy) return InternalError(__LINE__);
+  if (!m_pProxy) return InternalError(kNoProxy);
   short extra = 0;
   if (m_pProxy->id == kIdMcr) {
     extra = kMcrOpens;
@@ -71,7 +74,7 @@ int EBin_CompileListWalker::CreateProxyForKVTC2McrN() {
   } else if (m_pProxy->id == kIdEndMcr) {
     extra = kMcrCloses;
   } else {
-    return InternalError(__LINE__);
+    return InternalError(kIdNotHandled);
   }
   STEP(SetOperandProxyFor1ByteBinaryConst(m_pSlot[1], extra));
   STEP(SetNumberOfOperands(m_pProxy, 2));
@@ -133,7 +136,7 @@ int EBin_CompileListWalker::CreateProxyForLDBitSequencer() {
 
 int EBin_CompileListWalker::TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length,
                                                      int isRegister) {
-  if (!slot) return InternalError(__LINE__);
+  if (!slot) return InternalError(kNoSlot);
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(slot->area)) {
     if (isRegister) {
       STEP(SetByteSizeOperandOneValueOperandTwo(slot, length));
@@ -149,7 +152,7 @@ int EBin_CompileListWalker::TypeShiftRegisterBitSlot(_OperandProxy*& slot, _Oper
 }
 
 int EBin_CompileListWalker::CreateProxyForShiftRegisterBit() {
-  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterBit) return InternalError(__LINE__);
+  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterBit) return InternalError(kIdNotHandled);
   STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[0]));
   STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
   STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[2]));
@@ -168,7 +171,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ShiftRegisterBit() {
 }
 
 int EBin_CompileListWalker::CreateProxyForShiftRegisterWord() {
-  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterWord) return InternalError(__LINE__);
+  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterWord) return InternalError(kIdNotHandled);
   for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, m_pSlot[k]));
   STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
   STEP(SetNumberOfOperands(m_pProxy, 4));
@@ -180,7 +183,7 @@ int EBin_CompileListWalker::CreateProxyForShiftRegisterWord() {
 // ---- DINT searches -----------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForDintSearchForm(int ilDirect) {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
   if (ilDirect) STEP(m_pProxy->definition->GetILInstrId() != 0);
   // The ladder form's output 0 (its power flow) is not in the code: a
   // decompiled search holds the index output only.
@@ -226,7 +229,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintSearch() {
 // ---- REAL into the integer accumulator ------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
   STEP(m_pProxy->definition->GetILInstrId() != 0);
   STEP(FetchSplitReal(0, 0, 1));
   STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 4));
@@ -256,7 +259,7 @@ int EBin_CompileListWalker::CreateProxyForLdSER() {
 }
 
 int EBin_CompileListWalker::CreateProxyForCommunicationRequestForm() {
-  if (!m_pProxy || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
   if (IlMode()) {
     STEP(CreateIlLdAlwaysOn());
     STEP(m_pProxy->definition && m_pHelper->SetThisInstructionProxyForThisId(

@@ -18,9 +18,12 @@
 #include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "lumo/gfile.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -57,7 +60,7 @@ WORD LE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 int EBin_CompileListWalker::CompileRung(EBlockDoc* block, unsigned rung, const char* /*text*/) {
   if (!block || !m_pReporter || !m_pFill || m_dwPlcType > kMaxPlcType)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   m_pBlock = block;
   m_pFill->pBlockDoc = block;
   m_byCheckSum = 0;
@@ -73,7 +76,7 @@ int EBin_CompileListWalker::CompileRung(EBlockDoc* block, unsigned rung, const c
   // the old one unless it was already written whole.
   m_pReporter->ReportError(kErrorException);
   DeleteLogicFile();
-  if (m_pszNobName && m_pNobWriter && !m_pNobWriter->CloseFile()) InternalError(__LINE__);
+  if (m_pszNobName && m_pNobWriter && !m_pNobWriter->CloseFile()) InternalError(kFileFailed);
   return 0;
 }
 
@@ -93,21 +96,21 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
     TimeStampBegin();
   }
   auto* content = static_cast<ETarvikListContent*>(m_pBlock->GetBlockContent(1));
-  if (!content) return InternalError(__LINE__);
+  if (!content) return InternalError(kBlockProperty);
   m_pList = content->GetDataList();
   m_bMainBlock = m_pBlock->IsMainBlock();
 
   DeleteLogicFile();
-  if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(__LINE__);
+  if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(kFileFailed);
 
-  auto failure = [this](int line) {
+  auto failure = [this](logic_compiler::Fault why, int line = __builtin_LINE()) {
     CloseAfterW4W();
-    return InternalError(line);
+    return InternalError(why, line);
   };
   // Only a ladder block with a rung map can be recompiled rung by rung.
   if (!m_pList || !GetBlockLanguage() || m_iBlockLanguage != BLOCK_LD || !GetPDTFileName(nullptr) ||
       !GetOutPutCFileAndNobFileForW4W() || !m_pLogicAccess)
-    return failure(__LINE__);
+    return failure(kStepFailed);
 
   DWORD size0 = 0, size1 = 0, end = 0, boundary = 0;
   int stoppedAtJump = 0;
@@ -119,14 +122,14 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
     RefuseRungPastRungMap(rung,
                           "the block file holds more than 65535 bytes after its preamble, which "
                           "the rung map's 16-bit rung starts do not reach; compile the whole block");
-    return failure(__LINE__);
+    return failure(kRefused);
   }
   if (!m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) || !GetOtherClassesNeeded() ||
       !SynchronizePdtNobAndTarvikList(rung, boundary) ||
       !ConvertItemsInRungToProxiesAndPassOn(rung, stoppedAtJump) ||
       !m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), end) || !FinalizeHeaderForW4W() ||
       !m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size1))
-    return failure(__LINE__);
+    return failure(kStepFailed);
 
   // The new code must end where the old rung ended (or, when the rung's
   // first jump stopped the recompile, not past it: the jump and what
@@ -138,16 +141,16 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
     SornFormatError(logic_compiler::ebin_ids::kErrRungLengthChanged, 0, text, "is", rung,
                     end > boundary ? "longer" : "shorter");
     m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungLengthChanged, text.GetString());
-    return failure(__LINE__);
+    return failure(kRefused);
   }
   // The rung's jump and what follows it keep their old bytes, and so do
   // the jumps of the other rungs: that holds only when the new code before
   // the jump has the old length and no label moved. A whole compile of the
   // block tells: its code must be the code made here, byte for byte.
   std::vector<BYTE> rungMap;
-  if (!MatchesWholeCompile(rung, rungMap)) return failure(__LINE__);
+  if (!MatchesWholeCompile(rung, rungMap)) return failure(kStepFailed);
 
-  if (!WriteRecompiledFiles(rungMap) || !SetInternalCheckSums()) return failure(__LINE__);
+  if (!WriteRecompiledFiles(rungMap) || !SetInternalCheckSums()) return failure(kStepFailed);
   if (!CloseAfterW4W()) return 0;
   if (m_iDebug) TimeStampEnd();
   return 1;
@@ -161,7 +164,7 @@ void EBin_CompileListWalker::RefuseRungPastRungMap(unsigned rung, const std::str
 }
 
 int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>& rungMap) {
-  if (!m_pLogicFile || !m_pFill || !m_pCpu || !m_pBlock) return InternalError(__LINE__);
+  if (!m_pLogicFile || !m_pFill || !m_pCpu || !m_pBlock) return InternalError(kNotSetUp);
   // A second walker compiles the block into memory; it zeroes the static
   // members and the error count on construction, which are kept here.
   const DWORD start = m_dwStartOfRecompiledRungInPdt;
@@ -208,7 +211,7 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>
 }
 
 int EBin_CompileListWalker::WriteRecompiledFiles(const std::vector<BYTE>& rungMap) {
-  if (!m_pszNobName || rungMap.empty()) return InternalError(__LINE__);
+  if (!m_pszNobName || rungMap.empty()) return InternalError(kNoFileName);
   // The rung map of the whole compile: its records and its checksum pair
   // describe the code now in the block file (the old map's pair covered the
   // old code). It is staged first and renamed after the block file: a
@@ -230,7 +233,7 @@ int EBin_CompileListWalker::WriteRecompiledFiles(const std::vector<BYTE>& rungMa
 }
 
 int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
-  if (!m_pszBinaryName || !m_pReporter) return InternalError(__LINE__);
+  if (!m_pszBinaryName || !m_pReporter) return InternalError(kNotSetUp);
   m_pLogicAccess.reset();
   m_pNobWriter.reset();
 
@@ -255,7 +258,7 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
       !local->GetFileSize(size) || size == 0 || size > kMaxBlockFileBytes) {
     local->CloseFile();
     dropAll();
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   }
   std::vector<BYTE> buffer;
   try {
@@ -263,39 +266,39 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
   } catch (const std::bad_alloc&) {
     local->CloseFile();
     dropAll();
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   }
   if (!local->ReadNumberOfBytes(buffer.data(), size) ||
       !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), buffer.data(), size)) {
     local->CloseFile();
     dropAll();
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   }
   local->CloseFile();
   local.reset();
 
   if (!m_pszNobName || !m_pNobWriter->OpenAndUseExistingFile(m_pszNobName, GFileHandler::kRead)) {
     dropAll();
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   }
   return m_pLogicFile && m_pLogicAccess && m_pNobWriter ? 1 : 0;
 }
 
 int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD& boundary) {
   if (!m_pNobWriter || !m_pLogicFile || !m_pLogicAccess || !m_pHelper || !m_pList)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   boundary = 0;
 
   const std::uint64_t record = std::uint64_t{kNobRecordBase} + std::uint64_t{8} * rung;
   WORD count = 0, first = 0, start = 0, length = 0, index = 0;
   if (!m_pNobWriter->SetFilePosition(kNobRungCount) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(count))
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   // A rung the map holds no record of is the caller's number, told.
   if (rung > count) {
     RefuseRungPastRungMap(rung, "the rung map holds " + std::to_string(count) +
                                     (count == 1 ? " rung" : " rungs"));
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   }
   if (record > 0xFFFFFFFFu || !m_pNobWriter->SetFilePosition(kNobFirstRecordStart) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(first) ||
@@ -303,10 +306,10 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
       !m_pNobWriter->ReadTwoByteWordByteSwapped(start) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(length) ||
       !m_pNobWriter->ReadTwoByteWordByteSwapped(index))
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   // Rung 0 reads header bytes as a record and fails here.
   if (first != bf::kHeaderSize || start < bf::kHeaderSize || length == 0)
-    return InternalError(__LINE__);
+    return InternalError(kRungMapDamaged);
 
   const DWORD s = DWORD{start} + bf::kPreambleSize;
   boundary = s + length;
@@ -318,33 +321,33 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
   if (!m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kCodeSizePosition) ||
       !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), raw, 2) ||
       !m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kHighestRefPosition))
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   const DWORD codeSize = LE16(raw);
-  if (codeSize == 0) return InternalError(__LINE__);
+  if (codeSize == 0) return InternalError(kRungMapDamaged);
   m_dwOldCodeSize = codeSize;
   // The rung must lie inside the code area, which runs from the end of the
   // header for code-size bytes: a rung map that does not belong to this
   // block file would otherwise let the rung overwrite the end instruction.
   if (codeSize + bf::kCodeStart <= s || boundary > codeSize + bf::kCodeStart)
-    return InternalError(__LINE__);
+    return InternalError(kRungMapDamaged);
 
   WORD words[kHighestRefWordsLoaded] = {};
   if (!m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), raw, sizeof raw))
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   for (int i = 0; i < kHighestRefWordsInFile; ++i) words[i] = LE16(&raw[2 * i]);
   if (!m_pHelper->SetHighestReferenceUsedArray(words) ||
       !m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), s))
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
 
   // To the rung's marker; every label, MCR and jump before it is named to
   // the control-text indexer on the way, in list order.
   POSITION pos = m_pList->GetHeadPosition();
-  if (!pos) return InternalError(__LINE__);
+  if (!pos) return InternalError(kNoItem);
   unsigned passed = 0;
   while (pos) {
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
     pos = EProgramDataList::NextOf(pos);
-    if (!item) return InternalError(__LINE__);
+    if (!item) return InternalError(kNoItem);
     if (item->GetClassType() == TARVIK_INSTRUCTION) {
       auto* instruction = static_cast<EInstruction*>(item);
       const bool mcr = instruction->IsMCR() != 0;
@@ -364,15 +367,15 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
       return 1;
     }
   }
-  return InternalError(__LINE__);
+  return InternalError(kRungNotInList);
 }
 
 int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
                                                                  int& stoppedAtJump) {
   stoppedAtJump = 0;
-  if (!m_posNext || !m_pList) return InternalError(__LINE__);
+  if (!m_posNext || !m_pList) return InternalError(kNoItem);
   m_posCurrent = m_posNext;
-  if (!m_pList->GetAt(m_posCurrent)) return InternalError(__LINE__);
+  if (!m_pList->GetAt(m_posCurrent)) return InternalError(kNoItem);
   m_posNext = EProgramDataList::NextOf(m_posCurrent);
   for (;;) {
     auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
@@ -387,7 +390,7 @@ int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
     constexpr int kGoOn = -1;
     const int done = VisitTarvikItem(
         item, TarvikOverloads{
-                  [&](EEndItem*) { return InternalError(__LINE__); },
+                  [&](EEndItem*) { return InternalError(kItemNotTaken); },
                   [&](EILHint*) { return refuse("an IL hint"); },
                   [&](EFloatingComment*) { return refuse("a comment"); },
                   [&](EInstruction* instruction) {
@@ -408,9 +411,9 @@ int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
 }
 
 int EBin_CompileListWalker::FinalizeHeaderForW4W() {
-  if (!m_pLogicAccess || !m_pLogicFile || !m_pHelper) return InternalError(__LINE__);
+  if (!m_pLogicAccess || !m_pLogicFile || !m_pHelper) return InternalError(kNotSetUp);
   const DWORD* highest = m_pHelper->GetHighestReferenceUsedArray();
-  if (!highest) return InternalError(__LINE__);
+  if (!highest) return InternalError(kHelperRefused);
   BYTE raw[2 * kHighestRefWordsInFile] = {};
   for (int i = 0; i < kHighestRefWordsInFile; ++i) {
     raw[2 * i] = static_cast<BYTE>(highest[i]);
@@ -421,7 +424,7 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
   BYTE old[4] = {};
   if (!m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kGroupsPosition) ||
       !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), old, sizeof old))
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   const DWORD groups = ((DWORD{LE16(old)} << 16) | LE16(old + 2)) |
                        m_pHelper->GetFunctionGroupsNeeded();
   const BYTE merged[4] = {static_cast<BYTE>(groups >> 16), static_cast<BYTE>(groups >> 24),
@@ -438,6 +441,6 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
       !m_pLogicAccess->SetFilePosition(kChecksumBytePosition) ||
       !m_pLogicAccess->WriteOneByte(checksumByte) ||
       !m_pLogicAccess->WriteTwoByteWordByteSwapped(checksumWord))
-    return InternalError(__LINE__);
+    return InternalError(kFileFailed);
   return 1;
 }

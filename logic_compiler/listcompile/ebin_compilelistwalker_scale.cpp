@@ -6,6 +6,9 @@
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -24,7 +27,7 @@ constexpr int kHoldInput2 = 14, kHoldInput3 = 15;
 }  // namespace
 
 #define STEP(cond) \
-  if (!(cond)) return InternalError(__LINE__)
+  if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::CreateProxyForNormalScale16() {
   for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
@@ -35,7 +38,7 @@ int EBin_CompileListWalker::CreateProxyForNormalScale16() {
 }
 
 int EBin_CompileListWalker::CreateProxyForILScale16() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(kNotSetUp);
   // An instruction of this type without an IL form has nothing to emit:
   // refused before its hint is written.
   STEP(m_pProxy->definition->GetILInstrId() != 0);
@@ -75,7 +78,7 @@ int EBin_CompileListWalker::CreateProxyForSarnLdDrum() {
 
 int EBin_CompileListWalker::CreateProxyForForSarnIlDrum() {
   if (!m_pProxy || !m_pProxy->definition || !m_pEncoder || !m_pHelper)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   // Read before the working proxy becomes the Boolean load.
   const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
   STEP(ilId != 0);

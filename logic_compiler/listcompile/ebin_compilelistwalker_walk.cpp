@@ -9,8 +9,11 @@
 #include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -33,13 +36,13 @@ using logic_compiler::format::kAlwaysOnOffset;
 }  // namespace
 
 int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
-  if (!m_pList || !m_pBlock) return InternalError(__LINE__);
+  if (!m_pList || !m_pBlock) return InternalError(kNotSetUp);
   if (m_pList->IsEmpty()) return 1;
   if (m_bCompileType3) return ConvertLdItemsInListToILProxiesAndPassOn();
 
   m_posCurrent = m_posNext = m_pList->GetHeadPosition();
   m_wItemNumber = 0;
-  if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return InternalError(__LINE__);
+  if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return InternalError(kNoItem);
   m_posNext = EProgramDataList::NextOf(m_posCurrent);
 
   for (;;) {
@@ -47,7 +50,7 @@ int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
     ++m_wItemNumber;
     const int ok = VisitTarvikItem(
         item, TarvikOverloads{
-                  [&](EEndItem*) { return InternalError(__LINE__); },
+                  [&](EEndItem*) { return InternalError(kItemNotTaken); },
                   [&](EILHint* hint) { return CreateProxyForCurrentTarvikHint(hint); },
                   [&](EFloatingComment* comment) {
                     return CreateProxyForCurrentTarvikComment(comment);
@@ -73,7 +76,7 @@ int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction* instruction) {
   if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
   m_pCurrentInstruction = instruction;
   m_pCheckedInstruction = nullptr;
   m_pCurrentDefinition = nullptr;
@@ -89,11 +92,11 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
                       none->Mnemonic(), "it has no code of its own in this CPU's instruction set");
       m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
     }
-    return InternalError(__LINE__);
+    return InternalError(kRefused);
   }
   if (!m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) ||
       !m_pProxy->definition)
-    return InternalError(__LINE__);
+    return InternalError(kIdNotInSet);
   m_pCurrentDefinition = m_pProxy->definition;
   m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
   int ok;
@@ -128,12 +131,12 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
     ok = CreateProxyForSimpleType();
   else
     ok = CreateProxyForComplexType();
-  if (!ok) return InternalError(__LINE__);
+  if (!ok) return InternalError(kStepFailed);
   return RefuseUnreadOperands();
 }
 
 int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
-  if (!m_pList) return InternalError(__LINE__);
+  if (!m_pList) return InternalError(kNotSetUp);
   POSITION pos = m_posNext;
   if (!pos || !m_pList->GetAt(pos)) return 0;
   for (; pos; pos = EProgramDataList::NextOf(pos)) {
@@ -147,10 +150,10 @@ int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
     }
     if (cls != TARVIK_INSTRUCTION) continue;
     const MoxInstrId id = static_cast<EInstruction*>(item)->GetInstructionIndex();
-    if (id < 0) return InternalError(__LINE__);
+    if (id < 0) return InternalError(kIdNotInSet);
     HInstructionDefinition* def = nullptr;
     if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
-      return InternalError(__LINE__);
+      return InternalError(kIdNotInSet);
     const int effect = def->GetAccumulatorEffect();
     if (TakesBooleanAccumulator(effect)) return 1;
     if (m_bCompileType3 && (def->GetInstID() == kIdJump || def->GetInstID() == kIdJumpN)) return 1;
@@ -171,38 +174,38 @@ EInstruction* EBin_CompileListWalker::PreviousInstruction() {
 }
 
 int EBin_CompileListWalker::PreviousInstructionIsFunctionOrFunBlk() {
-  if (!m_pList) return InternalError(__LINE__);
+  if (!m_pList) return InternalError(kNotSetUp);
   EInstruction* previous = PreviousInstruction();
   if (!previous) return 0;
   const MoxInstrId id = previous->GetInstructionIndex();
-  if (id < 0) return InternalError(__LINE__);
+  if (id < 0) return InternalError(kIdNotInSet);
   HInstructionDefinition* def = nullptr;
   if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
-    return InternalError(__LINE__);
+    return InternalError(kIdNotInSet);
   return def->IsFunction() || def->IsFunctionBlock() ? 1 : 0;
 }
 
 int EBin_CompileListWalker::PreviousInstructionIsLoadAlwaysOn() {
-  if (!m_pFill || !m_pList) return InternalError(__LINE__);
+  if (!m_pFill || !m_pList) return InternalError(kNotSetUp);
   EInstruction* previous = PreviousInstruction();
   if (!previous) return 0;
   const MoxInstrId id = previous->GetInstructionIndex();
-  if (id < 0) return InternalError(__LINE__);
+  if (id < 0) return InternalError(kIdNotInSet);
   if (id == kIdLoadAlwaysOn) return 1;
   if (id != kIdLoad) return 0;
   _OperandProxy operand{};
   _OperandProxy* p = &operand;
-  if (!previous->FillinNthInputOperandProxy(0, m_pFill, p)) return InternalError(__LINE__);
+  if (!previous->FillinNthInputOperandProxy(0, m_pFill, p)) return InternalError(kOperandNotFilled);
   return operand.area == MOX_S && (operand.value & 0xFFFF) == kAlwaysOnOffset ? 1 : 0;
 }
 
 // ---- rung map records ---------------------------------------------------------
 
 int EBin_CompileListWalker::StartNewNobFileRungEntry() {
-  if (!m_pLogicAccess || !m_pNobWriter) return InternalError(__LINE__);
+  if (!m_pLogicAccess || !m_pNobWriter) return InternalError(kNotSetUp);
   for (WORD& w : m_wRungRecord) w = 0;
   DWORD p = 0;
-  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), p)) return InternalError(__LINE__);
+  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), p)) return InternalError(kFileFailed);
   m_wRungRecord[0] = static_cast<WORD>(p - kPreambleSize);
   if (m_bFreshStart) m_wRungRecord[2] = m_wItemNumber;
   m_dwRungStart = p;
@@ -211,16 +214,16 @@ int EBin_CompileListWalker::StartNewNobFileRungEntry() {
 }
 
 int EBin_CompileListWalker::FinishPreviousNobFileRungEntry() {
-  if (!m_pLogicAccess || !m_bRungRecordOpen || !m_pNobWriter) return InternalError(__LINE__);
+  if (!m_pLogicAccess || !m_bRungRecordOpen || !m_pNobWriter) return InternalError(kNotSetUp);
   m_wRungRecord[3] = kRungRecordTag;
   DWORD q = 0;
-  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), q)) return InternalError(__LINE__);
+  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), q)) return InternalError(kFileFailed);
   m_wRungRecord[1] = static_cast<WORD>(q - m_dwRungStart);
   BYTE record[kRungRecordBytes];
   for (std::size_t i = 0; i < 4; ++i) {
     record[2 * i] = static_cast<BYTE>(m_wRungRecord[i] & 0xFF);
     record[2 * i + 1] = static_cast<BYTE>(m_wRungRecord[i] >> 8);
   }
-  if (!m_pNobWriter->WriteByteBuffer(record, kRungRecordBytes)) return InternalError(__LINE__);
+  if (!m_pNobWriter->WriteByteBuffer(record, kRungRecordBytes)) return InternalError(kFileFailed);
   return 1;
 }

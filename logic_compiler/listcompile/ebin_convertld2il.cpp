@@ -19,6 +19,9 @@
 #include "codegen/ebin_compiler.h"
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -216,14 +219,14 @@ void FreeRecords(CPtrList* list) {
 
 }  // namespace
 
-#define STEP(cond)                                 \
-  do {                                             \
-    if (!(cond)) return ConversionError(__LINE__); \
+#define STEP(cond)                                    \
+  do {                                                \
+    if (!(cond)) return ConversionError(kStepFailed); \
   } while (0)
 
-int EBin_CompileListWalker::ConversionError(int line) {
-  return logic_compiler::InternalError(m_pReporter.get(), 0, line,
-                                       logic_compiler::kUnitConvertLd2Il);
+int EBin_CompileListWalker::ConversionError(logic_compiler::Fault why, int line) {
+  return logic_compiler::InternalError(m_pReporter.get(), 0, why, logic_compiler::kUnitConvertLd2Il,
+                                       line);
 }
 
 int EBin_CompileListWalker::RefuseConversion(unsigned code) {
@@ -238,7 +241,7 @@ void EBin_CompileListWalker::CleanUpLd2IlConversionList(CPtrList* list) { FreeRe
 int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
   if (!m_pBlock || !m_pList || !m_bCompileType3 || !m_pUnknownActions || !m_pKnownActions ||
       !m_pFill || !m_pFill->pVarDecDoc)
-    return ConversionError(__LINE__);
+    return ConversionError(kNotSetUp);
   if (m_pList->IsEmpty()) return 1;
 
   m_eTempArea = MOX_NONE;
@@ -247,11 +250,11 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
   m_wNextConversionLabel = kNoLabel;
   _AccumulatorProxy region{};
   if (!m_pFill->pVarDecDoc->GetAccumulatorProxy(region, ACCUM_TYPE_1))
-    return ConversionError(__LINE__);
+    return ConversionError(kNoTempRegion);
   // A region without room (maximum nesting 0) is no region: its last index
   // would wrap to 0xFFFF and the temporaries run past it.
   if (region.boolArea == MOX_NONE || region.boolStart == 0 || region.boolMaxNesting == 0)
-    return ConversionError(__LINE__);
+    return ConversionError(kNoTempRegion);
   m_eTempArea = region.boolArea;
   m_wTempBase = region.boolStart;
   m_wTempLastIndex = static_cast<WORD>(region.boolMaxNesting - 1);
@@ -273,7 +276,7 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
   }
   FreeRecords(m_pUnknownActions.get());
   // A refusal has reported its own numbered error.
-  if (!ok) return ConversionError(__LINE__);
+  if (!ok) return ConversionError(kStepFailed);
 
   // Pass 2.
   position = 0;
@@ -303,14 +306,14 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
 int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
     EInstruction* instruction, DWORD position) {
   if (!instruction || !m_pFill || !m_pFill->pInstructionSet || !m_pHelper || !m_pProxy)
-    return ConversionError(__LINE__);
+    return ConversionError(kNotSetUp);
   m_pCurrentInstruction = instruction;
   m_pCheckedInstruction = nullptr;
   m_iCurrentId = instruction->GetInstructionIndex();
-  if (m_iCurrentId < 0) return ConversionError(__LINE__);
+  if (m_iCurrentId < 0) return ConversionError(kIdNotInSet);
   HInstructionDefinition* def = nullptr;
   if (!m_pHelper->GetInstructionDefinitionFromId(m_iCurrentId, def) || !def)
-    return ConversionError(__LINE__);
+    return ConversionError(kIdNotInSet);
   // The operands first: an operand its slot cannot hold (one at a
   // power-flow input among them) is named before the rung's shape is.
   m_pCurrentDefinition = def;
@@ -344,13 +347,13 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
 
 int EBin_CompileListWalker::HandleCurrentTarvikLdRungFirstPassConversion(ERung* /*rung*/,
                                                                          DWORD /*position*/) {
-  if (!m_pUnknownActions) return ConversionError(__LINE__);
+  if (!m_pUnknownActions) return ConversionError(kPositionLists);
   if (m_pUnknownActions->GetCount() == 1) FreeRecords(m_pUnknownActions.get());
   return 1;
 }
 
 int EBin_CompileListWalker::AddPositionOfUnknownActionToList(CPtrList* list, DWORD position) {
-  if (!list) return ConversionError(__LINE__);
+  if (!list) return ConversionError(kPositionLists);
   try {
     auto record = std::make_unique<Ld2IlPositionRecord>(Ld2IlPositionRecord{position, 0});
     list->AddHead(record.get());
@@ -365,7 +368,8 @@ int EBin_CompileListWalker::AddPositionOfUnknownActionToList(CPtrList* list, DWO
 int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CPtrList* known,
                                                                               CPtrList* unknown,
                                                                               int marker) {
-  if (!known || !unknown || unknown->IsEmpty() || marker == 0) return ConversionError(__LINE__);
+  if (!known || !unknown || unknown->IsEmpty() || marker == 0)
+    return ConversionError(kPositionLists);
   auto* record = static_cast<Ld2IlPositionRecord*>(unknown->GetHead());
   record->marker = static_cast<DWORD>(marker);
   try {
@@ -393,7 +397,7 @@ int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CP
 
 int EBin_CompileListWalker::HandleFunkyLdIlAdditionOnSecondPass() {
   if (!m_pKnownActions || m_pKnownActions->IsEmpty() || !m_pEncoder)
-    return ConversionError(__LINE__);
+    return ConversionError(kPositionLists);
   const std::unique_ptr<Ld2IlPositionRecord> record(
       static_cast<Ld2IlPositionRecord*>(m_pKnownActions->RemoveHead()));
   const DWORD marker = record->marker;
@@ -408,13 +412,13 @@ int EBin_CompileListWalker::HandleFunkyLdIlAdditionOnSecondPass() {
       STEP(CreateByProxyNextBooleanStoreConversionTemp());
       return 1;
     default:
-      return ConversionError(__LINE__);
+      return ConversionError(kMarkerNotKnown);
   }
 }
 
 int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion(
     EInstruction* instruction, DWORD /*position*/) {
-  if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(__LINE__);
+  if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(kNotSetUp);
   m_pCurrentInstruction = instruction;
   m_pCheckedInstruction = nullptr;
   m_pCurrentDefinition = nullptr;
@@ -422,7 +426,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
   ForgetFetchedOperands();
   m_pProxy->definition = nullptr;
   m_iCurrentId = instruction->GetInstructionIndex();
-  if (m_iCurrentId <= 0) return ConversionError(__LINE__);
+  if (m_iCurrentId <= 0) return ConversionError(kIdNotInSet);
   STEP(m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) && m_pProxy->definition);
   m_pCurrentDefinition = m_pProxy->definition;
   m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
@@ -652,7 +656,7 @@ int EBin_CompileListWalker::CreateConversionJMPCNHere() {
 }
 
 int EBin_CompileListWalker::CreateConversionJumpConditionalNot(WORD label) {
-  if (!m_pEncoder || !m_pHelper) return ConversionError(__LINE__);
+  if (!m_pEncoder || !m_pHelper) return ConversionError(kNotSetUp);
   STEP(m_pEncoder->EmitHintWithWordValue(kHintConditionalJump, kIdIlJumpFalse, HintEnable()));
   _OperandProxy eno{};
   _OperandProxy* p = &eno;
@@ -690,7 +694,7 @@ int EBin_CompileListWalker::CreateConversionLabelBeforeStore(WORD label) {
 
 int EBin_CompileListWalker::HighestLabelNumberOfBlock(WORD& highest) {
   if (m_iHighestBlockLabel < 0) {
-    if (!m_pList || !m_pHelper || !m_pFill) return ConversionError(__LINE__);
+    if (!m_pList || !m_pHelper || !m_pFill) return ConversionError(kNotSetUp);
     int top = 0;
     for (POSITION pos = m_pList->GetHeadPosition(); pos;) {
       auto* item = static_cast<ETarvikObject*>(m_pList->GetNext(pos));
@@ -720,10 +724,10 @@ int EBin_CompileListWalker::HighestLabelNumberOfBlock(WORD& highest) {
 
 int EBin_CompileListWalker::IncrementConversionBooleanTempBeforeSetOperandProxy(
     _OperandProxy*& slot) {
-  if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(__LINE__);
+  if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(kNoTempRegion);
   if (m_sTempIndex >= static_cast<int>(m_wTempLastIndex)) {
     RefuseConversion(kErrTemporariesExhausted);
-    return ConversionError(__LINE__);
+    return ConversionError(kRefused);
   }
   ++m_sTempIndex;
   FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
@@ -732,15 +736,15 @@ int EBin_CompileListWalker::IncrementConversionBooleanTempBeforeSetOperandProxy(
 
 int EBin_CompileListWalker::DecrementConversionBooleanTempAfterSetOperandProxy(
     _OperandProxy*& slot) {
-  if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(__LINE__);
-  if (m_sTempIndex < 0) return ConversionError(__LINE__);
+  if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(kNoTempRegion);
+  if (m_sTempIndex < 0) return ConversionError(kTempNotTaken);
   FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
   --m_sTempIndex;
   return 1;
 }
 
 int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
-  if (!m_pProxy) return ConversionError(__LINE__);
+  if (!m_pProxy) return ConversionError(kNoProxy);
   _OperandProxy temp{};
   _OperandProxy* p = &temp;
   STEP(IncrementConversionBooleanTempBeforeSetOperandProxy(p));
@@ -749,7 +753,7 @@ int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
 }
 
 int EBin_CompileListWalker::CreateByProxyCurrentBooleanLoadConversionTemp() {
-  if (!m_pProxy) return ConversionError(__LINE__);
+  if (!m_pProxy) return ConversionError(kNoProxy);
   _OperandProxy temp{};
   _OperandProxy* p = &temp;
   STEP(DecrementConversionBooleanTempAfterSetOperandProxy(p));

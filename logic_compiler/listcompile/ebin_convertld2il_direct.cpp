@@ -12,6 +12,9 @@
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -226,9 +229,9 @@ const FillForm kFillForms[] = {
 
 }  // namespace
 
-#define STEP(cond)                                 \
-  do {                                             \
-    if (!(cond)) return ConversionError(__LINE__); \
+#define STEP(cond)                                    \
+  do {                                                \
+    if (!(cond)) return ConversionError(kStepFailed); \
   } while (0)
 
 int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
@@ -281,7 +284,7 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
   for (const auto& f : kFillForms) {
     if (std::find(f.types.begin(), f.types.end(), type) == f.types.end()) continue;
     found = 1;
-    if (!m_pProxy) return ConversionError(__LINE__);
+    if (!m_pProxy) return ConversionError(kNoProxy);
     if (f.jump) STEP(CreateConversionJMPCNHere());
     if (!f.loadAfter) STEP(CreateIlLdAlwaysOn());
     STEP(FetchLd2IlInputs(f.inputs));
@@ -324,7 +327,7 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
 // keep their values); the proxy becomes id with one operand.
 int EBin_CompileListWalker::ContinuationThroughTemp(MoxInstrId id) {
   if (!m_pProxy || !m_pHelper || !m_pSlot[0] || !WeHaveValidTempConversionRegions())
-    return ConversionError(__LINE__);
+    return ConversionError(kNotSetUp);
   m_pSlot[0]->kind = PROXY_OP_BOOL;
   m_pSlot[0]->area = m_eTempArea;
   m_pSlot[0]->value = static_cast<WORD>(m_wTempBase + m_wTempLastIndex);

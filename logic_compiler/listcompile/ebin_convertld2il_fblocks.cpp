@@ -15,6 +15,9 @@
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -106,9 +109,9 @@ const BlockForm kBlockForms[] = {
 
 }  // namespace
 
-#define STEP(cond)                                 \
-  do {                                             \
-    if (!(cond)) return ConversionError(__LINE__); \
+#define STEP(cond)                                    \
+  do {                                                \
+    if (!(cond)) return ConversionError(kStepFailed); \
   } while (0)
 
 int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
@@ -125,14 +128,14 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
 
   // 1. Guard.
   if ((form->guard & kGuardProxy) && (!m_pProxy || !m_pProxy->definition))
-    return ConversionError(__LINE__);
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return ConversionError(__LINE__);
+    return ConversionError(kNoProxy);
+  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return ConversionError(kNotSetUp);
   WORD instance = m_pProxy->definition->GetInstanceSize();
   // A box its set gives no control block is the user's choice of
   // instruction: refused with its number, as the ladder compile refuses it.
   if ((form->guard & kGuardInstance) && !InstanceSize(instance)) return 0;
-  if ((form->guard & kGuardEncoder) && !m_pEncoder) return ConversionError(__LINE__);
-  if (!m_pEncoder) return ConversionError(__LINE__);
+  if ((form->guard & kGuardEncoder) && !m_pEncoder) return ConversionError(kNotSetUp);
+  if (!m_pEncoder) return ConversionError(kNotSetUp);
   // 2. The ids.
   const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
   const MoxInstrId own = m_iCurrentId;
@@ -317,7 +320,7 @@ int EBin_CompileListWalker::FinishConvertedBlock(int member) {
 }
 
 int EBin_CompileListWalker::ConvertLDScale16ToLDirect() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return ConversionError(__LINE__);
+  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return ConversionError(kNotSetUp);
   const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
   STEP(CreateConversionJMPCNHere());
   STEP(m_pEncoder->EmitHintWithWordValue(kHintIlScale, static_cast<std::uint16_t>(ilId),
@@ -336,7 +339,7 @@ int EBin_CompileListWalker::ConvertLDScale16ToLDirect() {
       if (!CreateKvtc3IlStoreWord(m_pSlot[6])) return 0;
       break;
     default:
-      return ConversionError(__LINE__);
+      return ConversionError(kTypeNotHandled);
   }
   STEP(AddLoadEnoIfNecessary());
   return 1;

@@ -13,6 +13,9 @@
 #include "codegen/ebin_compiler.h"
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
+
+using namespace logic_compiler::list_faults;
 
 namespace {
 
@@ -188,9 +191,9 @@ const DirectStoreForm kDirectStore[] = {
 
 }  // namespace
 
-#define STEP(cond)                                 \
-  do {                                             \
-    if (!(cond)) return ConversionError(__LINE__); \
+#define STEP(cond)                                    \
+  do {                                                \
+    if (!(cond)) return ConversionError(kStepFailed); \
   } while (0)
 
 // ---- IL stores from the integer accumulator ------------------------------------------
@@ -200,7 +203,7 @@ const DirectStoreForm kDirectStore[] = {
 int EBin_CompileListWalker::CreateIlStoreFromAccumulator(_OperandProxy* destination,
                                                          MoxInstrId id, int words,
                                                          int generation2Form, int hint) {
-  if (!destination || !m_pHelper) return ConversionError(__LINE__);
+  if (!destination || !m_pHelper) return ConversionError(kNotSetUp);
   _OperandProxy ops[kMaxProxyOperands] = {};
   _InstructionProxy store{};
   for (int i = 0; i < 4; ++i) store.operands[i] = &ops[i];
@@ -216,7 +219,7 @@ int EBin_CompileListWalker::CreateIlStoreFromAccumulator(_OperandProxy* destinat
   slot = &ops[0];
   STEP(SetOperandProxyForCurrentIntegerAccumulator(slot, static_cast<unsigned char>(2 * words)));
   if (hint >= 0) {
-    if (!m_pEncoder) return ConversionError(__LINE__);
+    if (!m_pEncoder) return ConversionError(kNotSetUp);
     const WORD value = hint == kHintIlStoreReal ? kHintValueStoreReal : kHintValueStoreDint;
     STEP(m_pEncoder->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), value, HintEnable()));
   }
@@ -258,7 +261,7 @@ int EBin_CompileListWalker::CreateKvtc2IlStoreDint(_OperandProxy* destination) {
 // ---- ENO reload -----------------------------------------------------------------------
 
 int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
-  if (!m_pList) return ConversionError(__LINE__);
+  if (!m_pList) return ConversionError(kNotSetUp);
   // A box skipped by a conversion jump, or one whose ENO is reloaded, gets
   // its reload behind the box (CloseConvertedBoxFlow).
   if (m_bConversionJumpPending || m_bEnoReload) return 1;
@@ -280,7 +283,7 @@ int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
     const MoxInstrId index = static_cast<EInstruction*>(item)->GetInstructionIndex();
     HInstructionDefinition* def = nullptr;
     if (index < 0 || !m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(index, def) || !def)
-      return ConversionError(__LINE__);
+      return ConversionError(kIdNotInSet);
     const MoxInstrId id = def->GetInstID();
     int reload = 0;
     if (id == kIdJump || id == kIdJumpN)
@@ -344,7 +347,7 @@ int EBin_CompileListWalker::FetchLd2IlInputs(Ld2IlInputs layout) {
       for (int k = 1; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
       return 1;
   }
-  return ConversionError(__LINE__);
+  return ConversionError(kIdNotHandled);
 }
 
 // ---- direct-store converters ------------------------------------------------------------
@@ -357,7 +360,7 @@ int EBin_CompileListWalker::ConvertLdToIlDirectStore(int type, int& found) {
   if (!form) return 0;
   found = 1;
   if (!m_pProxy || !m_pProxy->definition || m_pProxy->definition->GetIlDirectVersion() == 0)
-    return ConversionError(__LINE__);
+    return ConversionError(kNoProxy);
   STEP(CreateConversionJMPCNHere());
   STEP(CreateIlLdAlwaysOn());
   STEP(FetchLd2IlInputs(form->inputs));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "listcompile/convertld2il_fixture.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 
 namespace {
 
@@ -270,7 +271,12 @@ TEST(ConvertLd2Il, TemporaryRegionLimits) {
   for (const Case& c : cases) {
     Harness h("MOX-1C", COMPILE_TYPE_LD_TO_IL);
     SetTemporaries(h, 1101, c.nesting);
+    lw_test::DebugCapture debug;
     Result r = ConvertText(h, "MOX-1C", pid);
+    if (c.nesting == 0)
+      EXPECT_TRUE(debug.Names(logic_compiler::list_faults::kNoTempRegion,
+                              logic_compiler::kUnitConvertLd2Il))
+          << debug.text();
     EXPECT_EQ(r.ok, c.ok) << int{c.nesting};
     EXPECT_EQ(r.pdtExists, c.ok == 1) << int{c.nesting};
     if (c.nesting == 0) {

@@ -10,6 +10,7 @@
 
 #include "decompile/ebin_decompilelistinserter.h"
 #include "listcompile/blockfile_expect.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {
@@ -141,14 +142,19 @@ TEST(ExternalCBlock, RefusalsLeaveNoBlockFile) {
     int language;
     Bytes image;
     int error;  // a numbered error, or 0 for an internal error only
+    const char* fault;  // the internal error's reason, or null
   };
+  namespace faults = logic_compiler::list_faults;
   const Case cases[] = {
-      {"stream shorter than its header says", BLOCK_EXTERNAL_C, Image(3, 100, 1100), 0},
-      {"no image", BLOCK_EXTERNAL_C, Bytes{}, 0},
-      {"image header cut off", BLOCK_EXTERNAL_C, Bytes{'M', 'Z', 0, 0}, 0},
-      {"last page of 512 bytes", BLOCK_EXTERNAL_C, Image(3, 512, 2000), 0},
-      {"ladder block with an image", BLOCK_LD, Image(2, 0, 1024), 0},
-      {"image plus header above 512000", BLOCK_EXTERNAL_C, Image(1000, 0, 512000), 8272},
+      {"stream shorter than its header says", BLOCK_EXTERNAL_C, Image(3, 100, 1100), 0,
+       faults::kImageHeader.text},
+      {"no image", BLOCK_EXTERNAL_C, Bytes{}, 0, faults::kImageEmpty.text},
+      {"image header cut off", BLOCK_EXTERNAL_C, Bytes{'M', 'Z', 0, 0}, 0,
+       faults::kImageHeader.text},
+      {"last page of 512 bytes", BLOCK_EXTERNAL_C, Image(3, 512, 2000), 0,
+       faults::kImageHeader.text},
+      {"ladder block with an image", BLOCK_LD, Image(2, 0, 1024), 0, faults::kNotExternalC.text},
+      {"image plus header above 512000", BLOCK_EXTERNAL_C, Image(1000, 0, 512000), 8272, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,12 +164,16 @@ TEST(ExternalCBlock, RefusalsLeaveNoBlockFile) {
       const EBYTESTREAM s{c.image.data(), static_cast<DWORD>(c.image.size())};
       ASSERT_EQ(b->GetHeader()->C()->InitStream(&s), 1);
     }
+    lw_test::DebugCapture debug;
     CResult r = CompileC(h, b);
     EXPECT_EQ(r.ok, 0);
     EXPECT_FALSE(r.pdtExists);
     EXPECT_FALSE(r.nobExists);
     if (c.error) {
       EXPECT_TRUE(r.Posted(c.error));
+    }
+    if (c.fault) {
+      EXPECT_TRUE(debug.Names({c.fault}, logic_compiler::kUnitListWalker)) << debug.text();
     }
     BYTE cb = 0;
     WORD cw = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_errorreporter.h"
 #include "codegen/ebin_compiler.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -302,5 +303,29 @@ inline std::vector<std::string> WithoutEnd(std::vector<std::string> log) {
   if (!log.empty() && (log.back() == "16" || log.back() == "23")) log.pop_back();
   return log;
 }
+
+// What the debug channel hears while it lives: a run's internal-error
+// report, which names its reason (only the first error of a run is shown;
+// the failures that follow from it are counted, not shown).
+class DebugCapture {
+ public:
+  DebugCapture()
+      : previous_(logic_compiler::SetDebugSink(
+            [this](const std::string& text) { text_ += text + "\n"; })) {}
+  ~DebugCapture() { logic_compiler::SetDebugSink(std::move(previous_)); }
+  DebugCapture(const DebugCapture&) = delete;
+  DebugCapture& operator=(const DebugCapture&) = delete;
+  const std::string& text() const { return text_; }
+  // The report ends with why, in the unit named.
+  bool Names(logic_compiler::Fault why, const char* unit) const {
+    const std::string tail = std::string(unit) + ": " + why.text + ".\n";
+    return text_.size() >= tail.size() &&
+           text_.compare(text_.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+ private:
+  std::string text_;
+  logic_compiler::DebugSink previous_;
+};
 
 }  // namespace lw_test

@@ -11,6 +11,7 @@
 
 #include "host/blocktext.h"
 #include "listcompile/builder_cases.h"
+#include "listcompile/ebin_compilelistwalker_faults.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {
@@ -236,7 +237,9 @@ TEST(ListWalkerIlFlow, Refusals) {
 }
 
 // The builders check the instruction's own id: an IL form on an id they do
-// not know is an internal error, and nothing is emitted for it.
+// not know is an internal error naming it, and nothing is emitted for it.
+// The ids take no operands in the set: written without any, they pass the
+// operand contract and reach their builder.
 TEST(ListWalkerIlFlow, UnknownIdsAreInternalErrors) {
   constexpr MoxInstrId kRetX = 802, kCallX = 803, kJmpX = 804, kXorBlkX = 805, kNotBlkX = 806,
                        kXorX = 807;
@@ -245,9 +248,13 @@ TEST(ListWalkerIlFlow, UnknownIdsAreInternalErrors) {
     EBlockDoc* b = h.Block("B", 2);
     data::ListBuilder l(b);
     l.Instruction(kLd, {I(1)});
-    l.Instruction(id, {I(2)});
+    l.Instruction(id, {});
+    lw_test::DebugCapture debug;
     Result r = h.Compile(b);
     EXPECT_EQ(r.ok, 0) << id;
+    EXPECT_TRUE(debug.Names(logic_compiler::list_faults::kIdNotHandled,
+                            logic_compiler::kUnitListWalker))
+        << id << ": " << debug.text();
     EXPECT_EQ(WithoutAccumulatorHints(r.log), std::vector<std::string>{"7 I1:1/1"}) << id;
     EXPECT_FALSE(r.pdtExists) << id;
   }
