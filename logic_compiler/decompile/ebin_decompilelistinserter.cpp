@@ -5,7 +5,6 @@
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
 
-#include "decompile/ebin_decompilelistinserter_faults.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +16,7 @@
 
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_ids.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_decompilematrixinserter.h"
