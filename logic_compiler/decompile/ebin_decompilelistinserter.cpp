@@ -16,6 +16,7 @@
 
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_ids.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_decompilematrixinserter.h"
@@ -28,10 +29,25 @@ using namespace logic_compiler::decompile;
 
 constexpr const char* kUnit = logic_compiler::kUnitDecompileListInserter;
 
+using logic_compiler::Failed;
+using logic_compiler::Fault;
 using logic_compiler::ReadResult;
-// A refusal with a numbered error; a failure of the library at a line.
+// A refusal with a numbered error.
 ReadResult Refuse(unsigned code) { return ReadResult::Refused(code, 0, {}); }
-ReadResult Fail(int line) { return ReadResult::Failed(line); }
+// A run that stopped for what it reported on its way: no number of its own
+// (DeCompileBlock gives back the first numbered error reported).
+ReadResult Stopped() { return ReadResult::Refused(0, 0, {}); }
+
+// Why the driver and the header readers cannot go on (the builders' shared
+// reasons are in ebin_decompilelistinserter_faults.h).
+constexpr Fault kPlcTypeUnknown{"the CPU's PLC type is none the decoders read"};
+constexpr Fault kNoBlockFile{"the block file is not there"};
+constexpr Fault kBlockFileNotRead{"the block file could not be read where its size allows"};
+constexpr Fault kNoFileName{"an output's file name could not be made"};
+constexpr Fault kStoppedByException{"the decompile stopped on an exception"};
+constexpr Fault kDecodeNotBegun{"the decoder could not begin at the code"};
+constexpr Fault kNoChecksums{"no checksums were read"};
+constexpr Fault kNoHeaderProperty{"the block header lacks a property the decompile sets"};
 
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kErrUnrecognisedFile;
@@ -103,7 +119,7 @@ EBin_DecompileListInserter::EBin_DecompileListInserter(EVarDecDoc* varDec,
   m_nDecompTestHarness = SornRegGetDebugInt("DecompTestHarness", 0);
   m_dTwoPow23 = std::pow(2.0, 23);
   if (!set || !varDec || !folder || !cpu) {
-    InternalError(__LINE__);
+    InternalError(kNullArgument);
     return;
   }
   m_pCpuDefinition = cpu;
@@ -133,7 +149,7 @@ EBin_DecompileListInserter::EBin_DecompileListInserter(EVarDecDoc* varDec,
   m_pHelper->CreateInstructionProxy(m_pInstructionProxy);
   m_pHelper->CreateInstructionProxy(m_pLookAheadProxy);
   if (!m_pInstructionProxy || !m_pLookAheadProxy || !m_pHelper->Initialize(1))
-    InternalError(__LINE__);
+    InternalError(kNotSetUp);
 }
 
 EBin_DecompileListInserter::~EBin_DecompileListInserter() {
@@ -151,12 +167,8 @@ EBin_DecompileListInserter::~EBin_DecompileListInserter() {
     if (m_pLookAheadProxy) m_pHelper->DestroyInstructionProxy(m_pLookAheadProxy);
     m_pHelper.reset();
   } else {
-    InternalError(__LINE__);
+    InternalError(kNotSetUp);
   }
-}
-
-int EBin_DecompileListInserter::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
 }
 
 int EBin_DecompileListInserter::InternalError(logic_compiler::Fault why, int line) {
@@ -172,8 +184,8 @@ ReadResult EBin_DecompileListInserter::Reported(ReadResult read) {
   return logic_compiler::ReportRead(m_pReporter.get(), std::move(read), kUnit);
 }
 
-ReadResult EBin_DecompileListInserter::Outcome(int ok, int line) {
-  return ok ? ReadResult::Read() : Fail(line);
+ReadResult EBin_DecompileListInserter::Outcome(int ok) {
+  return ok ? ReadResult::Read() : Stopped();
 }
 
 void EBin_DecompileListInserter::CloseOpenFiles() {
@@ -194,12 +206,13 @@ ReadResult EBin_DecompileListInserter::DeCompileBlock(EBlockDoc* block, const ch
 
 ReadResult EBin_DecompileListInserter::DeCompile(EBlockDoc* block, const char* binaryPath,
                                                  EControlTextIndexer* indexer) {
-  if (!m_pHelper || !m_pDecoder || !m_pInputReader || !m_pReporter || !indexer || !block)
-    return Reported(Fail(__LINE__));
+  if (!m_pHelper || !m_pDecoder || !m_pInputReader || !m_pReporter)
+    return Reported(Failed(kNotSetUp));
+  if (!indexer || !block) return Reported(Failed(kNullArgument));
   m_pControlTextIndexer = indexer;
   m_pBlockDoc = block;
-  if (m_nDecompTestHarness) return Outcome(ExploreVorn(block), __LINE__);
-  if (m_nPlcType < 0 || m_nPlcType > kPlcTypeLast) return Reported(Fail(__LINE__));
+  if (m_nDecompTestHarness) return Outcome(ExploreVorn(block));
+  if (m_nPlcType < 0 || m_nPlcType > kPlcTypeLast) return Reported(Failed(kPlcTypeUnknown));
 
   m_dwSoftwareHeaderSize = 0;
   m_dwBlockHeaderSize = 0;
@@ -215,17 +228,17 @@ ReadResult EBin_DecompileListInserter::DeCompile(EBlockDoc* block, const char* b
     m_strBinaryPath = FileExists(binaryPath)
                           ? CString(binaryPath)
                           : (m_pFolderDoc ? m_pFolderDoc->GetBinaryName(block) : CString());
-    if (!FileExists(m_strBinaryPath)) return Reported(Fail(__LINE__));
+    if (!FileExists(m_strBinaryPath)) return Reported(Failed(kNoBlockFile));
     m_pszBinaryPath = m_strBinaryPath;
 
     if (m_nDecompTextFile && m_pDebugWriter) {
       m_strDebugTextFileName = m_pFolderDoc->GetBinaryName(block);
-      if (!LumoChangeExt(m_strDebugTextFileName, "Txt")) return Reported(Fail(__LINE__));
+      if (!LumoChangeExt(m_strDebugTextFileName, "Txt")) return Reported(Failed(kNoFileName));
       m_pszDebugTextFileName = m_strDebugTextFileName;
       m_pDebugMemFile = std::make_unique<CMemFile>(kListingGrowth);
       if (!m_pDebugWriter->SetCurrentFile(m_pDebugMemFile.get())) {
         m_pDebugMemFile.reset();
-        return Fail(__LINE__);
+        return Failed(kListingNotWritten);
       }
       char version[64];
       std::snprintf(version, sizeof version, "\tKell Decompiler Version # = %d",
@@ -237,7 +250,7 @@ ReadResult EBin_DecompileListInserter::DeCompile(EBlockDoc* block, const char* b
           !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), version) ||
           !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ")) {
         CloseOpenFiles();
-        return Reported(Fail(__LINE__));
+        return Reported(Failed(kListingNotWritten));
       }
     }
 
@@ -255,7 +268,7 @@ ReadResult EBin_DecompileListInserter::DeCompile(EBlockDoc* block, const char* b
     ReportCode(kErrException);
   }
   CloseOpenFiles();
-  return Reported(Fail(__LINE__));
+  return Reported(Failed(kStoppedByException));
 }
 
 ReadResult EBin_DecompileListInserter::ReadHeaders() {
@@ -273,7 +286,7 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   if (ReadResult read = ReadHeaders(); !read.Ok()) return read;
   auto* content = dynamic_cast<ETarvikListContent*>(m_pBlockDoc->GetBlockContent(1));
   m_pProgramList = content ? content->GetDataList() : nullptr;
-  if (!m_pProgramList) return Reported(Fail(__LINE__));
+  if (!m_pProgramList) return Reported(Failed(kNotSetUp));
 
   if (ReadResult read = Reported(CheckBlockChecksums()); !read.Ok()) return read;
   if (m_byBlockLanguage == kLanguageExternalC) return Reported(CreateCBlock());
@@ -281,7 +294,7 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   CFile* input = nullptr;
   if (!m_pInputReader->GetCurrentFile(input) || !input ||
       !m_pDecoder->BeginDecode(input, m_dwCodeStart, m_bHas24ByteHeader))
-    return Reported(Fail(__LINE__));
+    return Reported(Failed(kDecodeNotBegun));
   if (m_pItemOffsets) m_pItemOffsets->clear();
   while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
     DWORD at = 0;
@@ -297,7 +310,7 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
       // (A numbered error reported before, such as running out of memory,
       // stays the run's number.)
       ReportCode(kErrUnrecognisedFile);
-      return Reported(Fail(__LINE__));
+      return Stopped();
     }
     if (m_pItemOffsets) {
       // The items this instruction added (a builder may also take back or
@@ -308,7 +321,7 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
     }
   }
   // A listing the disk refuses is reported where it was written.
-  return Outcome(!m_nDecompTextFile || WriteDebugTextFileToDisk(m_pszDebugTextFileName), __LINE__);
+  return Outcome(!m_nDecompTextFile || WriteDebugTextFileToDisk(m_pszDebugTextFileName));
 }
 
 // A block file behind the 24-byte software header carries the checksum
@@ -319,9 +332,9 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
 // checksums). A block file always ends with its end instruction, so one
 // without code is refused too.
 ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
-  if (!m_pInputReader) return Fail(__LINE__);
+  if (!m_pInputReader) return Failed(kNotSetUp);
   DWORD size = 0;
-  if (!m_pInputReader->GetFileSize(size)) return Fail(__LINE__);
+  if (!m_pInputReader->GetFileSize(size)) return Failed(kBlockFileNotRead);
   if (m_byBlockLanguage != kLanguageExternalC && size <= m_dwCodeStart)
     return Refuse(kErrUnrecognisedFile);
   // A pair of zeros stands for no checksums (as GetCheckSums has it).
@@ -337,7 +350,7 @@ ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
   const bool held = m_pInputReader->GetCurrentFile(current) && current == m_pInputMemFile.get();
   const std::vector<BYTE>* bytes = held ? &m_pInputMemFile->Data() : nullptr;
   if (!bytes || bytes->size() != size || !m_pInputReader->SetFilePosition(size))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   std::uint8_t b = 0;
   std::uint16_t w = 0;
   logic_compiler::ComputeBlockChecksum(std::span<const BYTE>(*bytes).subspan(start), b, w);
@@ -346,7 +359,7 @@ ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
 }
 
 int EBin_DecompileListInserter::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
-  if (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0) return InternalError(__LINE__);
+  if (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0) return InternalError(kNoChecksums);
   checksumByte = m_byHeaderChecksum;
   checksumWord = m_wHeaderChecksum;
   return 1;
@@ -356,7 +369,8 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
                                                              const char* binaryPath,
                                                              BYTE& checksumByte,
                                                              WORD& checksumWord) {
-  if (!m_pFolderDoc || !block) return InternalError(__LINE__);
+  if (!m_pFolderDoc) return InternalError(kNotSetUp);
+  if (!block) return InternalError(kNullArgument);
   std::unique_ptr<GFileReaderWriter> reader;
   try {
     reader = std::make_unique<GFileReaderWriter>();
@@ -376,7 +390,7 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
     m_pszBinaryPath = m_strBinaryPath;
     ReadResult read = ReadResult::Read();
     if (!reader->OpenAndUseExistingFile(m_pszBinaryPath, GFileHandler::kRead)) {
-      InternalError(__LINE__);
+      InternalError(kNoBlockFile);
     } else if (!(read = GetHeaderSizes(reader.get())).Ok() ||
                !(read = SetInternalCheckSums(reader.get())).Ok()) {
       read = Reported(std::move(read));
@@ -389,7 +403,7 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
     ReportCode(kErrOutOfMemory);
   } catch (const CException&) {
     ReportCode(kErrException);
-    InternalError(__LINE__);
+    InternalError(kStoppedByException);
   }
   reader->CloseFile();
   reader.reset();
@@ -400,11 +414,11 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
 // ---- input and listing --------------------------------------------------
 
 ReadResult EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
-  if (!m_pInputReader || !path || m_pInputMemFile) return Fail(__LINE__);
+  if (!m_pInputReader || !path || m_pInputMemFile) return Failed(kNotSetUp);
   GFileReaderWriter disk;
   DWORD size = 0;
   if (!disk.OpenAndUseExistingFile(path, GFileHandler::kRead) || !disk.GetFileSize(size))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   // An empty file is no block file; refused before it is read: no block
   // file is this large.
   if (size == 0 || size > kMaxBlockFileSize) {
@@ -417,7 +431,7 @@ ReadResult EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
     buffer.resize(size);
   } catch (const std::bad_alloc&) {
     m_pInputMemFile.reset();
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   }
   const bool ok = disk.ReadNumberOfBytes(buffer.data(), size) &&
                   m_pInputReader->SetCurrentFile(m_pInputMemFile.get()) &&
@@ -426,7 +440,7 @@ ReadResult EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
   if (!ok) {
     m_pInputReader->CloseFile();
     m_pInputMemFile.reset();
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   }
   return ReadResult::Read();
 }
@@ -434,7 +448,7 @@ ReadResult EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
 int EBin_DecompileListInserter::WriteDebugTextFileToDisk(const char* name) {
   if (!m_pDebugWriter || !name || !m_pDebugMemFile) return 1;
   const std::vector<BYTE>& bytes = m_pDebugMemFile->Data();
-  if (bytes.empty()) return InternalError(__LINE__);
+  if (bytes.empty()) return InternalError(kListingNotWritten);
   // Written beside its target and renamed into place: never a half-written
   // listing under its name. The disk's refusal is the system's.
   int error = 0;
@@ -444,13 +458,13 @@ int EBin_DecompileListInserter::WriteDebugTextFileToDisk(const char* name) {
 }
 
 int EBin_DecompileListInserter::TimeStampBegin() {
-  if (!m_pReporter) return InternalError(__LINE__);
+  if (!m_pReporter) return InternalError(kNotSetUp);
   m_pReporter->PostMessageA(CString("___Started Decompile @ ") + TimeText());
   return 1;
 }
 
 int EBin_DecompileListInserter::TimeStampEnd() {
-  if (!m_pReporter) return InternalError(__LINE__);
+  if (!m_pReporter) return InternalError(kNotSetUp);
   m_pReporter->PostMessageA(CString("___Finished Decompile @ ") + TimeText());
   return 1;
 }
@@ -459,13 +473,14 @@ int EBin_DecompileListInserter::TimeStampEnd() {
 
 ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
   if (!reader) reader = m_pInputReader.get();
-  if (!reader) return Fail(__LINE__);
+  if (!reader) return Failed(kNotSetUp);
   DWORD fileSize = 0;
   DWORD magic = 0;
-  if (!reader->GetFileSize(fileSize)) return Fail(__LINE__);
+  if (!reader->GetFileSize(fileSize)) return Failed(kBlockFileNotRead);
   // The magic field must be there to be read at all.
   if (fileSize < 8) return Refuse(kErrUnrecognisedFile);
-  if (!reader->SetFilePosition(4) || !reader->ReadFourByteDwordNormal(magic)) return Fail(__LINE__);
+  if (!reader->SetFilePosition(4) || !reader->ReadFourByteDwordNormal(magic))
+    return Failed(kBlockFileNotRead);
   m_dwBlockHeaderSize = kBlockHeaderSize;
   m_dwSoftwareHeaderSize = 0;
   if (magic == kMagicVova || magic == kMagicC47f) {
@@ -478,13 +493,13 @@ ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader)
     if (fileSize < 12) return Refuse(kErrUnrecognisedFile);
     if (!reader->SetFilePosition(8) || !reader->ReadTwoByteWordByteSwapped(ignored) ||
         !reader->ReadTwoByteWordByteSwapped(version))
-      return Fail(__LINE__);
+      return Failed(kBlockFileNotRead);
     if (version < kMinLongHeaderVersion) return Refuse(kErrUnsupportedBlock);
   } else {
     BYTE first = 0, fourth = 0;
     if (!reader->SetFilePosition(0) || !reader->ReadOneByte(first) || !reader->SetFilePosition(4) ||
         !reader->ReadOneByte(fourth))
-      return Fail(__LINE__);
+      return Failed(kBlockFileNotRead);
     if (first != kBareHeaderFirstByte && fourth != kBareHeaderAltByte4)
       return Refuse(kErrUnrecognisedFile);
   }
@@ -496,7 +511,7 @@ ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader)
       !reader->ReadTwoByteWordByteSwapped(size1) ||
       !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize2) ||
       !reader->ReadTwoByteWordByteSwapped(size2))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   if (size1 != kBlockHeaderSize || size2 != kBlockHeaderSize)
     return Refuse(kErrUnrecognisedFile);
   if (m_pHelper) m_pHelper->SetSoftwareHeaderSize(m_dwSoftwareHeaderSize);
@@ -505,21 +520,21 @@ ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader)
 
 ReadResult EBin_DecompileListInserter::SetInternalCheckSums(GFileReaderWriter* reader) {
   if (!reader) reader = m_pInputReader.get();
-  if (!reader) return Fail(__LINE__);
+  if (!reader) return Failed(kNotSetUp);
   BYTE b = 0;
   WORD w = 0;
   if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumByte) ||
       !reader->ReadOneByte(b) ||
       !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumWord) ||
       !reader->ReadTwoByteWordByteSwapped(w))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   m_byHeaderChecksum = b;
   m_wHeaderChecksum = w;
   return ReadResult::Read();
 }
 
 ReadResult EBin_DecompileListInserter::GetPLCType() {
-  if (!m_pInputReader || !m_pCpuDefinition) return Fail(__LINE__);
+  if (!m_pInputReader || !m_pCpuDefinition) return Failed(kNotSetUp);
   // The generation-3 databases: the two named ones, and the sets the
   // database derives from them (which carry their generation).
   const CString db = m_pCpuDefinition->GetDbFilename();
@@ -529,7 +544,7 @@ ReadResult EBin_DecompileListInserter::GetPLCType() {
   BYTE generation = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrCodeGeneration) ||
       !m_pInputReader->ReadOneByte(generation))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   if (generation == 0 && (m_nPlcType != kPlcTypeGeneration2 || known)) return Refuse(kErrWrongCpu);
   if (generation == 1 && (m_nPlcType == kPlcTypeGeneration2 || !known)) return Refuse(kErrWrongCpu);
   m_pHelper->SetKvtcFileType(m_nPlcType);
@@ -537,31 +552,33 @@ ReadResult EBin_DecompileListInserter::GetPLCType() {
   const char* text = m_nPlcType == kPlcTypeGeneration2 ? "   For an KTVC2"
                      : m_nPlcType <= kPlcTypeLast      ? "   For an KTVC3"
                                                        : "   For an Unknown PLC type";
-  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text)) return Fail(__LINE__);
-  if (m_nPlcType < 0 || m_nPlcType > kPlcTypeLast) return Fail(__LINE__);
-  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), "  ")) return Fail(__LINE__);
+  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text))
+    return Failed(kListingNotWritten);
+  if (m_nPlcType < 0 || m_nPlcType > kPlcTypeLast) return Failed(kPlcTypeUnknown);
+  if (!m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), "  "))
+    return Failed(kListingNotWritten);
   return ReadResult::Read();
 }
 
 ReadResult EBin_DecompileListInserter::GetSoftwareInfo() {
-  if (!m_pInputReader) return Fail(__LINE__);
+  if (!m_pInputReader) return Failed(kNotSetUp);
   BYTE info1 = 0, info2 = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo1) ||
       !m_pInputReader->ReadOneByte(info1) ||
       !m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo2) ||
       !m_pInputReader->ReadOneByte(info2))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   m_bySoftwareInfo1 = info1;
   m_bySoftwareInfo2 = info2;
   return ReadResult::Read();
 }
 
 ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
-  if (!m_pBlockDoc || !m_pInputReader) return Fail(__LINE__);
+  if (!m_pBlockDoc || !m_pInputReader) return Failed(kNotSetUp);
   BYTE language = 0;
   if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrLanguage) ||
       !m_pInputReader->ReadOneByte(language))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   m_byBlockLanguage = language;
   if (m_byBlockLanguage == kLanguageIL) {
     BYTE ilAsLd = 0;
@@ -569,7 +586,7 @@ ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
     if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrIlAsLd) ||
         !m_pInputReader->ReadOneByte(ilAsLd) || !m_pInputReader->SetFilePosition(4) ||
         !m_pInputReader->ReadNumberOfBytes(six, sizeof six))
-      return Fail(__LINE__);
+      return Failed(kBlockFileNotRead);
     if (ilAsLd != 0 || std::memcmp(six, kRwfile, sizeof six) == 0) {
       m_byBlockLanguage = kLanguageLD;
     } else {
@@ -610,11 +627,11 @@ ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
              m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), " ");
         break;
     }
-    if (!ok) return Fail(__LINE__);
+    if (!ok) return Failed(kListingNotWritten);
   }
   EBlockHeader* header = m_pBlockDoc->GetHeader();
   auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(PROP_BASIC)) : nullptr;
-  if (!basic) return Fail(__LINE__);
+  if (!basic) return Failed(kNoHeaderProperty);
   basic->SetBlockType(m_byBlockLanguage);
   return ReadResult::Read();
 }
@@ -622,10 +639,10 @@ ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
 ReadResult EBin_DecompileListInserter::GetBlockType() {
   // A pair of zeros stands for no checksums (as GetCheckSums has it).
   if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return ReadResult::Read();
-  if (!m_pInputReader) return Fail(__LINE__);
+  if (!m_pInputReader) return Failed(kNotSetUp);
   BYTE type = 0;
   if (!m_pInputReader->SetFilePosition(kPreambleTypeAt) || !m_pInputReader->ReadOneByte(type))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   const char* text = type == PROGRAM_BLOCK_SUBROUTINE   ? "   For a Subroutine Block"
                      : type == PROGRAM_BLOCK_EXTERNAL_C ? "   For a External C Block"
                      : type == PROGRAM_BLOCK_MAIN       ? "   For a Main Block"
@@ -633,13 +650,13 @@ ReadResult EBin_DecompileListInserter::GetBlockType() {
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
       !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
                                       text ? text : "   For an unknown type Block"))
-    return Fail(__LINE__);
+    return Failed(kListingNotWritten);
   // An unknown block type refuses the file whether the listing is on or not.
   return text ? ReadResult::Read() : Refuse(kErrUnrecognisedFile);
 }
 
 ReadResult EBin_DecompileListInserter::GetLockStatus() {
-  if (!m_pInputReader || !m_pBlockDoc) return Fail(__LINE__);
+  if (!m_pInputReader || !m_pBlockDoc) return Failed(kNotSetUp);
   const DWORD h = m_dwSoftwareHeaderSize;
   BYTE status = 0, extra = 0, encryption = 0;
   BYTE password[3] = {};
@@ -652,12 +669,12 @@ ReadResult EBin_DecompileListInserter::GetLockStatus() {
       !m_pInputReader->ReadOneByte(encryption) ||
       !m_pInputReader->SetFilePosition(h + kHdrLockTimeStamp) ||
       !m_pInputReader->ReadTwoByteWordByteSwapped(stamp))
-    return Fail(__LINE__);
+    return Failed(kBlockFileNotRead);
   static_assert(kHdrPassword == kHdrLockStatus + 1, "the password follows the status byte");
   m_dwLockStatus = status;
   EBlockHeader* header = m_pBlockDoc->GetHeader();
   auto* lock = header ? dynamic_cast<ELockProp*>(header->GetProperties(PROP_LOCK)) : nullptr;
-  if (!lock) return Fail(__LINE__);
+  if (!lock) return Failed(kNoHeaderProperty);
   BlockLockInfo info{};
   if (!lock->GetBlockLockInfo(&info)) info = BlockLockInfo{};
   info.reserved = 0;
@@ -670,17 +687,17 @@ ReadResult EBin_DecompileListInserter::GetLockStatus() {
 }
 
 ReadResult EBin_DecompileListInserter::CreateCBlock() {
-  if (!m_pProgramList || !m_pInputReader) return Fail(__LINE__);
+  if (!m_pProgramList || !m_pInputReader) return Failed(kNotSetUp);
   ExternalBlockHeaderRecord record{};
   // The image header must describe an image inside the file (a last-page
   // count below 512, at least one page): anything else is a damaged file.
   if (!GetExternalFileHeaderStruct(m_pInputReader.get(), &record, m_dwCodeStart))
     return Refuse(kErrUnrecognisedFile);
-  if (!m_pInputReader->SetFilePosition(m_dwCodeStart)) return Fail(__LINE__);
+  if (!m_pInputReader->SetFilePosition(m_dwCodeStart)) return Failed(kBlockFileNotRead);
   DWORD size = DWORD{record.pageCount} * kExternalPageSize;
   if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
   DWORD fileSize = 0;
-  if (!m_pInputReader->GetFileSize(fileSize)) return Fail(__LINE__);
+  if (!m_pInputReader->GetFileSize(fileSize)) return Failed(kBlockFileNotRead);
   if (record.lastPageBytes >= kExternalPageSize || size == 0 || fileSize < m_dwCodeStart ||
       size > fileSize - m_dwCodeStart)
     return Refuse(kErrUnrecognisedFile);
@@ -690,15 +707,15 @@ ReadResult EBin_DecompileListInserter::CreateCBlock() {
   } catch (const std::bad_alloc&) {
     return Refuse(kErrOutOfMemory);
   }
-  if (!m_pInputReader->ReadNumberOfBytes(image.data(), size)) return Fail(__LINE__);
+  if (!m_pInputReader->ReadNumberOfBytes(image.data(), size)) return Failed(kBlockFileNotRead);
   EBlockHeader* header = m_pBlockDoc->GetHeader();
   auto* c = header ? dynamic_cast<ECProp*>(header->GetProperties(PROP_C)) : nullptr;
   const EBYTESTREAM stream{image.data(), size};
-  if (!c || !c->InitStream(&stream)) return Fail(__LINE__);
+  if (!c || !c->InitStream(&stream)) return Failed(kNoHeaderProperty);
   if (m_nDecompTextFile) {
-    if (!m_pszBinaryPath) return Fail(__LINE__);
+    if (!m_pszBinaryPath) return Failed(kNotSetUp);
     CString copy = m_pszBinaryPath;
-    if (!LumoChangeExt(copy, "cex")) return Fail(__LINE__);
+    if (!LumoChangeExt(copy, "cex")) return Failed(kNoFileName);
     // The image the disk refuses (full, file-size limit) is named with the
     // system's reason.
     if (int error = 0; !platform::WriteWholeFile(copy.GetString(), image.data(), size, &error))

@@ -371,18 +371,18 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
                              int keepSingle);
 
   // ---- shared by the sources ----------------------------------------------
-  // The internal-error procedure with this class's unit name; returns 0.
-  int InternalError(int line);
-  // The same for a named reason, at the caller's line.
-  int InternalError(logic_compiler::Fault why,
-                    int line = __builtin_LINE());
+  // The internal-error procedure with this class's unit name for a named
+  // reason (ebin_decompilelistinserter_faults.h), at the caller's line;
+  // returns 0.
+  int InternalError(logic_compiler::Fault why, int line = __builtin_LINE());
   // A numbered error through the reporter; returns 0.
   int ReportCode(unsigned code);
   // A reader's refusal through the reporter (ReportRead), given back.
   ReadResult Reported(ReadResult read);
-  // A step that failed (0) after reporting why on its way: failed at
-  // line (the run's result names the numbered error reported, if any).
-  static ReadResult Outcome(int ok, int line);
+  // A step that failed (0) after reporting why on its way: a refusal
+  // without a number of its own (the run's result names the numbered error
+  // reported, if any).
+  static ReadResult Outcome(int ok);
   // The listing of one built instruction when the listing is on.
   int ListInstruction(_InstructionProxy* proxy);
   // The builder skeleton's last steps: the tail, then the listing.

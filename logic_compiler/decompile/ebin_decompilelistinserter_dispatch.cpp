@@ -12,10 +12,12 @@
 #include "base/ebin_ids.h"
 #include "base/ebin_ruletable.h"
 #include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 
 namespace {
 
+using namespace logic_compiler::decompile;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::blockfile::kLanguageIL;
 using logic_compiler::decompile::kJoinReal;
@@ -142,16 +144,16 @@ int EBin_DecompileListInserter::ListInstruction(_InstructionProxy* proxy) {
   if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
   return m_pHelper->DebugTextInstructionOutput(m_pDebugWriter.get(), proxy, 0, 0)
              ? 1
-             : InternalError(__LINE__);
+             : InternalError(kListingNotWritten);
 }
 
 int EBin_DecompileListInserter::AddAndList(_InstructionProxy* proxy) {
-  if (!NewInstructionAndAddToList(proxy)) return InternalError(__LINE__);
+  if (!NewInstructionAndAddToList(proxy)) return 0;
   return ListInstruction(proxy);
 }
 
 int EBin_DecompileListInserter::CreateInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  if (!proxy || !proxy->definition) return InternalError(kNoProxy);
   const int result = proxy->definition->GetILInstrId() != 0 ? CreateILComplexInstruction(proxy)
                                                             : CreateNormalInstruction(proxy);
   return result ? 1 : 0;
@@ -277,7 +279,7 @@ const EBin_DecompileListInserter::RuleBuilders* EBin_DecompileListInserter::Buil
 }
 
 int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  if (!proxy || !proxy->definition) return InternalError(kNoProxy);
   const int rule = proxy->definition->GetProxyRule();
   // The ladder timers of both generations (kRuleTimerCounter and
   // kRuleKvtc2Timer) stay readable in an IL block: the conversion of a ladder
@@ -291,7 +293,7 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
       case kRuleBitSequencer:
       case kRuleTypedTimerCounter:
       case kRuleMoveRealLength:
-        return InternalError(__LINE__);
+        return InternalError(kRuleHasNoBuilder);
       default:
         break;
     }
@@ -299,12 +301,12 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
   const RuleBuilders* row = BuildersOf(rule);
   // Rules outside the table, and the IL forms of functions this
   // decompiler does not rebuild yet: refused, never a wrong list.
-  if (!row || !row->il) return InternalError(__LINE__);
+  if (!row || !row->il) return InternalError(kRuleHasNoBuilder);
   return (this->*row->il)(proxy);
 }
 
 EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_InstructionProxy* proxy) {
-  if (!m_pProgramList || !proxy || !proxy->definition) return InternalError(__LINE__), nullptr;
+  if (!m_pProgramList || !proxy || !proxy->definition) return InternalError(kNoProxy), nullptr;
   std::unique_ptr<EInstruction> owned;
   try {
     owned = std::make_unique<EInstruction>(proxy->id);
@@ -327,12 +329,12 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
   HInstructionDefinition* def = proxy->definition;
   int in = 0, out = 0;
   const int count = proxy->operandCount;
-  if (count < 0 || count > kMaxProxyOperands) return InternalError(__LINE__), nullptr;
+  if (count < 0 || count > kMaxProxyOperands) return InternalError(kNotOfShape), nullptr;
   // The slots the operands land in (power-flow slots stay empty), counted
   // first so that the instruction makes room for them once.
   for (int i = 0; i < count; ++i) {
     const _OperandProxy* op = proxy->operands[i];
-    if (!op) return InternalError(__LINE__), nullptr;
+    if (!op) return InternalError(kNoProxy), nullptr;
     int& slot = op->output ? out : in;
     while (slot < kMaxProxyOperands && (op->output ? def->DoesThisOutputOperandRequireFlow(slot)
                                                    : def->DoesThisInputOperandRequireFlow(slot)))
@@ -349,7 +351,7 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
   out = 0;
   for (int i = 0; i < count; ++i) {
     _OperandProxy* op = proxy->operands[i];
-    if (!op) return InternalError(__LINE__), nullptr;
+    if (!op) return InternalError(kNoProxy), nullptr;
     int ok;
     // A constant where the instruction writes its result is damage: no
     // compile writes one there, and the text form has no output that is
@@ -369,7 +371,7 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
            instruction->SetNthInputOperandFromProxy(in, &m_ProxySetInfo, op);
       ++in;
     }
-    if (!ok) return InternalError(__LINE__), nullptr;
+    if (!ok) return InternalError(kNotAddedToList), nullptr;
   }
   return instruction;
 }
@@ -377,11 +379,11 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
 int EBin_DecompileListInserter::CreateTimerCounterInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
       proxy->operandCount != 3)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   if (!SetNumberOperandsForThisInstruction(proxy, 2) ||
       !SetOperandProxyAsInput(proxy->operands[0]) || !SetOperandProxyAsInput(proxy->operands[1]) ||
       !SetThisInstructionOperandSizeInstance(proxy, 0) || !NewInstructionAndAddToList(proxy))
-    return InternalError(__LINE__);
+    return 0;
   return ListInstruction(proxy);
 }
 
@@ -398,13 +400,15 @@ int EBin_DecompileListInserter::CombineOperandProxies(_OperandProxy*& low, _Oper
     const int step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(low->area) ? 16 : 1;
     SetLow16(high, Low16(low) + step);
   }
-  if (!low || !high || low->area != high->area || low->kind != high->kind)
-    return InternalError(__LINE__);
+  if (!low || !high) return InternalError(kNoProxy);
+  // Two words that are not the halves of one value: no code the compiler
+  // writes.
+  if (low->area != high->area || low->kind != high->kind) return kDamaged;
   const bool constant = low->area == MOX_CONST;
   if (!constant) {
     const int step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(low->area) ? 16 : 1;
     if (static_cast<std::uint16_t>(high->value) != static_cast<std::uint16_t>(low->value + step))
-      return InternalError(__LINE__);
+      return kDamaged;
     low->size = 4;
     low->kind = PROXY_OP_WORD;
     return 1;
@@ -421,7 +425,7 @@ int EBin_DecompileListInserter::CombineOperandProxies(_OperandProxy*& low, _Oper
     float f = 0;
     static_assert(sizeof f == sizeof v);
     std::memcpy(&f, &v, sizeof f);
-    if (!std::isfinite(f)) return 0;
+    if (!std::isfinite(f)) return kDamaged;
     std::memcpy(&low->value, &f, sizeof f);
     low->kind = PROXY_OP_REAL_CONST;
   } else {
@@ -451,7 +455,7 @@ int EBin_DecompileListInserter::CombineDWordOperandProxies(_OperandProxy*& low,
 int EBin_DecompileListInserter::SetInputOperandSizeBasedOnDefinition(_OperandProxy*& operand,
                                                                      HInstructionDefinition* def,
                                                                      BYTE index) {
-  if (!operand || !def) return InternalError(__LINE__);
+  if (!operand || !def) return InternalError(kNoProxy);
   // A 16-bit constant is read as its bits: it holds the value its input's
   // type gives them (-1 at an INT, 65535 at a WORD or UINT), the value the
   // compile takes back at that input.
@@ -464,7 +468,7 @@ int EBin_DecompileListInserter::SetInputOperandSizeBasedOnDefinition(_OperandPro
   }
   if (operand->kind != PROXY_OP_WORD) return 1;
   EDataType type{};
-  if (!def->GetInputOperandDataType(index, type)) return InternalError(__LINE__);
+  if (!def->GetInputOperandDataType(index, type)) return InternalError(kNotOfShape);
   if ((type == DT_DINT || type == DT_DWORD) && operand->size < 4) operand->size = 4;
   return 1;
 }
@@ -472,10 +476,10 @@ int EBin_DecompileListInserter::SetInputOperandSizeBasedOnDefinition(_OperandPro
 int EBin_DecompileListInserter::SetOutputOperandSizeBasedOnDefinition(_OperandProxy*& operand,
                                                                       HInstructionDefinition* def,
                                                                       BYTE index) {
-  if (!operand || !def) return InternalError(__LINE__);
+  if (!operand || !def) return InternalError(kNoProxy);
   if (operand->kind != PROXY_OP_WORD) return 1;
   EDataType type{};
-  if (!def->GetOutputOperandDataType(index, type)) return InternalError(__LINE__);
+  if (!def->GetOutputOperandDataType(index, type)) return InternalError(kNotOfShape);
   if ((type == DT_DINT || type == DT_DWORD || type == DT_REAL) && operand->size < 4)
     operand->size = 4;
   return 1;
@@ -483,32 +487,32 @@ int EBin_DecompileListInserter::SetOutputOperandSizeBasedOnDefinition(_OperandPr
 
 int EBin_DecompileListInserter::SetNumberOperandsForThisInstruction(_InstructionProxy*& proxy,
                                                                     BYTE count) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   proxy->operandCount = count;
   return 1;
 }
 
 int EBin_DecompileListInserter::SetOperandProxyAsOutput(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   operand->output = 1;
   return 1;
 }
 
 int EBin_DecompileListInserter::SetOperandProxyAsInput(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   operand->output = 0;
   return 1;
 }
 
 int EBin_DecompileListInserter::SetOperandProxyType(_OperandProxy*& operand,
                                                     EProxyOperandType kind) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   operand->kind = kind;
   return 1;
 }
 
 int EBin_DecompileListInserter::ConvertMisreadWordAddressToBitAddress(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   operand->kind = PROXY_OP_BOOL;
   const int o = Low16(operand);
   SetLow16(operand, (o - 1) / 8 + 1);
@@ -519,10 +523,10 @@ int EBin_DecompileListInserter::SetThisInstructionOperandSizeInstance(_Instructi
                                                                       int operand) {
   if (!proxy || !proxy->definition || operand < 0 || operand >= kMaxProxyOperands ||
       !proxy->operands[operand])
-    return InternalError(__LINE__);
+    return InternalError(kNoProxy);
   // A control block is memory the instruction keeps its state in: a
   // constant there is no code the compiler writes (a damaged file).
-  if (proxy->operands[operand]->area == MOX_CONST) return InternalError(__LINE__);
+  if (proxy->operands[operand]->area == MOX_CONST) return kDamaged;
   // A control block its set gives no size keeps the word the code names
   // (an operand of no bytes would address nothing).
   if (const WORD instance = proxy->definition->GetInstanceSize(); instance != 0)
@@ -531,13 +535,13 @@ int EBin_DecompileListInserter::SetThisInstructionOperandSizeInstance(_Instructi
 }
 
 int EBin_DecompileListInserter::SetOperandSize(_OperandProxy*& operand, WORD size) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   operand->size = size;
   return 1;
 }
 
 int EBin_DecompileListInserter::ResetKvtc2DintOperand(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   operand->size = 4;
   if (operand->area == MOX_CONST) {
     operand->kind = PROXY_OP_DINT_CONST;

@@ -7,11 +7,13 @@
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
 
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "base/ebin_ids.h"
 
 namespace {
 
+using namespace logic_compiler::decompile;
 using logic_compiler::blockfile::kLanguageIL;
 
 // Slot a builder borrows beyond the decoded operands to rotate them.
@@ -51,28 +53,25 @@ void SetLow16(_OperandProxy* op, int v) {
 int EBin_DecompileListInserter::SpecialShape(_InstructionProxy* proxy, int objects, int count,
                                              int needDefinition) {
   if (!proxy || (needDefinition && !proxy->definition) || !m_pHelper)
-    return InternalError(__LINE__);
-  if (count >= 0 && proxy->operandCount != count) return InternalError(__LINE__);
+    return InternalError(kNoProxy);
+  if (count >= 0 && proxy->operandCount != count) return InternalError(kNotOfShape);
   for (int i = 0; i < objects && i < kMaxProxyOperands; ++i)
-    if (!proxy->operands[i]) return InternalError(__LINE__);
+    if (!proxy->operands[i]) return InternalError(kNotOfShape);
   return 1;
 }
 
 int EBin_DecompileListInserter::SpecialFlags(_InstructionProxy* proxy, int count, int inputs) {
-  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(count)))
-    return InternalError(__LINE__);
+  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(count))) return 0;
   for (int i = 0; i < count; ++i) {
     const int ok = i < inputs ? SetOperandProxyAsInput(proxy->operands[i])
                               : SetOperandProxyAsOutput(proxy->operands[i]);
-    if (!ok) return InternalError(__LINE__);
+    if (!ok) return 0;
   }
   return 1;
 }
 
 int EBin_DecompileListInserter::SpecialMove(_InstructionProxy* proxy, int to, int from) {
-  return m_pHelper->MoveOperandProxyInfo(proxy->operands[from], proxy->operands[to])
-             ? 1
-             : InternalError(__LINE__);
+  return m_pHelper->MoveOperandProxyInfo(proxy->operands[from], proxy->operands[to]) ? 1 : 0;
 }
 
 // ---- scale and drum ---------------------------------------------------------
@@ -83,47 +82,46 @@ int EBin_DecompileListInserter::CreateSarnLdScaleInstruction(_InstructionProxy* 
 }
 
 int EBin_DecompileListInserter::CreateSarnIlScaleInstruction(_InstructionProxy* proxy) {
-  if (!SpecialShape(proxy, 6, -1, 0) || !m_pDecoder) return InternalError(__LINE__);
+  if (!SpecialShape(proxy, 6, -1, 0) || !m_pDecoder) return InternalError(kNotSetUp);
   const int c = static_cast<std::int16_t>(proxy->operands[1]->value & 0xFFFF);
   if (proxy->operandCount != 2 || proxy->operands[1]->area != MOX_CONST ||
       (c != kIdIlScaleA && c != kIdIlScaleB))
-    return InternalError(__LINE__);
-  if (!m_pDecoder->DecodeNextInstruction(proxy)) return InternalError(__LINE__);
-  if (ThisIsLoadAlwaysOn(proxy) != 1) return InternalError(__LINE__);
+    return kDamaged;
+  if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
+  if (ThisIsLoadAlwaysOn(proxy) != 1) return kDamaged;
   // The scale function, its result in the integer accumulator.
-  if (!m_pDecoder->DecodeNextInstruction(proxy)) return InternalError(__LINE__);
+  if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
   if (!m_pHelper->SetThisInstructionProxyForThisId(static_cast<MoxInstrId>(c), proxy) ||
       IsOperandAnIntegerAccumulator(proxy->operands[5]) != 1 || !SpecialFlags(proxy, 5, 5))
-    return InternalError(__LINE__);
+    return kDamaged;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* proxy) {
   if (!SpecialShape(proxy, 11, -1, 0) || !proxy->operands[kLoadSlotFirst] ||
       !proxy->operands[kLoadSlotSecond] || !m_pDecoder)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   if (proxy->operandCount != 2 || proxy->operands[1]->area != MOX_CONST ||
       static_cast<std::int16_t>(proxy->operands[1]->value & 0xFFFF) != kIdIlDrum)
-    return InternalError(__LINE__);
+    return kDamaged;
   _OperandProxy** d = proxy->operands;
   auto readLoad = [&](int slot) {
     return proxy->operandCount == 1 && proxy->id == kIdLoad && SpecialMove(proxy, slot, 0);
   };
-  if (!m_pDecoder->DecodeNextInstruction(proxy)) return InternalError(__LINE__);
+  if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
   // The always-on load may be missing.
-  if (ThisIsLoadAlwaysOn(proxy) == 1 && !m_pDecoder->DecodeNextInstruction(proxy))
-    return InternalError(__LINE__);
+  if (ThisIsLoadAlwaysOn(proxy) == 1 && !m_pDecoder->DecodeNextInstruction(proxy)) return 0;
   if (!readLoad(kLoadSlotFirst) || !m_pDecoder->DecodeNextInstruction(proxy) ||
       !readLoad(kLoadSlotSecond) || !m_pDecoder->DecodeNextInstruction(proxy))
-    return InternalError(__LINE__);
+    return kDamaged;
   if (!proxy->definition || proxy->definition->GetILInstrId() != kIdIlDrum ||
       !m_pHelper->SetThisInstructionProxyForThisId(kIdIlDrum, proxy) ||
       IsOperandAnIntegerAccumulator(d[5]) != 1)
-    return InternalError(__LINE__);
+    return kDamaged;
   // [f1, L1, L2, f0, f2, f3, f4 | f6, f7, f8, f9].
   if (!SpecialMove(proxy, 10, 9)) return 0;
   for (int to : {9, 8, 7}) {
-    if (!SpecialMove(proxy, to, to - 1) || !DrumBitOutput(d[to])) return InternalError(__LINE__);
+    if (!SpecialMove(proxy, to, to - 1) || !DrumBitOutput(d[to])) return 0;
   }
   if (!SpecialMove(proxy, 6, 4) || !SpecialMove(proxy, 5, 3) || !SpecialMove(proxy, 4, 2) ||
       !SpecialMove(proxy, 3, 0) || !SpecialMove(proxy, 0, 1) ||
@@ -134,7 +132,7 @@ int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* p
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
       !m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(),
                                       "[ There was a LD Always_On here to get IL Processing ]"))
-    return InternalError(__LINE__);
+    return InternalError(kListingNotWritten);
   return AddAndList(proxy);
 }
 
@@ -143,17 +141,17 @@ int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* p
 // bit (the word and bit bases of %SA, %SB, %SC and %S differ, so a word's
 // first bit would name another bit there). A bit is one bit wide.
 int EBin_DecompileListInserter::DrumBitOutput(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   if (operand->area == MOX_CONST) {
-    if (!ConvertOperandToDefaultIfConstant(operand)) return InternalError(__LINE__);
+    if (!ConvertOperandToDefaultIfConstant(operand)) return 0;
   } else if (!m_pHelper->ConvertKvtc3WordProxyToBit(operand)) {
-    return InternalError(__LINE__);
+    return 0;
   }
   return SetOperandSize(operand, kBitOperandSize);
 }
 
 int EBin_DecompileListInserter::ConvertOperandToDefaultIfConstant(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoProxy);
   if (operand->area == MOX_CONST) {
     operand->kind = PROXY_OP_INT_CONST;
     SetLow16(operand, kDrumConstantOutput);
@@ -168,7 +166,7 @@ int EBin_DecompileListInserter::CreateSarnLdDrumInstruction(_InstructionProxy* p
       !SpecialMove(proxy, 1, kSwapSlot))
     return 0;
   for (int i : {6, 7, 8})
-    if (!DrumBitOutput(d[i])) return InternalError(__LINE__);
+    if (!DrumBitOutput(d[i])) return 0;
   GivePlainForm(d[9]);
   if (!SpecialFlags(proxy, 10, 5)) return 0;
   return AddAndList(proxy);
@@ -179,7 +177,7 @@ int EBin_DecompileListInserter::CreateSarnLdDrumInstruction(_InstructionProxy* p
 int EBin_DecompileListInserter::CreateSeqEventRecordInstruction(_InstructionProxy* proxy) {
   if (!SpecialShape(proxy, 1, -1, 0) || !SpecialFlags(proxy, 1, 1) ||
       !SetThisInstructionOperandSizeInstance(proxy, 0) || !NewInstructionAndAddToList(proxy))
-    return InternalError(__LINE__);
+    return 0;
   // The listing's answer does not decide this builder's result.
   ListInstruction(proxy);
   return 1;
@@ -195,7 +193,7 @@ int EBin_DecompileListInserter::CreateCommRequestInstruction(_InstructionProxy* 
   if (m_byBlockLanguage == kLanguageIL) {
     const MoxInstrId il = proxy->definition->GetILInstrId();
     if (il == 0 || !m_pHelper->SetThisInstructionProxyForThisId(il, proxy))
-      return InternalError(__LINE__);
+      return InternalError(kIdNotInSet);
   }
   if (!SpecialFlags(proxy, 3, 3)) return 0;
   return AddAndList(proxy);
@@ -229,7 +227,7 @@ int EBin_DecompileListInserter::CreateLdShiftRegisterBitInstruction(_Instruction
   for (int i : {0, 1, 3}) {
     if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(proxy->operands[i]->area) &&
         !m_pHelper->ConvertKvtc3WordProxyToBit(proxy->operands[i]))
-      return InternalError(__LINE__);
+      return 0;
   }
   if (!SpecialFlags(proxy, 4, 3)) return 0;
   return AddAndList(proxy);
@@ -237,7 +235,7 @@ int EBin_DecompileListInserter::CreateLdShiftRegisterBitInstruction(_Instruction
 
 int EBin_DecompileListInserter::CreateBitSequencerInstruction(_InstructionProxy* proxy) {
   if (!SpecialShape(proxy, 5, 4, 1)) return 0;
-  if (m_byBlockLanguage == kLanguageIL) return InternalError(__LINE__);
+  if (m_byBlockLanguage == kLanguageIL) return InternalError(kRuleHasNoBuilder);
   _OperandProxy** d = proxy->operands;
   GivePlainForm(d[1]);
   if (!SpecialFlags(proxy, 4, 4)) return 0;
@@ -276,7 +274,7 @@ int EBin_DecompileListInserter::CreateArrayMoveInstruction(_InstructionProxy* pr
     if (type == DT_BIT && m_nPlcType != 0 &&
         EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) &&
         !m_pHelper->ConvertKvtc3WordProxyToBit(op))
-      return InternalError(__LINE__);
+      return 0;
     GivePlainForm(op);
   }
   if (!SpecialFlags(proxy, 6, 5)) return 0;
@@ -286,18 +284,18 @@ int EBin_DecompileListInserter::CreateArrayMoveInstruction(_InstructionProxy* pr
 int EBin_DecompileListInserter::AddWithPlainRanges(_InstructionProxy* proxy, int inSlot,
                                                    int outSlot) {
   EInstruction* added = NewInstructionAndAddToList(proxy);
-  if (!added) return InternalError(__LINE__);
+  if (!added) return 0;
   GivePlainForm(proxy->operands[inSlot]);
   GivePlainForm(proxy->operands[outSlot]);
   if (!added->SetNthInputOperandFromProxy(0, proxy->operands[inSlot]) ||
       !added->SetNthOutputOperandFromProxy(0, proxy->operands[outSlot]))
-    return InternalError(__LINE__);
+    return InternalError(kNotAddedToList);
   return ListInstruction(proxy);
 }
 
 int EBin_DecompileListInserter::CreateSearch16Instruction(_InstructionProxy* proxy) {
   if (!SpecialShape(proxy, 5, 5, 1)) return 0;
-  if (m_byBlockLanguage == kLanguageIL) return InternalError(__LINE__);
+  if (m_byBlockLanguage == kLanguageIL) return InternalError(kRuleHasNoBuilder);
   GivePlainForm(proxy->operands[0]);
   if (!SpecialFlags(proxy, 5, 4)) return 0;
   return AddAndList(proxy);
@@ -307,8 +305,7 @@ int EBin_DecompileListInserter::CreateKvtc3DoIoInstruction(_InstructionProxy* pr
   if (!SpecialShape(proxy, 3, 3, 1)) return 0;
   if (m_byBlockLanguage == kLanguageIL) {
     const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
-    if (direct != 0 && !m_pHelper->SetThisInstructionProxyForThisId(direct, proxy))
-      return InternalError(__LINE__);
+    if (direct != 0 && !m_pHelper->SetThisInstructionProxyForThisId(direct, proxy)) return 0;
   }
   _OperandProxy* bits = proxy->operands[1];
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(bits->area))

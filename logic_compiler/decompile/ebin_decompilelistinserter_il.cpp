@@ -12,10 +12,12 @@
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 #include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 
 namespace {
 
+using namespace logic_compiler::decompile;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 
 // Instruction ids of the expansions.
@@ -89,9 +91,10 @@ MoxInstrId DefinitionId(const _InstructionProxy* p) {
 
 int EBin_DecompileListInserter::HintGuard(_InstructionProxy* proxy) {
   if (!proxy || !m_pLookAheadProxy || !m_pLookAheadProxy->operands[0] || !proxy->operands[0] ||
-      !proxy->operands[1] || proxy->operandCount != 2 || proxy->operands[1]->area != MOX_CONST ||
-      !m_pDecoder || !m_pHelper)
-    return InternalError(__LINE__);
+      !proxy->operands[1] || !m_pDecoder || !m_pHelper)
+    return InternalError(kNotOfShape);
+  // A hint's value is a constant the compiler writes.
+  if (proxy->operandCount != 2 || proxy->operands[1]->area != MOX_CONST) return kDamaged;
   return 1;
 }
 
@@ -100,23 +103,24 @@ int EBin_DecompileListInserter::HintValue(_InstructionProxy* proxy) {
 }
 
 int EBin_DecompileListInserter::ReadInto(_InstructionProxy* proxy) {
-  return m_pDecoder->DecodeNextInstruction(proxy) ? 1 : InternalError(__LINE__);
+  return m_pDecoder->DecodeNextInstruction(proxy) ? 1 : 0;
 }
 
 int EBin_DecompileListInserter::ListLine(const char* text) {
   if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return 1;
-  return m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text) ? 1 : InternalError(__LINE__);
+  return m_pHelper->DebugTextLineOutput(m_pDebugWriter.get(), text)
+             ? 1
+             : InternalError(kListingNotWritten);
 }
 
 int EBin_DecompileListInserter::BuildHintItem(_InstructionProxy* proxy, MoxInstrId id, int count) {
-  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
-  if (count >= 0 && !SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(count)))
-    return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return 0;
+  if (count >= 0 && !SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(count))) return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::ThisIsLoadAlwaysOn(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->operands[0]) return InternalError(__LINE__);
+  if (!proxy || !proxy->operands[0]) return InternalError(kNoProxy);
   const _OperandProxy* op = proxy->operands[0];
   return proxy->operandCount == 1 && proxy->id == kIdLoad && op->area == MOX_S &&
                  Offset16(op) == kAlwaysOnOffset
@@ -127,7 +131,7 @@ int EBin_DecompileListInserter::ThisIsLoadAlwaysOn(_InstructionProxy* proxy) {
 // ---- dispatch ------------------------------------------------------------------------
 
 int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->operands[0] || proxy->operandCount != 2) return InternalError(__LINE__);
+  if (!proxy || !proxy->operands[0] || proxy->operandCount != 2) return InternalError(kNotOfShape);
   switch (Value16(proxy->operands[0])) {
     case kHintNestedBlock:
       return CreateNestedBlockHint(proxy);
@@ -187,16 +191,16 @@ int EBin_DecompileListInserter::CreateHint(_InstructionProxy* proxy) {
     case kHintModbusTcp:
       return CreateILModbusTCPRWInstruction(proxy);
     case kHintConversionLabel:
-      if (!m_pDecoder) return InternalError(__LINE__);
+      if (!m_pDecoder) return InternalError(kNotSetUp);
       if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
       // The compiler puts this record only in front of the label of the
       // block's end; anything else dropped here would be lost from the list.
-      return proxy->id == kIdLabel || proxy->id == kIdLabelN ? 1 : InternalError(__LINE__);
+      return proxy->id == kIdLabel || proxy->id == kIdLabelN ? 1 : kDamaged;
     case kHintBoolAccumulatorFromEno:
       return SwallowIlCreationBooleanAccumulator(proxy);
     default:
       // Codes 1-7, 11, 12, 16, 34 and those outside 0..40 have no reader.
-      return InternalError(__LINE__);
+      return kDamaged;
   }
 }
 
@@ -207,48 +211,48 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || proxy->operandCount != 2 ||
       Value16(proxy->operands[0]) != kHintBoolAccumulatorStart || !L || !L->operands[0] ||
       !L->operands[1] || !m_pVarDecDoc || !m_pDecoder || !m_pHelper)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   const bool listing = m_nDecompTextFile && m_pDebugMemFile;
-  if (listing && !m_pDebugWriter) return InternalError(__LINE__);
+  if (listing && !m_pDebugWriter) return InternalError(kNotSetUp);
   m_dwBoolAccumArea = proxy->operands[1]->area;
   m_wBoolAccumStart = Offset16(proxy->operands[1]);
   m_wBoolAccumNext = static_cast<WORD>(m_wBoolAccumStart + 1);
   if (listing &&
       (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(), "Boolean Accumulator Region Starts @ ") ||
        !m_pHelper->DebugWriteOperand(m_pDebugWriter.get(), proxy->operands[1], 0)))
-    return InternalError(__LINE__);
+    return InternalError(kListingNotWritten);
 
   auto next = [&](int code) {
     return ReadInto(L) && L->operandCount == 2 && Value16(L->operands[0]) == code;
   };
-  if (!next(kHintAccumulatorMaxNesting)) return InternalError(__LINE__);
+  if (!next(kHintAccumulatorMaxNesting)) return kDamaged;
   m_wBoolAccumMaxNesting = Offset16(L->operands[1]);
   if (listing &&
       (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
                                    "Maximum Allowed Boolean Nesting Level =  ") ||
        !m_pHelper->DebugTextOutput(m_pDebugWriter.get(), m_wBoolAccumMaxNesting) || !ListLine(" ")))
-    return InternalError(__LINE__);
+    return InternalError(kListingNotWritten);
 
-  if (!next(kHintIntAccumulatorStart)) return InternalError(__LINE__);
+  if (!next(kHintIntAccumulatorStart)) return kDamaged;
   m_dwIntAccumArea = L->operands[1]->area;
   m_wIntAccumStart = Offset16(L->operands[1]);
   if (listing &&
       (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(), "Integer Accumulator Region Starts @ ") ||
        !m_pHelper->DebugWriteOperand(m_pDebugWriter.get(), L->operands[1], 0)))
-    return InternalError(__LINE__);
+    return InternalError(kListingNotWritten);
 
-  if (!next(kHintAccumulatorMaxNesting)) return InternalError(__LINE__);
+  if (!next(kHintAccumulatorMaxNesting)) return kDamaged;
   m_wIntAccumMaxNesting = Offset16(L->operands[1]);
   if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
                                               "Maximum Allowed Integer Nesting Level =  ") ||
                   !m_pHelper->DebugTextOutput(m_pDebugWriter.get(), m_wIntAccumMaxNesting) ||
                   !ListLine(" ") || !ListLine(" ")))
-    return InternalError(__LINE__);
+    return InternalError(kListingNotWritten);
 
   // The regions lie in memory: a constant or no area there is no code the
   // compiler writes (a damaged file).
   for (const DWORD area : {m_dwBoolAccumArea, m_dwIntAccumArea})
-    if (area == MOX_CONST || area == MOX_NONE || area == MOX_WIRE) return InternalError(__LINE__);
+    if (area == MOX_CONST || area == MOX_NONE || area == MOX_WIRE) return kDamaged;
   _AccumulatorProxy record{};
   record.boolMaxNesting = static_cast<BYTE>(m_wBoolAccumMaxNesting & 0xFF);
   record.boolArea = static_cast<MoxMemoryRangeEnum>(m_dwBoolAccumArea);
@@ -263,7 +267,7 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
 int EBin_DecompileListInserter::CreateNestedBlockHint(_InstructionProxy* proxy) {
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !m_pProgramList ||
       proxy->operandCount != 2 || Value16(proxy->operands[0]) != kHintNestedBlock)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   POSITION pos = nullptr;
   try {
     auto hint = std::make_unique<EILHint>(0, Offset16(proxy->operands[1]));
@@ -279,7 +283,7 @@ int EBin_DecompileListInserter::CreateNestedBlockHint(_InstructionProxy* proxy) 
   }
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
       !m_pHelper->DebugTextNestedHintOutput(m_pDebugWriter.get(), proxy))
-    return InternalError(__LINE__);
+    return InternalError(kListingNotWritten);
   return 1;
 }
 
@@ -290,7 +294,7 @@ int EBin_DecompileListInserter::ReadEnoInstruction(MoxInstrId id) {
   if (!ReadInto(L)) return 0;
   if (!L->definition || L->definition->GetInstID() != id || L->operandCount != 1 ||
       L->operands[0]->area != m_dwBoolAccumArea || Offset16(L->operands[0]) != m_wBoolAccumStart)
-    return InternalError(__LINE__);
+    return kDamaged;
   return 1;
 }
 
@@ -350,22 +354,22 @@ int EBin_DecompileListInserter::ReadBoolStep(MoxInstrId id, int count, int parkI
                                              const _OperandProxy* equalTo) {
   _InstructionProxy* L = m_pLookAheadProxy;
   if (!ReadInto(L)) return 0;
-  if (L->id != id || (count >= 0 && L->operandCount != count)) return InternalError(__LINE__);
-  if (equalTo && !SameOperand(L->operands[0], equalTo)) return InternalError(__LINE__);
+  if (L->id != id || (count >= 0 && L->operandCount != count)) return kDamaged;
+  if (equalTo && !SameOperand(L->operands[0], equalTo)) return kDamaged;
   if (parkIn > 0 && (!L->operands[parkIn] ||
                      !m_pHelper->MoveOperandProxyInfo(L->operands[0], L->operands[parkIn])))
-    return InternalError(__LINE__);
+    return InternalError(kNoProxy);
   return 1;
 }
 
 int EBin_DecompileListInserter::CreateBooleanXorInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c != kIdIlXorA && c != kIdIlXorB) return InternalError(__LINE__);
+  if (c != kIdIlXorA && c != kIdIlXorB) return kDamaged;
   const MoxInstrId a = c == kIdIlXorA ? kIdAndNot : kIdAnd;
   const MoxInstrId b = c == kIdIlXorA ? kIdAnd : kIdAndNot;
   _OperandProxy** s = m_pLookAheadProxy->operands;
-  if (!s[2] || !s[3] || !s[4]) return InternalError(__LINE__);
+  if (!s[2] || !s[3] || !s[4]) return InternalError(kNoProxy);
   if (!ReadBoolStep(kIdStore, 1, 2, nullptr) || !ReadBoolStep(a, 1, 3, nullptr) ||
       !ReadBoolStep(kIdStore, 1, 4, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
       !ReadBoolStep(kIdLoadNot, 1, 0, s[2]) || !ReadBoolStep(b, 1, 0, s[3]) ||
@@ -375,53 +379,53 @@ int EBin_DecompileListInserter::CreateBooleanXorInstruction(_InstructionProxy* p
   if (!m_pHelper->MoveOperandProxyInfo(s[3], target) ||
       !m_pHelper->SetThisInstructionProxyForThisId(static_cast<MoxInstrId>(c), proxy) ||
       !SetNumberOperandsForThisInstruction(proxy, 1) || !SetOperandProxyAsInput(target))
-    return InternalError(__LINE__);
+    return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateXorBlockInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c != kIdIlXorBlockA && c != kIdIlXorBlockB) return InternalError(__LINE__);
+  if (c != kIdIlXorBlockA && c != kIdIlXorBlockB) return kDamaged;
   const MoxInstrId a = c == kIdIlXorBlockA ? kIdAndNot : kIdAnd;
   const MoxInstrId b = c == kIdIlXorBlockA ? kIdAnd : kIdAndNot;
   _OperandProxy** s = m_pLookAheadProxy->operands;
-  if (!s[2] || !s[3]) return InternalError(__LINE__);
+  if (!s[2] || !s[3]) return InternalError(kNoProxy);
   if (!ReadBoolStep(kIdStore, 1, 2, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
       !ReadBoolStep(kIdStore, 1, 3, nullptr) || !ReadBoolStep(a, 1, 0, s[2]) ||
       !ReadBoolStep(kIdLoadNot, 1, 0, s[3]) || !ReadBoolStep(b, 1, 0, s[2]) || !ReadInto(proxy))
     return 0;
-  if (proxy->id != kIdOrBlock || proxy->operandCount != 0) return InternalError(__LINE__);
+  if (proxy->id != kIdOrBlock || proxy->operandCount != 0) return kDamaged;
   return BuildHintItem(proxy, static_cast<MoxInstrId>(c), 0);
 }
 
 int EBin_DecompileListInserter::CreateNottedBlockInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c != kIdIlNotBlockA && c != kIdIlNotBlockB) return InternalError(__LINE__);
+  if (c != kIdIlNotBlockA && c != kIdIlNotBlockB) return kDamaged;
   _OperandProxy** s = m_pLookAheadProxy->operands;
-  if (!s[1]) return InternalError(__LINE__);
+  if (!s[1]) return InternalError(kNoProxy);
   if (!ReadBoolStep(kIdStore, 1, 1, nullptr) || !ReadBoolStep(kIdPop, -1, 0, nullptr) ||
       !ReadBoolStep(kIdLoadNot, -1, 0, s[1]) || !ReadInto(proxy))
     return 0;
   const MoxInstrId closing = c == kIdIlNotBlockA ? kIdAndBlock : kIdOrBlock;
-  if (proxy->id != closing) return InternalError(__LINE__);
+  if (proxy->id != closing) return kDamaged;
   return BuildHintItem(proxy, static_cast<MoxInstrId>(c), -1);
 }
 
 int EBin_DecompileListInserter::CreateIlBooleanNotInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
-  if (HintValue(proxy) != kIdIlNot) return InternalError(__LINE__);
+  if (HintValue(proxy) != kIdIlNot) return kDamaged;
   _InstructionProxy* L = m_pLookAheadProxy;
   if (!ReadInto(L)) return 0;
   if (L->id != kIdStore || L->operandCount != 1 || L->operands[0]->area != m_dwBoolAccumArea)
-    return InternalError(__LINE__);
+    return kDamaged;
   if (!ReadInto(L)) return 0;
-  if (DefinitionId(L) != kIdPop || L->operandCount != 0) return InternalError(__LINE__);
+  if (DefinitionId(L) != kIdPop || L->operandCount != 0) return kDamaged;
   if (!ReadInto(L)) return 0;
   if (DefinitionId(L) != kIdLoadNot || L->operandCount != 1 ||
       L->operands[0]->area != m_dwBoolAccumArea)
-    return InternalError(__LINE__);
+    return kDamaged;
   return BuildHintItem(proxy, kIdIlNot, 0);
 }
 
@@ -429,11 +433,11 @@ int EBin_DecompileListInserter::CreateIlBooleanNotInstruction(_InstructionProxy*
 
 int EBin_DecompileListInserter::CreateIlNormalReturnInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
-  if (HintValue(proxy) != kIdIlReturn) return InternalError(__LINE__);
+  if (HintValue(proxy) != kIdIlReturn) return kDamaged;
   if (!ReadInto(proxy)) return 0;
-  if (ThisIsLoadAlwaysOn(proxy) != 1) return InternalError(__LINE__);
+  if (ThisIsLoadAlwaysOn(proxy) != 1) return kDamaged;
   if (!ReadInto(proxy)) return 0;
-  if (proxy->id != kIdJump) return InternalError(__LINE__);
+  if (proxy->id != kIdJump) return kDamaged;
   if (!ListLine(kLineAlwaysOn)) return 0;
   return BuildHintItem(proxy, kIdIlReturn, 0);
 }
@@ -443,32 +447,31 @@ int EBin_DecompileListInserter::CreateConditionalTransfer(_InstructionProxy* pro
                                                           int testCount, int form) {
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c != first && c != first + 1) return InternalError(__LINE__);
+  if (c != first && c != first + 1) return kDamaged;
   _InstructionProxy* L = m_pLookAheadProxy;
-  if (!L->operands[1]) return InternalError(__LINE__);
+  if (!L->operands[1]) return InternalError(kNoProxy);
   if (!ReadBoolStep(kIdStore, 1, 1, nullptr) || !ReadInto(L)) return 0;
   const MoxInstrId condition = c == first ? kIdLoad : kIdLoadNot;
   if (L->id != condition || (testCount && L->operandCount != 1) ||
       !SameOperand(L->operands[0], L->operands[1]))
-    return InternalError(__LINE__);
+    return kDamaged;
   if (!ReadInto(proxy)) return 0;
-  if (proxy->id != transfer) return InternalError(__LINE__);
-  if (!m_pHelper->SetThisInstructionProxyForThisId(static_cast<MoxInstrId>(c), proxy))
-    return InternalError(__LINE__);
+  if (proxy->id != transfer) return kDamaged;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(static_cast<MoxInstrId>(c), proxy)) return 0;
   int built = 0;
   if (form == 0) {
-    if (!SetNumberOperandsForThisInstruction(proxy, 0)) return InternalError(__LINE__);
+    if (!SetNumberOperandsForThisInstruction(proxy, 0)) return 0;
     built = CreateInstructionWithNoOperands(proxy);
   } else {
     if (form == 1 && (!proxy->operands[0] || !SetOperandProxyAsInput(proxy->operands[0])))
-      return InternalError(__LINE__);
+      return InternalError(kNoProxy);
     built = CreateSingleIndexControlInstruction(proxy);
   }
   if (built != 1) return 0;
   // The ENO tail: a load of ENO the compiler wrote behind the transfer.
   // At the end of the code there is nothing behind it to look at.
   if (m_pDecoder->IsAtEndOfCode()) return 1;
-  if (!m_pDecoder->PeekNextInstruction(L)) return InternalError(__LINE__);
+  if (!m_pDecoder->PeekNextInstruction(L)) return 0;
   if (L->id == kIdHint && L->operandCount == 2 && L->operands[0]->area == MOX_CONST &&
       Value16(L->operands[0]) == kHintIlLoadEno) {
     if (!ReadInto(L) || !ReadInto(L)) return 0;
@@ -493,19 +496,20 @@ int EBin_DecompileListInserter::CreateConditionalCallInstruction(_InstructionPro
 int EBin_DecompileListInserter::CreateIlStoreDouble(_InstructionProxy* proxy, MoxInstrId id,
                                                     int dint) {
   if (!HintGuard(proxy)) return 0;
-  if (HintValue(proxy) != id) return InternalError(__LINE__);
+  if (HintValue(proxy) != id) return kDamaged;
   if (!ReadInto(m_pLookAheadProxy)) return 0;
-  if (ThisIsLoadAlwaysOn(m_pLookAheadProxy) != 1) return InternalError(__LINE__);
+  if (ThisIsLoadAlwaysOn(m_pLookAheadProxy) != 1) return kDamaged;
   if (!ReadInto(proxy)) return 0;
   _OperandProxy** d = proxy->operands;
-  if (DefinitionId(proxy) != kIdMoveWord || proxy->operandCount != 3 || !d[1] || !d[2] ||
+  if (!d[0] || !d[1] || !d[2]) return InternalError(kNoProxy);
+  if (DefinitionId(proxy) != kIdMoveWord || proxy->operandCount != 3 ||
       Value16(d[1]) != kDoubleCopyLength)
-    return InternalError(__LINE__);
+    return kDamaged;
   if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ||
       !m_pHelper->MoveOperandProxyInfo(d[2], d[0]) ||
       !SetNumberOperandsForThisInstruction(proxy, 1) || !SetOperandProxyAsOutput(d[0]))
-    return InternalError(__LINE__);
-  if (dint && !SetOperandSize(d[0], 4)) return InternalError(__LINE__);
+    return 0;
+  if (dint && !SetOperandSize(d[0], 4)) return 0;
   if (dint && !ListLine(kLineAlwaysOn)) return 0;
   return AddAndList(proxy);
 }

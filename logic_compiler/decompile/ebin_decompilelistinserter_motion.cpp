@@ -8,10 +8,13 @@
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
 
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "base/ebin_ids.h"
 
 namespace {
+
+using namespace logic_compiler::decompile;
 
 // The load the IL forms are preceded by.
 using logic_compiler::ebin_ids::kIdLoad;
@@ -99,23 +102,22 @@ constexpr MoxInstrId kIlIdFindHome = 725, kIlIdGoHome = 726, kIlIdBlending = 727
 }  // namespace
 
 int EBin_DecompileListInserter::ConvertMotionBit(_OperandProxy*& operand) {
-  if (!operand || !m_pHelper) return InternalError(__LINE__);
+  if (!operand || !m_pHelper) return InternalError(kNoProxy);
   if (!EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area) ||
       operand->kind == PROXY_OP_BOOL)
     return 1;
-  return m_pHelper->ConvertKvtc3WordProxyToBit(operand) ? 1 : InternalError(__LINE__);
+  return m_pHelper->ConvertKvtc3WordProxyToBit(operand) ? 1 : 0;
 }
 
 int EBin_DecompileListInserter::BuildMotionInstruction(_InstructionProxy* proxy,
                                                        const EBinMotionShape& shape, int keepSingle) {
-  if (!proxy || !m_pHelper) return InternalError(__LINE__);
+  if (!proxy || !m_pHelper) return InternalError(kNoProxy);
   for (int i = 0; i < kMaxList && shape.bits[i] != kEnd; ++i)
-    if (!ConvertMotionBit(proxy->operands[shape.bits[i]])) return InternalError(__LINE__);
+    if (!ConvertMotionBit(proxy->operands[shape.bits[i]])) return 0;
   for (const EBinMotionJoin& j : shape.joins) {
     if (j.low == kEnd) break;
     if (keepSingle && j.low == 2) continue;
-    if (!CombineOperandProxies(proxy->operands[j.low], proxy->operands[j.high], j.form))
-      return InternalError(__LINE__);
+    if (!CombineOperandProxies(proxy->operands[j.low], proxy->operands[j.high], j.form)) return 0;
   }
   // Every record the built list takes, saved before the slots are refilled.
   _OperandProxy saved[kMaxProxyOperands] = {};
@@ -133,45 +135,43 @@ int EBin_DecompileListInserter::BuildMotionInstruction(_InstructionProxy* proxy,
     }
     return 1;
   };
-  if (!place(shape.inputs, 0) || !place(shape.outputs, 1)) return InternalError(__LINE__);
-  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(slot)))
-    return InternalError(__LINE__);
+  if (!place(shape.inputs, 0) || !place(shape.outputs, 1)) return InternalError(kNotOfShape);
+  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(slot))) return 0;
   // The control block (the first input) comes back with its instance size,
   // the size its code addresses.
-  if (!SetThisInstructionOperandSizeInstance(proxy, 0)) return InternalError(__LINE__);
+  if (!SetThisInstructionOperandSizeInstance(proxy, 0)) return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateMotionLadder(_InstructionProxy* proxy,
                                                    const EBinMotionShape& shape) {
   if (!proxy || !proxy->definition || proxy->operandCount != shape.count)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   for (int i = 0; i < shape.count; ++i)
-    if (!proxy->operands[i]) return InternalError(__LINE__);
+    if (!proxy->operands[i]) return InternalError(kNotOfShape);
   return BuildMotionInstruction(proxy, shape, 0);
 }
 
 int EBin_DecompileListInserter::CreateMotionIl(_InstructionProxy* proxy, const EBinMotionShape& shape,
                                                MoxInstrId ilId) {
   if (!m_pLookAheadProxy || !m_pLookAheadProxy->operands[0] || !m_pDecoder || !m_pHelper)
-    return InternalError(__LINE__);
-  if (!proxy || proxy->operandCount != kHintOperands || !proxy->operands[1] ||
-      proxy->operands[1]->area != MOX_CONST)
-    return InternalError(__LINE__);
-  if (static_cast<MoxInstrId>(proxy->operands[1]->value & 0xFFFF) != ilId)
-    return InternalError(__LINE__);
+    return InternalError(kNotSetUp);
+  if (!proxy || !proxy->operands[1]) return InternalError(kNoProxy);
+  if (proxy->operandCount != kHintOperands || proxy->operands[1]->area != MOX_CONST)
+    return kDamaged;
+  if (static_cast<MoxInstrId>(proxy->operands[1]->value & 0xFFFF) != ilId) return kDamaged;
   for (int spare : shape.spares) {
     if (spare == kEnd) break;
-    if (!m_pDecoder->DecodeNextInstruction(proxy)) return InternalError(__LINE__);
+    if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
     if (!proxy->definition || proxy->id != kIdLoad || proxy->operandCount != 1 ||
         !proxy->operands[0] || !proxy->operands[spare] ||
         !m_pHelper->MoveOperandProxyInfo(proxy->operands[0], proxy->operands[spare]))
-      return InternalError(__LINE__);
+      return kDamaged;
   }
   if (!m_pDecoder->DecodeNextInstruction(proxy) || !proxy->definition ||
       proxy->definition->GetILInstrId() != ilId ||
       !m_pHelper->SetThisInstructionProxyForThisId(ilId, proxy))
-    return InternalError(__LINE__);
+    return kDamaged;
   // The decoder fills the instruction's own operands only: the spare slots
   // keep the loads' operands.
   return BuildMotionInstruction(proxy, shape, 0);
@@ -195,9 +195,9 @@ int EBin_DecompileListInserter::CreateModbusTCPRWInstruction(_InstructionProxy* 
 
 int EBin_DecompileListInserter::CreateStopMotionInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->operandCount != kStopMotion.count)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   for (int i = 0; i < kStopMotion.count; ++i)
-    if (!proxy->operands[i]) return InternalError(__LINE__);
+    if (!proxy->operands[i]) return InternalError(kNotOfShape);
   // The constant -1 on an optional input stands for "not given": kept as
   // it is, its high word dropped.
   // Both words are 0xFFFF: a low word 0xFFFF under another high word is

@@ -9,11 +9,13 @@
 
 #include "base/ebin_ids.h"
 #include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
 
 namespace {
 
+using namespace logic_compiler::decompile;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::blockfile::kLanguageIL;
 using logic_compiler::decompile::kJoinReal;
@@ -36,18 +38,16 @@ using logic_compiler::ebin_ids::kRuleKvtc2JumpN;
 }  // namespace
 
 int EBin_DecompileListInserter::CreateNormalInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  if (!proxy || !proxy->definition) return InternalError(kNoProxy);
   const RuleBuilders* row = BuildersOf(proxy->definition->GetProxyRule());
   if (row && row->normal) return (this->*row->normal)(proxy);
   // Rules the decompiler does not deal with: reported, counted, skipped.
   return ReportNotDealtWith(proxy);
 }
 
-// A hint record belongs to an IL block: in any other it is the reader's
-// mistake, never the user's.
-int EBin_DecompileListInserter::RefuseHintOutsideIl(_InstructionProxy*) {
-  return InternalError(__LINE__);
-}
+// A hint record belongs to an IL block: the compiler writes none in any
+// other, so one there is damage.
+int EBin_DecompileListInserter::RefuseHintOutsideIl(_InstructionProxy*) { return kDamaged; }
 
 // kRuleKvtc2JumpN: with an operand it reads as the other jumps, without
 // one as an instruction of no operands.
@@ -72,106 +72,106 @@ int EBin_DecompileListInserter::ReportNotDealtWith(_InstructionProxy* proxy) {
 int EBin_DecompileListInserter::CreateMoveRealInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
   if (!proxy || !d[0] || !d[1] || !d[2] || !d[3] || proxy->operandCount != 4)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   if (!CombineRealOperandProxies(d[0], d[1]) || !m_pHelper->MoveOperandProxyInfo(d[2], d[1]) ||
       !m_pHelper->MoveOperandProxyInfo(d[3], d[2]))
-    return InternalError(__LINE__);
-  if (m_byBlockLanguage == kLanguageIL && IsOperandAnIntegerAccumulator(d[2]))
-    return InternalError(__LINE__);
+    return 0;
+  if (m_byBlockLanguage == kLanguageIL && IsOperandAnIntegerAccumulator(d[2])) return kDamaged;
   if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsInput(d[1]) ||
       !SetOperandProxyAsOutput(d[2]) || !SetNumberOperandsForThisInstruction(proxy, 3))
-    return InternalError(__LINE__);
+    return 0;
   // The length sizes both ranges: plain.
   return AddWithPlainRanges(proxy, 0, 2);
 }
 
 int EBin_DecompileListInserter::CreateMoveBoolInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || !d[0] || !d[1] || !d[2] || proxy->operandCount != 3) return InternalError(__LINE__);
+  if (!proxy || !d[0] || !d[1] || !d[2] || proxy->operandCount != 3)
+    return InternalError(kNotOfShape);
   for (int i : {0, 2}) {
     if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(d[i]->area) &&
         d[i]->kind != PROXY_OP_BOOL && !m_pHelper->ConvertKvtc3WordProxyToBit(d[i]))
-      return InternalError(__LINE__);
+      return 0;
     GivePlainForm(d[i]);  // the bit string: its length sizes it
   }
   if (!SetOperandProxyAsInput(d[0]) || !SetOperandProxyAsInput(d[1]) ||
       !SetOperandProxyAsOutput(d[2]))
-    return InternalError(__LINE__);
+    return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateKvtc2DintSearchInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || proxy->operandCount != 5) return InternalError(__LINE__);
+  if (!proxy || proxy->operandCount != 5) return InternalError(kNotOfShape);
   for (int i = 0; i < 5; ++i)
-    if (!d[i]) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
   if (m_byBlockLanguage == kLanguageIL) return CreateKvtc2IlDirectDintSearchInstruction(proxy);
   for (int i = 0; i < 4; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
-  if (!SetOperandProxyAsOutput(d[4]) || !ResetKvtc2DintOperand(d[2]))
-    return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[i])) return 0;
+  if (!SetOperandProxyAsOutput(d[4]) || !ResetKvtc2DintOperand(d[2])) return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateKvtc2IlDirectDintSearchInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || !proxy->definition || proxy->operandCount != 5) return InternalError(__LINE__);
+  if (!proxy || !proxy->definition || proxy->operandCount != 5) return InternalError(kNotOfShape);
   for (int i = 0; i < 5; ++i)
-    if (!d[i]) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
   for (int i = 0; i < 4; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[i])) return 0;
   const MoxInstrId il = proxy->definition->GetILInstrId();
   if (!SetOperandProxyAsOutput(d[4]) || il == 0 ||
       !m_pHelper->SetThisInstructionProxyForThisId(il, proxy) || !ResetKvtc2DintOperand(d[2]))
-    return InternalError(__LINE__);
+    return InternalError(kIdNotInSet);
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateDintSearchInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || proxy->operandCount != 6) return InternalError(__LINE__);
+  if (!proxy || proxy->operandCount != 6) return InternalError(kNotOfShape);
   for (int i = 0; i < 6; ++i)
-    if (!d[i]) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
   if (m_byBlockLanguage == kLanguageIL) return CreateIlDirectDintSearchInstruction(proxy);
   for (int i = 0; i < 5; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[i])) return 0;
   if (!SetOperandProxyAsOutput(d[5]) || !SetNumberOperandsForThisInstruction(proxy, 5) ||
       !CombineDintOperandProxies(d[2], d[3]) || !m_pHelper->MoveOperandProxyInfo(d[4], d[3]) ||
       !m_pHelper->MoveOperandProxyInfo(d[5], d[4]))
-    return InternalError(__LINE__);
+    return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateIlDirectDintSearchInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || !proxy->definition || proxy->operandCount != 6) return InternalError(__LINE__);
+  if (!proxy || !proxy->definition || proxy->operandCount != 6) return InternalError(kNotOfShape);
   for (int i = 0; i < 6; ++i)
-    if (!d[i]) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
   for (int i = 0; i < 5; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[i])) return 0;
   const MoxInstrId il = proxy->definition->GetILInstrId();
-  if (!SetOperandProxyAsOutput(d[5]) || !SetNumberOperandsForThisInstruction(proxy, 5) || il == 0 ||
+  if (il == 0) return InternalError(kIdNotInSet);
+  if (!SetOperandProxyAsOutput(d[5]) || !SetNumberOperandsForThisInstruction(proxy, 5) ||
       !m_pHelper->SetThisInstructionProxyForThisId(il, proxy) ||
       !CombineDintOperandProxies(d[2], d[3]) || !m_pHelper->MoveOperandProxyInfo(d[4], d[3]) ||
       !m_pHelper->MoveOperandProxyInfo(d[5], d[4]))
-    return InternalError(__LINE__);
+    return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateBlockMove15(_InstructionProxy* proxy, int form) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || proxy->operandCount != 15) return InternalError(__LINE__);
+  if (!proxy || proxy->operandCount != 15) return InternalError(kNotOfShape);
   for (int i = 0; i < 15; ++i)
-    if (!d[i]) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
   for (int low = 1; low < 15; low += 2)
-    if (!CombineOperandProxies(d[low], d[low + 1], form)) return InternalError(__LINE__);
+    if (!CombineOperandProxies(d[low], d[low + 1], form)) return 0;
   // The joined values into slots 1..7: slot k := d(2k - 1).
   for (int k = 2; k <= 7; ++k)
-    if (!m_pHelper->MoveOperandProxyInfo(d[2 * k - 1], d[k])) return InternalError(__LINE__);
-  if (!SetOperandSize(d[0], 28) || !SetOperandProxyAsOutput(d[0])) return InternalError(__LINE__);
+    if (!m_pHelper->MoveOperandProxyInfo(d[2 * k - 1], d[k])) return 0;
+  if (!SetOperandSize(d[0], 28) || !SetOperandProxyAsOutput(d[0])) return 0;
   for (int k = 1; k <= 7; ++k)
-    if (!SetOperandProxyAsInput(d[k])) return InternalError(__LINE__);
-  if (!SetNumberOperandsForThisInstruction(proxy, 8)) return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[k])) return 0;
+  if (!SetNumberOperandsForThisInstruction(proxy, 8)) return 0;
   return AddAndList(proxy);
 }
 
@@ -189,24 +189,24 @@ int EBin_DecompileListInserter::CreateDIntBlockMoveInstruction(_InstructionProxy
 
 int EBin_DecompileListInserter::CreateKvtc2IntegerBlockMoveInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || proxy->operandCount != 8) return InternalError(__LINE__);
+  if (!proxy || proxy->operandCount != 8) return InternalError(kNotOfShape);
   for (int i = 0; i < 8; ++i)
-    if (!d[i]) return InternalError(__LINE__);
-  if (!SetOperandSize(d[7], 14)) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
+  if (!SetOperandSize(d[7], 14)) return 0;
   for (int i = 0; i < 7; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
-  if (!SetOperandProxyAsOutput(d[7])) return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[i])) return 0;
+  if (!SetOperandProxyAsOutput(d[7])) return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateIntegerBlockMoveInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || proxy->operandCount != 8) return InternalError(__LINE__);
+  if (!proxy || proxy->operandCount != 8) return InternalError(kNotOfShape);
   for (int i = 0; i < 8; ++i)
-    if (!d[i]) return InternalError(__LINE__);
-  if (!SetOperandSize(d[0], 14) || !SetOperandProxyAsOutput(d[0])) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
+  if (!SetOperandSize(d[0], 14) || !SetOperandProxyAsOutput(d[0])) return 0;
   for (int i = 1; i < 8; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[i])) return 0;
   return AddAndList(proxy);
 }
 
@@ -214,18 +214,17 @@ int EBin_DecompileListInserter::CreateIntegerBlockMoveInstruction(_InstructionPr
 // serves as scratch), the IL id in an IL block, five inputs and two outputs.
 int EBin_DecompileListInserter::ShapeMaskCompare(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
-  if (!proxy || !proxy->definition || proxy->operandCount != 7) return InternalError(__LINE__);
+  if (!proxy || !proxy->definition || proxy->operandCount != 7) return InternalError(kNotOfShape);
   for (int i = 0; i < 8; ++i)
-    if (!d[i]) return InternalError(__LINE__);
+    if (!d[i]) return InternalError(kNotOfShape);
   if (m_byBlockLanguage == kLanguageIL) {
     const MoxInstrId il = proxy->definition->GetILInstrId();
     if (il == 0 || !m_pHelper->SetThisInstructionProxyForThisId(il, proxy))
-      return InternalError(__LINE__);
+      return InternalError(kIdNotInSet);
   }
   for (int i = 0; i < 5; ++i)
-    if (!SetOperandProxyAsInput(d[i])) return InternalError(__LINE__);
-  if (!SetOperandProxyAsOutput(d[5]) || !SetOperandProxyAsOutput(d[6]))
-    return InternalError(__LINE__);
+    if (!SetOperandProxyAsInput(d[i])) return 0;
+  if (!SetOperandProxyAsOutput(d[5]) || !SetOperandProxyAsOutput(d[6])) return 0;
   return 1;
 }
 
@@ -235,7 +234,7 @@ int EBin_DecompileListInserter::CreateMaskCompareInstruction(_InstructionProxy* 
   _OperandProxy** d = proxy->operands;
   if (!m_pHelper->MoveOperandProxyInfo(d[5], d[7]) ||
       !m_pHelper->MoveOperandProxyInfo(d[6], d[5]) || !m_pHelper->MoveOperandProxyInfo(d[7], d[6]))
-    return InternalError(__LINE__);
+    return 0;
   return AddAndList(proxy);
 }
 
@@ -246,7 +245,7 @@ int EBin_DecompileListInserter::CreateKvtc2MaskCompareInstruction(_InstructionPr
 int EBin_DecompileListInserter::CreateSingleIndexControlInstruction(_InstructionProxy* proxy) {
   if (!proxy || proxy->operandCount != 1 || !proxy->operands[0] || !m_pIndexList || !m_pBlockDoc ||
       !m_pBlockIndexer || !m_pProgramList)
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   std::unique_ptr<EInstruction> owned;
   try {
     owned = std::make_unique<EInstruction>(proxy->id);
@@ -261,27 +260,27 @@ int EBin_DecompileListInserter::CreateSingleIndexControlInstruction(_Instruction
   }
   if (!pos) {
     if (m_pReporter) m_pReporter->ReportError("Adding Instruction Failed");
-    return InternalError(__LINE__);
+    return InternalError(kNotAddedToList);
   }
   // The program list holds raw pointers; from here on it owns the instruction.
   EInstruction* instruction = owned.release();
   if (!instruction->SetNthInputOperandFromProxySpecial(0, &m_ProxySetInfo, m_pControlTextIndexer,
                                                        m_pBlockIndexer, m_pBlockDoc,
                                                        proxy->operands[0]))
-    return InternalError(__LINE__);
+    return InternalError(kNotAddedToList);
   return ListInstruction(proxy);
 }
 
 int EBin_DecompileListInserter::CreateMovenInstruction(_InstructionProxy* proxy) {
   _OperandProxy** d = proxy ? proxy->operands : nullptr;
   if (!proxy || proxy->operandCount != 2 || !d[0] || !d[1] || !d[2] || !d[3])
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   const MoxInstrId id = proxy->id == kIdMoveOneInteger      ? kIdMoveInteger
                         : proxy->id == kIdMoveOneWord ? kIdMoveWord
                                                    : 0;
   // Any other id has no MOVEN form: appending it as id 0 would lose the
   // instruction without a word.
-  if (id == 0) return InternalError(__LINE__);
+  if (id == 0) return InternalError(kRuleHasNoBuilder);
   d[3]->area = MOX_CONST;
   d[3]->kind = PROXY_OP_INT_CONST;
   d[3]->size = 2;
@@ -292,12 +291,12 @@ int EBin_DecompileListInserter::CreateMovenInstruction(_InstructionProxy* proxy)
       !m_pHelper->MoveOperandProxyInfo(d[1], d[2]) ||
       !m_pHelper->MoveOperandProxyInfo(d[3], d[1]) ||
       !SetNumberOperandsForThisInstruction(proxy, 3))
-    return InternalError(__LINE__);
+    return 0;
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::CreateInstructionWithNoOperands(_InstructionProxy* proxy) {
-  if (!proxy || proxy->operandCount != 0) return InternalError(__LINE__);
+  if (!proxy || proxy->operandCount != 0) return InternalError(kNotOfShape);
   const bool listing = m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile;
   // A NOP is never added to the list. Of the ends, only the one the
   // compiler added, the last instruction of the code, is left out: an end
@@ -308,11 +307,11 @@ int EBin_DecompileListInserter::CreateInstructionWithNoOperands(_InstructionProx
     if (listing &&
         (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(), " Did not add to Tarvik List ") ||
          !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter.get(), proxy, 0, 0)))
-      return InternalError(__LINE__);
+      return InternalError(kListingNotWritten);
     return 1;
   }
   EInstruction* added = NewInstructionAndAddToList(proxy);
   if (listing && !m_pHelper->DebugTextInstructionOutput(m_pDebugWriter.get(), proxy, 0, 0))
-    return InternalError(__LINE__);
-  return added ? 1 : InternalError(__LINE__);
+    return InternalError(kListingNotWritten);
+  return added ? 1 : 0;
 }

@@ -10,11 +10,13 @@
 #include <initializer_list>
 
 #include "decompile/ebin_decompilelistinserter.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "base/ebin_ids.h"
 
 namespace {
 
+using namespace logic_compiler::decompile;
 using logic_compiler::blockfile::kLanguageIL;
 using logic_compiler::ebin_ids::kIdHint;
 using logic_compiler::decompile::kJoinReal;
@@ -47,9 +49,9 @@ bool IsConstantOne(const _OperandProxy* op) {
 int EBin_DecompileListInserter::TypedShape(_InstructionProxy* proxy, int count,
                                            int needDefinition) {
   if (!proxy || proxy->operandCount != count || (needDefinition && !proxy->definition))
-    return InternalError(__LINE__);
+    return InternalError(kNotOfShape);
   for (int i = 0; i < count; ++i)
-    if (!proxy->operands[i]) return InternalError(__LINE__);
+    if (!proxy->operands[i]) return InternalError(kNotOfShape);
   return 1;
 }
 
@@ -103,36 +105,32 @@ int EBin_DecompileListInserter::TypedAcc(_InstructionProxy* proxy, int slot) {
 
 int EBin_DecompileListInserter::TypedSwitch(_InstructionProxy* proxy, MoxInstrId id) {
   if (id == 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
-    return InternalError(__LINE__);
+    return InternalError(kIdNotInSet);
   return 1;
 }
 
 int EBin_DecompileListInserter::TypedFinish(_InstructionProxy* proxy, int inputs, int outputs) {
-  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(inputs + outputs)))
-    return InternalError(__LINE__);
+  if (!SetNumberOperandsForThisInstruction(proxy, static_cast<BYTE>(inputs + outputs))) return 0;
   for (int i = 0; i < inputs + outputs; ++i) {
     const int ok = i < inputs ? SetOperandProxyAsInput(proxy->operands[i])
                               : SetOperandProxyAsOutput(proxy->operands[i]);
-    if (!ok) return InternalError(__LINE__);
+    if (!ok) return 0;
   }
   return AddAndList(proxy);
 }
 
 int EBin_DecompileListInserter::TypedJoin(_InstructionProxy* proxy, int low, int high, int form) {
-  return CombineOperandProxies(proxy->operands[low], proxy->operands[high], form)
-             ? 1
-             : InternalError(__LINE__);
+  return CombineOperandProxies(proxy->operands[low], proxy->operands[high], form) ? 1 : 0;
 }
 
 int EBin_DecompileListInserter::TypedMove(_InstructionProxy* proxy, int to, int from) {
-  return m_pHelper->MoveOperandProxyInfo(proxy->operands[from], proxy->operands[to])
-             ? 1
-             : InternalError(__LINE__);
+  return m_pHelper->MoveOperandProxyInfo(proxy->operands[from], proxy->operands[to]) ? 1 : 0;
 }
 
 int EBin_DecompileListInserter::SetOperand1Size16BitsTimesOp2Size(_OperandProxy*& target,
                                                                   _OperandProxy*& count) {
-  if (!target || !count || count->area != MOX_CONST) return InternalError(__LINE__);
+  if (!target || !count) return InternalError(kNoProxy);
+  if (count->area != MOX_CONST) return kDamaged;
   if (target->area == MOX_CONST) return 1;
   return SetOperandSize(target, static_cast<WORD>(2 * (count->value & 0xFFFF)));
 }
@@ -153,18 +151,18 @@ int EBin_DecompileListInserter::CreateInt1InAccumulatorInIlInstruction(_Instruct
 }
 
 int EBin_DecompileListInserter::CreateNestedInt2InIlInstruction(_InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 2, 1) || !proxy->operands[2]) return InternalError(__LINE__);
-  if (!TypedAcc(proxy, 0) || !TypedAcc(proxy, 1)) return InternalError(__LINE__);
+  if (!TypedShape(proxy, 2, 1) || !proxy->operands[2]) return InternalError(kNotOfShape);
+  if (!TypedAcc(proxy, 0) || !TypedAcc(proxy, 1)) return kDamaged;
   if (!TypedSwitch(proxy, proxy->definition->GetIlNestedVersion())) return 0;
   if (!SetNumberOperandsForThisInstruction(proxy, 0) || !NewInstructionAndAddToList(proxy))
-    return InternalError(__LINE__);
+    return 0;
   // The listing's answer does not decide this builder's result.
   ListInstruction(proxy);
   return 1;
 }
 
 int EBin_DecompileListInserter::CreateInt2InDirectOutIlInstruction(_InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 2)) return InternalError(__LINE__);
+  if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 2)) return kDamaged;
   if (WithoutIlFormOfItsOwn(proxy)) return ReportNotDealtWith(proxy);
   if (!TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   return TypedFinish(proxy, 2, 0);
@@ -172,8 +170,7 @@ int EBin_DecompileListInserter::CreateInt2InDirectOutIlInstruction(_InstructionP
 
 int EBin_DecompileListInserter::CreateInt1InAccumulatorIInOutlInstruction(
     _InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 0) || !TypedAcc(proxy, 2))
-    return InternalError(__LINE__);
+  if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 0) || !TypedAcc(proxy, 2)) return kDamaged;
   if (!TypedMove(proxy, 0, 1) || !TypedSwitch(proxy, proxy->definition->GetIlAccumulatorVersion()))
     return 0;
   return TypedFinish(proxy, 1, 0);
@@ -182,23 +179,23 @@ int EBin_DecompileListInserter::CreateInt1InAccumulatorIInOutlInstruction(
 int EBin_DecompileListInserter::CreateIntNestedMathIlInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 3, 1) || !TypedAcc(proxy, 0) || !TypedAcc(proxy, 1) ||
       !TypedAcc(proxy, 2))
-    return InternalError(__LINE__);
+    return kDamaged;
   if (!TypedSwitch(proxy, proxy->definition->GetIlNestedVersion())) return 0;
   return TypedFinish(proxy, 0, 0);
 }
 
 int EBin_DecompileListInserter::CreateComplexIntegerStoreInstruction(_InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 0)) return InternalError(__LINE__);
+  if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 0)) return kDamaged;
   const MoxInstrId id = proxy->id == kIdMoveInteger    ? kIdIlStoreInt
                         : proxy->id == kIdMoveWord ? kIdIlStoreWord
                                                    : 0;
-  if (id == 0) return InternalError(__LINE__);
+  if (id == 0) return kDamaged;
   if (!TypedMove(proxy, 0, 2) || !TypedSwitch(proxy, id)) return 0;
   return TypedFinish(proxy, 0, 1);
 }
 
 int EBin_DecompileListInserter::CreateComplexIntegerLoadInstruction(_InstructionProxy* proxy) {
-  if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 2)) return InternalError(__LINE__);
+  if (!TypedShape(proxy, 3, 0) || !TypedAcc(proxy, 2)) return kDamaged;
   if (!TypedSwitch(proxy, kIdIlLoadInt)) return 0;
   return TypedFinish(proxy, 1, 0);
 }
@@ -218,10 +215,10 @@ int EBin_DecompileListInserter::TypedIl2In1Out(_InstructionProxy* proxy, int len
   if (a0 && !a1 && !a2) {
     const bool store = lengthForm ? (one || proxy->id == kIdMoveInteger)
                                   : (one && proxy->id == kIdMoveWord);
-    return store ? CreateComplexIntegerStoreInstruction(proxy) : InternalError(__LINE__);
+    return store ? CreateComplexIntegerStoreInstruction(proxy) : kDamaged;
   }
   if (a0 && a1 && a2) return CreateIntNestedMathIlInstruction(proxy);
-  return InternalError(__LINE__);
+  return kDamaged;
 }
 
 // ---- integer shapes ---------------------------------------------------------
@@ -230,7 +227,7 @@ int EBin_DecompileListInserter::CreateInt1In1OutInstruction(_InstructionProxy* p
   if (!TypedShape(proxy, 2, 1)) return 0;
   if (TypedIl())
     return !TypedAcc(proxy, 0) && TypedAcc(proxy, 1) ? CreateInt1InDirectInstruction(proxy)
-                                                     : InternalError(__LINE__);
+                                                     : kDamaged;
   return TypedFinish(proxy, 1, 1);
 }
 
@@ -240,14 +237,14 @@ int EBin_DecompileListInserter::CreateInt2In0OutInstruction(_InstructionProxy* p
     const int a0 = TypedAcc(proxy, 0), a1 = TypedAcc(proxy, 1);
     if (a0 && a1) return CreateNestedInt2InIlInstruction(proxy);
     if (a0) return CreateInt1InAccumulatorInIlInstruction(proxy);
-    if (a1) return InternalError(__LINE__);
+    if (a1) return kDamaged;
     if (!TypedIlDirectAsWritten(proxy)) return 0;
     return TypedFinish(proxy, 2, 0);
   }
   if (proxy->id == kIdSizedByCount) {
     _OperandProxy* op = proxy->operands[0];
     if (!SetOperandSize(op, static_cast<WORD>(op->size * (proxy->operands[1]->value & 0xFFFF))))
-      return InternalError(__LINE__);
+      return 0;
   }
   return TypedFinish(proxy, 2, 0);
 }
@@ -308,7 +305,7 @@ int EBin_DecompileListInserter::CreateDint1In1OutInstruction(_InstructionProxy* 
   if (TypedIl())
     return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 1) && TypedAcc(proxy, 2)
                ? CreateDint1InDirectInstruction(proxy)
-               : InternalError(__LINE__);
+               : kDamaged;
   if (!SetOperandSize(proxy->operands[2], 4) || !TypedJoin(proxy, 0, 1, kJoinDint) ||
       !TypedMove(proxy, 1, 2))
     return 0;
@@ -334,7 +331,7 @@ int EBin_DecompileListInserter::CreateDint2In1OutInstruction(_InstructionProxy* 
   if (TypedIl())
     return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 1) && TypedAcc(proxy, 4)
                ? CreateDint2InDirectInstruction(proxy)
-               : InternalError(__LINE__);
+               : kDamaged;
   if (!SetOperandSize(proxy->operands[4], 4) || !TypedJoin(proxy, 0, 2, kJoinDint) ||
       !TypedJoin(proxy, 1, 3, kJoinDint) || !TypedMove(proxy, 2, 4))
     return 0;
@@ -353,7 +350,7 @@ int EBin_DecompileListInserter::CreateDintMulDivMovInstruction(_InstructionProxy
   if (TypedIl())
     return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 2) && TypedAcc(proxy, 4)
                ? CreateDint2InDirectMulDivModInstruction(proxy)
-               : InternalError(__LINE__);
+               : kDamaged;
   if (!SetOperandSize(proxy->operands[4], 4) || !TypedJoin(proxy, 0, 1, kJoinDint) ||
       !TypedJoin(proxy, 2, 3, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 4))
     return 0;
@@ -382,13 +379,13 @@ int EBin_DecompileListInserter::CreateDint3InInstruction(_InstructionProxy* prox
 int EBin_DecompileListInserter::CreateDINT1InLen1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 0)) return 0;
   if (!TypedJoin(proxy, 0, 1, kJoinDint) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3))
-    return InternalError(__LINE__);
-  if (TypedIl() && TypedAcc(proxy, 2)) return InternalError(__LINE__);
+    return 0;
+  if (TypedIl() && TypedAcc(proxy, 2)) return kDamaged;
   // The length sizes both ranges: plain.
   if (!SetNumberOperandsForThisInstruction(proxy, 3) ||
       !SetOperandProxyAsInput(proxy->operands[0]) || !SetOperandProxyAsInput(proxy->operands[1]) ||
       !SetOperandProxyAsOutput(proxy->operands[2]))
-    return InternalError(__LINE__);
+    return 0;
   return AddWithPlainRanges(proxy, 0, 2);
 }
 
@@ -396,8 +393,8 @@ int EBin_DecompileListInserter::CreateDWORD1InLen1OutInstruction(_InstructionPro
   if (!TypedShape(proxy, 4, 0)) return 0;
   if (!TypedJoin(proxy, 0, 1, kJoinDword) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3) ||
       !SetOperandSize(proxy->operands[2], 4))
-    return InternalError(__LINE__);
-  if (TypedIl() && TypedAcc(proxy, 2)) return InternalError(__LINE__);
+    return 0;
+  if (TypedIl() && TypedAcc(proxy, 2)) return kDamaged;
   return TypedFinish(proxy, 2, 1);
 }
 
@@ -414,7 +411,7 @@ int EBin_DecompileListInserter::TypedReal1In1Out(_InstructionProxy* proxy, WORD 
   if (TypedIl())
     return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 1) && TypedAcc(proxy, 2)
                ? CreateReal1InDirectInstruction(proxy)
-               : InternalError(__LINE__);
+               : kDamaged;
   if (!SetOperandSize(proxy->operands[2], outputSize) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
       !TypedMove(proxy, 1, 2))
     return 0;
@@ -444,7 +441,7 @@ int EBin_DecompileListInserter::CreateReal2In1OutInstruction(_InstructionProxy* 
   if (TypedIl())
     return !TypedAcc(proxy, 0) && !TypedAcc(proxy, 2) && TypedAcc(proxy, 4)
                ? CreateReal2InDirectInstruction(proxy)
-               : InternalError(__LINE__);
+               : kDamaged;
   if (!SetOperandSize(proxy->operands[4], 4) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
       !TypedJoin(proxy, 2, 3, kJoinReal) || !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 4))
     return 0;
@@ -461,7 +458,7 @@ int EBin_DecompileListInserter::CreateReal2InDirectInstruction(_InstructionProxy
 
 int EBin_DecompileListInserter::CreateReal1InLen1OutInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 4, 1)) return 0;
-  if (TypedIl()) return InternalError(__LINE__);
+  if (TypedIl()) return InternalError(kRuleHasNoBuilder);
   if (!SetOperandSize(proxy->operands[3], 4) || !TypedJoin(proxy, 0, 1, kJoinReal) ||
       !TypedMove(proxy, 1, 2) || !TypedMove(proxy, 2, 3))
     return 0;
@@ -474,16 +471,16 @@ int EBin_DecompileListInserter::CreateKvtc2Dint1In1OutInstruction(_InstructionPr
   if (!TypedShape(proxy, 2, 1)) return 0;
   if (TypedIl())
     return !TypedAcc(proxy, 0) && TypedAcc(proxy, 1) ? CreateKvtc2Dint1InDirectInstruction(proxy)
-                                                     : InternalError(__LINE__);
+                                                     : kDamaged;
   if (!SetOperandSize(proxy->operands[1], 4) || !ResetKvtc2DintOperand(proxy->operands[0]))
-    return InternalError(__LINE__);
+    return 0;
   return TypedFinish(proxy, 1, 1);
 }
 
 int EBin_DecompileListInserter::CreateKvtc2Dint1InDirectInstruction(_InstructionProxy* proxy) {
   if (!TypedShape(proxy, 2, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()))
     return 0;
-  if (!ResetKvtc2DintOperand(proxy->operands[0])) return InternalError(__LINE__);
+  if (!ResetKvtc2DintOperand(proxy->operands[0])) return 0;
   return TypedFinish(proxy, 1, 0);
 }
 
@@ -491,7 +488,7 @@ int EBin_DecompileListInserter::CreateKvtc2Dint2InInstruction(_InstructionProxy*
   if (!TypedShape(proxy, 2, 1)) return 0;
   if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   if (!ResetKvtc2DintOperand(proxy->operands[0]) || !ResetKvtc2DintOperand(proxy->operands[1]))
-    return InternalError(__LINE__);
+    return 0;
   return TypedFinish(proxy, 2, 0);
 }
 
@@ -502,10 +499,10 @@ int EBin_DecompileListInserter::CreateKvtc2Dint2In1OutInstruction(_InstructionPr
     if (!a0 && !a1 && a2) return CreateKvtc2Dint2InDirectInstruction(proxy);
     // Every other shape with an operand in the accumulator is none the
     // compiler writes: refused rather than left out of the list.
-    if (a0 || a1 || a2) return InternalError(__LINE__);
+    if (a0 || a1 || a2) return kDamaged;
   }
   for (int i = 0; i < 3; ++i)
-    if (!ResetKvtc2DintOperand(proxy->operands[i])) return InternalError(__LINE__);
+    if (!ResetKvtc2DintOperand(proxy->operands[i])) return 0;
   return TypedFinish(proxy, 2, 1);
 }
 
@@ -513,7 +510,7 @@ int EBin_DecompileListInserter::CreateKvtc2Dint2InDirectInstruction(_Instruction
   if (!TypedShape(proxy, 3, 1) || !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion()))
     return 0;
   if (!ResetKvtc2DintOperand(proxy->operands[0]) || !ResetKvtc2DintOperand(proxy->operands[1]))
-    return InternalError(__LINE__);
+    return 0;
   return TypedFinish(proxy, 2, 0);
 }
 
@@ -521,6 +518,6 @@ int EBin_DecompileListInserter::CreateKvtc2Dint3InInstruction(_InstructionProxy*
   if (!TypedShape(proxy, 3, 1)) return 0;
   if (TypedIl() && !TypedSwitch(proxy, proxy->definition->GetIlDirectVersion())) return 0;
   for (int i = 0; i < 3; ++i)
-    if (!ResetKvtc2DintOperand(proxy->operands[i])) return InternalError(__LINE__);
+    if (!ResetKvtc2DintOperand(proxy->operands[i])) return 0;
   return TypedFinish(proxy, 3, 0);
 }

@@ -5,7 +5,9 @@
 // reads a block the text form can hold, or refuses the file with error
 // 8271 (8277 for a byte no instruction begins with; 8271 too for a REAL
 // constant made a NaN or an infinity); never an internal failure without
-// a number.
+// a number, and never one of the list inserter's internal failures on the
+// way to the refusal (code that contradicts itself is damage, not a fault
+// of the library).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -55,6 +57,11 @@ Outcome Decompile(const char* cpu, const Bytes& bytes, std::string& why) {
     read = inserter.DeCompileBlock(block, path.c_str(), &project.ControlTextIndexer());
   }
   logic_compiler::SetDebugSink(previous);
+  for (const std::string& d : debug)
+    if (d.find(logic_compiler::kUnitDecompileListInserter) != std::string::npos) {
+      why = "the list inserter reported an internal failure: " + d;
+      return Outcome::kFault;
+    }
   if (!read.Ok()) {
     if (read.number == 8271 || read.number == 8277) return Outcome::kRefused;
     why = "refused with " + std::to_string(read.number);

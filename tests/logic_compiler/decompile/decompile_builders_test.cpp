@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "decompile/decompile_fixture.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/inserter_probe.h"
 
 // Reaches the builders with a block attached as if a decompile were running.
@@ -55,6 +56,7 @@ TEST_F(Builders, MovenInsertsTheConstantOneAndRefusesOtherIds) {
   const std::size_t before = Listed();
   EXPECT_EQ(probe_->CreateInstruction(Decoded(231, {Word(MOX_R, 1), Word(MOX_R, 9)})), 0);
   EXPECT_EQ(Listed(), before);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::decompile::kRuleHasNoBuilder.text);
 }
 
 TEST_F(Builders, BlockMovesJoinSevenValuesBehindOneOutput) {
@@ -121,6 +123,7 @@ TEST_F(Builders, Rule49ByOperandCount) {
   EXPECT_EQ(Last()->GetNthInputOperand(0)->Proxy().value, 4);
   sorn::ConsoleRecorder quiet;
   EXPECT_EQ(probe_->CreateInstruction(Decoded(605, {Const(4), Const(5)})), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::decompile::kNotOfShape.text);
 }
 
 TEST_F(Builders, RulesNotDealtWithAreReportedAndSkipped) {
@@ -131,8 +134,10 @@ TEST_F(Builders, RulesNotDealtWithAreReportedAndSkipped) {
   ASSERT_EQ(console.lines().size(), 1u);
   EXPECT_EQ(console.lines()[0].text, "NODEAL  [ KVTC3 ] not dealt with by Decompiler in debug");
   EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, 1);
-  // A hint record reaching the normal dispatch is an internal error.
+  // A hint record outside an IL block is damage: refused, and no fault of
+  // the inserter.
   EXPECT_EQ(probe_->CreateNormalInstruction(Decoded(55, {Const(10), Word(MOX_R, 1)})), 0);
+  EXPECT_EQ(EBin_ErrorReporter::LastFault(), nullptr);
 }
 
 TEST_F(Builders, OperandFreeInstructionsAreListedUnlessTheCodeEndsThere) {

@@ -1,14 +1,15 @@
 // decompile_funcblocks_test.cpp - the list inserter's special function
 // builders on proxies as the decoders fill them: the exact instruction
 // each appends (id, inputs and outputs in order with area, kind, size and
-// value), and the roads on which a builder refuses (an internal error, 0,
-// nothing appended).
+// value), and the roads on which a builder refuses (an internal error with
+// its reason, 0, nothing appended).
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 #include "decompile/decompile_fixture.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/inserter_probe.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using codegen_test::Const;
 using codegen_test::Word;
 using decompile_test::ProjectDir;
+using namespace logic_compiler::decompile;
 
 // Reaches the special builders with a block attached as if a decompile
 // were running.
@@ -234,35 +236,41 @@ struct RefusalCase {
   Builder build;
   MoxInstrId id;
   std::initializer_list<_OperandProxy> decoded;
+  const char* fault;  // the reason the inserter names
 };
 
 TEST_F(Special, WrongShapesAndIlBlocksAreRefusedWithNothingAppended) {
   const _OperandProxy r = Word(MOX_R, 1);
   const RefusalCase cases[] = {
       {"service request of 3", kLd, &SpecialProbe::CreateServiceRequestInstruction, 306,
-       {r, r, r}},
-      {"comm request of 2", kLd, &SpecialProbe::CreateCommRequestInstruction, 308, {r, r}},
-      {"PID of 3", kLd, &SpecialProbe::CreateLdPidInstruction, 300, {r, r, r}},
+       {r, r, r}, kNotOfShape.text},
+      {"comm request of 2", kLd, &SpecialProbe::CreateCommRequestInstruction, 308, {r, r},
+       kNotOfShape.text},
+      {"PID of 3", kLd, &SpecialProbe::CreateLdPidInstruction, 300, {r, r, r}, kNotOfShape.text},
       {"shift register of 5", kLd, &SpecialProbe::CreateLdShiftRegisterWordInstruction, 267,
-       {r, r, r, r, r}},
+       {r, r, r, r, r}, kNotOfShape.text},
       {"generation-2 shift register of 3", kLd,
-       &SpecialProbe::CreateKvtc2LdShiftRegisterBitInstruction, 268, {r, r, r}},
+       &SpecialProbe::CreateKvtc2LdShiftRegisterBitInstruction, 268, {r, r, r}, kNotOfShape.text},
       {"bit shift register of 3", kLd, &SpecialProbe::CreateLdShiftRegisterBitInstruction, 268,
-       {r, r, r}},
-      {"bit sequencer of 3", kLd, &SpecialProbe::CreateBitSequencerInstruction, 301, {r, r, r}},
+       {r, r, r}, kNotOfShape.text},
+      {"bit sequencer of 3", kLd, &SpecialProbe::CreateBitSequencerInstruction, 301, {r, r, r},
+       kNotOfShape.text},
       {"bit sequencer in IL", kIl, &SpecialProbe::CreateBitSequencerInstruction, 301,
-       {r, r, r, r}},
+       {r, r, r, r}, kRuleHasNoBuilder.text},
       {"byte array move of 5", kLd, &SpecialProbe::CreateArrayMoveByteInstruction, 703,
-       {r, r, r, r, r}},
+       {r, r, r, r, r}, kNotOfShape.text},
       {"array move of 7", kLd, &SpecialProbe::CreateArrayMoveInstruction, 700,
-       {r, r, r, r, r, r, r}},
-      {"search of 4", kLd, &SpecialProbe::CreateSearch16Instruction, 706, {r, r, r, r}},
-      {"search in IL", kIl, &SpecialProbe::CreateSearch16Instruction, 706, {r, r, r, r, r}},
-      {"DO I/O of 2", kLd, &SpecialProbe::CreateKvtc3DoIoInstruction, 708, {r, r}},
+       {r, r, r, r, r, r, r}, kNotOfShape.text},
+      {"search of 4", kLd, &SpecialProbe::CreateSearch16Instruction, 706, {r, r, r, r},
+       kNotOfShape.text},
+      {"search in IL", kIl, &SpecialProbe::CreateSearch16Instruction, 706, {r, r, r, r, r},
+       kRuleHasNoBuilder.text},
+      {"DO I/O of 2", kLd, &SpecialProbe::CreateKvtc3DoIoInstruction, 708, {r, r},
+       kNotOfShape.text},
       // Whose definition names no IL form (the shift register's does: the
       // service request's does not).
       {"comm request in IL without an IL form", kIl, &SpecialProbe::CreateCommRequestInstruction,
-       306, {r, r, r}},
+       306, {r, r, r}, kIdNotInSet.text},
   };
   sorn::ConsoleRecorder quiet;
   for (const RefusalCase& c : cases) {
@@ -271,6 +279,7 @@ TEST_F(Special, WrongShapesAndIlBlocksAreRefusedWithNothingAppended) {
     const std::size_t before = Listed();
     EXPECT_EQ(((*probe_).*(c.build))(p), 0) << c.what;
     EXPECT_EQ(Listed(), before) << c.what;
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), c.fault) << c.what;
   }
 }
 
@@ -293,7 +302,10 @@ TEST_F(Special, NoProxyOrNoDefinitionIsRefused) {
       &SpecialProbe::CreateSearch16Instruction,
       &SpecialProbe::CreateKvtc3DoIoInstruction,
   };
-  for (Builder b : all) EXPECT_EQ(((*probe_).*b)(nullptr), 0);
+  for (Builder b : all) {
+    EXPECT_EQ(((*probe_).*b)(nullptr), 0);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNoProxy.text);
+  }
   // Without a definition the tail cannot place operands: refused by the
   // builders that test it and by the tail for the others.
   const _OperandProxy r = Word(MOX_R, 1);
@@ -301,6 +313,7 @@ TEST_F(Special, NoProxyOrNoDefinitionIsRefused) {
     _InstructionProxy* p = Decoded(700, {r, r, r, r, r, r, r, r, r, r});
     p->definition = nullptr;
     EXPECT_EQ(((*probe_).*b)(p), 0);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNoProxy.text);
   }
   EXPECT_EQ(Listed(), 0u);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decompile/decompile_fixture.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 
 namespace {
 
@@ -286,10 +287,13 @@ TEST_F(IlHints, BothIlStoresWriteAFourByteDestination) {
 }
 
 // Hint records and expansions the inserter refuses: the decompile stops
-// with an internal error and the reader leaves no item in the list.
+// and the reader leaves no item in the list. Code the compiler does not
+// write (damage: the decode loop refuses the file with 8271) is no internal
+// failure of the inserter; only a proxy no decoder makes names one.
 struct Refused {
   const char* name;
   Code code;
+  const char* fault = nullptr;
 };
 
 TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
@@ -310,7 +314,9 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
        {Hint(13, 147), {kLD, {x}}, {102, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
       {"IL timer without its Boolean input",
        {Hint(13, 147), {100, {Word(MOX_R, 30), Word(MOX_R, 33), Word(MOX_R, 30)}}}},
-      {"hint with three operands", {{kHINT, {Const(0), Const(0), Const(0)}}}},
+      {"hint with three operands", {{kHINT, {Const(0), Const(0), Const(0)}}},
+       logic_compiler::decompile::kNotOfShape.text},
+      {"hint value that is an address", {Hint(13, Word(MOX_R, 147))}},
       {"XOR value outside 62, 63", {Hint(8, 61)}},
       {"XOR whose OR is not of the second store",
        {Hint(8, 62), {kST, {kT1}}, {kANDN, {x}}, {kST, {kT2}}, {kPOP, {}}, {kLDN, {kT1}},
@@ -346,6 +352,10 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
     SetUp();
     EXPECT_EQ(Run(With(Regions(), row.code)), 0);
     EXPECT_TRUE(Items().empty());
+    if (row.fault)
+      EXPECT_STREQ(EBin_ErrorReporter::LastFault(), row.fault);
+    else
+      EXPECT_EQ(EBin_ErrorReporter::LastFault(), nullptr);
   }
 }
 

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 
 #include "decompile/decompile_fixture.h"
+#include "decompile/ebin_decompilelistinserter_faults.h"
 #include "mfc/afxdlgs.h"
 
 // Reaches the inserter's builders and state.
@@ -244,6 +246,64 @@ TEST(DecompileHeaders, TruncatedAndOversizedFiles) {
   BYTE b = 0;
   WORD w = 0;
   EXPECT_EQ(inserter->GetCheckSums(b, w), 0);  // nothing read yet
+}
+
+// A state no block file brings about, reached through the public members:
+// the run fails inside the library and names why (the result's reason and
+// the reporter's last fault).
+TEST(DecompileHeaders, InternalFailuresOfThePublicMembersNameTheirReason) {
+  using logic_compiler::decompile::kNotSetUp;
+  using logic_compiler::decompile::kNullArgument;
+  ProjectDir p;
+  p.Write(p.BlockPath(), SmallBlock());
+  EControlTextIndexer* texts = &p.project().ControlTextIndexer();
+  HCpuDefinition* cpu = SornGetCpuDefinitionForPlcType(1);
+  struct Row {
+    const char* name;
+    std::function<logic_compiler::ReadResult(EBin_DecompileListInserter&)> run;
+    const char* reason;
+  };
+  const Row table[] = {
+      {"no block", [&](auto& i) { return i.DeCompileBlock(nullptr, nullptr, texts); },
+       kNullArgument.text},
+      {"no text indexer", [&](auto& i) { return i.DeCompileBlock(p.block(), nullptr, nullptr); },
+       kNullArgument.text},
+      {"no block file",
+       [&](auto& i) {
+         std::filesystem::remove(p.BlockPath());
+         return i.DeCompileBlock(p.block(), "/nonexistent/x.pdt", texts);
+       },
+       "the block file is not there"},
+  };
+  for (const Row& row : table) {
+    SCOPED_TRACE(row.name);
+    auto inserter = p.Inserter(1);
+    sorn::ConsoleRecorder quiet;
+    const logic_compiler::ReadResult read = row.run(*inserter);
+    EXPECT_TRUE(read.Internal());
+    EXPECT_STREQ(read.reason, row.reason);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), row.reason);
+  }
+  // Members that answer 0: checksums asked before any were read, or of no
+  // block.
+  auto inserter = p.Inserter(1);
+  BYTE b = 0;
+  WORD w = 0;
+  EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "no checksums were read");
+  EXPECT_EQ(inserter->GetCheckSumsWithoutDecompile(nullptr, nullptr, b, w), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNullArgument.text);
+  // An inserter made without its instruction set has no reporter: the
+  // failures go to a message box, the decompile's with its reason.
+  mfc::MessageRecorder boxes;
+  EBin_DecompileListInserter bare(&p.project().VarDec(), nullptr, nullptr, cpu,
+                                  &p.project().Folder(), &p.project().BlockIndexer());
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNullArgument.text);
+  const logic_compiler::ReadResult read = bare.DeCompileBlock(p.block(), nullptr, texts);
+  EXPECT_STREQ(read.reason, kNotSetUp.text);
+  ASSERT_FALSE(boxes.messages().empty());
+  EXPECT_NE(boxes.messages().back().text.find(kNotSetUp.text), std::string::npos)
+      << boxes.messages().back().text;
 }
 
 TEST(DecompileHeaders, ChecksumsOfZero) {
