@@ -256,6 +256,16 @@ def call_through_interface(lower):
     return change
 
 
+def member_after_a_default_argument(c):
+    # A parameter's default ("= __builtin_LINE()") is no initialiser: the
+    # members after it stay the class's own (CellAt is also a member of
+    # vesk/report/).
+    c.append(c.first("logic_compiler/matrix", ".h"),
+             "struct Probe {\n  int Fail(int line = __builtin_LINE()) { return line; }\n"
+             "  int CellAt(int row) const { return row; }\n"
+             "  int Use() const { return CellAt(1); }\n};\n")
+
+
 def member_defined_in_another_folder(c):
     cls, name = declared_member(c, "logic_compiler", "base")
     c.append(c.first("logic_compiler/codegen"), f"void {cls}::{name}() {{}}")
@@ -323,6 +333,8 @@ CHANGES = [(library, what, include_change(library, *rest)) for library, what, *r
     ("logic_compiler", "a member declared in base/, defined in codegen/",
      member_defined_in_another_folder),
     ("logic_compiler", "calls in strings, characters and comments", calls_in_literals),
+    ("logic_compiler", "a member defined after a parameter's default",
+     member_after_a_default_argument),
     ("logic_compiler", "a local lambda named as a member of a higher folder",
      local_lambda_named_as_function),
     ("logic_compiler", "a uses cell the check cannot read", unreadable_uses),

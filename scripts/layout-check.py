@@ -577,6 +577,16 @@ class Parsed:
             k = past if past != k else k + 1
         return k
 
+    def _assigns(self, stmt):
+        """True where the statement has an '=' outside parentheses."""
+        depth = 0
+        for j in stmt:
+            t = self.text(j)
+            depth += {"(": 1, ")": -1}.get(t, 0)
+            if t == "=" and depth == 0:
+                return True
+        return False
+
     def _open(self, stmt, i, stack):
         """A '{' at namespace or class scope: pushes what it opens and gives
         back the statement to go on with."""
@@ -594,13 +604,15 @@ class Parsed:
             # extern "C" { ... }
             stack.append(Scope("ns", top.ns, top.cls, top.local))
             return []
-        if first in CLASS_KEYS and self._declarator(stmt) is None \
-                and not any(self.text(j) == "=" for j in stmt):
+        # An '=' outside parentheses makes the brace an initialiser's; one
+        # inside them is a parameter's default (int line = __builtin_LINE()).
+        assigns = self._assigns(stmt)
+        if first in CLASS_KEYS and self._declarator(stmt) is None and not assigns:
             name = self._class_name(stmt[lead + 1:])
             cls = (top.cls or top.ns) + (name,)
             stack.append(Scope("class", top.ns, cls, top.local))
             return []
-        if first == "enum" or any(self.text(j) == "=" for j in stmt):
+        if first == "enum" or assigns:
             stack.append(Scope("code", top.ns, top.cls, top.local, True, stmt))
             return []
         found = self._declarator(stmt)

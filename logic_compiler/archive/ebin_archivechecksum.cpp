@@ -37,8 +37,24 @@ namespace {
 using Bytes = std::vector<BYTE>;
 using logic_compiler::ReadResult;
 
-int Fail(EBin_ErrorReporter* reporter, int line) {
-  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
+using logic_compiler::Fault;
+
+// Why an operation on an archive fails.
+constexpr Fault kNoArchive{"no archive file is given"};
+constexpr Fault kNoReporter{"the archive's reporter is not made"};
+constexpr Fault kNoMemory{"no memory for the archive"};
+constexpr Fault kArchiveNotOpened{"the archive does not open"};
+constexpr Fault kArchiveNotRead{"the archive cannot be read whole"};
+constexpr Fault kArchiveNotChecked{"the archive's records do not pass their checks"};
+constexpr Fault kArchiveNotListed{"the archive's entries cannot be listed"};
+constexpr Fault kNoChecksumField{"the archive carries no checksum field"};
+constexpr Fault kArchiveNotWritten{"the archive cannot be written back"};
+constexpr Fault kArchiveNotReplaced{"the stamped archive cannot take the old one's place"};
+constexpr Fault kSeveralNames{"the archive is one file under several names"};
+
+// The internal-error procedure of the archive operations; the failure value 0.
+int Fail(EBin_ErrorReporter* reporter, Fault why, int line = __builtin_LINE()) {
+  return logic_compiler::InternalError(reporter, 0, why, logic_compiler::kUnitCompileHelper, line);
 }
 
 // Record signatures.
@@ -371,26 +387,28 @@ bool WriteArchive(CFile* file, const Bytes& bytes) {
 }
 
 // A step of an operation on an archive named by its path that failed: the
-// internal-error procedure at line, after the console was told text (none
-// when empty).
-ReadResult StepFailed(std::string text, int line) {
-  ReadResult read = ReadResult::Failed(line);
+// internal-error procedure for why at line, after the console was told text
+// (none when empty).
+ReadResult StepFailed(std::string text, Fault why, int line) {
+  ReadResult read = logic_compiler::Failed(why, line);
   if (!text.empty()) read.inserts = {std::move(text)};
   return read;
 }
 
 // An archive that would not open, in the file layer's words.
-ReadResult OpenRefused(const char* path, int line) {
-  return StepFailed(path ? std::string("Unable to open file ") + path : std::string(), line);
+ReadResult OpenRefused(const char* path, int line = __builtin_LINE()) {
+  return StepFailed(path ? std::string("Unable to open file ") + path : std::string(),
+                    kArchiveNotOpened, line);
 }
 
 // Writes the archive beside path and renames it into place: a failed write
 // never leaves a damaged archive. A failure names the file and the
 // system's reason.
-ReadResult ReplaceFile(const char* path, const Bytes& bytes, int line) {
+ReadResult ReplaceFile(const char* path, const Bytes& bytes, int line = __builtin_LINE()) {
   int error = 0;
   if (platform::WriteWholeFile(path, bytes.data(), bytes.size(), &error)) return ReadResult::Read();
-  return StepFailed(std::string(path) + ": " + platform::ErrorText(error), line);
+  return StepFailed(std::string(path) + ": " + platform::ErrorText(error), kArchiveNotReplaced,
+                    line);
 }
 
 // An operation's result, reported once: its text on the console, then the
@@ -399,7 +417,7 @@ ReadResult ReportZipRead(EBin_ErrorReporter* reporter, ReadResult read) {
   if (!read.Text().empty() && reporter) reporter->PostMessageA(read.Text().c_str());
   if (read.Internal())
     logic_compiler::ReportInternalError(reporter, read.sourceLine,
-                                        logic_compiler::kUnitCompileHelper);
+                                        logic_compiler::kUnitCompileHelper, read.reason);
   return read;
 }
 
@@ -447,14 +465,15 @@ EBin_ArchiveChecksum::EBin_ArchiveChecksum() {
 EBin_ArchiveChecksum::~EBin_ArchiveChecksum() = default;
 
 int EBin_ArchiveChecksum::IncreaseZippedFileDirectoryOffsets(CFile* file) {
-  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArchive);
+  if (!m_pReporter) return Fail(m_pReporter.get(), kNoReporter);
   try {
     Bytes archive;
-    if (!ReadArchive(file, true, archive) || !RaiseDirectoryOffsets(archive) ||
-        !WriteArchive(file, archive))
-      return Fail(m_pReporter.get(), __LINE__);
+    if (!ReadArchive(file, true, archive)) return Fail(m_pReporter.get(), kArchiveNotRead);
+    if (!RaiseDirectoryOffsets(archive)) return Fail(m_pReporter.get(), kArchiveNotChecked);
+    if (!WriteArchive(file, archive)) return Fail(m_pReporter.get(), kArchiveNotWritten);
   } catch (const std::bad_alloc&) {
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kNoMemory);
   }
   return 1;
 }
@@ -463,7 +482,8 @@ int EBin_ArchiveChecksum::InsertZippedFileExtraFieldValues(CFile* file, BYTE& ch
                                                           WORD& checksumWord) {
   checksumByte = 0;
   checksumWord = 0;
-  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArchive);
+  if (!m_pReporter) return Fail(m_pReporter.get(), kNoReporter);
   char company[kCompanyChars] = {};
   LoadCompanyField(m_strCompanyField, company);
   Bytes stamped;
@@ -471,12 +491,13 @@ int EBin_ArchiveChecksum::InsertZippedFileExtraFieldValues(CFile* file, BYTE& ch
   WORD w = 0;
   try {
     Bytes archive;
-    if (!ReadArchive(file, true, archive) || !BuildStampedArchive(archive, company, stamped, b, w))
-      return Fail(m_pReporter.get(), __LINE__);
+    if (!ReadArchive(file, true, archive)) return Fail(m_pReporter.get(), kArchiveNotRead);
+    if (!BuildStampedArchive(archive, company, stamped, b, w))
+      return Fail(m_pReporter.get(), kArchiveNotChecked);
   } catch (const std::bad_alloc&) {
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kNoMemory);
   }
-  if (!WriteArchive(file, stamped)) return Fail(m_pReporter.get(), __LINE__);
+  if (!WriteArchive(file, stamped)) return Fail(m_pReporter.get(), kArchiveNotWritten);
   checksumByte = b;
   checksumWord = w;
   const CString text = logic_compiler::FormatModuleMessage(
@@ -498,23 +519,25 @@ ReadResult EBin_ArchiveChecksum::StampZippedFile(const char* path, BYTE& checksu
   BYTE b = 0;
   WORD w = 0;
   const auto stamp = [&]() {
-    if (!m_pReporter) return ReadResult::Failed(__LINE__);
-    if (HasSeveralLinks(path)) return ReadResult::Failed(__LINE__);
+    if (!m_pReporter) return logic_compiler::Failed(kNoReporter);
+    if (HasSeveralLinks(path)) return logic_compiler::Failed(kSeveralNames);
     ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 0);
-    if (!file) return OpenRefused(path, __LINE__);
+    if (!file) return OpenRefused(path);
     char company[kCompanyChars] = {};
     LoadCompanyField(m_strCompanyField, company);
-    bool ok = false;
+    const Fault* why = nullptr;
     try {
       Bytes archive;
-      ok = ReadArchive(file.get(), true, archive) &&
-           BuildStampedArchive(archive, company, stamped, b, w);
+      if (!ReadArchive(file.get(), true, archive))
+        why = &kArchiveNotRead;
+      else if (!BuildStampedArchive(archive, company, stamped, b, w))
+        why = &kArchiveNotChecked;
     } catch (const std::bad_alloc&) {
-      ok = false;
+      why = &kNoMemory;
     }
     file.reset();
-    if (!ok) return ReadResult::Failed(__LINE__);
-    return ReplaceFile(path, stamped, __LINE__);
+    if (why) return logic_compiler::Failed(*why);
+    return ReplaceFile(path, stamped);
   };
   if (ReadResult read = stamp(); !read.Ok()) return ReportZipRead(m_pReporter.get(), std::move(read));
   checksumByte = b;
@@ -527,17 +550,18 @@ ReadResult EBin_ArchiveChecksum::StampZippedFile(const char* path, BYTE& checksu
 
 int EBin_ArchiveChecksum::GetMasterChecksumsForQebZipFile(CFile* file, BYTE& checksumByte,
                                                          WORD& checksumWord) {
-  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArchive);
+  if (!m_pReporter) return Fail(m_pReporter.get(), kNoReporter);
   try {
     Bytes archive;
     BYTE b = 0;
     WORD w = 0;
-    if (!ReadArchive(file, false, archive) || !ReadStampedPair(archive, b, w))
-      return Fail(m_pReporter.get(), __LINE__);
+    if (!ReadArchive(file, false, archive)) return Fail(m_pReporter.get(), kArchiveNotRead);
+    if (!ReadStampedPair(archive, b, w)) return Fail(m_pReporter.get(), kNoChecksumField);
     checksumByte = b;
     checksumWord = w;
   } catch (const std::bad_alloc&) {
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kNoMemory);
   }
   return 1;
 }
@@ -551,18 +575,18 @@ ReadResult EBin_ArchiveChecksum::ReadZippedStamp(const char* path, BYTE& checksu
                                                 WORD& checksumWord) {
   const auto read = [&]() {
     ArchiveFile file = OpenArchive(path, CFile::modeReadWrite, 0);
-    if (!file) return OpenRefused(path, __LINE__);
-    if (!m_pReporter) return ReadResult::Failed(__LINE__);
+    if (!file) return OpenRefused(path);
+    if (!m_pReporter) return logic_compiler::Failed(kNoReporter);
     try {
       Bytes archive;
       BYTE b = 0;
       WORD w = 0;
-      if (!ReadArchive(file.get(), false, archive) || !ReadStampedPair(archive, b, w))
-        return ReadResult::Failed(__LINE__);
+      if (!ReadArchive(file.get(), false, archive)) return logic_compiler::Failed(kArchiveNotRead);
+      if (!ReadStampedPair(archive, b, w)) return logic_compiler::Failed(kNoChecksumField);
       checksumByte = b;
       checksumWord = w;
     } catch (const std::bad_alloc&) {
-      return ReadResult::Failed(__LINE__);
+      return logic_compiler::Failed(kNoMemory);
     }
     return ReadResult::Read();
   };
@@ -604,16 +628,17 @@ ReadResult ListArchive(const EBin_ErrorReporter* reporter, CFile* file, bool siz
                        std::unique_ptr<CStringArray>& names, std::unique_ptr<CDWordArray>& values) {
   names.reset();
   values.reset();
-  if (!file || !reporter) return ReadResult::Failed(__LINE__);
-  bool ok = false;
+  if (!file) return logic_compiler::Failed(kNoArchive);
+  if (!reporter) return logic_compiler::Failed(kNoReporter);
+  const Fault* why = nullptr;
   try {
-    ok = ListEntries(file, sizes, names, values);
+    if (!ListEntries(file, sizes, names, values)) why = &kArchiveNotListed;
   } catch (const std::bad_alloc&) {
-    ok = false;
+    why = &kNoMemory;
   }
-  if (ok) return ReadResult::Read();
+  if (!why) return ReadResult::Read();
   DropLists(names, values);
-  return ReadResult::Failed(__LINE__);
+  return logic_compiler::Failed(*why);
 }
 
 }  // namespace
@@ -656,7 +681,7 @@ ReadResult EBin_ArchiveChecksum::ListZippedFile(const char* path, bool sizes,
   // A listing of sizes says nothing of an archive that would not open.
   if (!file)
     return sizes ? ReadResult::Refused(0, 0, {})
-                 : ReportZipRead(m_pReporter.get(), OpenRefused(path, __LINE__));
+                 : ReportZipRead(m_pReporter.get(), OpenRefused(path));
   ReadResult read = ListArchive(m_pReporter.get(), file.get(), sizes, names, values);
   file.reset();
   return ReportZipRead(m_pReporter.get(), std::move(read));

@@ -12,11 +12,13 @@
 #include <new>
 
 #include "base/ebin_addresstables.h"
+#include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 
 using logic_compiler::InternalError;
 using logic_compiler::kUnitCompileHelper;
+using namespace logic_compiler::compile_helper;
 
 namespace {
 
@@ -91,7 +93,7 @@ constexpr std::array<signed char, 32> kSlotByBit = [] {
 EBin_Compile_Helper::EBin_Compile_Helper(HInstructionSet* set, int generation3)
     : m_bGeneration3(generation3 ? 1 : 0), m_pInstructionSet(set) {
   for (int g = 1; g < kGroupMaskCount; ++g) m_dwGroupMasks[g] = 0x80000000u >> (g - 1);
-  if (!set) InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!set) Fail(m_pReporter.get(), kNoInstructionSet);
 }
 
 EBin_Compile_Helper::EBin_Compile_Helper() {
@@ -129,7 +131,7 @@ void EBin_Compile_Helper::DiscardFixupTables() {
 }
 
 int EBin_Compile_Helper::Initialize(int reset) {
-  if (!m_pInstructionSet) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!m_pInstructionSet) return Fail(m_pReporter.get(), kNoInstructionSet);
   if (reset) {
     if (!CacheInstructions()) return 0;  // the cache has made the internal-error report
     DiscardFixupTables();
@@ -180,11 +182,11 @@ int EBin_Compile_Helper::HelperIsInitialized(int reset) {
 }
 
 int EBin_Compile_Helper::CacheInstructions() {
-  if (!m_pInstructionSet) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!m_pInstructionSet) return Fail(m_pReporter.get(), kNoInstructionSet);
   for (int i = 0; i < kDefinitionCacheSize; ++i) {
     HInstructionDefinition* def = nullptr;
     if (!m_pInstructionSet->QueryByID(kCachedIds[i], def) || !def)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+      return Fail(m_pReporter.get(), kUnknownId);
     m_pCache[i] = def;
   }
   m_bInstructionsCached = 1;
@@ -198,13 +200,13 @@ void EBin_Compile_Helper::SetKvtcFileType(int generation3) { m_bGeneration3 = ge
 DWORD EBin_Compile_Helper::GetInstrBinaryDword(MoxInstrId id) {
   HInstructionDefinition* def = nullptr;
   if (id < 0 || !m_pInstructionSet || !m_pInstructionSet->QueryByID(id, def) || !def)
-    return InternalError(m_pReporter.get(), kNoBinaryCode, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), kNoBinaryCode, kUnknownId, kUnitCompileHelper);
   return def->GetBinaryCode();
 }
 
 DWORD EBin_Compile_Helper::GetInstrBinaryDword(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter.get(), kNoBinaryCode, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), kNoBinaryCode, kNoDefinition, kUnitCompileHelper);
   proxy->binaryCode = proxy->definition->GetBinaryCode();
   return proxy->binaryCode;
 }
@@ -212,21 +214,21 @@ DWORD EBin_Compile_Helper::GetInstrBinaryDword(_InstructionProxy* proxy) {
 WORD EBin_Compile_Helper::GetInstrTimerType(MoxInstrId id) {
   HInstructionDefinition* def = nullptr;
   if (id < 0 || !m_pInstructionSet || !m_pInstructionSet->QueryByID(id, def) || !def)
-    return InternalError(m_pReporter.get(), static_cast<WORD>(0xFFFF), __LINE__,
+    return InternalError(m_pReporter.get(), static_cast<WORD>(0xFFFF), kUnknownId,
                          kUnitCompileHelper);
   return def->GetTimerType();
 }
 
 WORD EBin_Compile_Helper::GetInstrTimerType(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter.get(), static_cast<WORD>(0xFFFF), __LINE__,
+    return InternalError(m_pReporter.get(), static_cast<WORD>(0xFFFF), kNoDefinition,
                          kUnitCompileHelper);
   return proxy->definition->GetTimerType();
 }
 
 EProxyRules EBin_Compile_Helper::GetProxyRuleType(const _InstructionProxy* proxy) {
   if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter.get(), PROXY_RULE_INVALID, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), PROXY_RULE_INVALID, kNoDefinition, kUnitCompileHelper);
   return proxy->definition->GetProxyRule();
 }
 
@@ -234,7 +236,7 @@ MoxInstrId EBin_Compile_Helper::GetIdForFunctionWithBinaryCode(DWORD code) {
   HInstructionDefinition* def = nullptr;
   if (!m_pInstructionSet || !m_pInstructionSet->QueryByBinCode(code, def) || !def ||
       def->GetInstID() < 0)
-    return InternalError(m_pReporter.get(), MoxInstrId{0}, __LINE__, kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), MoxInstrId{0}, kUnknownBinaryCode, kUnitCompileHelper);
   return def->GetInstID();
 }
 
@@ -245,26 +247,24 @@ DWORD EBin_Compile_Helper::GetGroupMask(int group) const {
 }
 
 int EBin_Compile_Helper::SetFunctionGroupUsedForThisInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->definition || proxy->id < 0)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!proxy || !proxy->definition || proxy->id < 0) return Fail(m_pReporter.get(), kNoDefinition);
   int g = proxy->definition->GetGroupNumber();
   if (proxy->id == kGroup6Instruction) {
     if (proxy->operandCount < 0 || proxy->operandCount > kMaxProxyOperands)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+      return Fail(m_pReporter.get(), kOperandCountOutsideRecords);
     const _OperandProxy* third = proxy->operands[2];
     if (third && third->area == MOX_CONST && static_cast<WORD>(third->value) != 0xFFFF) {
       m_dwFunctionGroups |= kGroup6;
       return 1;
     }
   }
-  if (g < 0 || g > kMaxGroupNumber)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (g < 0 || g > kMaxGroupNumber) return Fail(m_pReporter.get(), kBadFunctionGroup);
   m_dwFunctionGroups |= m_dwGroupMasks[g];
   return 1;
 }
 
 int EBin_Compile_Helper::SetFunctionGroupUsedForThisBlock(DWORD mask) {
-  if (mask == 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (mask == 0) return Fail(m_pReporter.get(), kNoFunctionGroups);
   m_dwFunctionGroups = mask;
   return 1;
 }
@@ -299,22 +299,22 @@ int EBin_Compile_Helper::HighestReferenceSlot(MoxMemoryRangeEnum area) {
 
 int EBin_Compile_Helper::SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD reference) {
   int slot = HighestReferenceSlot(area);
-  if (!m_pHighestRefs || reference == 0 || slot < 0)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!m_pHighestRefs) return Fail(m_pReporter.get(), kNoHighestReferences);
+  if (reference == 0 || slot < 0) return Fail(m_pReporter.get(), kNoHighestSlot);
   if (reference > m_pHighestRefs[slot]) m_pHighestRefs[slot] = reference;
   return 1;
 }
 
 DWORD* EBin_Compile_Helper::GetHighestReferenceUsedArray() {
   if (!m_pHighestRefs)
-    return InternalError(m_pReporter.get(), static_cast<DWORD*>(nullptr), __LINE__,
+    return InternalError(m_pReporter.get(), static_cast<DWORD*>(nullptr), kNoHighestReferences,
                          kUnitCompileHelper);
   return m_pHighestRefs.get();
 }
 
 int EBin_Compile_Helper::SetHighestReferenceUsedArray(const WORD* words) {
-  if (!words || !m_pHighestRefs)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!words) return Fail(m_pReporter.get(), kNoArgument);
+  if (!m_pHighestRefs) return Fail(m_pReporter.get(), kNoHighestReferences);
   for (int i = 0; i < kHighestRefSlots; ++i) m_pHighestRefs[i] = words[i];
   return 1;
 }
@@ -334,13 +334,13 @@ const char* EBin_Compile_Helper::GetCompanyNameField() {
   if (!logic_compiler::LoadModuleString(kMessageCompanyField, m_strCompanyField))
     m_strCompanyField = kDefaultCompany;
   if (m_strCompanyField.GetLength() != kCompanyFieldChars)
-    return InternalError(m_pReporter.get(), static_cast<const char*>(nullptr), __LINE__,
-                         kUnitCompileHelper);
+    return InternalError(m_pReporter.get(), static_cast<const char*>(nullptr),
+                         kCompanyFieldNotThreeLetters, kUnitCompileHelper);
   return m_strCompanyField.GetString();
 }
 
 int EBin_Compile_Helper::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
-  if (!m_bCheckSumsValid) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!m_bCheckSumsValid) return Fail(m_pReporter.get(), kChecksumsNotComputed);
   checksumByte = m_byCheckSum;
   checksumWord = m_wCheckSum;
   return 1;
@@ -351,8 +351,8 @@ int EBin_Compile_Helper::GetCheckSums(BYTE& checksumByte, WORD& checksumWord) {
 // ---- block lock ----------------------------------------------------------------------------
 
 int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
-  if (!bytes || !m_pPassWordBytes)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!bytes) return Fail(m_pReporter.get(), kNoArgument);
+  if (!m_pPassWordBytes) return Fail(m_pReporter.get(), kNotInitialized);
   std::memcpy(m_pPassWordBytes.get(), bytes, kPasswordBytes);
   return 1;
 }
@@ -360,11 +360,11 @@ int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
 // ---- word operand read back as a bit ------------------------------------------------------
 
 int EBin_Compile_Helper::ConvertKvtc3WordProxyToBit(_OperandProxy*& operand) {
-  if (!operand) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   DWORD address = 0;
   if (!ComputeWordOffsetForPlc(operand, address, 0))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+    return Fail(m_pReporter.get(), kAddressNotConverted);
   if (!DecipherBitOffsetFromPlc(operand, address))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+    return Fail(m_pReporter.get(), kAddressNotConverted);
   return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_operandcontract.h"
 #include "lumo/gfile.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-// The internal-error procedure of this unit; the failure value 0.
-int Fail(EBin_ErrorReporter* reporter, int line) {
-  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
-}
+using namespace logic_compiler::compile_helper;
 
 namespace addr = logic_compiler::address;
 
@@ -53,7 +51,7 @@ int RefusePastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op
                     area.c_str(), static_cast<int>(count), unit);
     reporter->ReportError(logic_compiler::ebin_ids::kErrReferencePastArea, text.GetString());
   }
-  return Fail(reporter, __LINE__);
+  return Fail(reporter, kOperandRefused);
 }
 
 // A register where a bit is wanted (LD %R1): the user's mistake, named.
@@ -68,7 +66,7 @@ int RefuseWordForBit(const EBin_Compile_Helper& helper, const _OperandProxy* op)
     SornFormatError(logic_compiler::ebin_ids::kErrRegisterForBit, 0, text, "s", ref.c_str());
     reporter->ReportError(logic_compiler::ebin_ids::kErrRegisterForBit, text.GetString());
   }
-  return Fail(reporter, __LINE__);
+  return Fail(reporter, kOperandRefused);
 }
 
 // An operand that starts inside its area and covers units past its end
@@ -87,7 +85,7 @@ int RefuseRunPastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy*
                     ref.c_str(), unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
     reporter->ReportError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, text.GetString());
   }
-  return Fail(reporter, __LINE__);
+  return Fail(reporter, kOperandRefused);
 }
 
 // The highest reference an operand covers must be one the code can name
@@ -103,7 +101,7 @@ int RefuseBeyondCodeReferences(const EBin_Compile_Helper& helper, const _Operand
     logic_compiler::RefuseBeyondCodeReferences(*op, ReferenceOf(op), last, refusal);
     reporter->ReportError(refusal.number, refusal.text.c_str());
   }
-  return Fail(reporter, __LINE__);
+  return Fail(reporter, kOperandRefused);
 }
 
 // A constant the code cannot hold as written.
@@ -117,7 +115,7 @@ int RefuseConstant(const EBin_Compile_Helper& helper, const _OperandProxy* op, b
                     dint ? "-32768 to 32767" : "-32768 to 65535");
     reporter->ReportError(logic_compiler::ebin_ids::kErrConstantTooWide, text.GetString());
   }
-  return Fail(reporter, __LINE__);
+  return Fail(reporter, kOperandRefused);
 }
 
 // A bit-area operand read by bytes must start on the first bit of a byte.
@@ -137,7 +135,7 @@ int RefuseUnalignedBits(const EBin_Compile_Helper& helper, const _OperandProxy* 
                     lower.c_str(), upper.c_str());
     reporter->ReportError(logic_compiler::ebin_ids::kErrBitsNotOnByte, text.GetString());
   }
-  return Fail(reporter, __LINE__);
+  return Fail(reporter, kOperandRefused);
 }
 
 // The %S area of generation 2 holds 128 bits (16 bytes), as %SA, %SB and %SC
@@ -162,7 +160,7 @@ std::uint32_t EndOfArea(const std::uint32_t* bases, const std::uint32_t* ends, s
 int BitAddressInArea(const EBin_Compile_Helper& helper, const std::uint32_t* bases,
                      const std::uint32_t* ends, const _OperandProxy* op, int r, std::uint32_t bits,
                      bool generation3, std::uint32_t& address) {
-  if (!addr::HasBitBase(op->area)) return Fail(helper.GetReporter(), __LINE__);
+  if (!addr::HasBitBase(op->area)) return Fail(helper.GetReporter(), kAreaHasNoBits);
   const int slot = addr::SlotOfArea(op->area);
   address = bases[slot] + static_cast<std::uint32_t>(r - 1);
   const std::uint32_t end = EndOfArea(bases, ends, addr::kBitBaseSlots, slot, generation3);
@@ -177,15 +175,16 @@ int BitAddressInArea(const EBin_Compile_Helper& helper, const std::uint32_t* bas
 
 int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
                                                 int track) {
-  if (!m_pBitBases || !operand) return Fail(m_pReporter.get(), __LINE__);
+  if (!operand) return Fail(m_pReporter.get(), kNoOperand);
+  if (!m_pBitBases) return Fail(m_pReporter.get(), kNotInitialized);
   const int r = ReferenceOf(operand);
-  if (r <= 0) return Fail(m_pReporter.get(), __LINE__);
+  if (r <= 0) return Fail(m_pReporter.get(), kNoReference);
   if (operand->area == MOX_S && r == kFixedSystemBit) {
     address = m_pBitBases[addr::kSlotS] + kFixedSystemBit - 1;
     return 1;
   }
   if (track && !SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(r)))
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kHighestReferenceNotKept);
   if (!addr::HasBitBase(operand->area) && IsRegisterArea(operand->area))
     return RefuseWordForBit(*this, operand);
   return BitAddressInArea(*this, m_pBitBases.get(), m_dwBitEnds, operand, r, 1,
@@ -194,15 +193,17 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
 
 int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
                                                         std::uint32_t& address, int track) {
-  if (!m_pBitBases || !operand) return Fail(m_pReporter.get(), __LINE__);
+  if (!operand) return Fail(m_pReporter.get(), kNoOperand);
+  if (!m_pBitBases) return Fail(m_pReporter.get(), kNotInitialized);
   const int r = ReferenceOf(operand);
-  if (r <= 0) return Fail(m_pReporter.get(), __LINE__);
+  if (r <= 0) return Fail(m_pReporter.get(), kNoReference);
   if (track) {
     // The function uses size bits from this address on.
     const std::uint32_t last = static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1;
     if (last > addr::kMaxReference)
       return RefuseBeyondCodeReferences(*this, operand, last);
-    if (!SetHighestReferenceUsed(operand->area, last)) return Fail(m_pReporter.get(), __LINE__);
+    if (!SetHighestReferenceUsed(operand->area, last))
+      return Fail(m_pReporter.get(), kHighestReferenceNotKept);
   }
   return BitAddressInArea(*this, m_pBitBases.get(), m_dwBitEnds, operand, r,
                           operand->size & 0xFFFF, m_bGeneration3, address);
@@ -210,10 +211,11 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
                                                  int track) {
-  if (!m_pWordBases || !operand) return Fail(m_pReporter.get(), __LINE__);
+  if (!operand) return Fail(m_pReporter.get(), kNoOperand);
+  if (!m_pWordBases) return Fail(m_pReporter.get(), kNotInitialized);
   const std::uint32_t area = operand->area;
   const int r = ReferenceOf(operand);
-  if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter.get(), __LINE__);
+  if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter.get(), kNoReference);
   if (area == MOX_CONST) {
     // The code holds 16 bits of a constant: a DINT of generation 2, passed
     // whole, is read back from them with their sign, so a value they do not
@@ -246,7 +248,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   } else {
     return 0;  // no word address for this area; the caller decides
   }
-  if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter.get(), __LINE__);
+  if (part >= addr::kMaxAreaSpan) return Fail(m_pReporter.get(), kOutsideAddressSpace);
   const int slot = addr::SlotOfArea(area);
   address = m_pWordBases[slot] + part;
   const std::uint32_t end =
@@ -270,7 +272,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   if (track && tracked > addr::kMaxReference)
     return RefuseBeyondCodeReferences(*this, operand, tracked);
   if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kHighestReferenceNotKept);
   return 1;
 }
 
@@ -298,7 +300,8 @@ int EBin_Compile_Helper::IsFunctionBitAddressReadable(std::uint32_t address) {
 }
 
 int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
-  if (!operand || !m_pBitBases) return Fail(m_pReporter.get(), __LINE__);
+  if (!operand) return Fail(m_pReporter.get(), kNoOperand);
+  if (!m_pBitBases) return Fail(m_pReporter.get(), kNotInitialized);
   operand->kind = PROXY_OP_BOOL;
   operand->size = 1;
   const auto d = addr::DecodeBitAddress(
@@ -309,12 +312,13 @@ int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::
   // Block files come from disk: the reference must be one an operand can
   // carry, as for word addresses.
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kAddressNamesNoReference);
   return 1;
 }
 
 int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
-  if (!operand || !m_pWordBases) return Fail(m_pReporter.get(), __LINE__);
+  if (!operand) return Fail(m_pReporter.get(), kNoOperand);
+  if (!m_pWordBases) return Fail(m_pReporter.get(), kNotInitialized);
   operand->kind = PROXY_OP_WORD;
   operand->size = 2;
   const auto d = addr::DecodeWordAddress(
@@ -327,10 +331,10 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std:
     return 1;
   }
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kAddressNamesNoReference);
   // Generation 2's %S ends with its 128 bits, as the encoder has it.
   if (!m_bGeneration3 && d.area == MOX_S && d.reference > kGen2SystemBits)
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kAddressNamesNoReference);
   return 1;
 }
 
@@ -349,29 +353,31 @@ int EBin_Compile_Helper::Assemble2ByteAddressDword(std::uint8_t high, std::uint8
 int EBin_Compile_Helper::GetAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
                                                 std::uint32_t& address) {
   std::uint16_t low = 0;
-  if (!reader || !reader->ReadTwoByteWordByteSwapped(low)) return Fail(m_pReporter.get(), __LINE__);
+  if (!reader) return Fail(m_pReporter.get(), kNoArgument);
+  if (!reader->ReadTwoByteWordByteSwapped(low)) return Fail(m_pReporter.get(), kFileEndsEarly);
   return Assemble3ByteAddressDword(first, low, address);
 }
 
 int EBin_Compile_Helper::GetBitAddressDwordFromPdt(std::uint8_t first, GFileReaderWriter* reader,
                                                    std::uint32_t& address) {
-  if (!reader) return Fail(m_pReporter.get(), __LINE__);
+  if (!reader) return Fail(m_pReporter.get(), kNoArgument);
   if (WeAreWorkingWithKVTC3()) return GetAddressDwordFromPdt(first, reader, address);
   std::uint8_t low = 0;
-  if (!reader->ReadOneByte(low)) return Fail(m_pReporter.get(), __LINE__);
+  if (!reader->ReadOneByte(low)) return Fail(m_pReporter.get(), kFileEndsEarly);
   return Assemble2ByteAddressDword(first, low, address);
 }
 
 int EBin_Compile_Helper::GetFunctionBinaryDwordFromPdt(std::uint8_t first,
                                                        GFileReaderWriter* reader,
                                                        std::uint32_t& code) {
-  if (!reader || !(first & 0x80)) return Fail(m_pReporter.get(), __LINE__);
+  if (!reader) return Fail(m_pReporter.get(), kNoArgument);
+  if (!(first & 0x80)) return Fail(m_pReporter.get(), kNotAFunctionCode);
   code = 0xFFFFFFFF;
   const int more = WeAreWorkingWithKVTC3() ? 3 : 2;
   std::uint32_t value = first;
   for (int i = 0; i < more; ++i) {
     std::uint8_t b = 0;
-    if (!reader->ReadOneByte(b)) return Fail(m_pReporter.get(), __LINE__);
+    if (!reader->ReadOneByte(b)) return Fail(m_pReporter.get(), kFileEndsEarly);
     value = (value << 8) | b;
   }
   code = value;

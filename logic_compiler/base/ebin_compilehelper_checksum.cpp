@@ -9,15 +9,13 @@
 
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_ids.h"
 #include "lumo/gfile.h"
 
 namespace {
 
-// The internal-error procedure of this unit; the failure value 0.
-int Fail(EBin_ErrorReporter* reporter, int line) {
-  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
-}
+using namespace logic_compiler::compile_helper;
 
 using logic_compiler::ebin_ids::kErrorBadRange;
 // A count of this value means: up to the end of the file.
@@ -55,12 +53,13 @@ bool ReadRange(GFileReaderWriter* file, DWORD count, Add add) {
 
 int EBin_Compile_Helper::ComputeCheckSums(GFileReaderWriter* file, DWORD start, BYTE& checksumByte,
                                           WORD& checksumWord) {
-  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArgument);
+  if (!m_pReporter) return Fail(m_pReporter.get(), kNotInitialized);
   DWORD size = 0;
   if (!PrepareRange(m_pReporter.get(), file, start, size)) return 0;
   logic_compiler::BlockChecksum sum(checksumByte, checksumWord);
   if (!ReadRange(file, size - start, [&](auto bytes) { sum.Add(bytes); }))
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kFileEndsEarly);
   sum.Finish(checksumByte, checksumWord);
   m_bCheckSumsValid = 1;
   m_byCheckSum = checksumByte;
@@ -70,21 +69,22 @@ int EBin_Compile_Helper::ComputeCheckSums(GFileReaderWriter* file, DWORD start, 
 
 int EBin_Compile_Helper::ComputeAdditiveCheckSum(GFileReaderWriter* file, DWORD start, BYTE& result,
                                                  BYTE seed, DWORD count, int seedForm) {
-  if (!file || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArgument);
+  if (!m_pReporter) return Fail(m_pReporter.get(), kNotInitialized);
   DWORD size = 0;
   if (!PrepareRange(m_pReporter.get(), file, start, size)) return 0;
   if (count == kToEndOfFile) count = size - start;
   logic_compiler::AdditiveChecksum sum(seed, seedForm != 0);
   // A count that runs past the end of the file fails on the short read.
   if (!ReadRange(file, count, [&](auto bytes) { sum.Add(bytes); }))
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kFileEndsEarly);
   result = sum.Result();
   return 1;
 }
 
 int EBin_Compile_Helper::ComputeAdditiveCheckSum(CFile* file, DWORD start, BYTE& result, BYTE seed,
                                                  DWORD count, int seedForm) {
-  if (!file) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArgument);
   std::unique_ptr<GFileReaderWriter> reader;
   try {
     reader = std::make_unique<GFileReaderWriter>(file);

@@ -9,14 +9,12 @@
 #include <string>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_compilehelper_faults.h"
 #include "lumo/gfile.h"
 
 namespace {
 
-// The internal-error procedure of this unit; the failure value 0.
-int Fail(EBin_ErrorReporter* reporter, int line) {
-  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
-}
+using namespace logic_compiler::compile_helper;
 
 constexpr char kIndent[] = "              ";  // 14 blanks under the mnemonic
 constexpr std::uint32_t kAreaNone = MOX_NONE, kAreaConstant = MOX_CONST, kAreaWire = MOX_WIRE,
@@ -176,7 +174,7 @@ CString EBin_Compile_Helper::GetStringForOperand(_OperandProxy* op, int kinds) {
 
 int EBin_Compile_Helper::DebugWriteOperand(GFileReaderWriter* writer, _OperandProxy* op,
                                            int kinds) {
-  if (!writer || !op) return Fail(m_pReporter.get(), __LINE__);
+  if (!writer || !op) return Fail(m_pReporter.get(), kNoArgument);
   std::string s;
   if (kinds) s += GetOperandTypeString(op->kind);
   if (op->indirect) s += "@";
@@ -212,12 +210,14 @@ int EBin_Compile_Helper::DebugWireInfoOutput(GFileReaderWriter* writer, _Instruc
 int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
                                                     _InstructionProxy* proxy, int wires,
                                                     int kinds) {
-  if (!writer || !proxy || !proxy->definition) return Fail(m_pReporter.get(), __LINE__);
+  if (!writer || !proxy) return Fail(m_pReporter.get(), kNoArgument);
+  if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
   CString mnemonic;
   proxy->definition->GetMnemonic(mnemonic);
   if (!writer->WriteZString(mnemonic.GetString()) || !writer->WriteZString(" ")) return 0;
   const int count = proxy->operandCount;
-  if (count < 0 || count > kMaxProxyOperands) return Fail(m_pReporter.get(), __LINE__);
+  if (count < 0 || count > kMaxProxyOperands)
+    return Fail(m_pReporter.get(), kOperandCountOutsideRecords);
   if (count == 0) {
     if (wires) DebugWireInfoOutput(writer, proxy);
     return writer->WriteCRLF() ? 1 : 0;
@@ -226,10 +226,10 @@ int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
     DebugWireInfoOutput(writer, proxy);
     if (!writer->WriteZString(kIndent)) return 0;
   }
-  if (!proxy->operands[0]) return Fail(m_pReporter.get(), __LINE__);
+  if (!proxy->operands[0]) return Fail(m_pReporter.get(), kNoOperand);
   if (!DebugWriteOperand(writer, proxy->operands[0], kinds)) return 0;
   for (int i = 1; i < count; ++i) {
-    if (!proxy->operands[i]) return Fail(m_pReporter.get(), __LINE__);
+    if (!proxy->operands[i]) return Fail(m_pReporter.get(), kNoOperand);
     if (!writer->WriteZString(kIndent) || !DebugWriteOperand(writer, proxy->operands[i], kinds))
       return 0;
   }
@@ -237,17 +237,17 @@ int EBin_Compile_Helper::DebugTextInstructionOutput(GFileReaderWriter* writer,
 }
 
 int EBin_Compile_Helper::DebugTextLineOutput(GFileReaderWriter* writer, const char* text) {
-  if (!writer || !text) return Fail(m_pReporter.get(), __LINE__);
+  if (!writer || !text) return Fail(m_pReporter.get(), kNoArgument);
   return writer->WriteLnZString(text) ? 1 : 0;
 }
 
 int EBin_Compile_Helper::DebugTextOutput(GFileReaderWriter* writer, const char* text) {
-  if (!writer || !text) return Fail(m_pReporter.get(), __LINE__);
+  if (!writer || !text) return Fail(m_pReporter.get(), kNoArgument);
   return writer->WriteZString(text) ? 1 : 0;
 }
 
 int EBin_Compile_Helper::DebugTextOutput(GFileReaderWriter* writer, std::uint16_t number) {
-  if (!writer) return Fail(m_pReporter.get(), __LINE__);
+  if (!writer) return Fail(m_pReporter.get(), kNoArgument);
   return writer->WriteWordAsFilledBase10Text(number) ? 1 : 0;
 }
 
@@ -282,7 +282,7 @@ int EBin_Compile_Helper::DebugTextNestedHintOutput(GFileReaderWriter* writer,
                                                    _InstructionProxy* proxy) {
   if (!writer || !proxy || (proxy->operandCount & 0xFF) != 2 || !proxy->operands[1] ||
       proxy->operands[1]->area != kAreaConstant)
-    return Fail(m_pReporter.get(), __LINE__);
+    return Fail(m_pReporter.get(), kNotANestedHint);
   const int minor = static_cast<std::int16_t>(proxy->operands[1]->value & 0xFFFF);
   const char* text = minor >= 0 && minor < static_cast<int>(std::size(kNestedText))
                          ? kNestedText[minor]

@@ -5,16 +5,14 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_jumptarget.h"
 #include "lumo/gfile.h"
 
 namespace {
 
-// The internal-error procedure of this unit; the failure value 0.
-int Fail(EBin_ErrorReporter* reporter, int line) {
-  return logic_compiler::InternalError(reporter, 0, line, logic_compiler::kUnitCompileHelper);
-}
+using namespace logic_compiler::compile_helper;
 
 // A recorded jump's 16-bit target field follows its code byte.
 constexpr DWORD kTargetFieldOffset = 1;
@@ -60,7 +58,8 @@ int EBin_Compile_Helper::SaveJumpPositionInPdt(WORD label, DWORD position) {
 
 int EBin_Compile_Helper::DoJumpLabelFixupInPdt(GFileReaderWriter* file) {
   if (!IsJumpFixupRequired()) return 1;  // labels alone need nothing
-  if (!m_bLabelTableMade || !m_pReporter) return Fail(m_pReporter.get(), __LINE__);
+  if (!m_pReporter) return Fail(m_pReporter.get(), kNotInitialized);
+  if (!m_bLabelTableMade) return Fail(m_pReporter.get(), kNoLabelTable);
   return WeAreWorkingWithKVTC3() ? DoKvtc3JumpLabelFixupInPdt(file)
                                  : DoKvtc2JumpLabelFixupInPdt(file);
 }
@@ -77,8 +76,7 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
     if (jump == 0) continue;
     const WORD number = jumpLabels[i];
     const DWORD label = number < labelPositions.size() ? labelPositions[number] : 0;
-    if (label == 0)  // the label was never placed
-      return Fail(reporter, __LINE__);
+    if (label == 0) return Fail(reporter, kLabelNotPlaced);
     const auto field = logic_compiler::JumpTargetField(gen3, jump, label);
     if (!field) {  // the target does not fit the 16-bit field
       reporter->ReportError(kErrJumpOutOfReach);
@@ -86,7 +84,7 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
     }
     if (!file->SetFilePosition(jump + kTargetFieldOffset) ||
         !file->WriteTwoByteWordByteSwapped(*field))
-      return Fail(reporter, __LINE__);
+      return Fail(reporter, kJumpTargetNotWritten);
   }
   return 1;
 }
@@ -94,12 +92,14 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
 }  // namespace
 
 int EBin_Compile_Helper::DoKvtc2JumpLabelFixupInPdt(GFileReaderWriter* file) {
-  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArgument);
+  if (!m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), kNoJumpTables);
   return FixupJumps(m_pReporter.get(), file, false, m_labelPositions, m_jumpPositions,
                     m_jumpLabels);
 }
 
 int EBin_Compile_Helper::DoKvtc3JumpLabelFixupInPdt(GFileReaderWriter* file) {
-  if (!file || !m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), __LINE__);
+  if (!file) return Fail(m_pReporter.get(), kNoArgument);
+  if (!m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), kNoJumpTables);
   return FixupJumps(m_pReporter.get(), file, true, m_labelPositions, m_jumpPositions, m_jumpLabels);
 }

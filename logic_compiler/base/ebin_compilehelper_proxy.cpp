@@ -4,10 +4,10 @@
 #include <new>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_datatypes.h"
 
-using logic_compiler::InternalError;
-using logic_compiler::kUnitCompileHelper;
+using namespace logic_compiler::compile_helper;
 
 namespace {
 
@@ -67,7 +67,7 @@ bool AddressKind(EDataType t, MoxMemoryRangeEnum area, KindSize& out) {
 // pair makes and frees it and its operands.
 void EBin_Compile_Helper::CreateInstructionProxy(_InstructionProxy*& proxy) {
   if (proxy) {
-    InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+    Fail(m_pReporter.get(), kProxyExists);
     return;
   }
   _InstructionProxy* p = new (std::nothrow) _InstructionProxy{};
@@ -88,7 +88,7 @@ void EBin_Compile_Helper::CreateInstructionProxy(_InstructionProxy*& proxy) {
 
 void EBin_Compile_Helper::DestroyInstructionProxy(_InstructionProxy*& proxy) {
   if (!proxy) {
-    InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+    Fail(m_pReporter.get(), kNoProxy);
     return;
   }
   for (auto& op : proxy->operands) {
@@ -101,7 +101,7 @@ void EBin_Compile_Helper::DestroyInstructionProxy(_InstructionProxy*& proxy) {
 
 int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
                                                         HInstructionDefinition*& definition) {
-  if (!m_pInstructionSet) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!m_pInstructionSet) return Fail(m_pReporter.get(), kNoInstructionSet);
   if (m_bInstructionsCached && ServedFromCache(id)) {
     const int slot = kCacheSlotOfId[static_cast<std::size_t>(id)];
     if (slot >= 0) {
@@ -114,12 +114,12 @@ int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
     return 1;
   }
   if (m_onMissingDefinition) m_onMissingDefinition(id);
-  return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  return Fail(m_pReporter.get(), kUnknownId);
 }
 
 int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
                                                           _InstructionProxy*& proxy) {
-  if (!proxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
   proxy->binaryCode = kBinaryCodeNotFetched;
   proxy->id = id;
   proxy->connectedLeft = proxy->connectedRight = proxy->connectedTop = proxy->connectedBottom = 0;
@@ -132,20 +132,19 @@ int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
 
 int EBin_Compile_Helper::MoveOperandProxyInfo(const _OperandProxy* source,
                                               _OperandProxy*& destination) {
-  if (!source || !destination)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!source || !destination) return Fail(m_pReporter.get(), kNoOperand);
   *destination = *source;
   return 1;
 }
 
 int EBin_Compile_Helper::SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type,
                                                                            _OperandProxy* operand) {
-  if (!operand) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   if (operand->area == MOX_WIRE) return 0;
   KindSize ks{};
   bool ok =
       operand->area == MOX_CONST ? ConstantKind(type, ks) : AddressKind(type, operand->area, ks);
-  if (!ok) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitCompileHelper);
+  if (!ok) return Fail(m_pReporter.get(), kTypeHasNoKind);
   operand->kind = ks.kind;
   operand->size = ks.size;
   return 1;

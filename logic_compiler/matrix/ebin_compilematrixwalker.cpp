@@ -32,7 +32,7 @@ constexpr int kLineLogName = 287;
 constexpr int kLineLogOpen = 294;
 // A matrix in which no row begins a rung is refused here (the rung
 // queries could answer nothing for it).
-constexpr int kLineNoRungs = 299;
+constexpr logic_compiler::Fault kNoRungs{"no row of the matrix begins a rung"};
 constexpr int kLineMatrixSizes = 362;
 
 // "%M:%S." of the current time.
@@ -156,7 +156,7 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
       if (marks[static_cast<std::size_t>(row)]) m_pRungStartRows->Add(static_cast<WORD>(row));
   }
   m_nRungs = m_pRungStartRows->GetSize();
-  if (m_nRungs == 0) return Fail(0, kLineNoRungs);
+  if (m_nRungs == 0) return Fail(0, kNoRungs);
   const int lastStart = m_pRungStartRows->GetAt(m_nRungs - 1);
   bool empty = true;
   for (int column = 0; column < m_nColumns && empty; ++column)

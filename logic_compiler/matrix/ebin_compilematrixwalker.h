@@ -148,11 +148,20 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
  private:
   // ---- object (ebin_compilematrixwalker.cpp) ------------------------------
   void GetBlockHeader(int blockIndex);
-  // The internal-error report for line; returns failure.
+  // The internal-error report for line (the walker's table fixes most of
+  // them); returns failure.
   template <class T>
   T Fail(T failure, int line) {
     m_nLastErrorLine = line;
     logic_compiler::ReportInternalError(m_pReporter.get(), line, logic_compiler::kUnitMatrixWalker);
+    return failure;
+  }
+  // The report for a reason of the walker's own, at the caller's line.
+  template <class T>
+  T Fail(T failure, logic_compiler::Fault why, int line = __builtin_LINE()) {
+    m_nLastErrorLine = line;
+    logic_compiler::ReportInternalError(m_pReporter.get(), line, logic_compiler::kUnitMatrixWalker,
+                                        why.text);
     return failure;
   }
   // The element at (matrix row, column); null when empty or outside.

@@ -27,6 +27,11 @@ using logic_compiler::kParmTypeTable;
 
 namespace {
 
+// A box whose operands outnumber the proxy's records (a line of the walker's
+// own: its table names none for this check).
+constexpr logic_compiler::Fault kMoreOperandsThanRecords{
+    "the box has more operands than the proxy holds"};
+
 // The element is a declared one (data/ladder.h): the kinds of the declared
 // element classes say so at once, any other is asked for its class.
 bool IsDeclaredElement(const ELadderElement& element) {
@@ -278,7 +283,7 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForFunction(ELadderElement* ele
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
   // Every operand needs one of the proxy's sixteen records.
-  if (nIn + nOut > kMaxProxyOperands) return Fail(0, 1781);
+  if (nIn + nOut > kMaxProxyOperands) return Fail(0, kMoreOperandsThanRecords);
   proxy->operandCount = nIn + nOut;
   if (!FillLeftAndRightWords(element, row, column, proxy, 1785)) return 0;
 

@@ -4,24 +4,23 @@
 #include "matrix/ebin_decompilematrixinserter.h"
 
 #include <cerrno>
-
 #include <memory>
 #include <new>
 
+#include "base/ebin_ids.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "lumo/gfile.h"
+#include "matrix/ebin_decompilematrixinserter_faults.h"
 #include "mfc/afxres.h"
 #include "platform/stagedfile.h"
 #include "sorn/sorn.h"
-#include "base/ebin_ids.h"
 
-using logic_compiler::InternalError;
 using logic_compiler::kMatrixColumns;
 using logic_compiler::kMatrixLastColumn;
 using logic_compiler::kMaxMatrixRows;
 using logic_compiler::kMaxRungs;
-using logic_compiler::kUnitMatrixInserter;
+using namespace logic_compiler::matrix_inserter;
 
 namespace {
 
@@ -81,7 +80,7 @@ void EBin_DecompileMatrixInserter::ReleaseMembers() {
 
 int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
                                              EControlTextIndexer* controlTextIndexer) {
-  if (!block) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!block) return Fail(m_pReporter.get(), kNoBlock);
   m_pBlockDoc = block;
   m_pControlTextIndexer = controlTextIndexer;
   try {
@@ -96,8 +95,7 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
       m_pHelper = std::make_unique<EBin_Compile_Helper>(m_pInstructionSet, 0);
       m_nVornLogFile = SornRegGetDebugInt("VornLogFile", 0);
       m_pHelper->CreateInstructionProxy(m_pFillProxy);
-      if (!m_pHelper->CacheInstructions())
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      if (!m_pHelper->CacheInstructions()) return Fail(m_pReporter.get(), kInstructionsNotCached);
     }
     if (!m_pVarDecExpert)
       m_pVarDecExpert = std::make_unique<EVarDecDocExpertDecompile>(m_pVarDecDoc, m_pIndexList);
@@ -106,11 +104,11 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
     logic_compiler::ReportOutOfMemory(m_pReporter.get());
     ReleaseMembers();
     m_pMatrix.reset();
-    return InternalError<int>(nullptr, 0, __LINE__, kUnitMatrixInserter);
+    return Fail(nullptr, kNoMemory);
   }
   if (!m_pVarDecExpert || !m_pHelper || !m_pReporter || !m_pMatrix || !m_pFillProxy ||
       !m_pRungStartRows || !m_pControlTextIndexer || !m_pBlockDoc)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kNotInitialized);
   m_pBlockDoc->SetMatrix(m_pMatrix.get());
   m_bMatrixHeldByBlock = true;
   if (!m_nVornLogFile) return 1;
@@ -122,7 +120,7 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
     m_pLogStaged.reset(new (std::nothrow) platform::StagedFile(name.GetString()));
   if (!m_pLogWriter || !m_pLogStaged) {
     ReleaseMembers();
-    return InternalError<int>(nullptr, 0, __LINE__, kUnitMatrixInserter);
+    return Fail(nullptr, kNoLog);
   }
   // A log the disk refuses (full, file-size limit) is named with the
   // system's reason.
@@ -142,7 +140,7 @@ int EBin_DecompileMatrixInserter::Initialize(EBlockDoc* block,
 }
 
 int EBin_DecompileMatrixInserter::GetInstructionProxyForFilling(_InstructionProxy*& proxy) {
-  if (!m_pFillProxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pFillProxy) return Fail(m_pReporter.get(), kNoFillProxy);
   proxy = m_pFillProxy;
   return 1;
 }
@@ -154,8 +152,7 @@ int EBin_DecompileMatrixInserter::WriteLogLine(const char* text) {
 
 // Appends a rung start row to the table and marks it in the matrix.
 int EBin_DecompileMatrixInserter::AppendRungStart(int row) {
-  if (row < 0 || row >= kMaxMatrixRows)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (row < 0 || row >= kMaxMatrixRows) return Fail(m_pReporter.get(), kCellOutsideMatrix);
   m_pRungStartRows->Add(static_cast<UINT>(row));
   if (m_pMatrix) m_pMatrix->SetRungStart(row);
   return 1;
@@ -164,8 +161,7 @@ int EBin_DecompileMatrixInserter::AppendRungStart(int row) {
 int EBin_DecompileMatrixInserter::GetStartRowForRung(int rung, int& startRow) {
   // Rungs outside 0..kMaxRungs-1 would index before the table or grow it
   // without bound.
-  if (rung < 0 || rung >= kMaxRungs)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (rung < 0 || rung >= kMaxRungs) return Fail(m_pReporter.get(), kRungOutOfRange);
   const int n = m_pRungStartRows->GetSize();
   if (n == 0 && rung == 0) {
     if (!AppendRungStart(0)) return 0;
@@ -187,42 +183,40 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int rung, int r
                                                                  void* paramInfo) {
   try {
     m_nCurrentRungNumber = rung + 1;
-    if (!m_pRungStartRows)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!m_pRungStartRows) return Fail(m_pReporter.get(), kNotInitialized);
     if (m_nVornLogFile && m_pHelper && m_pLogWriter)
       m_pHelper->DebugRungRowColumnOutput(m_pLogWriter.get(), rung, row, column);
-    if (!proxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
 
     if (proxy->id == kIdRowCount) {
       const _OperandProxy* count = proxy->operands[0];
       const _OperandProxy* rows = proxy->operands[1];
       if (proxy->operandCount < 2 || !IsConstant(count) || !IsConstant(rows) ||
           count->Reference() <= 0 || rows->Reference() < 0)
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+        return Fail(m_pReporter.get(), kBadRowCount);
       if (!SetNumberOfRowsForRung(count->Reference() - 1, rows->Reference()))
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+        return Fail(m_pReporter.get(), kRowsNotSet);
       return 1;
     }
 
     // Cells outside the matrix's columns or above its largest row.
     if (row < 0 || column < 0 || column > kMatrixLastColumn)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kCellOutsideMatrix);
     int start = 0;
     if (!GetStartRowForRung(rung, start)) return 0;
-    if (row >= kMaxMatrixRows - start)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (row >= kMaxMatrixRows - start) return Fail(m_pReporter.get(), kCellOutsideMatrix);
     const int actualRow = start + row;
 
     if (proxy->id == kIdRightWire) {
       ELadderElement* cell = m_pMatrix ? m_pMatrix->GetAt(actualRow, column) : nullptr;
       if (!cell || !cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)))
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+        return Fail(m_pReporter.get(), kNoElementToWire);
       if (proxy->connectedRight && !SetWireConnectionRightForElement(rung, row, column))
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+        return Fail(m_pReporter.get(), kWireNotSet);
       if (proxy->connectedTop && !SetWireConnectionUpForElement(rung, row, column))
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+        return Fail(m_pReporter.get(), kWireNotSet);
       if (proxy->connectedBottom && !SetWireConnectionDownForElement(rung, row, column))
-        return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+        return Fail(m_pReporter.get(), kWireNotSet);
       return 1;
     }
     return SetElementFromInstructionProxy(actualRow, column, proxy, paramInfo);
@@ -233,41 +227,39 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int rung, int r
 }
 
 int EBin_DecompileMatrixInserter::SetNumberOfRowsForRung(int rung, int rows) {
-  if (!m_pRungStartRows || !m_pMatrix)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pRungStartRows || !m_pMatrix) return Fail(m_pReporter.get(), kNotInitialized);
   if (m_nVornLogFile) {
     CString line;
     line.Format(" Calling SetNumberOfRowsForRung for Rung %d, setting # of Rows = %d ", rung, rows);
-    if (!WriteLogLine(line))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!WriteLogLine(line)) return Fail(m_pReporter.get(), kLogNotWritten);
   }
   // A negative rung or row count, or one that takes the counter past the
   // largest matrix, is refused before the counter moves.
   if (rung < 0 || rung >= kMaxRungs || rows < 0 || rows >= kMaxMatrixRows - m_nLastRow)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRowCountOutOfRange);
   const int old = m_nLastRow;
   m_nLastRow = old + rows;
   const int n = m_pRungStartRows->GetSize();
   if (n == 0 && rung == 0) return AppendRungStart(0);
   if (rung < n) {
     AfxMessageBox("Can't set number of rows for a rung after rung has been started", MB_OK);
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRungAlreadyStarted);
   }
   if (n > 0 && static_cast<int>(m_pRungStartRows->GetAt(n - 1)) > old)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRungsOutOfOrder);
   if (!AppendRungStart(old)) return 0;
   if (m_nLastRow >= m_pMatrix->GetRows() &&
       !m_pMatrix->InsertRow(m_pMatrix->GetRows(), m_nLastRow - m_pMatrix->GetRows() + 1))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRowsNotInserted);
   if (m_nLastRow >= m_pMatrix->GetPhysicalRows() &&
       !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
                                     m_nLastRow - m_pMatrix->GetPhysicalRows() + 1))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRowsNotInserted);
   return 1;
 }
 
 int EBin_DecompileMatrixInserter::SetWireConnection(int side, int rung, int row, int column) {
-  if (!m_pRungStartRows) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pRungStartRows) return Fail(m_pReporter.get(), kNotInitialized);
   if (m_nVornLogFile && m_pHelper && m_pLogWriter) {
     if (side == kRight)
       m_pHelper->DebugSetWireConnectionRite(m_pLogWriter.get(), rung, row, column);
@@ -279,10 +271,9 @@ int EBin_DecompileMatrixInserter::SetWireConnection(int side, int rung, int row,
   // A negative rung would index before the table; a rung without start
   // row has nothing placed yet.
   if (rung < 0 || rung >= m_pRungStartRows->GetSize() || row < 0)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRungNotStarted);
   const int start = static_cast<int>(m_pRungStartRows->GetAt(rung));
-  if (row >= kMaxMatrixRows - start)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (row >= kMaxMatrixRows - start) return Fail(m_pReporter.get(), kCellOutsideMatrix);
   return SetWireConnectionAt(side, start + row, column);
 }
 
@@ -316,13 +307,12 @@ int EBin_DecompileMatrixInserter::SetWireConnectionAt(int side, int actualRow, i
     CString line;
     line.Format(" Calling SetWireConnection%s for Actual Row %d, Actual Column %d ", kNames[side],
                 actualRow, column);
-    if (!WriteLogLine(line))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!WriteLogLine(line)) return Fail(m_pReporter.get(), kLogNotWritten);
   }
   // Positions outside the matrix are refused; an empty cell inside it is
   // left alone.
   if (!m_pMatrix || !m_pMatrix->Contains(actualRow, column) || column > kMatrixLastColumn)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kCellOutsideMatrix);
   auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(actualRow, column));
   if (!cell) return 1;
   if (side == kRight) {

@@ -3,19 +3,19 @@
 // MCRs, comments, loop ends), its connections, its variable and its text.
 #include <memory>
 
+#include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "lumo/gfile.h"
 #include "matrix/ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter_faults.h"
 #include "mfc/afxres.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn_ladder.h"
-#include "base/ebin_ids.h"
 
-using logic_compiler::InternalError;
 using logic_compiler::kMatrixLastColumn;
-using logic_compiler::kUnitMatrixInserter;
+using namespace logic_compiler::matrix_inserter;
 
 namespace {
 
@@ -147,15 +147,15 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
                                                                  void* paramInfo) {
   if (actualRow < 0 || actualRow >= logic_compiler::kMaxMatrixRows || column < 1 ||
       column > kMatrixLastColumn)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  if (!m_pMatrix || !proxy || !m_pVarDecExpert || !m_pHelper)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kCellOutsideMatrix);
+  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
+  if (!m_pMatrix || !m_pVarDecExpert || !m_pHelper) return Fail(m_pReporter.get(), kNotInitialized);
   if (proxy->id == 0) {
     AfxMessageBox(" We got a BAD instruction", MB_OK);
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kNoInstruction);
   }
   const DefinitionFacts* facts = FactsOfId(proxy->id);
-  if (!facts) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!facts) return Fail(m_pReporter.get(), kUnknownId);
   HInstructionDefinition* definition = facts->definition;
   proxy->definition = definition;
   if (m_nVornLogFile && m_pLogWriter)
@@ -166,16 +166,16 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
   // Rows the cell needs (a matrix used at row 0 keeps at least two rows).
   if (proxy->id == kIdEmptyCell) {
     if (!m_pMatrix->InsertRow(m_pMatrix->GetRows(), 1))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kRowsNotInserted);
   } else {
     if (actualRow >= m_pMatrix->GetRows() &&
         !m_pMatrix->InsertRow(m_pMatrix->GetRows(), actualRow - m_pMatrix->GetRows() + 1))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kRowsNotInserted);
     if (m_pMatrix->GetRows() == 1 && actualRow == 0) m_pMatrix->InsertRow(1, 1);
     if (actualRow >= m_pMatrix->GetPhysicalRows() &&
         !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
                                       actualRow - m_pMatrix->GetPhysicalRows() + 1))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kRowsNotInserted);
   }
 
   if (facts->parameterizedCall)
@@ -184,8 +184,7 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
 
   const ElementRow* row = FindElementRow(proxy->id);
   if (!row) return 1;
-  if (row->rail && column != 1)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (row->rail && column != 1) return Fail(m_pReporter.get(), kRailElementOffRail);
 
   std::unique_ptr<ELadderElement> owned = row->make();
   ELadderElement* element = owned.get();
@@ -210,7 +209,7 @@ int EBin_DecompileMatrixInserter::SetElementFromInstructionProxy(int actualRow, 
         break;
     }
   }
-  if (!ok) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!ok) return Fail(m_pReporter.get(), kElementNotFilled);
   if (row->nested) static_cast<ELadderElementControl*>(element)->SetNested(1);
   // The cell's previous element is deleted; the empty-rung comment too
   // replaces it (it is not left behind unowned).
@@ -223,7 +222,8 @@ int EBin_DecompileMatrixInserter::SetWireConnectionsForElementFromProxy(ELadderE
                                                                         int column,
                                                                         _InstructionProxy*& proxy) {
   auto* cell = DYNAMIC_DOWNCAST(ELadderElementConnectable, element);
-  if (!cell || !proxy) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
+  if (!cell) return Fail(m_pReporter.get(), kNoElementToWire);
   cell->EnableLeftConn(0);
   cell->ConnectLeft(0);
   cell->EnableRightConn(0);
@@ -255,8 +255,9 @@ int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
     ELadderElement*& element, _InstructionProxy*& proxy) {
   auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
   // The variable step needs operand 0.
-  if (!declared || !m_pBlockDoc || !m_pVarDecExpert || !proxy || proxy->operandCount < 1)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pBlockDoc || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
+  if (!declared) return Fail(m_pReporter.get(), kElementTakesNoVariable);
+  if (!proxy || proxy->operandCount < 1) return Fail(m_pReporter.get(), kNoOperand);
   const _OperandProxy* op = proxy->operands[0];
   HVARINDEX index = 0;
   if (op->area == MOX_PARAM) {
@@ -275,17 +276,17 @@ int EBin_DecompileMatrixInserter::SetOperandForCoilContactElementFromProxy(
 int EBin_DecompileMatrixInserter::SetOperandForBlockControlFromProxy(ELadderElement*& element,
                                                                      _InstructionProxy*& proxy) {
   auto* call = DYNAMIC_DOWNCAST(ELadderCall, element);
-  if (!call || !m_pBlockDoc || !proxy || proxy->id != kIdCall ||
-      !IsIntegerConstant(proxy->operands[0]))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  if (!m_pBlockIndexer) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pBlockDoc) return Fail(m_pReporter.get(), kNotInitialized);
+  if (!call || !proxy || proxy->id != kIdCall || !IsIntegerConstant(proxy->operands[0]))
+    return Fail(m_pReporter.get(), kNotACall);
+  if (!m_pBlockIndexer) return Fail(m_pReporter.get(), kNoBlockIndexer);
   const int n = proxy->operands[0]->Reference();
   // A negative number is refused before any control entry is made for it.
-  if (n < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (n < 0) return Fail(m_pReporter.get(), kNegativeNumber);
   m_pBlockIndexer->CreateSubroutineControlEntry(m_pBlockDoc, n);
   auto* content = dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2));
   CStringArray* subs = content ? content->GetSubs() : nullptr;
-  if (!subs) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!subs) return Fail(m_pReporter.get(), kNoSubroutineTable);
   CString text;
   if (n < subs->GetSize())
     text = subs->GetAt(n);
@@ -300,11 +301,12 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
   auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
   auto* content =
       m_pBlockDoc ? dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2)) : nullptr;
-  if (!control || !m_pBlockDoc || !m_pControlTextIndexer || !proxy ||
-      !IsIntegerConstant(proxy->operands[0]) || !content)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pBlockDoc || !m_pControlTextIndexer) return Fail(m_pReporter.get(), kNotInitialized);
+  if (!content) return Fail(m_pReporter.get(), kNoControlTexts);
+  if (!control || !proxy || !IsIntegerConstant(proxy->operands[0]))
+    return Fail(m_pReporter.get(), kNotAControl);
   const int n = proxy->operands[0]->Reference();
-  if (n < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (n < 0) return Fail(m_pReporter.get(), kNegativeNumber);
 
   CStringArray* blockTexts = nullptr;
   CStringArray* projectNames = nullptr;
@@ -332,10 +334,9 @@ int EBin_DecompileMatrixInserter::SetOperandForLocalControlFromProxy(ELadderElem
       projectNames = m_pControlTextIndexer->GetComments();
       break;
     default:
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kNotAControl);
   }
-  if (!blockTexts || !projectNames)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!blockTexts || !projectNames) return Fail(m_pReporter.get(), kNoControlTexts);
 
   CString text;
   if (n < blockTexts->GetSize()) text = blockTexts->GetAt(n);

@@ -12,13 +12,13 @@
 #include "data/vardecexpert.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "matrix/ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter_faults.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn_ladder.h"
 
-using logic_compiler::InternalError;
 using logic_compiler::kMatrixLastColumn;
 using logic_compiler::kMaxMatrixRows;
-using logic_compiler::kUnitMatrixInserter;
+using namespace logic_compiler::matrix_inserter;
 
 namespace {
 
@@ -99,24 +99,23 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
                                                 HInstructionDefinition* definition, int row,
                                                 int column, void* paramInfo, int record) {
   if (operand->area == MOX_MISSING) return 1;
-  if (operand->area == MOX_NONE)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (operand->area == MOX_NONE) return Fail(m_pReporter.get(), kOperandHasNoArea);
   auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
-    if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
     body->EnableLeftConn(1);
     body->ConnectLeft(1);
     return 1;
   }
-  if (operand->output) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (operand->output) return Fail(m_pReporter.get(), kOutputAtInput);
   if (operand->area == MOX_CONST) {
     if (!SetConstantInputOperand(operand, operandIndex, definition, row, column - 1, paramInfo))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kConstantNotPlaced);
     return 1;
   }
   HVARINDEX index = 0;
   if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
-  if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
   auto input = std::make_unique<ELadderDataInput>();
   input->SetDeclIndex(index);
   body->EnableLeftConn(1);
@@ -132,18 +131,18 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
                                                  const void* paramInfo, int record) {
   if (operand->area == MOX_MISSING) return 1;
   if (operand->area == MOX_NONE || operand->area == MOX_CONST)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kOutputNamesNoPlace);
   auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
-    if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
     body->EnableRightConn(1);
     body->ConnectRight(1);
     return 1;
   }
-  if (!operand->output) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!operand->output) return Fail(m_pReporter.get(), kInputAtOutput);
   HVARINDEX index = 0;
   if (!VariableOfOperand(operand, paramInfo, record, index)) return 1;
-  if (!body) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
   auto output = std::make_unique<ELadderDataOutput>();
   output->SetDeclIndex(index);
   body->EnableRightConn(1);
@@ -157,10 +156,10 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
 
 int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row, int column,
                                                                          _InstructionProxy* proxy) {
-  if (row < 0 || column < 1)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
-  if (!m_pMatrix || !proxy || !m_pVarDecExpert || !proxy->definition)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (row < 0 || column < 1) return Fail(m_pReporter.get(), kCellOutsideMatrix);
+  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
+  if (!m_pMatrix || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
+  if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
@@ -174,11 +173,11 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
   // cells into the last column, its body into the largest matrix.
   if (nData < 0 || nIn + nOut > kMaxProxyOperands || (nOut > 0 && column >= kMatrixLastColumn) ||
       row + height + 1 >= kMaxMatrixRows)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kBoxDoesNotFit);
 
   if (m_pMatrix->GetRows() <= row + height + 1 &&
       !m_pMatrix->InsertRow(m_pMatrix->GetRows(), row + height + 2 - m_pMatrix->GetRows()))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRowsNotInserted);
   m_nLastRow = std::max(m_nLastRow, row + height);
 
   std::unique_ptr<ELadderFunctionHead> owned;
@@ -189,19 +188,19 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
       owned = std::make_unique<ELadderFunctionHead>();
     owned->Create(def);
   } catch (...) {
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kHeadNotMade);
   }
   ELadderFunctionHead* head = owned.get();
   ConnectHead(head, column, proxy);
   if (!head->Drop(m_pMatrix.get(), CPoint(column, row)))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kHeadNotPlaced);
   // The head is in the matrix now, which takes its cells as raw pointers and owns them.
   owned.release();
 
   const _OperandProxy* lengthOperand = nullptr;
   if (hasLength) {
     const int idx = hasBuffer ? nIn - 2 : nIn - 1;
-    if (idx < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (idx < 0) return Fail(m_pReporter.get(), kOperandOutsideBox);
     lengthOperand = proxy->operands[idx];
     CString text;
     text.Format("%u", static_cast<unsigned>(static_cast<std::int32_t>(lengthOperand->Reference())));
@@ -213,7 +212,7 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
 
   if (hasBuffer) {
     const int idx = nIn - 1;
-    if (idx < 0) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (idx < 0) return Fail(m_pReporter.get(), kOperandOutsideBox);
     _OperandProxy* op = proxy->operands[idx];
     // The record stays the caller's (the proxy owns nothing it points at):
     // the head takes a copy.
@@ -221,7 +220,7 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     const int kind = SornDataInitKind(proxy->id);
     // The record must be there and be the kind the instruction takes.
     if (op->kind != PROXY_OP_INTERNAL_BUFFER || !record || kind == 0 || record->GetKind() != kind)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kBadDataInitRecord);
     std::unique_ptr<HDataInitRecord> copy = record->Clone();
     if (kind == HDataInitRecord::kAscii) {
       auto* ascii = static_cast<_HDATAINITASCII*>(copy.get());
@@ -236,7 +235,7 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
     const _OperandProxy* op = proxy->operands[0];
     if (op->area == MOX_CONST || op->area == MOX_NONE || op->area == MOX_WIRE ||
         op->area == MOX_MISSING)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kInstanceNamesNoPlace);
     HVARINDEX index = 0;
     if (VariableOfOperand(op, nullptr, -1, index)) head->SetDeclIndex(index);
   }
@@ -255,17 +254,16 @@ int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row
 int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand, int operandIndex,
                                                           HInstructionDefinition* definition,
                                                           int row, int column, void* paramInfo) {
-  if (!definition || !m_pMatrix || !operand)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!definition || !operand) return Fail(m_pReporter.get(), kNoArgument);
+  if (!m_pMatrix) return Fail(m_pReporter.get(), kNotInitialized);
   EDataType type = DT_UNRESOLVED;
   if (!definition->GetInputOperandDataType(operandIndex, type)) return 0;
   if (type == DT_FROM_CALLED_BLOCK && paramInfo) {
-    if (!IsRecordInRange(operandIndex))
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    if (!IsRecordInRange(operandIndex)) return Fail(m_pReporter.get(), kParamRecordOutOfRange);
     const ParamRecord rec = ReadParamRecord(paramInfo, operandIndex);
     // Type codes beyond the table name no data type.
     if (rec.typeCode < 0 || rec.typeCode >= kParamTypeCodes)
-      return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+      return Fail(m_pReporter.get(), kUnknownParamType);
     type = static_cast<EDataType>(kParamTypeTable[rec.typeCode]);
   }
   const int t = static_cast<int>(type);
@@ -308,8 +306,7 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
       break;
   }
   auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column + 1));
-  if (!body || !m_pMatrix->Contains(row, column))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!body || !m_pMatrix->Contains(row, column)) return Fail(m_pReporter.get(), kNoBoxBody);
   auto input = std::make_unique<ELadderDataInput>();
   input->SetConstant(&constant, false);
   body->EnableLeftConn(1);
@@ -324,27 +321,28 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
 int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int row, int column,
                                                                            _InstructionProxy* proxy,
                                                                            void* paramInfo) {
-  if (!m_pMatrix || !proxy || !proxy->definition || !m_pVarDecExpert)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
+  if (!m_pMatrix || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
+  if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
   proxy->operandCount = nIn + nOut;
   if (nIn - 1 != nOut || nIn + nOut > kMaxProxyOperands)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kCallOperandsDoNotPair);
   if ((nOut > 0 && column >= kMatrixLastColumn) || row + nIn + 1 >= kMaxMatrixRows)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kBoxDoesNotFit);
   // Without a parameter information block (the harness gives none) the
   // variables of a call keep the types of their operands.
 
   if (m_pMatrix->GetRows() <= row + nIn &&
       !m_pMatrix->InsertRow(m_pMatrix->GetRows(), row + nIn + 1 - m_pMatrix->GetRows()))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRowsNotInserted);
   m_nLastRow = std::max(m_nLastRow, row + nIn - 1);
   if (m_pMatrix->GetPhysicalRows() <= row + nIn &&
       !m_pMatrix->InsertPhysicalRow(m_pMatrix->GetPhysicalRows(),
                                     row + nIn + 1 - m_pMatrix->GetPhysicalRows()))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kRowsNotInserted);
 
   std::unique_ptr<ELadderParamFunctionHead> head;
   try {
@@ -354,12 +352,13 @@ int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int r
     return 0;
   }
   const int n = proxy->operands[0]->Reference();
-  if (!m_pBlockIndexer || !m_pBlockDoc || n < 0)
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!m_pBlockIndexer) return Fail(m_pReporter.get(), kNoBlockIndexer);
+  if (!m_pBlockDoc) return Fail(m_pReporter.get(), kNotInitialized);
+  if (n < 0) return Fail(m_pReporter.get(), kNegativeNumber);
   m_pBlockIndexer->CreateSubroutineControlEntry(m_pBlockDoc, n);
   auto* content = dynamic_cast<EControlTextContent*>(m_pBlockDoc->GetBlockContent(2));
   CStringArray* subs = content ? content->GetSubs() : nullptr;
-  if (!subs) return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+  if (!subs) return Fail(m_pReporter.get(), kNoSubroutineTable);
   CString name;
   if (n < subs->GetSize())
     name = subs->GetAt(n);
@@ -369,7 +368,7 @@ int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int r
   ConnectHead(head.get(), column, proxy);
   // Drop replaces (and deletes) what the head's cells held.
   if (!head->Drop(m_pMatrix.get(), CPoint(column, row)))
-    return InternalError(m_pReporter.get(), 0, __LINE__, kUnitMatrixInserter);
+    return Fail(m_pReporter.get(), kHeadNotPlaced);
   head.release();  // the matrix holds it now
 
   for (int i = 1; i < nIn && i < proxy->operandCount; ++i)

@@ -29,16 +29,19 @@
 #include "data/ladder.h"
 #include "data/vardecexpert.h"
 #include "matrix/ebin_decompilematrixinserter.h"
+#include "matrix/ebin_decompilematrixinserter_faults.h"
 #include "mfc/afxdlgs.h"
 #include "mfc/afxres.h"
 #include "platform/filebytes.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
 
+using logic_compiler::Failed;
 using logic_compiler::kMatrixLastColumn;
 using logic_compiler::kMaxMatrixRows;
 using logic_compiler::kUnitMatrixInserter;
 using logic_compiler::ReadResult;
+using namespace logic_compiler::matrix_inserter;
 using logic_compiler::ebin_ids::kIdEmptyCell;
 using logic_compiler::ebin_ids::kIdEmptyRung;
 using logic_compiler::ebin_ids::kIdRightWire;
@@ -195,7 +198,7 @@ ReadResult EBin_DecompileMatrixInserter::CramIn(_InstructionProxy* proxy) {
   if (ReadResult read; CramInFile(path, proxy, read)) return read;
   platform::FileBytes text;
   const int error = platform::ReadFileBytes(path, kMaxInputBytes, text);
-  if (error == EFBIG) return ReadResult::Failed(__LINE__);
+  if (error == EFBIG) return Failed(kTextTooLarge);
   // The reader's lines are views of these bytes, which outlive them.
   return CramInText(text.data.get(), text.size, proxy);
 }
@@ -276,10 +279,11 @@ ReadResult EBin_DecompileMatrixInserter::ReadHarnessOperand(std::string_view lin
 // CramInPiece as here.
 ReadResult EBin_DecompileMatrixInserter::CramInText(const char* data, std::size_t size,
                                                     _InstructionProxy* proxy) {
-  if (!proxy || !m_pHelper || (!data && size)) return ReadResult::Failed(__LINE__);
+  if (!proxy || (!data && size)) return Failed(kNoArgument);
+  if (!m_pHelper) return Failed(kNotInitialized);
   proxy->connectedLeft = proxy->connectedRight = 0;
   proxy->connectedTop = proxy->connectedBottom = 0;
-  if (size > kMaxInputBytes) return ReadResult::Failed(__LINE__);
+  if (size > kMaxInputBytes) return Failed(kTextTooLarge);
   return CramInPiece(nullptr, data, size, proxy, true);  // the whole text, one piece
 }
 
@@ -369,7 +373,7 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
         return ReadResult::Refused(kErrUnknownMnemonic, c.lineNumber, {std::string(name)});
       }
       const DefinitionFacts* facts = FactsOfId(id);
-      if (!facts) return ReadResult::Failed(__LINE__);
+      if (!facts) return Failed(kUnknownId);
       // Readied for the id (its operand records start again), or refused
       // where the ladder does not take the instruction.
       if (ReadResult read = ReadyHarnessProxy(c, id, *facts, proxy); !read.Ok()) return read;
@@ -393,7 +397,7 @@ ReadResult EBin_DecompileMatrixInserter::CramInPiece(HarnessCursor* cursor, cons
         // line; the placement reports its own failures as it goes.
         if (ReadResult checked = CheckHarnessElement(c, proxy); !checked.Ok()) return checked;
         if (!SetElementFromInstructionProxy(c.rung, c.row, c.column, proxy, nullptr))
-          return ReadResult::Failed(__LINE__);
+          return Failed(kElementNotPlaced);
         c.open = false;
         c.slot = 0;
       }
@@ -538,7 +542,8 @@ bool FindAreaLetters(std::string_view letters, MoxMemoryRangeEnum& area) {
 ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
                                                     _InstructionProxy* proxy, int slot,
                                                     EBin_Compile_Helper* /*helper*/) {
-  if (!proxy || slot < 0 || slot >= kMaxProxyOperands) return ReadResult::Failed(__LINE__);
+  if (!proxy) return Failed(kNoProxy);
+  if (slot < 0 || slot >= kMaxProxyOperands) return Failed(kSlotOutsideRecords);
   _OperandProxy* op = proxy->operands[slot];
   HInstructionDefinition* def = proxy->definition;
   // An operand line the instruction does not take: the user's mistake,
@@ -577,7 +582,7 @@ ReadResult EBin_DecompileMatrixInserter::SetOperand(std::string_view text,
   // leaves the area as it was.
   MoxMemoryRangeEnum area = MOX_NONE;
   if (FindAreaLetters(text.substr(1, space - 1), area)) op->area = area;
-  if (!proxy->definition) return ReadResult::Failed(__LINE__);
+  if (!proxy->definition) return Failed(kNoDefinition);
   if (!dataType()) return mistake("an operand the instruction does not take here");
   if (!SetReferenceKind(static_cast<int>(type), def, op))
     return mistake("an operand the instruction does not take here");
@@ -621,13 +626,22 @@ namespace logic_compiler {
 
 namespace {
 
+// Why a run of the harness stops (beside the inserter's own reasons).
+constexpr Fault kNoHelper{"the compile helper cannot be initialised"};
+constexpr Fault kTextNotPlaced{"the harness text was not placed"};
+constexpr Fault kNoBlockProperties{"the block has no basic properties"};
+constexpr Fault kNotConverted{"the matrix cannot be converted to a list"};
+constexpr Fault kNoMatrixContent{"the block has no matrix content"};
+constexpr Fault kNoOutputChosen{"no output block was chosen"};
+constexpr Fault kBlockNotSaved{"the block cannot be saved"};
+
 // The harness reader's result, reported once: a refusal of the text in
 // the harness's words (a message box, as the harness says everything), a
 // failure through the internal-error procedure at its source line; a
 // cancel says nothing.
 void ReportHarnessRead(EBin_ErrorReporter* reporter, const ReadResult& read) {
   if (read.Internal())
-    ReportInternalError(reporter, read.sourceLine, kUnitMatrixInserter);
+    ReportInternalError(reporter, read.sourceLine, kUnitMatrixInserter, read.reason);
   else if (read.refused && read.number == 0 && !read.Text().empty())
     AfxMessageBox(read.Text().c_str(), MB_OK);
 }
@@ -647,14 +661,14 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
   static constexpr const char* kUnit = "EBin_DecompileListInserter";
   EBin_ErrorReporter* reporter = reporterSlot.get();
   EBin_Compile_Helper* helper = helperSlot.get();
-  // A step of the run that failed: the internal-error procedure at its
-  // line; the run's result names the first numbered error its steps
+  // A step of the run that failed: the internal-error procedure for why at
+  // its line; the run's result names the first numbered error its steps
   // reported as they went.
-  const auto failed = [&reporter](int line) {
-    ReportInternalError(reporter, line, kUnit);
-    return WithFirstNumber(ReadResult::Failed(line));
+  const auto failed = [&reporter](Fault why, int line = __builtin_LINE()) {
+    ReportInternalError(reporter, line, kUnit, why.text);
+    return WithFirstNumber(Failed(why, line));
   };
-  if (!block) return failed(__LINE__);
+  if (!block) return failed(kNoBlock);
   block->CreateMatrixUsingDimensions();
   std::unique_ptr<EBin_DecompileMatrixInserter> inserter;
   try {
@@ -666,16 +680,15 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
                                                               folderDoc, blockIndexer);
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory(reporter);
-    return failed(__LINE__);
+    return failed(kNoMemory);
   }
-  if (!inserter || !helper) return failed(__LINE__);
-  if (!helper->HelperIsInitialized(0) && !helper->Initialize(0))
-    return failed(__LINE__);
+  if (!inserter || !helper) return failed(kNoMemory);
+  if (!helper->HelperIsInitialized(0) && !helper->Initialize(0)) return failed(kNoHelper);
 
   _InstructionProxy* proxy = nullptr;
   if (!inserter->Initialize(block, controlTextIndexer) ||
       !inserter->GetInstructionProxyForFilling(proxy))
-    return failed(__LINE__);
+    return failed(kNotInitialized);
   GMatrix* matrix = inserter->GetMatrix();
   // The reader's result, reported once here; a refusal of the text is the
   // run's result (its words and line).
@@ -683,7 +696,7 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
     // A numbered refusal of the text is the user's mistake at its line.
     if (read.number != 0 && read.line != 0 && !read.Internal()) return read;
     ReportHarnessRead(reporter, read);
-    ReadResult run = failed(__LINE__);
+    ReadResult run = failed(kTextNotPlaced);
     return read.Internal() || read.Text().empty() ? run : read;
   }
 
@@ -700,20 +713,20 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
 
   EBlockHeader* header = block->GetHeader();
   auto* basic = header ? dynamic_cast<EBasicProp*>(header->GetProperties(1)) : nullptr;
-  if (!basic) return failed(__LINE__);
+  if (!basic) return failed(kNoBlockProperties);
   basic->SetBlockType(1);
   inserter.reset();  // the block keeps the matrix; the inserter's room serves the list
   try {
     ELadderConverter2TL converter(block);
-    if (!converter.DoConversion()) return failed(__LINE__);
+    if (!converter.DoConversion()) return failed(kNotConverted);
   } catch (...) {
     AfxMessageBox(" ELadderConverter2TL::DoConversion has thrown an exception", MB_OK);
-    return failed(__LINE__);
+    return failed(kNotConverted);
   }
 
   // The matrix's dimensions go with the block.
   auto* content = dynamic_cast<EMatrixContent*>(block->GetBlockContent(3));
-  if (!content || !matrix) return failed(__LINE__);
+  if (!content || !matrix) return failed(kNoMatrixContent);
   content->m_rows = matrix->GetRows();
   content->m_cols = matrix->GetCols();
   content->m_physicalRows = matrix->GetPhysicalRows();
@@ -723,11 +736,11 @@ ReadResult RunMatrixTestHarness(EBlockDoc* block, EVarDecDoc* varDecDoc,
   CFileDialog dialog(FALSE, "blk", nullptr, 6, "Block Files (*.blk)|*.blk|All Files (*.*)|*.*||",
                      nullptr);
   dialog.m_ofn.lpstrTitle = "Choose an Output Block";
-  if (dialog.DoModal() == IDCANCEL) return failed(__LINE__);
+  if (dialog.DoModal() == IDCANCEL) return failed(kNoOutputChosen);
   const int saved = block->DoSave(dialog.GetPathName());
   ECircuitBuilder builder;
   if (saved && builder.AddRungs(block)) return ReadResult::Read();
-  return failed(__LINE__);
+  return failed(kBlockNotSaved);
 }
 
 }  // namespace logic_compiler
@@ -779,7 +792,8 @@ bool EBin_DecompileMatrixInserter::ReadHarnessPosition(std::string_view line, in
 ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor& c,
                                                              _InstructionProxy* proxy) {
   const DefinitionFacts* facts = proxy ? FactsOfId(proxy->id) : nullptr;
-  if (!facts || !m_pRungStartRows || !m_pMatrix) return ReadResult::Failed(__LINE__);
+  if (!m_pRungStartRows || !m_pMatrix) return Failed(kNotInitialized);
+  if (!facts) return Failed(kUnknownId);
   const auto refuse = [](long line, const std::string& problem) {
     return ReadResult::Refused(kErrTextNotUnderstood, line, {problem});
   };

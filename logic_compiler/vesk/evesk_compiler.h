@@ -69,6 +69,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
 #include "base/ebin_readresult.h"
 #include "data/gmatrix.h"
@@ -385,6 +386,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Failed verification: tells the diagnostic sink, then raises the utility
   // library's invalid-data exception.
   [[noreturn]] void VerifyFailed(const char* unit, int line);
+  // The same at the caller's line, for a check whose reason is named: the
+  // reason is kept as the reporter's LastFault.
+  [[noreturn]] void VerifyFailed(const char* unit, logic_compiler::Fault why,
+                                 int line = __builtin_LINE());
   // False reports TOLV_UNKNOWN_VALIDATION_ERROR; execution goes on.
   void QorCompilerAssert(bool condition);
   // The block's subroutine index from the block indexer (0 when not found).

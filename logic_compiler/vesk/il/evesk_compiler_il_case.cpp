@@ -43,6 +43,9 @@ constexpr CaseOpCodes kCaseOpCodes[] = {
     {64, {0x2D, 0x33, 0x30}},
 };
 
+// A selector type the table has no op-codes for.
+constexpr Fault kNoCaseOpCodes{"the CASE selector's type has no op-codes"};
+
 const CaseOpCodes* FindCaseOpCodes(unsigned long selectorType) {
   for (const auto& c : kCaseOpCodes)
     if (c.selectorType == selectorType) return &c;
@@ -64,7 +67,7 @@ bool WriteCasePrefix(EVesk_Compiler& c, unsigned long selectorType, CaseForm for
   if (!c.WriteByteBuffer(&prefix, 1, false)) return false;
   base = c.ByteCount();
   const CaseOpCodes* codes = FindCaseOpCodes(selectorType);
-  if (!codes) c.VerifyFailed(kUnitVeskIL, __LINE__);
+  if (!codes) c.VerifyFailed(kUnitVeskIL, kNoCaseOpCodes);
   const std::uint16_t code = codes->codes[static_cast<int>(form)];
   const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
   return c.WriteByteBuffer(bytes, 2, false);

@@ -69,6 +69,10 @@ namespace logic_compiler::vesk {
 
 namespace {
 
+// Why a reading fails inside the library.
+constexpr Fault kNoBlock{"no block is given"};
+constexpr Fault kStoppedWithoutReason{"the reading stopped without naming its mistake"};
+
 // Limits of the text form, each with its reason.
 constexpr std::size_t kMaxTextBytes = 1u << 20;  // the IL of one block is a few pages
 constexpr std::size_t kMaxLineBytes = 4096;      // one item per line
@@ -300,7 +304,7 @@ class ILTextReader {
   // Why the reading stopped: the number, line, column and text of the
   // mistake (read when a reading has failed).
   ReadResult failure() && {
-    return failure_.Ok() ? ReadResult::Failed(__LINE__) : std::move(failure_);
+    return failure_.Ok() ? Failed(kStoppedWithoutReason) : std::move(failure_);
   }
 
  private:
@@ -1773,7 +1777,7 @@ const ILTextType* FindILTextType(std::string_view name) {
 
 ReadResult ReadILText(const std::string& text, EBlockDoc* block,
                       const ILTextDeclarations* declarations, ILTextPlaces* places) {
-  if (!block) return ReadResult::Failed(__LINE__);
+  if (!block) return Failed(kNoBlock);
   ILTextReader reader(block, declarations, places);
   if (!reader.Read(text)) return std::move(reader).failure();
   return ReadResult::Read();

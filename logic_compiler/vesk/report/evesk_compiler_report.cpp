@@ -270,6 +270,11 @@ void EVesk_Compiler::VerifyFailed(const char* unit, int line) {
   LumoThrowInvalidDataException(unit, line);
 }
 
+void EVesk_Compiler::VerifyFailed(const char* unit, logic_compiler::Fault why, int line) {
+  EBin_ErrorReporter::NoteFault(why.text);
+  VerifyFailed(unit, line);
+}
+
 void EVesk_Compiler::QorCompilerAssert(bool condition) {
   if (!condition)
     ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, -1, -1, -1, VESK_BLOCK_LADDER,

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_language.h"
+#include "lumo/gfile.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -67,6 +70,7 @@ TEST_F(HelperFixture, CacheFailsWhenACachedIdIsMissing) {
     mfc::MessageRecorder boxes;
     EBin_Compile_Helper h(SornGetInstructionSetByName("s"), 1);
     EXPECT_EQ(h.CacheInstructions(), 0) << "missing id " << missing;
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::compile_helper::kUnknownId.text);
     EXPECT_EQ(h.InstructionsCached(), 0);
     EXPECT_EQ(h.Initialize(1), 0) << "missing id " << missing;
     EXPECT_EQ(h.HelperIsInitialized(0), 0);
@@ -79,6 +83,8 @@ TEST_F(HelperFixture, NullInstructionSetIsShownAndRefused) {
   EBin_Compile_Helper h(nullptr, 1);
   EXPECT_EQ(boxes.messages().size(), 1u) << "no reporter yet: a message box";
   EXPECT_EQ(h.Initialize(1), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
+               logic_compiler::compile_helper::kNoInstructionSet.text);
 }
 
 TEST_F(HelperFixture, HostHelperHasAReporterButNoSet) {
@@ -465,6 +471,85 @@ TEST(ConvertKvtc3WordProxyToBit, AWordOfABitAreaBecomesTheFirstBitOfItsByte) {
   }
   _OperandProxy* none = nullptr;
   EXPECT_EQ(h.ConvertKvtc3WordProxyToBit(none), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The main reasons of the helper's internal failures, each met through a
+// public member: a null argument, a table not made, an id or code the
+// instruction set does not know, an operand or address that names nothing.
+TEST(CompileHelperFaults, EachFailureNamesItsReason) {
+  namespace why = logic_compiler::compile_helper;
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
+  EBin_Compile_Helper h(SornGetInstructionSetByName("moxinstr"), 1);
+  ASSERT_EQ(h.Initialize(1), 1);
+  _InstructionProxy* proxy = nullptr;
+  h.CreateInstructionProxy(proxy);
+  ASSERT_NE(proxy, nullptr);
+  _OperandProxy op{};
+  op.area = MOX_M;
+  op.kind = PROXY_OP_BOOL;
+  op.size = 1;
+  _OperandProxy* opp = &op;
+  _InstructionProxy* none = nullptr;
+  BYTE b = 0;
+  WORD w = 0;
+  DWORD d = 0;
+  struct Case {
+    const char* what;
+    std::function<long long()> call;
+    logic_compiler::Fault why;
+    long long failure = 0;
+  };
+  const Case cases[] = {
+      {"an id the set does not know", [&] { return h.GetInstrBinaryDword(MoxInstrId{30000}); },
+       why::kUnknownId, EBin_Compile_Helper::kNoBinaryCode},
+      {"a code the set does not know", [&] { return h.GetIdForFunctionWithBinaryCode(0xFEDCBA98); },
+       why::kUnknownBinaryCode},
+      {"a proxy without definition", [&] { return h.GetProxyRuleType(none); }, why::kNoDefinition,
+       PROXY_RULE_INVALID},
+      {"a proxy made twice",
+       [&] {
+         h.CreateInstructionProxy(proxy);
+         return 0;
+       },
+       why::kProxyExists},
+      {"no proxy to free",
+       [&] {
+         h.DestroyInstructionProxy(none);
+         return 0;
+       },
+       why::kNoProxy},
+      {"no function group", [&] { return h.SetFunctionGroupUsedForThisBlock(0); },
+       why::kNoFunctionGroups},
+      {"checksums not computed", [&] { return h.GetCheckSums(b, w); }, why::kChecksumsNotComputed},
+      {"an area without highest reference", [&] { return h.SetHighestReferenceUsed(MOX_NONE, 4); },
+       why::kNoHighestSlot},
+      {"a reference 0", [&] { return h.ComputeBitOffsetForPlc(opp, d, 0); }, why::kNoReference},
+      {"an address that names nothing", [&] { return h.DecipherBitOffsetFromPlc(opp, 0xFFFFFF); },
+       why::kAddressNamesNoReference},
+      {"a byte that begins no function code",
+       [&] {
+         GFileReaderWriter reader;
+         return h.GetFunctionBinaryDwordFromPdt(0x01, &reader, d);
+       },
+       why::kNotAFunctionCode},
+      {"no file to sum", [&] { return h.ComputeCheckSums(nullptr, 0, b, w); }, why::kNoArgument},
+      {"jump tables not made",
+       [&] {
+         GFileReaderWriter file;
+         return h.DoKvtc3JumpLabelFixupInPdt(&file);
+       },
+       why::kNoJumpTables},
+  };
+  for (const Case& c : cases) {
+    EBin_ErrorReporter::NoteFault(nullptr);
+    EXPECT_EQ(c.call(), c.failure) << c.what;
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), c.why.text) << c.what;
+  }
+  h.DestroyInstructionProxy(proxy);
 }
 
 }  // namespace

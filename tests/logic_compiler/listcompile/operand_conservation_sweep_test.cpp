@@ -466,7 +466,7 @@ class OperandConservation : public ::testing::TestWithParam<const char*> {};
 TEST_P(OperandConservation, EveryOperandReachesItsCodeOrIsRefusedThere) {
   const char* cpu = GetParam();
   HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
-  Sweep s{cpu, set->GetGeneration(), set};
+  Sweep s{cpu, set->GetGeneration(), set, {}, 0, 0};
   s.All();
   for (const std::string& f : s.faults) ADD_FAILURE() << f;
   EXPECT_GT(s.compiled, 300);

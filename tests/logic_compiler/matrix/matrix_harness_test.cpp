@@ -311,6 +311,7 @@ TEST_F(PiecesTest, FileReadInPiecesReadsAsTheWholeText) {
     EXPECT_EQ(pieces.read.Text(), whole.read.Text());
     EXPECT_EQ(pieces.read.line, whole.read.line);
     EXPECT_EQ(pieces.read.sourceLine, whole.read.sourceLine);
+    EXPECT_STREQ(pieces.read.reason, whole.read.reason);
     EXPECT_EQ(pieces.saved, whole.saved);
     EXPECT_NE(whole.saved.find("CELL"), std::string::npos);
   }
@@ -362,8 +363,12 @@ TEST_F(HarnessRunTest, BuildsConvertsAndSaves) {
 TEST_F(HarnessRunTest, CancelledOutputIsAnInternalError) {
   const std::string in = ::testing::TempDir() + "harness_in2.txt";
   std::ofstream(in) << kTwoRungs;
-  EXPECT_TRUE(Run(in, "").Internal());
-  EXPECT_TRUE(Run("", "").Internal());
+  const logic_compiler::ReadResult noOutput = Run(in, "");
+  EXPECT_TRUE(noOutput.Internal());
+  EXPECT_STREQ(noOutput.reason, "no output block was chosen");
+  const logic_compiler::ReadResult noInput = Run("", "");
+  EXPECT_TRUE(noInput.Internal());
+  EXPECT_STREQ(noInput.reason, "the harness text was not placed");
 }
 
 // The run gives the reader's refusal of the text back with its number and

@@ -3,12 +3,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "matrix/ebin_decompilematrixinserter_faults.h"
 #include "matrix/matrix_fixture.h"
 
 namespace matrix_test {
 namespace {
 
 using ::testing::ElementsAre;
+namespace why = logic_compiler::matrix_inserter;
 
 TEST_F(MatrixTest, FirstRungLandsOnItsRow) {
   ASSERT_EQ(Contact(0, 2, 1), 1);
@@ -53,6 +55,7 @@ TEST_F(MatrixTest, RowCountAfterRungStartedIsRefusedButCounts) {
   ASSERT_FALSE(messages_.messages().empty());
   EXPECT_EQ(messages_.messages()[0].text,
             "Can't set number of rows for a rung after rung has been started");
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kRungAlreadyStarted.text);
   EXPECT_EQ(inserter_->GetLastRow(), 4);
 }
 
@@ -70,6 +73,7 @@ TEST_F(MatrixTest, BadRowCountProxiesFail) {
     EBin_ErrorReporter::iNumberOfErrors = 0;
     EXPECT_EQ(inserter_->SetElementFromInstructionProxy(0, 0, 0, proxy_, nullptr), 0);
     EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kBadRowCount.text);
   }
 }
 
@@ -88,6 +92,7 @@ TEST_F(MatrixTest, WireProxyConnectsPlacedElement) {
 TEST_F(MatrixTest, WireProxyAtEmptyCellFails) {
   Fill(546, {}, {false, true});
   EXPECT_EQ(inserter_->SetElementFromInstructionProxy(0, 0, 3, proxy_, nullptr), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNoElementToWire.text);
 }
 
 TEST_F(MatrixTest, PublicWireOperations) {
@@ -96,6 +101,7 @@ TEST_F(MatrixTest, PublicWireOperations) {
   EXPECT_EQ(inserter_->SetWireConnectionUpForElement(0, 0, 1), 1);
   EXPECT_TRUE(At<ELadderContactNO>(0, 1)->IsTopConnected());
   EXPECT_EQ(inserter_->SetWireConnectionRightForElement(1, 0, 1), 0);  // rung 1 not started
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kRungNotStarted.text);
 }
 
 // Positions outside the matrix or its rung table are refused, never reached.
@@ -103,27 +109,46 @@ TEST_F(MatrixTest, OutOfBoundsPlacementsAreInternalErrors) {
   struct Case {
     const char* what;
     std::function<int()> call;
+    logic_compiler::Fault why;
   };
   const Case cases[] = {
-      {"negative rung", [&] { return Contact(-1, 0, 1); }},
-      {"huge rung", [&] { return Contact(1 << 30, 0, 1); }},
-      {"column 21", [&] { return Contact(0, 0, 21); }},
-      {"column 0", [&] { return Contact(0, 0, 0); }},
-      {"negative row", [&] { return Contact(0, -1, 1); }},
-      {"row past the largest matrix", [&] { return Contact(0, 70000, 1); }},
-      {"wire, negative rung",
-       [&] { return inserter_->SetWireConnectionRightForElement(-1, 0, 1); }},
-      {"wire, row outside", [&] { return inserter_->SetWireConnectionRightForElement(0, 900, 1); }},
-      {"wire, column 40", [&] { return inserter_->SetWireConnectionUpForElement(0, 0, 40); }},
-      {"negative row count", [&] { return inserter_->SetNumberOfRowsForRung(5, -3); }},
-      {"huge row count", [&] { return inserter_->SetNumberOfRowsForRung(5, 1 << 30); }},
-      {"negative rung count", [&] { return inserter_->SetNumberOfRowsForRung(-2, 1); }},
+      {"negative rung", [&] { return Contact(-1, 0, 1); }, why::kRungOutOfRange},
+      {"huge rung", [&] { return Contact(1 << 30, 0, 1); }, why::kRungOutOfRange},
+      {"column 21", [&] { return Contact(0, 0, 21); }, why::kCellOutsideMatrix},
+      {"column 0", [&] { return Contact(0, 0, 0); }, why::kCellOutsideMatrix},
+      {"negative row", [&] { return Contact(0, -1, 1); }, why::kCellOutsideMatrix},
+      {"row past the largest matrix", [&] { return Contact(0, 70000, 1); },
+       why::kCellOutsideMatrix},
+      {"wire, negative rung", [&] { return inserter_->SetWireConnectionRightForElement(-1, 0, 1); },
+       why::kRungNotStarted},
+      {"wire, row outside", [&] { return inserter_->SetWireConnectionRightForElement(0, 900, 1); },
+       why::kCellOutsideMatrix},
+      {"wire, column 40", [&] { return inserter_->SetWireConnectionUpForElement(0, 0, 40); },
+       why::kCellOutsideMatrix},
+      {"negative row count", [&] { return inserter_->SetNumberOfRowsForRung(5, -3); },
+       why::kRowCountOutOfRange},
+      {"huge row count", [&] { return inserter_->SetNumberOfRowsForRung(5, 1 << 30); },
+       why::kRowCountOutOfRange},
+      {"negative rung count", [&] { return inserter_->SetNumberOfRowsForRung(-2, 1); },
+       why::kRowCountOutOfRange},
+      {"no proxy",
+       [&] { return inserter_->SetElementFromInstructionProxy(0, 0, 1, nullptr, nullptr); },
+       why::kNoProxy},
+      {"no instruction",
+       [&] {
+         Fill(1, {Var(MOX_I, 1)});
+         proxy_->id = 0;
+         return inserter_->SetElementFromInstructionProxy(0, 0, 2, proxy_, nullptr);
+       },
+       why::kNoInstruction},
   };
   ASSERT_EQ(Contact(0, 0, 1), 1);
   for (const auto& c : cases) {
     EBin_ErrorReporter::iNumberOfErrors = 0;
+    EBin_ErrorReporter::NoteFault(nullptr);
     EXPECT_EQ(c.call(), 0) << c.what;
     EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0) << c.what;
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), c.why.text) << c.what;
   }
   EXPECT_LT(matrix_->GetRows(), 100);
   EXPECT_EQ(inserter_->GetRungStartRows()->GetSize(), 1);
@@ -198,14 +223,17 @@ TEST(MatrixInserterInit, NullBlockOrIndexerFails) {
   EBin_DecompileMatrixInserter a(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());
   EXPECT_EQ(a.Initialize(nullptr, &project.ControlTextIndexer()), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNoBlock.text);
   EBin_DecompileMatrixInserter b(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());
   mfc::MessageRecorder messages;
   EXPECT_EQ(b.Initialize(block, nullptr), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNotInitialized.text);
   _InstructionProxy* proxy = nullptr;
   EBin_DecompileMatrixInserter c(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());
   EXPECT_EQ(c.GetInstructionProxyForFilling(proxy), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNoFillProxy.text);
 }
 
 }  // namespace

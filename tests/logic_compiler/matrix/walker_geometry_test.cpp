@@ -42,7 +42,8 @@ TEST_F(WalkerTest, RungGeometryOfFourRungs) {
     EXPECT_EQ(walker_->GetNumberOfRowsForRung(c.rung), c.count) << c.rung;
   }
   // The rung count itself: its beginning row is the sentinel; the other
-  // two queries refuse it.
+  // two queries refuse it. The lines asserted here are the lines the
+  // walker's table gives for each refusal.
   EXPECT_EQ(walker_->GetBeginningRowForRung(4), 12);
   EXPECT_EQ(walker_->GetEndingRowForRung(4), -1);
   EXPECT_EQ(walker_->GetLastInternalErrorLine(), 458);
@@ -87,7 +88,7 @@ TEST_F(WalkerTest, MatrixWithoutRungsIsRefused) {
   for (const char* text : {"", "| C:%I1 Q:%Q1\n"}) {
     EXPECT_EQ(Build(text), 0) << text;
     EXPECT_NE(matrix_, nullptr);
-    EXPECT_EQ(walker_->GetLastInternalErrorLine(), 299);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "no row of the matrix begins a rung") << text;
     EXPECT_TRUE(walker_->MatrixRead().Ok()) << text;  // the text was read
   }
 }
@@ -101,7 +102,8 @@ TEST_F(WalkerTest, BeforeInitializeOnlyTheSizesAnswer) {
   EXPECT_EQ(walker.GetMatrixSizes(rungs, rows, columns), 1);
   EXPECT_EQ(rungs + rows + columns, 0);
   EXPECT_EQ(walker.GetMatrix(), nullptr);
-  // Without a reporter the internal error is shown to the user.
+  // Without a reporter the internal error is shown to the user, at the
+  // line the walker's table gives.
   EXPECT_EQ(walker.GetBeginningRowForRung(0), -1);
   ASSERT_EQ(messages_.messages().size(), 1u);
   EXPECT_EQ(messages_.messages()[0].text, "Internal compiler error at line 390 of ebin_compilematrixwalker.");
@@ -111,6 +113,7 @@ TEST_F(WalkerTest, BeforeInitializeOnlyTheSizesAnswer) {
 TEST_F(WalkerTest, InitializeRefusesBadArgumentsAndFailedConversions) {
   walker_ = std::make_unique<EBin_CompileMatrixWalker>(&fill_);
   GMatrix* bound = reinterpret_cast<GMatrix*>(&fill_);  // not null: refused
+  // The line the walker's table gives for bad arguments.
   EXPECT_EQ(walker_->Initialize(block_, bound), 0);
   EXPECT_EQ(walker_->GetLastInternalErrorLine(), 179);
   GMatrix* none = nullptr;

@@ -67,6 +67,7 @@ TEST_F(WalkerTest, CoilIdsAreNormalisedAndUnknownContactIdsRefused) {
   // A contact with id 13 becomes 3, which no contact has.
   At<ELadderContact>(0, 1)->SetInstructionIndex(13);
   EXPECT_EQ(CellResult(0, 0, 1), 0);
+  // The line the walker's table gives for a failed coil or contact builder.
   EXPECT_EQ(walker_->GetLastInternalErrorLine(), 548);
   // A coil outside its list.
   At<ELadderCoil>(0, 2)->SetInstructionIndex(1);
@@ -130,6 +131,7 @@ TEST_F(WalkerTest, ConstantRule) {
   _OperandProxy op{};
   _OperandProxy* p = &op;
   EXPECT_EQ(walker_->GetOperandProxyForOperand(At<ELadderElementDeclared>(0, 11), p), 0);
+  // The line the walker's table gives for a data cell's constant.
   EXPECT_EQ(walker_->GetLastInternalErrorLine(), 1453);
 }
 
@@ -151,7 +153,7 @@ TEST_F(WalkerTest, DataCellsWithoutMemoryPlace) {
   op = _OperandProxy{};
   EXPECT_EQ(walker_->GetOperandProxyForOperand(At<ELadderElementDeclared>(0, 2), p), 0);
   EXPECT_EQ(walker_->GetLastInternalErrorLine(), 0);
-  // Not a declared element at all.
+  // Not a declared element at all: the line the walker's table gives.
   EXPECT_EQ(walker_->GetOperandProxyForOperand(nullptr, p), 0);
   EXPECT_EQ(walker_->GetLastInternalErrorLine(), 1440);
 }
@@ -325,6 +327,7 @@ TEST_F(WalkerTest, ControlElements) {
   EXPECT_TRUE(messages_.messages().empty());
   At<ELadderElement>(0, 4)->SetInstructionIndex(16);
   EXPECT_EQ(CellResult(0, 0, 4), 0);
+  // The line the walker's table gives for a failed control builder.
   EXPECT_EQ(walker_->GetLastInternalErrorLine(), 690);
   ASSERT_EQ(messages_.messages().size(), 1u);
   EXPECT_EQ(messages_.messages()[0].text, "END Not Supported Yet");
@@ -351,8 +354,13 @@ TEST_F(WalkerTest, OperandIndexesOutsideTheSixteenRecordsAreRefused) {
   fill_.pInstructionSet = big;
   for (const char* box : {"B:BIG", "B:NOIN"}) {
     ASSERT_EQ(Build(std::string("* - ") + box + "\n"), 1) << box;
+    EBin_ErrorReporter::NoteFault(nullptr);
     EXPECT_EQ(CellResult(0, 0, 2), 0) << box;
+    // The line the walker's table gives for a failed function builder.
     EXPECT_EQ(walker_->GetLastInternalErrorLine(), 582) << box;
+    if (std::string(box) == "B:BIG")
+      EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
+                   "the box has more operands than the proxy holds");
   }
   walker_.reset();
   block_->SetMatrix(nullptr);

@@ -77,7 +77,9 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
   EXPECT_EQ(line.line, 2);
   EXPECT_NE(line.Text().find("line too long"), std::string::npos) << line.Text();
   // No block to read into: the caller's fault, no mistake of the text.
-  EXPECT_TRUE(EVesk_Compiler::ReadILListText("return\n", nullptr).Internal());
+  const logic_compiler::ReadResult noBlock = EVesk_Compiler::ReadILListText("return\n", nullptr);
+  EXPECT_TRUE(noBlock.Internal());
+  EXPECT_STREQ(noBlock.reason, "no block is given");
 }
 
 TEST_F(ILTextTest, EveryDeclaredNameIsItsOwnVariable) {
