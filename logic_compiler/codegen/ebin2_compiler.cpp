@@ -3,10 +3,10 @@
 // Layer: library (logic_compiler), internal.
 #include <string>
 
-#include "codegen/ebin_compiler.h"
-#include "codegen/ebin_compiler_faults.h"
 #include "base/ebin_addresstables.h"
 #include "base/ebin_ids.h"
+#include "codegen/ebin_compiler.h"
+#include "codegen/ebin_compiler_faults.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
@@ -61,7 +61,8 @@ int EBin2_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
     if (m_pReporter) m_pReporter->ReportError(kWrongDatabaseText);
     return InternalError(kOtherGenerationCode);
   }
-  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(kNoFunctionGroup);
+  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy))
+    return InternalError(kNoFunctionGroup);
   int ok;
   if (code & m_dwKvtc2FunctionMask)
     ok = CompileThreeByteFunction(proxy);
@@ -202,7 +203,8 @@ int EBin2_Compiler::CompileThreeByteFunction(_InstructionProxy* proxy) {
   if (code == EBin_Compile_Helper::kNoBinaryCode || code > kMaxThreeByteCode)
     return InternalError(kNoBinaryCode);
   if (count < 0) return InternalError(kWrongOperands);
-  if (!PutByte(code >> 16) || !PutByte(code >> 8) || !PutByte(code)) return InternalError(kWriteFailed);
+  if (!PutByte(code >> 16) || !PutByte(code >> 8) || !PutByte(code))
+    return InternalError(kWriteFailed);
   std::uint32_t bytes = 3;
   if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(kJumpNotCounted);
   for (int i = 0; i < count; ++i) {
@@ -306,7 +308,8 @@ int EBin2_Compiler::CompileWordAreaBitsOperand(_OperandProxy* operand, std::uint
   std::uint32_t a = 0;
   if (!operand) return InternalError(kNoOperand);
   if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 1)) return InternalError(kAddressNotEncoded);
-  if (!PutByte(IsConstant(operand) ? 0x01 : 0x02) || !PutWordLE(a)) return InternalError(kWriteFailed);
+  if (!PutByte(IsConstant(operand) ? 0x01 : 0x02) || !PutWordLE(a))
+    return InternalError(kWriteFailed);
   byteCount += 3;
   return 1;
 }

@@ -2,11 +2,11 @@
 // generation-3 (KVTC3) encoding of instruction proxies and hint records.
 // Layer: library (logic_compiler), internal.
 #include "codegen/ebin_compiler.h"
-#include "base/ebin_ids.h"
-#include "codegen/ebin_compiler_faults.h"
 
 #include <new>
 
+#include "base/ebin_ids.h"
+#include "codegen/ebin_compiler_faults.h"
 #include "lumo/gfile.h"
 
 namespace {
@@ -91,7 +91,8 @@ int EBin_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
   if (!m_pHelper) return InternalError(kNoHelper);
   const std::uint32_t code = m_pHelper->GetInstrBinaryDword(proxy);
   if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
-  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(kNoFunctionGroup);
+  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy))
+    return InternalError(kNoFunctionGroup);
   int ok;
   if (code & m_dwKvtc3FunctionMask) {
     ok = CompileFunctionInstruction(proxy);
@@ -167,7 +168,8 @@ int EBin_Compiler::CompileJump(_InstructionProxy* proxy) {
       !m_pHelper->SaveJumpPositionInPdt(label, position))
     return InternalError(kJumpNotKept);
   // The displacement stays 0 until the fix-up at header finalisation.
-  if (!PutByte(code & 0xFF) || !PutWordLE(0) || !PutWordLE(label)) return InternalError(kWriteFailed);
+  if (!PutByte(code & 0xFF) || !PutWordLE(0) || !PutWordLE(label))
+    return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(5);
   return 1;
 }
@@ -278,7 +280,8 @@ int EBin_Compiler::CompileTimerCounter(_InstructionProxy* proxy) {
   if (!proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] || CountOf(proxy) != 3)
     return InternalError(kWrongOperands);
   if (proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
-  if (m_pHelper->GetProxyRuleType(proxy) != kRuleTimerCounter) return InternalError(kNoEncodingForId);
+  if (m_pHelper->GetProxyRuleType(proxy) != kRuleTimerCounter)
+    return InternalError(kNoEncodingForId);
   if (!PutDwordBE(proxy->binaryCode)) return InternalError(kWriteFailed);
   std::uint32_t bytes = 4;
   for (int i = 0; i < 3; ++i)
@@ -292,7 +295,8 @@ int EBin_Compiler::CompileTypedTimerCounter(_InstructionProxy* proxy) {
   if (!proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] || CountOf(proxy) != 3)
     return InternalError(kWrongOperands);
   if (proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
-  if (m_pHelper->GetProxyRuleType(proxy) != kRuleTypedTimerCounter) return InternalError(kNoEncodingForId);
+  if (m_pHelper->GetProxyRuleType(proxy) != kRuleTypedTimerCounter)
+    return InternalError(kNoEncodingForId);
   const std::uint16_t timerType = m_pHelper->GetInstrTimerType(proxy);
   if (timerType == kNoTimerType) return InternalError(kTimerWithoutType);
   if (!PutDwordBE(proxy->binaryCode) || !PutWordLE(timerType)) return InternalError(kWriteFailed);

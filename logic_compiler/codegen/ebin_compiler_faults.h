@@ -38,7 +38,8 @@ inline constexpr Fault kJumpNotKept{"the jump's position was not kept"};
 inline constexpr Fault kJumpNotCounted{"the jump or MCR was not counted"};
 inline constexpr Fault kNoCodeBeforeOperand{"an operand is written before its instruction's code"};
 inline constexpr Fault kNoExtensionRecord{"no extension record of this number in this generation"};
-inline constexpr Fault kJumpNotThroughLabel{"a jump of this code is not read back through its label"};
+inline constexpr Fault kJumpNotThroughLabel{
+    "a jump of this code is not read back through its label"};
 
 // The block file and its rung map.
 inline constexpr Fault kMagicNotFourCharacters{"the magic is not four characters"};

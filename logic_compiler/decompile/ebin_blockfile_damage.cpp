@@ -46,8 +46,7 @@ std::string FileSize(std::uint64_t size, std::uint64_t limit) {
 }
 
 std::string PastTheEnd(const std::string& field, std::uint64_t end, std::uint64_t size) {
-  return field + " ends at offset " + Hex(end) + ", past the file's end (" +
-         Hex(size) + ")";
+  return field + " ends at offset " + Hex(end) + ", past the file's end (" + Hex(size) + ")";
 }
 
 std::string WrongValue(const char* field, std::uint64_t at, unsigned value, const char* expected) {
@@ -84,8 +83,8 @@ std::string ChecksumMismatch(std::span<const std::uint8_t> file, std::uint64_t h
                 word);
   char own[32];
   std::snprintf(own, sizeof own, " on (0x%02X 0x%04X)", b, w);
-  return "the checksum pair at offset " + Hex(headerAt + bf::kHdrChecksumByte) + text +
-         "offset " + Hex(from) + own;
+  return "the checksum pair at offset " + Hex(headerAt + bf::kHdrChecksumByte) + text + "offset " +
+         Hex(from) + own;
 }
 
 std::string ImageHeader(std::span<const std::uint8_t> file, std::uint64_t imageAt) {

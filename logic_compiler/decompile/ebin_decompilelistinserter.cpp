@@ -480,7 +480,8 @@ ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader)
     m_bHas24ByteHeader = 0;
     WORD ignored = 0, version = 0;
     if (fileSize < 12)
-      return damage::Damaged(damage::PastTheEnd("the software header's version word", 12, fileSize));
+      return damage::Damaged(
+          damage::PastTheEnd("the software header's version word", 12, fileSize));
     if (!reader->SetFilePosition(8) || !reader->ReadTwoByteWordByteSwapped(ignored) ||
         !reader->ReadTwoByteWordByteSwapped(version))
       return Fail(__LINE__);
@@ -646,8 +647,8 @@ ReadResult EBin_DecompileListInserter::GetBlockType() {
     return Fail(__LINE__);
   // An unknown block type refuses the file whether the listing is on or not.
   return text ? ReadResult::Read()
-              : damage::Damaged(damage::WrongValue("the block type", kPreambleTypeAt, type,
-                                                   "14, 15 or 18"));
+              : damage::Damaged(
+                    damage::WrongValue("the block type", kPreambleTypeAt, type, "14, 15 or 18"));
 }
 
 ReadResult EBin_DecompileListInserter::GetLockStatus() {

@@ -2,12 +2,12 @@
 // peek and the generation-3 (KVTC3) instruction decoding.
 // Layer: library (logic_compiler), internal.
 #include "decompile/ebin_decompiler.h"
-#include "base/ebin_ids.h"
-#include "decompile/ebin_blockfile_damage.h"
-#include "decompile/ebin_decompiler_faults.h"
 
 #include <new>
 
+#include "base/ebin_ids.h"
+#include "decompile/ebin_blockfile_damage.h"
+#include "decompile/ebin_decompiler_faults.h"
 #include "lumo/gfile.h"
 
 namespace {
@@ -398,7 +398,8 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
         if (position <= m_dwFileSize && m_dwFileSize - position >= 2 &&
             m_pReader->ReadOneByte(next) && m_pReader->ReadOneByte(after) && next == 0x05 &&
             IsStoreNibble(after)) {
-          if (!m_pReader->SetFilePosition(position + 1)) return InternalError(kPositionOutsideInput);
+          if (!m_pReader->SetFilePosition(position + 1))
+            return InternalError(kPositionOutsideInput);
         } else if (!m_pReader->SetFilePosition(position)) {
           return InternalError(kPositionOutsideInput);
         }
@@ -432,7 +433,8 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
       return NotDecodable("begins with " + Byte(first) + ", as no instruction does");
   }
   if ((first == 0x03 || first == 0x04) && !ReadWordConstantOperand(proxy->operands[0])) return 0;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(kNoDefinitionForId);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+    return InternalError(kNoDefinitionForId);
   proxy->operandCount = count;
   return 1;
 }
@@ -442,7 +444,8 @@ int EBin_DeCompiler::DecodeBitInstruction(_InstructionProxy* proxy, BYTE first) 
   if (id == 0) return InternalError(kNoBitInstruction);
   if (!proxy->operands[0]) return InternalError(kNoOperand);
   proxy->id = id;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(kNoDefinitionForId);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+    return InternalError(kNoDefinitionForId);
   DWORD address = 0;
   if (!Need(BitAddressBytes())) return 0;
   if (!m_pHelper->GetBitAddressDwordFromPdt(first & 0x0F, m_pReader.get(), address))
@@ -485,7 +488,8 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
       code == 0xFFFFFFFFu)
     return InternalError(kReadFailed);
   const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
-  if (id <= 0) return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
+  if (id <= 0)
+    return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
   if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
     return InternalError(kNoDefinitionForId);
   const int rule = m_pHelper->GetProxyRuleType(proxy);
@@ -561,7 +565,8 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
     if (id == 0)
       return NotDecodable("has the timer type " + std::to_string(type) +
                           ", which no timer of its code has");
-    if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(kNoDefinitionForId);
+    if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+      return InternalError(kNoDefinitionForId);
   } else if (!m_pHelper->SetThisInstructionProxyForThisId(proxy->id, proxy)) {
     return InternalError(kNoDefinitionForId);
   }

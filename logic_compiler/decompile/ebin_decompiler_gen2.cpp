@@ -3,12 +3,11 @@
 // selector operands, filler bytes, extension records for jumps and labels
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
-#include "decompile/ebin_decompiler.h"
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 #include "decompile/ebin_blockfile_damage.h"
+#include "decompile/ebin_decompiler.h"
 #include "decompile/ebin_decompiler_faults.h"
-
 #include "lumo/gfile.h"
 
 namespace {
@@ -22,7 +21,8 @@ std::string NoInstructionBegins(BYTE first) {
   return "begins with " + Byte(first) + ", as no instruction does";
 }
 std::string NoInstructionHas(BYTE first, BYTE second) {
-  return "has " + Byte(second) + " after its first byte " + Byte(first) + ", as no instruction does";
+  return "has " + Byte(second) + " after its first byte " + Byte(first) +
+         ", as no instruction does";
 }
 
 using logic_compiler::ebin_ids::kIdNop;
@@ -212,14 +212,16 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
         id = kIdMcrN;
       }
       if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
-      if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(kNoDefinitionForId);
+      if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+        return InternalError(kNoDefinitionForId);
       proxy->operandCount = 1;
       return 1;
     }
     default:  // 0x07 to 0x0F
       return NotDecodable(NoInstructionBegins(first));
   }
-  return m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ? 1 : InternalError(kNoDefinitionForId);
+  return m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ? 1
+                                                                : InternalError(kNoDefinitionForId);
 }
 
 int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE first) {
@@ -313,7 +315,8 @@ int EBin2_DeCompiler::DecodeHint(_InstructionProxy* proxy) {
     return NotDecodable("is a hint record whose fourth byte is " + Byte(lead) + ", not " +
                         Byte(kHintLead));
   if (!ReadByte(a1) || !ReadByte(a0)) return 0;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdHint, proxy)) return InternalError(kNoDefinitionForId);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdHint, proxy))
+    return InternalError(kNoDefinitionForId);
   if (!SetConstantOperand(proxy->operands[0], code)) return 0;
   const DWORD address = DWORD{a2} * 65536u + DWORD{a1} * 256u + a0;
   if (!m_pHelper->DecipherWordOffsetFromPlc(proxy->operands[1], address))

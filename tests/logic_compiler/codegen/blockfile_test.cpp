@@ -323,8 +323,7 @@ TEST(BlockFile, AttachRestartsTheBlock) {
   EXPECT_EQ(g.Count(), 0u);
   EXPECT_EQ(g.helper().GetHighestReferenceUsedArray()[2], 0u);
   EXPECT_EQ(g.encoder().AttachOutputFile(nullptr, 1), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
-               logic_compiler::encoder_faults::kNoLogicFile.text);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::encoder_faults::kNoLogicFile.text);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TEST(BlockFileDamage, EachRefusalNamesTheFieldAndItsOffset) {
     std::function<Bytes()> file;
     std::string what;  // the insert of 8271
   };
-  const auto cut = [&good](std::size_t n) { return Bytes(good.begin(), good.begin() + static_cast<long>(n)); };
+  const auto cut = [&good](std::size_t n) {
+    return Bytes(good.begin(), good.begin() + static_cast<long>(n));
+  };
   Bytes changedCode = good;
   changedCode[150] ^= 0x04;
   Bytes restamped = changedCode;
@@ -63,15 +65,41 @@ TEST(BlockFileDamage, EachRefusalNamesTheFieldAndItsOffset) {
        "the code area at offset 0x90 is empty: the file ends there"},
       {"cut inside the last instruction", [&] { return cut(156); },
        "the code size at offset 0x1E puts the code's end at 0x9D, but the file ends at 0x9C"},
-      {"a byte more", [&] { Bytes f = good; f.push_back(1); return f; },
+      {"a byte more",
+       [&] {
+         Bytes f = good;
+         f.push_back(1);
+         return f;
+       },
        "the code size at offset 0x1E puts the code's end at 0x9D, but the file ends at 0x9E"},
-      {"header size", [&] { Bytes f = good; f[28] = 121; return f; },
+      {"header size",
+       [&] {
+         Bytes f = good;
+         f[28] = 121;
+         return f;
+       },
        "the block header's size at offset 0x1C is 121, not 120"},
-      {"second header size", [&] { Bytes f = good; f[40] = 0; f[41] = 1; return f; },
+      {"second header size",
+       [&] {
+         Bytes f = good;
+         f[40] = 0;
+         f[41] = 1;
+         return f;
+       },
        "the block header's second size at offset 0x28 is 256, not 120"},
-      {"block type", [&] { Bytes f = good; f[2] = 19; return f; },
+      {"block type",
+       [&] {
+         Bytes f = good;
+         f[2] = 19;
+         return f;
+       },
        "the block type at offset 0x2 is 19, not 14, 15 or 18"},
-      {"magic", [&] { Bytes f = good; std::memcpy(&f[4], "ABCD", 4); return f; },
+      {"magic",
+       [&] {
+         Bytes f = good;
+         std::memcpy(&f[4], "ABCD", 4);
+         return f;
+       },
        "the magic at offset 0x4 (0x41424344) is none of VOVA, C47F and RWFI, and no block "
        "header begins at offset 0x0"},
       {"a changed code byte", [&] { return changedCode; },
@@ -79,10 +107,22 @@ TEST(BlockFileDamage, EachRefusalNamesTheFieldAndItsOffset) {
            ") differs from that of the bytes from offset 0x20 on (" + Pair(restamped) + ")"},
       {"cut inside an instruction, no checksums", [&] { return Unsummed(cut(146)); },
        "the instruction at offset 0x90 (code offset 0x0) runs past the file's end (0x92)"},
-      {"a byte no instruction begins with", [&] { Bytes f = good; f[147] = 0x07; Restamp(f); return f; },
+      {"a byte no instruction begins with",
+       [&] {
+         Bytes f = good;
+         f[147] = 0x07;
+         Restamp(f);
+         return f;
+       },
        "the instruction at offset 0x93 (code offset 0x3) begins with 0x07, as no instruction does"},
       // 8277 first, then the place.
-      {"an unsupported instruction byte", [&] { Bytes f = good; f[150] = 0x75; Restamp(f); return f; },
+      {"an unsupported instruction byte",
+       [&] {
+         Bytes f = good;
+         f[150] = 0x75;
+         Restamp(f);
+         return f;
+       },
        "the instruction at offset 0x96 (code offset 0x6) does not read as one this compiler "
        "writes"},
   };
@@ -116,10 +156,12 @@ TEST(BlockFileDamage, Generation2RecordsNameTheirBytes) {
     std::uint8_t value;
     std::string what;
   } cases[] = {
-      {0x90, 0x09, "the instruction at offset 0x90 (code offset 0x0) begins with 0x09, as no "
-                   "instruction does"},
-      {0x95, 0xF5, "the instruction at offset 0x92 (code offset 0x2) is a jump followed by 0xF5, "
-                   "not by its label record 0xF6"},
+      {0x90, 0x09,
+       "the instruction at offset 0x90 (code offset 0x0) begins with 0x09, as no "
+       "instruction does"},
+      {0x95, 0xF5,
+       "the instruction at offset 0x92 (code offset 0x2) is a jump followed by 0xF5, "
+       "not by its label record 0xF6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
