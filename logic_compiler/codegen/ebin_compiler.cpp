@@ -276,34 +276,30 @@ int EBin_Compiler::CompileTwoByteConstantOperand(_OperandProxy* operand, std::ui
 }
 
 int EBin_Compiler::CompileTimerCounter(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(kNoProxy);
-  if (!proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] || CountOf(proxy) != 3)
-    return InternalError(kWrongOperands);
-  if (proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
-  if (m_pHelper->GetProxyRuleType(proxy) != kRuleTimerCounter)
-    return InternalError(kNoEncodingForId);
-  if (!PutDwordBE(proxy->binaryCode)) return InternalError(kWriteFailed);
-  std::uint32_t bytes = 4;
-  for (int i = 0; i < 3; ++i)
-    if (!CompileWordOperand(proxy->operands[i], bytes)) return InternalError(kOperandNotEncoded);
-  m_pHelper->AddThisNumberOfBytesToLogicFileSize(13);
-  return 1;
+  return CompileTimerCounterOfRule(proxy, kRuleTimerCounter);
 }
 
 int EBin_Compiler::CompileTypedTimerCounter(_InstructionProxy* proxy) {
+  return CompileTimerCounterOfRule(proxy, kRuleTypedTimerCounter);
+}
+
+// The code, the timer type for the typed form, and the three word
+// operands: 13 bytes, or 15 typed.
+int EBin_Compiler::CompileTimerCounterOfRule(_InstructionProxy* proxy, int rule) {
   if (!proxy) return InternalError(kNoProxy);
   if (!proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] || CountOf(proxy) != 3)
     return InternalError(kWrongOperands);
   if (proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
-  if (m_pHelper->GetProxyRuleType(proxy) != kRuleTypedTimerCounter)
-    return InternalError(kNoEncodingForId);
-  const std::uint16_t timerType = m_pHelper->GetInstrTimerType(proxy);
-  if (timerType == kNoTimerType) return InternalError(kTimerWithoutType);
-  if (!PutDwordBE(proxy->binaryCode) || !PutWordLE(timerType)) return InternalError(kWriteFailed);
-  std::uint32_t bytes = 6;
+  if (m_pHelper->GetProxyRuleType(proxy) != rule) return InternalError(kNoEncodingForId);
+  const bool typed = rule == kRuleTypedTimerCounter;
+  const std::uint16_t timerType = typed ? m_pHelper->GetInstrTimerType(proxy) : 0;
+  if (typed && timerType == kNoTimerType) return InternalError(kTimerWithoutType);
+  if (!PutDwordBE(proxy->binaryCode) || (typed && !PutWordLE(timerType)))
+    return InternalError(kWriteFailed);
+  std::uint32_t bytes = typed ? 6 : 4;
   for (int i = 0; i < 3; ++i)
     if (!CompileWordOperand(proxy->operands[i], bytes)) return InternalError(kOperandNotEncoded);
-  m_pHelper->AddThisNumberOfBytesToLogicFileSize(15);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
   return 1;
 }
 

@@ -60,6 +60,7 @@ class EBin_Compiler : public CObject {
   int CompileStandardFunction(_InstructionProxy* proxy);
   int CompileTimerCounter(_InstructionProxy* proxy);
   int CompileTypedTimerCounter(_InstructionProxy* proxy);
+  int CompileTimerCounterOfRule(_InstructionProxy* proxy, int rule);
   int CompileJump(_InstructionProxy* proxy);
   int CompileMcr(_InstructionProxy* proxy);
   int CompileWordOperand(_OperandProxy* operand, std::uint32_t& byteCount);
