@@ -3,14 +3,17 @@
 // Layer: library (logic_compiler), internal.
 #include <string>
 
-#include "codegen/ebin_compiler.h"
 #include "base/ebin_addresstables.h"
 #include "base/ebin_ids.h"
+#include "codegen/ebin_compiler.h"
+#include "codegen/ebin_compiler_faults.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 
 namespace {
+
+using namespace logic_compiler::encoder_faults;
 
 // Instruction ids with an encoding of their own in this generation.
 using logic_compiler::ebin_ids::kIdComment;
@@ -49,14 +52,17 @@ EBin2_Compiler::EBin2_Compiler(EBin_Compile_Helper* helper) : EBin_Compiler(help
 EBin2_Compiler::~EBin2_Compiler() = default;
 
 int EBin2_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->definition || !m_pHelper) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!proxy->definition) return InternalError(kNoDefinition);
+  if (!m_pHelper) return InternalError(kNoHelper);
   const std::uint32_t code = m_pHelper->GetInstrBinaryDword(proxy);
-  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
   if (code & kKvtc3CodeBits) {
     if (m_pReporter) m_pReporter->ReportError(kWrongDatabaseText);
-    return InternalError(__LINE__);
+    return InternalError(kOtherGenerationCode);
   }
-  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(__LINE__);
+  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy))
+    return InternalError(kNoFunctionGroup);
   int ok;
   if (code & m_dwKvtc2FunctionMask)
     ok = CompileThreeByteFunction(proxy);
@@ -64,18 +70,19 @@ int EBin2_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
     ok = CompileSimpleInstruction(proxy);
   else
     ok = CompileTwoByteOpcodeInstruction(proxy);
-  return ok ? 1 : InternalError(__LINE__);
+  return ok ? 1 : InternalError(kInstructionNotEncoded);
 }
 
 int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   const int id = proxy->id;
   const std::uint32_t code = proxy->binaryCode;
-  if (id == kIdMcrN || id == kIdEndMcrN) return InternalError(__LINE__);
+  if (id == kIdMcrN || id == kIdEndMcrN) return InternalError(kNoEncodingForId);
   if (id == kIdJump || id == kIdJumpN || id == kIdLabel || id == kIdLabelN ||
       id == kIdComment) {
     _OperandProxy* op = proxy->operands[0];
-    if (!op || !IsConstant(op)) return InternalError(__LINE__);
+    if (!op) return InternalError(kNoOperand);
+    if (!IsConstant(op)) return InternalError(kNotAConstant);
     const auto number = static_cast<std::uint16_t>(op->value & 0xFFFF);
     std::uint32_t position = 0;
     switch (id) {
@@ -85,26 +92,28 @@ int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
         // 0x70 form is read back through it (0x71 holds its label number
         // itself), so id 333 under any other code would not come back.
         if (id == kIdJumpN && (code & 0xFF) != kJumpThroughLabelPosition)
-          return InternalError(__LINE__);
-        if (!m_pHelper->AddJumpOrMcr() || !m_pWriter || !m_pWriter->GetFilePosition(position) ||
+          return InternalError(kJumpNotThroughLabel);
+        if (!m_pHelper->AddJumpOrMcr()) return InternalError(kJumpNotCounted);
+        if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
             !m_pHelper->SaveJumpPositionInPdt(number, position))
-          return InternalError(__LINE__);
+          return InternalError(kJumpNotKept);
         // The displacement stays 0 until the fix-up at header finalisation.
-        if (!PutByte(code & 0xFF) || !PutWordLE(0)) return InternalError(__LINE__);
+        if (!PutByte(code & 0xFF) || !PutWordLE(0)) return InternalError(kWriteFailed);
         // A jump's label record is counted by the extension record itself.
         if (id == kIdJump && !EmitShortExtensionRecord(kExtJumpLabel, number))
-          return InternalError(__LINE__);
+          return InternalError(kWriteFailed);
         m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
         return 1;
       case kIdLabel:
       case kIdLabelN:
         if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
-            !m_pHelper->SaveLabelPositionInPdt(number, position) ||
-            !EmitShortExtensionRecord(id == kIdLabel ? kExtLabel : kExtLabel344, number))
-          return InternalError(__LINE__);
+            !m_pHelper->SaveLabelPositionInPdt(number, position))
+          return InternalError(kLabelNotKept);
+        if (!EmitShortExtensionRecord(id == kIdLabel ? kExtLabel : kExtLabel344, number))
+          return InternalError(kWriteFailed);
         return 1;
       default:  // comment
-        if (!PutByte(code & 0xFF) || !PutWordLE(number)) return InternalError(__LINE__);
+        if (!PutByte(code & 0xFF) || !PutWordLE(number)) return InternalError(kWriteFailed);
         m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
         return 1;
     }
@@ -113,18 +122,21 @@ int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
   const int count = CountOf(proxy);
   if (b > kMaxOneByteCode) {
     _OperandProxy* op = proxy->operands[0];
-    if (count != 1 || !op || op->kind != PROXY_OP_BOOL) return InternalError(__LINE__);
-    return CompileBitOperandInstruction(code, op) ? 1 : InternalError(__LINE__);
+    if (count != 1 || !op || op->kind != PROXY_OP_BOOL) return InternalError(kWrongOperands);
+    return CompileBitOperandInstruction(code, op) ? 1 : InternalError(kOperandNotEncoded);
   }
-  if (count != 0 || !PutByte(b)) return InternalError(__LINE__);
+  if (count != 0) return InternalError(kWrongOperands);
+  if (!PutByte(b)) return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(1);
   return 1;
 }
 
 int EBin2_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->definition) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!proxy->definition) return InternalError(kNoDefinition);
   _OperandProxy* op = proxy->operands[0];
-  if (!op || !IsConstant(op)) return InternalError(__LINE__);
+  if (!op) return InternalError(kNoOperand);
+  if (!IsConstant(op)) return InternalError(kNotAConstant);
   switch (proxy->id) {
     case kIdMcrN:
       return CompileKvtc2Mcr(proxy);
@@ -133,7 +145,7 @@ int EBin2_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
     case kIdLabelN:
       return CompileKvtc2Label(proxy);
     default:
-      return InternalError(__LINE__);
+      return InternalError(kNoEncodingForId);
   }
 }
 
@@ -147,52 +159,57 @@ int EBin2_Compiler::CompileKvtc2EndMcr(_InstructionProxy* proxy) {
 
 int EBin2_Compiler::CompileKvtc2Label(_InstructionProxy* proxy) {
   _OperandProxy* op = proxy ? proxy->operands[0] : nullptr;
-  if (!op) return InternalError(__LINE__);
+  if (!op) return InternalError(kNoOperand);
   std::uint32_t position = 0;
   if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
       !m_pHelper->SaveLabelPositionInPdt(static_cast<std::uint16_t>(op->value & 0xFFFF), position))
-    return InternalError(__LINE__);
+    return InternalError(kLabelNotKept);
   return WriteTwoByteCodeWithConstant(proxy);
 }
 
 int EBin2_Compiler::WriteTwoByteCodeWithConstant(_InstructionProxy* proxy) {
   _OperandProxy* op = proxy ? proxy->operands[0] : nullptr;
-  if (!op || !IsConstant(op)) return InternalError(__LINE__);
+  if (!op) return InternalError(kNoOperand);
+  if (!IsConstant(op)) return InternalError(kNotAConstant);
   if (!PutWordBE(proxy->binaryCode & 0xFFFF) || !PutWordLE(op->value & 0xFFFF))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(4);
   return 1;
 }
 
 int EBin2_Compiler::CompileBitOperandInstruction(std::uint32_t code, _OperandProxy* operand) {
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeBitOffsetForPlc(operand, a, 1) || a >= kKvtc2BitAddressLimit)
-    return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pHelper->ComputeBitOffsetForPlc(operand, a, 1)) return InternalError(kAddressNotEncoded);
+  if (a >= kKvtc2BitAddressLimit) return InternalError(kAddressTooWide);
   if (!PutByte((code & 0xFF) + ((a >> 8) & 0x0F)) || !PutByte(a & 0xFF))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(2);
   return 1;
 }
 
 int EBin2_Compiler::EmitShortExtensionRecord(std::uint8_t number, std::uint16_t value) {
-  if (number >= kExtensionLimit || !m_pHelper) return InternalError(__LINE__);
-  if (!PutByte(kExtensionBase + number) || !PutWordLE(value)) return InternalError(__LINE__);
+  if (number >= kExtensionLimit) return InternalError(kNoExtensionRecord);
+  if (!m_pHelper) return InternalError(kNoHelper);
+  if (!PutByte(kExtensionBase + number) || !PutWordLE(value)) return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
   return 1;
 }
 
 int EBin2_Compiler::CompileThreeByteFunction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   const std::uint32_t code = proxy->binaryCode;
   const int count = CountOf(proxy);
-  if (code == EBin_Compile_Helper::kNoBinaryCode || code > kMaxThreeByteCode || count < 0)
-    return InternalError(__LINE__);
-  if (!PutByte(code >> 16) || !PutByte(code >> 8) || !PutByte(code)) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode || code > kMaxThreeByteCode)
+    return InternalError(kNoBinaryCode);
+  if (count < 0) return InternalError(kWrongOperands);
+  if (!PutByte(code >> 16) || !PutByte(code >> 8) || !PutByte(code))
+    return InternalError(kWriteFailed);
   std::uint32_t bytes = 3;
-  if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
+  if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(kJumpNotCounted);
   for (int i = 0; i < count; ++i) {
     _OperandProxy* op = proxy->operands[i];
-    if (!op) return InternalError(__LINE__);
+    if (!op) return InternalError(kNoOperand);
     int ok;
     switch (op->kind) {
       case PROXY_OP_BOOL:
@@ -211,16 +228,16 @@ int EBin2_Compiler::CompileThreeByteFunction(_InstructionProxy* proxy) {
         ok = CompileKvtc2WordOperand(op, bytes);
         break;
     }
-    if (!ok) return InternalError(__LINE__);
+    if (!ok) return InternalError(kOperandNotEncoded);
   }
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
   return 1;
 }
 
 int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
-  if (!operand || IsConstant(operand) ||
-      !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area))
-    return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (IsConstant(operand) || !EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area))
+    return InternalError(kWrongOperands);
   // The byte that holds the first bit; the whole bit string is tracked.
   std::uint32_t a = 0;
   const int r = ReferenceOf(operand);
@@ -245,50 +262,54 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
                         first.c_str(), why.c_str());
         m_pReporter->ReportError(logic_compiler::ebin_ids::kErrOperandOutOfRange, text.GetString());
       }
-      return InternalError(__LINE__);
+      return InternalError(kOperandRefused);
     }
     // The string as written: refused, naming it and its last bit, when it
     // runs past its area's end.
     std::uint32_t ignored = 0;
     if (!m_pHelper->ComputeBitOffsetFunctionForPlc(operand, ignored, 0))
-      return InternalError(__LINE__);
+      return InternalError(kAddressNotEncoded);
   }
   if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 0) ||
-      !m_pHelper->SetHighestReferenceUsed(operand->area, last) || a >= kKvtc2WordAddressLimit)
-    return InternalError(__LINE__);
+      !m_pHelper->SetHighestReferenceUsed(operand->area, last))
+    return InternalError(kAddressNotEncoded);
+  if (a >= kKvtc2WordAddressLimit) return InternalError(kAddressTooWide);
   // Bit position within the byte in the upper nibble, 2 in the lower one.
   const std::uint32_t bit = static_cast<std::uint32_t>((r - 1) % 8);
-  if (!PutByte(bit * 16 + 2) || !PutWordLE(a)) return InternalError(__LINE__);
+  if (!PutByte(bit * 16 + 2) || !PutWordLE(a)) return InternalError(kWriteFailed);
   byteCount += 3;
   return 1;
 }
 
 int EBin2_Compiler::CompileKvtc2WordOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 1))
-    return InternalError(__LINE__);
-  if (!IsConstant(operand) && a >= kKvtc2WordAddressLimit) return InternalError(__LINE__);
-  if (byteCount == 0) return InternalError(__LINE__);
-  if (!PutByte((a >> 16) & 0xFF) || !PutWordLE(a)) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 1)) return InternalError(kAddressNotEncoded);
+  if (!IsConstant(operand) && a >= kKvtc2WordAddressLimit) return InternalError(kAddressTooWide);
+  if (byteCount == 0) return InternalError(kNoCodeBeforeOperand);
+  if (!PutByte((a >> 16) & 0xFF) || !PutWordLE(a)) return InternalError(kWriteFailed);
   byteCount += 3;
   return 1;
 }
 
 int EBin2_Compiler::CompileOneByteConstantOperand(_OperandProxy* operand,
                                                   std::uint32_t& byteCount) {
-  if (!operand || operand->kind != PROXY_OP_BIN_CONST_1BYTE || !IsConstant(operand) ||
-      static_cast<std::uint32_t>(operand->value) > 255 || byteCount == 0)
-    return InternalError(__LINE__);
-  if (!PutByte(operand->value)) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (operand->kind != PROXY_OP_BIN_CONST_1BYTE) return InternalError(kWrongOperands);
+  if (!IsConstant(operand)) return InternalError(kNotAConstant);
+  if (static_cast<std::uint32_t>(operand->value) > 255) return InternalError(kConstantTooWide);
+  if (byteCount == 0) return InternalError(kNoCodeBeforeOperand);
+  if (!PutByte(operand->value)) return InternalError(kWriteFailed);
   byteCount += 1;
   return 1;
 }
 
 int EBin2_Compiler::CompileWordAreaBitsOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 1))
-    return InternalError(__LINE__);
-  if (!PutByte(IsConstant(operand) ? 0x01 : 0x02) || !PutWordLE(a)) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 1)) return InternalError(kAddressNotEncoded);
+  if (!PutByte(IsConstant(operand) ? 0x01 : 0x02) || !PutWordLE(a))
+    return InternalError(kWriteFailed);
   byteCount += 3;
   return 1;
 }
@@ -301,13 +322,14 @@ int EBin2_Compiler::EmitHintWithWordValue(std::uint8_t code, std::uint16_t value
 
 int EBin2_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, int enable) {
   if (!enable) return 1;
-  if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
+  if (!m_pHelper) return InternalError(kNoHelper);
+  if (!m_pWriter) return InternalError(kNoWriter);
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 0))
-    return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 0)) return InternalError(kAddressNotEncoded);
   if (!PutByte(kHintLead) || !PutByte(code) || !PutByte((a >> 16) & 0xFF) || !PutByte(kHintLead) ||
       !PutByte((a >> 8) & 0xFF) || !PutByte(a & 0xFF))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(6);
   return 1;
 }

@@ -2,15 +2,17 @@
 // generation-3 (KVTC3) encoding of instruction proxies and hint records.
 // Layer: library (logic_compiler), internal.
 #include "codegen/ebin_compiler.h"
-#include "base/ebin_ids.h"
 
 #include <new>
 
+#include "base/ebin_ids.h"
+#include "codegen/ebin_compiler_faults.h"
 #include "lumo/gfile.h"
 
 namespace {
 
 constexpr const char* kUnit = logic_compiler::kUnitCompiler;
+using namespace logic_compiler::encoder_faults;
 
 // Instruction ids with an encoding of their own.
 using logic_compiler::ebin_ids::kIdLabel;
@@ -39,15 +41,11 @@ int CountOf(const _InstructionProxy* p) {
 }  // namespace
 
 EBin_Compiler::EBin_Compiler(EBin_Compile_Helper* helper) : m_pHelper(helper) {
-  if (!m_pHelper) InternalError(__LINE__);
+  if (!m_pHelper) InternalError(kNoHelper);
 }
 
 // The writer goes before the reporter (members are freed in reverse order).
 EBin_Compiler::~EBin_Compiler() = default;
-
-int EBin_Compiler::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter.get(), 0, line, kUnit);
-}
 
 int EBin_Compiler::InternalError(logic_compiler::Fault why, int line) {
   return logic_compiler::InternalError(m_pReporter.get(), 0, why, kUnit, line);
@@ -72,8 +70,9 @@ bool EBin_Compiler::PutDwordBE(std::uint32_t v) {
 
 int EBin_Compiler::AttachOutputFile(CFile* file, std::uint32_t /*plcType*/) {
   m_pOutputFile = file;
-  if (!m_pOutputFile || !m_pHelper || !m_pHelper->HelperIsInitialized(1))
-    return InternalError(__LINE__);
+  if (!m_pOutputFile) return InternalError(kNoLogicFile);
+  if (!m_pHelper) return InternalError(kNoHelper);
+  if (!m_pHelper->HelperIsInitialized(1)) return InternalError(kHelperNotInitialised);
   try {
     if (!m_pReporter) m_pReporter = std::make_unique<EBin_ErrorReporter>();
     m_pWriter.reset();
@@ -87,26 +86,29 @@ int EBin_Compiler::AttachOutputFile(CFile* file, std::uint32_t /*plcType*/) {
 }
 
 int EBin_Compiler::CompileInstructionProxy(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->definition || !m_pHelper) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!proxy->definition) return InternalError(kNoDefinition);
+  if (!m_pHelper) return InternalError(kNoHelper);
   const std::uint32_t code = m_pHelper->GetInstrBinaryDword(proxy);
-  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(__LINE__);
-  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy)) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
+  if (!m_pHelper->SetFunctionGroupUsedForThisInstruction(proxy))
+    return InternalError(kNoFunctionGroup);
   int ok;
   if (code & m_dwKvtc3FunctionMask) {
     ok = CompileFunctionInstruction(proxy);
   } else if (code & kKvtc2CodeBits) {
     if (m_pReporter) m_pReporter->ReportError(kWrongDatabaseText);
-    return InternalError(__LINE__);
+    return InternalError(kOtherGenerationCode);
   } else if ((code & m_dwTwoByteCodeMask) == 0) {
     ok = CompileSimpleInstruction(proxy);
   } else {
     ok = CompileTwoByteOpcodeInstruction(proxy);
   }
-  return ok ? 1 : InternalError(__LINE__);
+  return ok ? 1 : InternalError(kInstructionNotEncoded);
 }
 
 int EBin_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   if (proxy->id == kIdJump) return CompileJump(proxy);
   if (proxy->id == kIdMcr || proxy->id == kIdEndMcr) return CompileMcr(proxy);
   const std::uint32_t code = proxy->binaryCode;
@@ -114,91 +116,99 @@ int EBin_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
   const int count = CountOf(proxy);
   if (b > kMaxOneByteCode) {
     _OperandProxy* op = proxy->operands[0];
-    if (count != 1 || !op || op->kind != PROXY_OP_BOOL) return InternalError(__LINE__);
-    return CompileBitOperandInstruction(code, op) ? 1 : InternalError(__LINE__);
+    if (count != 1 || !op || op->kind != PROXY_OP_BOOL) return InternalError(kWrongOperands);
+    return CompileBitOperandInstruction(code, op) ? 1 : InternalError(kOperandNotEncoded);
   }
-  if (count != 0 || !PutByte(b)) return InternalError(__LINE__);
+  if (count != 0) return InternalError(kWrongOperands);
+  if (!PutByte(b)) return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(1);
   return 1;
 }
 
 int EBin_Compiler::CompileBitOperandInstruction(std::uint32_t code, _OperandProxy* operand) {
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeBitOffsetForPlc(operand, a, 1) || a >= kKvtc3AddressLimit)
-    return InternalError(__LINE__);
-  if (!PutByteAndWordLE((code & 0xFF) + ((a >> 16) & 0x0F), a)) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pHelper->ComputeBitOffsetForPlc(operand, a, 1)) return InternalError(kAddressNotEncoded);
+  if (a >= kKvtc3AddressLimit) return InternalError(kAddressTooWide);
+  if (!PutByteAndWordLE((code & 0xFF) + ((a >> 16) & 0x0F), a)) return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
   return 1;
 }
 
 int EBin_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   _OperandProxy* op = proxy->operands[0];
-  if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
+  if (!op || CountOf(proxy) != 1) return InternalError(kWrongOperands);
+  if (!IsConstant(op)) return InternalError(kNotAConstant);
   const auto constant = static_cast<std::uint16_t>(op->value & 0xFFFF);
   if (proxy->id == kIdLabel) {
     std::uint32_t position = 0;
     if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
         !m_pHelper->SaveLabelPositionInPdt(constant, position))
-      return InternalError(__LINE__);
+      return InternalError(kLabelNotKept);
   }
   if (!PutWordBE(proxy->binaryCode & 0xFFFF) || !PutWordLE(constant) || !PutByte(0))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(5);
   return 1;
 }
 
 int EBin_Compiler::CompileJump(_InstructionProxy* proxy) {
-  if (!proxy || proxy->id != kIdJump) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (proxy->id != kIdJump) return InternalError(kNoEncodingForId);
   _OperandProxy* op = proxy->operands[0];
-  if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
-  if (!m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
+  if (!op || CountOf(proxy) != 1) return InternalError(kWrongOperands);
+  if (!IsConstant(op)) return InternalError(kNotAConstant);
+  if (!m_pHelper->AddJumpOrMcr()) return InternalError(kJumpNotCounted);
   const std::uint32_t code = proxy->binaryCode;
-  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
   const auto label = static_cast<std::uint16_t>(op->value & 0xFFFF);
   std::uint32_t position = 0;
   if (!m_pWriter || !m_pWriter->GetFilePosition(position) ||
       !m_pHelper->SaveJumpPositionInPdt(label, position))
-    return InternalError(__LINE__);
+    return InternalError(kJumpNotKept);
   // The displacement stays 0 until the fix-up at header finalisation.
-  if (!PutByte(code & 0xFF) || !PutWordLE(0) || !PutWordLE(label)) return InternalError(__LINE__);
+  if (!PutByte(code & 0xFF) || !PutWordLE(0) || !PutWordLE(label))
+    return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(5);
   return 1;
 }
 
 int EBin_Compiler::CompileMcr(_InstructionProxy* proxy) {
-  if (!proxy || (proxy->id != kIdMcr && proxy->id != kIdEndMcr)) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (proxy->id != kIdMcr && proxy->id != kIdEndMcr) return InternalError(kNoEncodingForId);
   _OperandProxy* op = proxy->operands[0];
-  if (!op || CountOf(proxy) != 1 || !IsConstant(op)) return InternalError(__LINE__);
-  if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(__LINE__);
+  if (!op || CountOf(proxy) != 1) return InternalError(kWrongOperands);
+  if (!IsConstant(op)) return InternalError(kNotAConstant);
+  if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(kJumpNotCounted);
   const std::uint32_t code = proxy->binaryCode;
-  if (code == EBin_Compile_Helper::kNoBinaryCode || !PutByte(code & 0xFF) ||
-      !PutWordLE(op->value & 0xFFFF))
-    return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
+  if (!PutByte(code & 0xFF) || !PutWordLE(op->value & 0xFFFF)) return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(3);
   return 1;
 }
 
 int EBin_Compiler::CompileFunctionInstruction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   const std::uint16_t timerType = m_pHelper->GetInstrTimerType(proxy);
   const int rule = m_pHelper->GetProxyRuleType(proxy);
   if (timerType == kNoTimerType) return CompileStandardFunction(proxy);
   if (rule == kRuleTimerCounter) return CompileTimerCounter(proxy);
   if (rule == kRuleTypedTimerCounter) return CompileTypedTimerCounter(proxy);
-  return InternalError(__LINE__);
+  return InternalError(kNoEncodingForId);
 }
 
 int EBin_Compiler::CompileStandardFunction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
   const std::uint32_t code = proxy->binaryCode;
   const int count = CountOf(proxy);
-  if (code == EBin_Compile_Helper::kNoBinaryCode || count < 0 || !PutDwordBE(code))
-    return InternalError(__LINE__);
+  if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
+  if (count < 0) return InternalError(kWrongOperands);
+  if (!PutDwordBE(code)) return InternalError(kWriteFailed);
   std::uint32_t bytes = 4;
   for (int i = 0; i < count; ++i) {
     _OperandProxy* op = proxy->operands[i];
-    if (!op) return InternalError(__LINE__);
+    if (!op) return InternalError(kNoOperand);
     int ok;
     switch (op->kind) {
       case PROXY_OP_BOOL:
@@ -214,7 +224,7 @@ int EBin_Compiler::CompileStandardFunction(_InstructionProxy* proxy) {
         ok = CompileWordOperand(op, bytes);
         break;
     }
-    if (!ok) return InternalError(__LINE__);
+    if (!ok) return InternalError(kOperandNotEncoded);
   }
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
   return 1;
@@ -226,74 +236,76 @@ int EBin_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint32
 
 int EBin_Compiler::CompileFunctionWordBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeBitOffsetFunctionForPlc(operand, a, 1) ||
-      a >= kKvtc3AddressLimit)
-    return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pHelper->ComputeBitOffsetFunctionForPlc(operand, a, 1))
+    return InternalError(kAddressNotEncoded);
+  if (a >= kKvtc3AddressLimit) return InternalError(kAddressTooWide);
   // The block file must read back as it was written.
   if (!m_pHelper->IsFunctionBitAddressReadable(a)) {
     m_pHelper->NoteRefusedOperand(*operand);
-    if (!m_pReporter) return InternalError(__LINE__);
+    if (!m_pReporter) return InternalError(kNoReporter);
     m_pReporter->ReportError(kErrFunctionBitOutOfReach);
     return 0;
   }
-  if (!PutByteAndWordLE((a >> 16) & 0x0F, a)) return InternalError(__LINE__);
+  if (!PutByteAndWordLE((a >> 16) & 0x0F, a)) return InternalError(kWriteFailed);
   byteCount += 3;
   return 1;
 }
 
 int EBin_Compiler::CompileWordOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
   std::uint32_t a = 0;
-  if (!operand || !m_pHelper->ComputeWordOffsetForPlc(operand, a, 1))
-    return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pHelper->ComputeWordOffsetForPlc(operand, a, 1)) return InternalError(kAddressNotEncoded);
   // A constant's address is the constant base plus its value and may pass
   // the 20-bit range; a memory address may not.
-  if (!IsConstant(operand) && a >= kKvtc3AddressLimit) return InternalError(__LINE__);
-  if (byteCount == 0) return InternalError(__LINE__);
-  if (!PutByteAndWordLE((a >> 16) & 0xFF, a)) return InternalError(__LINE__);
+  if (!IsConstant(operand) && a >= kKvtc3AddressLimit) return InternalError(kAddressTooWide);
+  if (byteCount == 0) return InternalError(kNoCodeBeforeOperand);
+  if (!PutByteAndWordLE((a >> 16) & 0xFF, a)) return InternalError(kWriteFailed);
   byteCount += 3;
   return 1;
 }
 
 int EBin_Compiler::CompileTwoByteConstantOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
-  if (!operand || operand->kind != PROXY_OP_BIN_CONST_2BYTE || !IsConstant(operand) ||
-      byteCount == 0)
-    return InternalError(__LINE__);
-  if (!PutWordLE(operand->value & 0xFFFF)) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (operand->kind != PROXY_OP_BIN_CONST_2BYTE) return InternalError(kWrongOperands);
+  if (!IsConstant(operand)) return InternalError(kNotAConstant);
+  if (byteCount == 0) return InternalError(kNoCodeBeforeOperand);
+  if (!PutWordLE(operand->value & 0xFFFF)) return InternalError(kWriteFailed);
   byteCount += 2;
   return 1;
 }
 
 int EBin_Compiler::CompileTimerCounter(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
-      CountOf(proxy) != 3 || proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode ||
-      m_pHelper->GetProxyRuleType(proxy) != kRuleTimerCounter)
-    return InternalError(__LINE__);
-  if (!PutDwordBE(proxy->binaryCode)) return InternalError(__LINE__);
-  std::uint32_t bytes = 4;
-  for (int i = 0; i < 3; ++i)
-    if (!CompileWordOperand(proxy->operands[i], bytes)) return InternalError(__LINE__);
-  m_pHelper->AddThisNumberOfBytesToLogicFileSize(13);
-  return 1;
+  return CompileTimerCounterOfRule(proxy, kRuleTimerCounter);
 }
 
 int EBin_Compiler::CompileTypedTimerCounter(_InstructionProxy* proxy) {
-  if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] ||
-      CountOf(proxy) != 3 || proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode ||
-      m_pHelper->GetProxyRuleType(proxy) != kRuleTypedTimerCounter)
-    return InternalError(__LINE__);
-  const std::uint16_t timerType = m_pHelper->GetInstrTimerType(proxy);
-  if (timerType == kNoTimerType) return InternalError(__LINE__);
-  if (!PutDwordBE(proxy->binaryCode) || !PutWordLE(timerType)) return InternalError(__LINE__);
-  std::uint32_t bytes = 6;
+  return CompileTimerCounterOfRule(proxy, kRuleTypedTimerCounter);
+}
+
+// The code, the timer type for the typed form, and the three word
+// operands: 13 bytes, or 15 typed.
+int EBin_Compiler::CompileTimerCounterOfRule(_InstructionProxy* proxy, int rule) {
+  if (!proxy) return InternalError(kNoProxy);
+  if (!proxy->operands[0] || !proxy->operands[1] || !proxy->operands[2] || CountOf(proxy) != 3)
+    return InternalError(kWrongOperands);
+  if (proxy->binaryCode == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
+  if (m_pHelper->GetProxyRuleType(proxy) != rule) return InternalError(kNoEncodingForId);
+  const bool typed = rule == kRuleTypedTimerCounter;
+  const std::uint16_t timerType = typed ? m_pHelper->GetInstrTimerType(proxy) : 0;
+  if (typed && timerType == kNoTimerType) return InternalError(kTimerWithoutType);
+  if (!PutDwordBE(proxy->binaryCode) || (typed && !PutWordLE(timerType)))
+    return InternalError(kWriteFailed);
+  std::uint32_t bytes = typed ? 6 : 4;
   for (int i = 0; i < 3; ++i)
-    if (!CompileWordOperand(proxy->operands[i], bytes)) return InternalError(__LINE__);
-  m_pHelper->AddThisNumberOfBytesToLogicFileSize(15);
+    if (!CompileWordOperand(proxy->operands[i], bytes)) return InternalError(kOperandNotEncoded);
+  m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
   return 1;
 }
 
 int EBin_Compiler::EmitShortExtensionRecord(std::uint8_t, std::uint16_t) {
   // Generation 3 has no extension records.
-  return InternalError(__LINE__);
+  return InternalError(kNoExtensionRecord);
 }
 
 // Hint records ---------------------------------------------------------------
@@ -309,15 +321,16 @@ int EBin_Compiler::EmitHintWithWordValue(std::uint8_t code, std::uint16_t value,
 }
 
 int EBin_Compiler::EmitHintRecord(std::uint8_t code, _OperandProxy* operand, int enable) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
   if (!enable) return 1;
-  if (!m_pHelper || !m_pWriter) return InternalError(__LINE__);
+  if (!m_pHelper) return InternalError(kNoHelper);
+  if (!m_pWriter) return InternalError(kNoWriter);
   std::uint32_t a = 0;
   const int ok = operand->kind == PROXY_OP_BOOL ? m_pHelper->ComputeBitOffsetForPlc(operand, a, 0)
                                                 : m_pHelper->ComputeWordOffsetForPlc(operand, a, 0);
-  if (!ok) return InternalError(__LINE__);
+  if (!ok) return InternalError(kAddressNotEncoded);
   if (!PutByte(0x08) || !PutByte(code) || !PutByte((a >> 16) & 0xFF) || !PutWordLE(a))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(5);
   return 1;
 }

@@ -60,17 +60,16 @@ class EBin_Compiler : public CObject {
   int CompileStandardFunction(_InstructionProxy* proxy);
   int CompileTimerCounter(_InstructionProxy* proxy);
   int CompileTypedTimerCounter(_InstructionProxy* proxy);
+  int CompileTimerCounterOfRule(_InstructionProxy* proxy, int rule);
   int CompileJump(_InstructionProxy* proxy);
   int CompileMcr(_InstructionProxy* proxy);
   int CompileWordOperand(_OperandProxy* operand, std::uint32_t& byteCount);
   int CompileTwoByteConstantOperand(_OperandProxy* operand, std::uint32_t& byteCount);
   int CompileFunctionWordBitOperand(_OperandProxy* operand, std::uint32_t& byteCount);
 
-  // The internal-error procedure with this unit's name; returns 0.
-  int InternalError(int line);
-  // The same for a named reason, at the caller's line.
-  int InternalError(logic_compiler::Fault why,
-                    int line = __builtin_LINE());
+  // The internal-error procedure with this unit's name, for a named reason
+  // (codegen/ebin_compiler_faults.h) at the caller's line; returns 0.
+  int InternalError(logic_compiler::Fault why, int line = __builtin_LINE());
   // Writes through the logic-file writer; nonzero on success.
   bool PutByte(std::uint32_t v);
   bool PutWordBE(std::uint32_t v);

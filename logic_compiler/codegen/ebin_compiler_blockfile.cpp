@@ -8,12 +8,14 @@
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "codegen/ebin_compiler.h"
+#include "codegen/ebin_compiler_faults.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 
 namespace {
 
 using namespace logic_compiler::blockfile;
+using namespace logic_compiler::encoder_faults;
 
 using logic_compiler::ebin_ids::kErrBlockTooLarge;
 using logic_compiler::ebin_ids::kErrorWriteFailed;
@@ -52,24 +54,25 @@ int EBin_Compiler::WritePreamble() {
   pre[1] = 0x05;
   pre[2] = kPreambleType;
   pre[3] = 0x01;
-  if (!CopyMagic(&pre[4])) return InternalError(__LINE__);
+  if (!CopyMagic(&pre[4])) return InternalError(kMagicNotFourCharacters);
   if (!m_pWriter || !m_pWriter->WriteByteBuffer(pre.data(), pre.size())) {
     if (m_pReporter) m_pReporter->ReportError(kErrorWriteFailed);
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   }
   return 1;
 }
 
 int EBin_Compiler::WriteBlockHeader(std::uint32_t plcType, std::uint32_t language,
                                     std::uint8_t lockStatus) {
-  if ((language != kLanguageLD && language != kLanguageIL && language != kLanguageExternalC) ||
-      plcType == kNoPlcType || !m_pHelper)
-    return InternalError(__LINE__);
+  if (language != kLanguageLD && language != kLanguageIL && language != kLanguageExternalC)
+    return InternalError(kUnknownLanguage);
+  if (plcType == kNoPlcType) return InternalError(kPlcTypeNotAttached);
+  if (!m_pHelper) return InternalError(kNoHelper);
   m_dwBlockLanguage = language;
   m_bRungMap = false;
-  if (!WritePreamble()) return InternalError(__LINE__);
+  if (!WritePreamble()) return InternalError(kPreambleNotWritten);
   const std::uint8_t* password = m_pHelper->GetPassWordBytes();
-  if (!password) return InternalError(__LINE__);
+  if (!password) return InternalError(kNoPassword);
   std::array<std::uint8_t, kHeaderSize> h{};
   h[0] = 2;
   PutLE16(&h[4], kHeaderSize);
@@ -84,57 +87,63 @@ int EBin_Compiler::WriteBlockHeader(std::uint32_t plcType, std::uint32_t languag
   PutLE16(&h[60], m_pHelper->GetPassWordTimeStampWord());
   if (!m_pWriter->WriteByteBuffer(h.data(), h.size())) {
     if (m_pReporter) m_pReporter->ReportError(kErrorWriteFailed);
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   }
   return 1;
 }
 
 int EBin_Compiler::WriteNobHeader(GFileReaderWriter* nobWriter) {
-  if (!nobWriter) return InternalError(__LINE__);
+  if (!nobWriter) return InternalError(kNoRungMapWriter);
   std::array<std::uint8_t, kNobHeaderSize> n{};
   n[2] = 0xFF;
   n[3] = 0x01;
-  if (!CopyMagic(&n[4])) return InternalError(__LINE__);
+  if (!CopyMagic(&n[4])) return InternalError(kMagicNotFourCharacters);
   PutLE16(&n[24], 1);
   n[28] = 1;  // 32-bit 1
   if (!nobWriter->WriteByteBuffer(n.data(), n.size())) {
     if (m_pReporter) m_pReporter->ReportError(kErrorWriteFailed);
-    return InternalError(__LINE__);
+    return InternalError(kRungMapNotWritten);
   }
   m_bRungMap = true;
   return 1;
 }
 
 int EBin_Compiler::FinalizeNobFile(GFileReaderWriter* nobWriter, std::uint32_t rungCount) {
-  if (!nobWriter || !m_pWriter || !m_pHelper) return InternalError(__LINE__);
+  if (!nobWriter) return InternalError(kNoRungMapWriter);
+  if (!m_pWriter) return InternalError(kNoWriter);
+  if (!m_pHelper) return InternalError(kNoHelper);
   // Computed before the header is finalised: the range holds the last header
   // bytes as first written and the code before the jump fix-ups.
   std::uint8_t byte = 0;
   std::uint16_t word = 0;
   if (!m_pHelper->ComputeCheckSums(m_pWriter.get(), kNobChecksumStart, byte, word))
-    return InternalError(__LINE__);
+    return InternalError(kChecksumRange);
   bool ok = nobWriter->SetFilePosition(kNobChecksumByte) && nobWriter->WriteOneByte(byte) &&
             nobWriter->SetFilePosition(kNobChecksumWord) &&
             nobWriter->WriteTwoByteWordByteSwapped(word);
   for (std::uint32_t pos : kNobRungCountPositions)
     ok = ok && nobWriter->SetFilePosition(pos) &&
          nobWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(rungCount));
-  return ok ? 1 : InternalError(__LINE__);
+  return ok ? 1 : InternalError(kRungMapNotWritten);
 }
 
 int EBin_Compiler::WriteProgramBlockTypeByte() {
-  if (!m_pWriter || !m_pHelper || !m_pWriter->SetFilePosition(2) ||
+  if (!m_pWriter) return InternalError(kNoWriter);
+  if (!m_pHelper) return InternalError(kNoHelper);
+  if (!m_pWriter->SetFilePosition(2) ||
       !m_pWriter->WriteOneByte(static_cast<std::uint8_t>(m_pHelper->GetProgramBlockType())))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   return 1;
 }
 
 int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
-  if (m_dwHeaderPosition == 0 || !m_pWriter || !m_pHelper) return InternalError(__LINE__);
+  if (m_dwHeaderPosition == 0) return InternalError(kNoHeaderPosition);
+  if (!m_pWriter) return InternalError(kNoWriter);
+  if (!m_pHelper) return InternalError(kNoHelper);
   const auto type = static_cast<std::uint32_t>(m_pHelper->GetProgramBlockType());
   if (type == kBlockExternalC) maxFileSize = kExternalCMaxFileSize;
-  if (!m_pHelper->DoJumpLabelFixupInPdt(m_pWriter.get()) || !WriteProgramBlockTypeByte())
-    return InternalError(__LINE__);
+  if (!m_pHelper->DoJumpLabelFixupInPdt(m_pWriter.get())) return InternalError(kFixupFailed);
+  if (!WriteProgramBlockTypeByte()) return InternalError(kWriteFailed);
   const std::uint32_t size = m_pHelper->GetNumberBytesWrittenToLogicFile();
   const std::uint64_t total = std::uint64_t{size} + kHeaderSize;
   const bool program = m_dwBlockLanguage == kLanguageLD || m_dwBlockLanguage == kLanguageIL;
@@ -161,46 +170,47 @@ int EBin_Compiler::FinalizeBlockHeader(std::uint32_t maxFileSize) {
   if (sixteenBits) maxFileSize = kMaxSixteenBitBlock;
   if (size > maxFileSize) {
     ReportTooLarge(m_pReporter.get(), total, limit);
-    return InternalError(__LINE__);
+    return InternalError(kBlockTooLarge);
   }
   const std::uint32_t h = m_dwHeaderPosition;
   const std::uint32_t codeSizeField = type == kBlockExternalC ? (size & 0xFFFF) >> 4 : size;
   if (!m_pWriter->SetFilePosition(h + kHdrCodeSize) ||
       !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(codeSizeField)))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   const char* company = m_pHelper->GetCompanyNameField();
-  if (!company || std::strlen(company) != 3) return InternalError(__LINE__);
+  if (!company || std::strlen(company) != 3) return InternalError(kNoCompanyField);
   if (!m_pWriter->SetFilePosition(h + kHdrCompany) ||
       !m_pWriter->WriteByteBuffer(reinterpret_cast<const std::uint8_t*>(company), 3))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   if (total > maxFileSize) {
     ReportTooLarge(m_pReporter.get(), total, limit);
-    return InternalError(__LINE__);
+    return InternalError(kBlockTooLarge);
   }
   if (!m_pWriter->SetFilePosition(h + kHdrTotalSize) ||
       !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(total)))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   if (type != kBlockMain && type != kBlockExternalC) {
     if (!m_pWriter->SetFilePosition(h + kHdrNotMain) || !m_pWriter->WriteOneByte(0xFF))
-      return InternalError(__LINE__);
+      return InternalError(kWriteFailed);
   }
   const std::uint32_t groups = m_pHelper->GetFunctionGroupsNeeded();
   if (!m_pWriter->SetFilePosition(h + kHdrGroupsHigh) ||
       !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(groups >> 16)) ||
       !m_pWriter->WriteTwoByteWordByteSwapped(static_cast<std::uint16_t>(groups & 0xFFFF)))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   const std::uint32_t* highest = m_pHelper->GetHighestReferenceUsedArray();
-  if (!highest) return InternalError(__LINE__);
+  if (!highest) return InternalError(kNoHighestReferences);
   std::array<std::uint8_t, 2 * kHeaderHighestRefWords> refs{};
   for (std::uint32_t i = 0; i < kHeaderHighestRefWords; ++i) PutLE16(&refs[2 * i], highest[i]);
   if (!m_pWriter->SetFilePosition(h + kHdrHighestRefs) ||
       !m_pWriter->WriteByteBuffer(refs.data(), refs.size()))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   std::uint8_t byte = 0;
   std::uint16_t word = 0;
-  if (!m_pHelper->ComputeCheckSums(m_pWriter.get(), kBlockChecksumStart, byte, word) ||
-      !m_pWriter->SetFilePosition(h + kHdrChecksumByte) || !m_pWriter->WriteOneByte(byte) ||
+  if (!m_pHelper->ComputeCheckSums(m_pWriter.get(), kBlockChecksumStart, byte, word))
+    return InternalError(kChecksumRange);
+  if (!m_pWriter->SetFilePosition(h + kHdrChecksumByte) || !m_pWriter->WriteOneByte(byte) ||
       !m_pWriter->WriteTwoByteWordByteSwapped(word))
-    return InternalError(__LINE__);
+    return InternalError(kWriteFailed);
   return 1;
 }

@@ -16,6 +16,7 @@
 
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_ids.h"
+#include "decompile/ebin_blockfile_damage.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using namespace logic_compiler::decompile;
+namespace damage = logic_compiler::damage;
 
 constexpr const char* kUnit = logic_compiler::kUnitDecompileListInserter;
 
@@ -50,7 +52,6 @@ constexpr Fault kNoChecksums{"no checksums were read"};
 constexpr Fault kNoHeaderProperty{"the block header lacks a property the decompile sets"};
 
 using logic_compiler::ebin_ids::kErrOutOfMemory;
-using logic_compiler::ebin_ids::kErrUnrecognisedFile;
 using logic_compiler::ebin_ids::kErrException;
 using logic_compiler::ebin_ids::kErrWrongCpu;
 using logic_compiler::ebin_ids::kErrUnsupportedBlock;
@@ -298,7 +299,7 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   if (m_pItemOffsets) m_pItemOffsets->clear();
   while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
     DWORD at = 0;
-    if ((m_pItemOffsets && !m_pDecoder->GetReadPosition(at)) ||
+    if (!m_pDecoder->GetReadPosition(at) ||
         !m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
         !m_pDecoder->DecodeNextInstruction(m_pInstructionProxy) ||
         !CreateInstruction(m_pInstructionProxy)) {
@@ -309,7 +310,7 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
       // cut off by the end) is a damaged file, not a fault of this library.
       // (A numbered error reported before, such as running out of memory,
       // stays the run's number.)
-      ReportCode(kErrUnrecognisedFile);
+      m_pDecoder->ReportUnreadInstruction(at);
       return Stopped();
     }
     if (m_pItemOffsets) {
@@ -336,12 +337,12 @@ ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
   DWORD size = 0;
   if (!m_pInputReader->GetFileSize(size)) return Failed(kBlockFileNotRead);
   if (m_byBlockLanguage != kLanguageExternalC && size <= m_dwCodeStart)
-    return Refuse(kErrUnrecognisedFile);
+    return damage::Damaged(damage::NoCode(m_dwCodeStart));
   // A pair of zeros stands for no checksums (as GetCheckSums has it).
   if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0))
     return ReadResult::Read();
   const DWORD start = m_dwSoftwareHeaderSize + kHdrCompany;
-  if (size < start) return Refuse(kErrUnrecognisedFile);
+  if (size < start) return damage::Damaged(damage::PastTheEnd("the block header", start, size));
   // Summed where the file was read into memory (the reader's current file),
   // not copied out of it: a block file is 64 KiB, and the copy's pages would
   // be fresh ones. The reader is left past the bytes, where reading them
@@ -354,7 +355,10 @@ ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
   std::uint8_t b = 0;
   std::uint16_t w = 0;
   logic_compiler::ComputeBlockChecksum(std::span<const BYTE>(*bytes).subspan(start), b, w);
-  if (b != m_byHeaderChecksum || w != m_wHeaderChecksum) return Refuse(kErrUnrecognisedFile);
+  if (b != m_byHeaderChecksum || w != m_wHeaderChecksum)
+    return damage::Damaged(damage::ChecksumMismatch(*bytes, m_dwSoftwareHeaderSize,
+                                                    m_byBlockLanguage != kLanguageExternalC,
+                                                    m_byHeaderChecksum, m_wHeaderChecksum));
   return ReadResult::Read();
 }
 
@@ -423,7 +427,7 @@ ReadResult EBin_DecompileListInserter::SetUpInputMemFile(const char* path) {
   // file is this large.
   if (size == 0 || size > kMaxBlockFileSize) {
     disk.CloseFile();
-    return Refuse(kErrUnrecognisedFile);
+    return damage::Damaged(damage::FileSize(size, kMaxBlockFileSize));
   }
   std::vector<BYTE> buffer;
   try {
@@ -478,7 +482,7 @@ ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader)
   DWORD magic = 0;
   if (!reader->GetFileSize(fileSize)) return Failed(kBlockFileNotRead);
   // The magic field must be there to be read at all.
-  if (fileSize < 8) return Refuse(kErrUnrecognisedFile);
+  if (fileSize < 8) return damage::Damaged(damage::PastTheEnd("the preamble's magic", 8, fileSize));
   if (!reader->SetFilePosition(4) || !reader->ReadFourByteDwordNormal(magic))
     return Failed(kBlockFileNotRead);
   m_dwBlockHeaderSize = kBlockHeaderSize;
@@ -490,7 +494,9 @@ ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader)
     m_dwSoftwareHeaderSize = kLongSoftwareHeader;
     m_bHas24ByteHeader = 0;
     WORD ignored = 0, version = 0;
-    if (fileSize < 12) return Refuse(kErrUnrecognisedFile);
+    if (fileSize < 12)
+      return damage::Damaged(
+          damage::PastTheEnd("the software header's version word", 12, fileSize));
     if (!reader->SetFilePosition(8) || !reader->ReadTwoByteWordByteSwapped(ignored) ||
         !reader->ReadTwoByteWordByteSwapped(version))
       return Failed(kBlockFileNotRead);
@@ -501,19 +507,24 @@ ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader)
         !reader->ReadOneByte(fourth))
       return Failed(kBlockFileNotRead);
     if (first != kBareHeaderFirstByte && fourth != kBareHeaderAltByte4)
-      return Refuse(kErrUnrecognisedFile);
+      return damage::Damaged(damage::UnknownMagic(magic));
   }
   m_dwCodeStart = m_dwSoftwareHeaderSize + m_dwBlockHeaderSize;
   // Both headers must be in the file before any of their fields is read.
-  if (fileSize < m_dwCodeStart) return Refuse(kErrUnrecognisedFile);
+  if (fileSize < m_dwCodeStart)
+    return damage::Damaged(damage::PastTheEnd("the block header", m_dwCodeStart, fileSize));
   WORD size1 = 0, size2 = 0;
   if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize) ||
       !reader->ReadTwoByteWordByteSwapped(size1) ||
       !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize2) ||
       !reader->ReadTwoByteWordByteSwapped(size2))
     return Failed(kBlockFileNotRead);
-  if (size1 != kBlockHeaderSize || size2 != kBlockHeaderSize)
-    return Refuse(kErrUnrecognisedFile);
+  if (size1 != kBlockHeaderSize)
+    return damage::Damaged(damage::WrongValue("the block header's size",
+                                              m_dwSoftwareHeaderSize + kHdrSize, size1, "120"));
+  if (size2 != kBlockHeaderSize)
+    return damage::Damaged(damage::WrongValue("the block header's second size",
+                                              m_dwSoftwareHeaderSize + kHdrSize2, size2, "120"));
   if (m_pHelper) m_pHelper->SetSoftwareHeaderSize(m_dwSoftwareHeaderSize);
   return ReadResult::Read();
 }
@@ -652,7 +663,9 @@ ReadResult EBin_DecompileListInserter::GetBlockType() {
                                       text ? text : "   For an unknown type Block"))
     return Failed(kListingNotWritten);
   // An unknown block type refuses the file whether the listing is on or not.
-  return text ? ReadResult::Read() : Refuse(kErrUnrecognisedFile);
+  return text ? ReadResult::Read()
+              : damage::Damaged(
+                    damage::WrongValue("the block type", kPreambleTypeAt, type, "14, 15 or 18"));
 }
 
 ReadResult EBin_DecompileListInserter::GetLockStatus() {
@@ -689,10 +702,16 @@ ReadResult EBin_DecompileListInserter::GetLockStatus() {
 ReadResult EBin_DecompileListInserter::CreateCBlock() {
   if (!m_pProgramList || !m_pInputReader) return Failed(kNotSetUp);
   ExternalBlockHeaderRecord record{};
+  // What the image header gets wrong, read from the file in memory.
+  const auto imageRefused = [this] {
+    static const std::vector<BYTE> kNone;
+    return damage::Damaged(
+        damage::ImageHeader(m_pInputMemFile ? m_pInputMemFile->Data() : kNone, m_dwCodeStart));
+  };
   // The image header must describe an image inside the file (a last-page
   // count below 512, at least one page): anything else is a damaged file.
   if (!GetExternalFileHeaderStruct(m_pInputReader.get(), &record, m_dwCodeStart))
-    return Refuse(kErrUnrecognisedFile);
+    return imageRefused();
   if (!m_pInputReader->SetFilePosition(m_dwCodeStart)) return Failed(kBlockFileNotRead);
   DWORD size = DWORD{record.pageCount} * kExternalPageSize;
   if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
@@ -700,7 +719,7 @@ ReadResult EBin_DecompileListInserter::CreateCBlock() {
   if (!m_pInputReader->GetFileSize(fileSize)) return Failed(kBlockFileNotRead);
   if (record.lastPageBytes >= kExternalPageSize || size == 0 || fileSize < m_dwCodeStart ||
       size > fileSize - m_dwCodeStart)
-    return Refuse(kErrUnrecognisedFile);
+    return imageRefused();
   std::vector<BYTE> image;
   try {
     image.resize(size);

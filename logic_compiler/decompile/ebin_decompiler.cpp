@@ -2,18 +2,22 @@
 // peek and the generation-3 (KVTC3) instruction decoding.
 // Layer: library (logic_compiler), internal.
 #include "decompile/ebin_decompiler.h"
-#include "base/ebin_ids.h"
 
 #include <new>
 
+#include "base/ebin_ids.h"
+#include "decompile/ebin_blockfile_damage.h"
+#include "decompile/ebin_decompiler_faults.h"
 #include "lumo/gfile.h"
 
 namespace {
 
 constexpr const char* kUnit = logic_compiler::kUnitDecompiler;
+using namespace logic_compiler::decoder_faults;
+using logic_compiler::damage::Byte;
+using logic_compiler::damage::Hex;
 
 // Error codes of the numbered error service.
-using logic_compiler::ebin_ids::kErrUnrecognisedFile;  // also: code cut off by the end of the file
 using logic_compiler::ebin_ids::kErrUnsupportedBlock;
 
 // Instruction ids decoded from fixed byte forms.
@@ -204,44 +208,55 @@ bool SameReference(const _OperandProxy* a, const _OperandProxy* b) {
 }  // namespace
 
 EBin_DeCompiler::EBin_DeCompiler(EBin_Compile_Helper* helper) : m_pHelper(helper) {
-  if (!m_pHelper) InternalError(__LINE__);
+  if (!m_pHelper) InternalError(kNoHelper);
 }
 
 EBin_DeCompiler::~EBin_DeCompiler() = default;
-
-int EBin_DeCompiler::InternalError(int line) {
-  return logic_compiler::InternalError(m_pReporter, 0, line, kUnit);
-}
 
 int EBin_DeCompiler::InternalError(logic_compiler::Fault why, int line) {
   return logic_compiler::InternalError(m_pReporter, 0, why, kUnit, line);
 }
 
-int EBin_DeCompiler::NotDecodable() {
-  if (m_pReporter) m_pReporter->ReportError(kErrUnrecognisedFile);
+int EBin_DeCompiler::NotDecodable(const std::string& what) {
+  if (m_bDamageReported) return 0;
+  m_bDamageReported = true;
+  static_cast<void>(logic_compiler::ReportRead(
+      m_pReporter,
+      logic_compiler::damage::Damaged(
+          logic_compiler::damage::Instruction(m_dwInstructionAt, m_dwCodeStart, what)),
+      kUnit));
   return 0;
+}
+
+void EBin_DeCompiler::ReportUnreadInstruction(DWORD at) {
+  if (m_bDamageReported) return;
+  m_dwInstructionAt = at;
+  NotDecodable("does not read as one this compiler writes");
 }
 
 int EBin_DeCompiler::Need(DWORD count) {
   DWORD position = 0;
-  if (!m_pReader || !m_pReader->GetFilePosition(position)) return InternalError(__LINE__);
+  if (!m_pReader) return InternalError(kNotBound);
+  if (!m_pReader->GetFilePosition(position)) return InternalError(kPositionUnknown);
   if (position <= m_dwFileSize && m_dwFileSize - position >= count) return 1;
-  return NotDecodable();
+  return NotDecodable("runs past the file's end (" + Hex(m_dwFileSize) + ")");
 }
 
 int EBin_DeCompiler::ReadByte(BYTE& value) {
   if (!Need(1)) return 0;
-  return m_pReader->ReadOneByte(value) ? 1 : InternalError(__LINE__);
+  return m_pReader->ReadOneByte(value) ? 1 : InternalError(kReadFailed);
 }
 
 int EBin_DeCompiler::ReadWord(WORD& value) {
   if (!Need(2)) return 0;
-  return m_pReader->ReadTwoByteWordByteSwapped(value) ? 1 : InternalError(__LINE__);
+  return m_pReader->ReadTwoByteWordByteSwapped(value) ? 1 : InternalError(kReadFailed);
 }
 
 int EBin_DeCompiler::BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHeader) {
-  if (m_pInputFile || !input || !m_pHelper || !m_pHelper->HelperIsInitialized(1))
-    return InternalError(__LINE__);
+  if (m_pInputFile) return InternalError(kAlreadyBound);
+  if (!input) return InternalError(kNoInput);
+  if (!m_pHelper) return InternalError(kNoHelper);
+  if (!m_pHelper->HelperIsInitialized(1)) return InternalError(kHelperNotInitialised);
   m_pInputFile = input;
   m_dwCodeStart = codeStart;
   m_bHas24ByteHeader = has24ByteHeader ? 1 : 0;
@@ -254,34 +269,35 @@ int EBin_DeCompiler::BeginDecode(CFile* input, DWORD codeStart, BOOL has24ByteHe
   }
   if (!m_pReader->GetFileSize(m_dwFileSize) || !m_pReader->SetFilePosition(m_dwCodeStart)) {
     m_pReader.reset();
-    return InternalError(__LINE__);
+    return InternalError(kInputNotPositioned);
   }
   for (int i = 0; i < 3; ++i) {
     m_adwTimerFunctionCode[i] = m_pHelper->GetInstrBinaryDword(kTimerCodeIds[i]);
     m_awTimerType[i] = m_pHelper->GetInstrTimerType(kTimerTypeIds[i]);
     if (m_adwTimerFunctionCode[i] == 0xFFFFFFFFu || m_awTimerType[i] == 0xFFFF)
-      return InternalError(__LINE__);
+      return InternalError(kNoTimerCodes);
   }
   return 1;
 }
 
 int EBin_DeCompiler::IsAtEndOfCode() {
-  if (!m_pReader) return InternalError(__LINE__);
+  if (!m_pReader) return InternalError(kNotBound);
   DWORD position = 0;
   if (!m_pReader->GetFilePosition(position)) return 1;
   if (position == m_dwFileSize) return 1;
   if (position < m_dwFileSize) return 0;
-  return InternalError(__LINE__);
+  return InternalError(kPositionOutsideInput);
 }
 
 int EBin_DeCompiler::GetReadPosition(DWORD& position) {
-  if (!m_pReader) return InternalError(__LINE__);
-  return m_pReader->GetFilePosition(position) ? 1 : InternalError(__LINE__);
+  if (!m_pReader) return InternalError(kNotBound);
+  return m_pReader->GetFilePosition(position) ? 1 : InternalError(kPositionUnknown);
 }
 
 int EBin_DeCompiler::SetReadPosition(DWORD position) {
-  if (!m_pReader || position > m_dwFileSize) return InternalError(__LINE__);
-  return m_pReader->SetFilePosition(position) ? 1 : InternalError(__LINE__);
+  if (!m_pReader) return InternalError(kNotBound);
+  if (position > m_dwFileSize) return InternalError(kPositionOutsideInput);
+  return m_pReader->SetFilePosition(position) ? 1 : InternalError(kPositionOutsideInput);
 }
 
 void EBin_DeCompiler::ClearOperandValueHighWords(_InstructionProxy* proxy) {
@@ -291,7 +307,9 @@ void EBin_DeCompiler::ClearOperandValueHighWords(_InstructionProxy* proxy) {
 }
 
 int EBin_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !m_pReader) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!m_pReader) return InternalError(kNotBound);
+  if (!m_pReader->GetFilePosition(m_dwInstructionAt)) return InternalError(kPositionUnknown);
   ClearOperandValueHighWords(proxy);
   BYTE first = 0;
   if (!ReadByte(first)) return 0;
@@ -299,15 +317,16 @@ int EBin_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
 }
 
 int EBin_DeCompiler::PeekNextInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !m_pReader) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!m_pReader) return InternalError(kNotBound);
   DWORD position = 0;
-  if (!m_pReader->GetFilePosition(position)) return InternalError(__LINE__);
+  if (!m_pReader->GetFilePosition(position)) return InternalError(kPositionUnknown);
   if (!DecodeNextInstruction(proxy)) return 0;
-  return m_pReader->SetFilePosition(position) ? 1 : InternalError(__LINE__);
+  return m_pReader->SetFilePosition(position) ? 1 : InternalError(kPositionOutsideInput);
 }
 
 int EBin_DeCompiler::SetConstantOperand(_OperandProxy*& operand, WORD value) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
   operand->area = MOX_CONST;
   operand->kind = PROXY_OP_INT_CONST;
   operand->size = 2;
@@ -317,7 +336,7 @@ int EBin_DeCompiler::SetConstantOperand(_OperandProxy*& operand, WORD value) {
 
 int EBin_DeCompiler::ReadWordConstantOperand(_OperandProxy*& operand) {
   WORD w = 0;
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
   if (!ReadWord(w)) return 0;
   if (!SetConstantOperand(operand, w)) return 0;
   // A word constant is signed: the value field holds its sign extension in
@@ -326,18 +345,24 @@ int EBin_DeCompiler::ReadWordConstantOperand(_OperandProxy*& operand) {
 }
 
 int EBin_DeCompiler::ReadWordOperand(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
   BYTE high = 0;
   DWORD address = 0;
+  DWORD at = 0;
+  if (!m_pReader) return InternalError(kNotBound);
+  if (!m_pReader->GetFilePosition(at)) return InternalError(kPositionUnknown);
   if (!ReadByte(high) || !Need(2)) return 0;
-  if (!m_pHelper->GetAddressDwordFromPdt(high, m_pReader.get(), address) ||
-      !m_pHelper->DecipherWordOffsetFromPlc(operand, address))
-    return InternalError(__LINE__);
+  if (!m_pHelper->GetAddressDwordFromPdt(high, m_pReader.get(), address))
+    return InternalError(kReadFailed);
+  if (!m_pHelper->DecipherWordOffsetFromPlc(operand, address))
+    return NotDecodable("has an operand at offset " + Hex(at) + " whose address (" + Hex(address) +
+                        ") lies in no memory area");
   return 1;
 }
 
 int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
-  if (!proxy || !proxy->operands[0] || !proxy->operands[1]) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!proxy->operands[0] || !proxy->operands[1]) return InternalError(kNoOperand);
   proxy->operandCount = 0;
   MoxInstrId id = 0;
   int count = 0;
@@ -369,13 +394,14 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
         // instruction is not decoded.
         DWORD position = 0;
         BYTE next = 0, after = 0;
-        if (!m_pReader->GetFilePosition(position)) return InternalError(__LINE__);
+        if (!m_pReader->GetFilePosition(position)) return InternalError(kPositionUnknown);
         if (position <= m_dwFileSize && m_dwFileSize - position >= 2 &&
             m_pReader->ReadOneByte(next) && m_pReader->ReadOneByte(after) && next == 0x05 &&
             IsStoreNibble(after)) {
-          if (!m_pReader->SetFilePosition(position + 1)) return InternalError(__LINE__);
+          if (!m_pReader->SetFilePosition(position + 1))
+            return InternalError(kPositionOutsideInput);
         } else if (!m_pReader->SetFilePosition(position)) {
-          return InternalError(__LINE__);
+          return InternalError(kPositionOutsideInput);
         }
       }
       break;
@@ -404,30 +430,35 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
       break;
     }
     default:  // 0x07, 0x0A to 0x0F
-      return InternalError(__LINE__);
+      return NotDecodable("begins with " + Byte(first) + ", as no instruction does");
   }
   if ((first == 0x03 || first == 0x04) && !ReadWordConstantOperand(proxy->operands[0])) return 0;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+    return InternalError(kNoDefinitionForId);
   proxy->operandCount = count;
   return 1;
 }
 
 int EBin_DeCompiler::DecodeBitInstruction(_InstructionProxy* proxy, BYTE first) {
   const MoxInstrId id = kBitIds[first >> 4];
-  if (id == 0 || !proxy->operands[0]) return InternalError(__LINE__);
+  if (id == 0) return InternalError(kNoBitInstruction);
+  if (!proxy->operands[0]) return InternalError(kNoOperand);
   proxy->id = id;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+    return InternalError(kNoDefinitionForId);
   DWORD address = 0;
   if (!Need(BitAddressBytes())) return 0;
-  if (!m_pHelper->GetBitAddressDwordFromPdt(first & 0x0F, m_pReader.get(), address) ||
-      address == 0xFFFFFFFFu || !m_pHelper->DecipherBitOffsetFromPlc(proxy->operands[0], address))
-    return InternalError(__LINE__);
+  if (!m_pHelper->GetBitAddressDwordFromPdt(first & 0x0F, m_pReader.get(), address))
+    return InternalError(kReadFailed);
+  if (address == 0xFFFFFFFFu || !m_pHelper->DecipherBitOffsetFromPlc(proxy->operands[0], address))
+    return NotDecodable("has a bit address (" + Hex(address) + ") in no memory area");
   proxy->operandCount = 1;
   return 1;
 }
 
 int EBin_DeCompiler::DecodeAddressedOpcode(_InstructionProxy* proxy, BYTE first) {
-  if (!proxy || !proxy->operands[0]) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!proxy->operands[0]) return InternalError(kNoOperand);
   proxy->operandCount = 1;
   switch (first >> 4) {
     case 0x7:
@@ -444,7 +475,7 @@ int EBin_DeCompiler::DecodeAddressedOpcode(_InstructionProxy* proxy, BYTE first)
 int EBin_DeCompiler::ReadUniformWordOperands(_InstructionProxy* proxy, int count) {
   proxy->operandCount = count;
   for (int i = 0; i < count; ++i)
-    if (!proxy->operands[i]) return InternalError(__LINE__);
+    if (!proxy->operands[i]) return InternalError(kNoOperand);
   for (int i = 0; i < count; ++i)
     if (!ReadWordOperand(proxy->operands[i])) return 0;
   return 1;
@@ -455,10 +486,12 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
   if (!Need(3)) return 0;
   if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
       code == 0xFFFFFFFFu)
-    return InternalError(__LINE__);
+    return InternalError(kReadFailed);
   const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
-  if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
-    return InternalError(__LINE__);
+  if (id <= 0)
+    return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
+    return InternalError(kNoDefinitionForId);
   const int rule = m_pHelper->GetProxyRuleType(proxy);
   const int uniform = UniformCount(rule);
   if (uniform >= 0) return ReadUniformWordOperands(proxy, uniform);
@@ -466,14 +499,14 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
   switch (rule) {
     case kRuleMoveWordLength:  // W C W
       proxy->operandCount = 3;
-      if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+      if (!op[0] || !op[1] || !op[2]) return InternalError(kNoOperand);
       return ReadWordOperand(op[0]) && ReadWordConstantOperand(op[1]) && ReadWordOperand(op[2]);
     case kRuleMoveRealLength:
     case kRuleMoveDintLength:
     case kRuleMoveDwordLength:  // W W C W
       proxy->operandCount = 4;
       for (int i = 0; i < 4; ++i)
-        if (!op[i]) return InternalError(__LINE__);
+        if (!op[i]) return InternalError(kNoOperand);
       return ReadWordOperand(op[0]) && ReadWordOperand(op[1]) && ReadWordConstantOperand(op[2]) &&
              ReadWordOperand(op[3]);
     case kRuleBlockMoveInt:
@@ -483,7 +516,7 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
       const int constants = rule == kRuleBlockMoveInt ? 7 : 14;
       proxy->operandCount = constants + 1;
       for (int i = 0; i <= constants; ++i)
-        if (!op[i]) return InternalError(__LINE__);
+        if (!op[i]) return InternalError(kNoOperand);
       if (!ReadWordOperand(op[0])) return 0;
       for (int i = 1; i <= constants; ++i)
         if (!ReadWordConstantOperand(op[i])) return 0;
@@ -493,7 +526,7 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
       BYTE b = 0;
       WORD w = 0;
       proxy->operandCount = 2;
-      if (!op[0] || !op[1]) return InternalError(__LINE__);
+      if (!op[0] || !op[1]) return InternalError(kNoOperand);
       return ReadByte(b) && ReadWord(w) && ReadWordConstantOperand(op[1]) && ReadWordOperand(op[0]);
     }
     case kRuleTimerCounter:
@@ -501,13 +534,14 @@ int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) 
     case kRuleTypedTimerCounter:
       return DecodeTimerCounter(proxy, 1, code);
     default:  // 76 and every rule without a generation-3 form
-      return InternalError(__LINE__);
+      return NotDecodable("has the function code " + Hex(code) +
+                          ", whose instruction has no generation-3 form");
   }
 }
 
 int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWORD code) {
   _OperandProxy** op = proxy->operands;
-  if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+  if (!op[0] || !op[1] || !op[2]) return InternalError(kNoOperand);
   if (typed) {
     const MoxInstrId coded = proxy->id;
     const HInstructionDefinition* codedDefinition = proxy->definition;
@@ -528,14 +562,19 @@ int EBin_DeCompiler::DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWO
       id = coded;
     // A timer type no timer of this code has: the file is not one this
     // compiler wrote.
-    if (id == 0) return NotDecodable();
-    if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+    if (id == 0)
+      return NotDecodable("has the timer type " + std::to_string(type) +
+                          ", which no timer of its code has");
+    if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+      return InternalError(kNoDefinitionForId);
   } else if (!m_pHelper->SetThisInstructionProxyForThisId(proxy->id, proxy)) {
-    return InternalError(__LINE__);
+    return InternalError(kNoDefinitionForId);
   }
   proxy->operandCount = 3;
   for (int i = 0; i < 3; ++i)
     if (!ReadWordOperand(op[i])) return 0;
-  if (!SameReference(op[0], op[2])) return InternalError(__LINE__);
+  // The compiler writes the control block twice, first and last.
+  if (!SameReference(op[0], op[2]))
+    return NotDecodable("is a timer or counter whose first and last operands differ");
   return 1;
 }

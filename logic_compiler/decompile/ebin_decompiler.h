@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
@@ -39,6 +40,10 @@ class EBin_DeCompiler : public CObject {
   virtual int DecodeNextInstruction(_InstructionProxy* proxy);
   // Decodes the next instruction and puts the read position back.
   int PeekNextInstruction(_InstructionProxy* proxy);
+  // After the instruction at offset `at` could not be read or built: error
+  // 8271 naming it, unless the decoder has reported what it found wrong in
+  // the file already (one report per file).
+  void ReportUnreadInstruction(DWORD at);
 
   // Operand readers shared with the generation-2 decoder.
   int ReadWordOperand(_OperandProxy*& operand);
@@ -60,18 +65,18 @@ class EBin_DeCompiler : public CObject {
   // helper's bit reader.
   int DecodeBitInstruction(_InstructionProxy* proxy, BYTE first);
 
-  // The internal-error procedure with this unit's name; returns 0.
-  int InternalError(int line);
-  // The same for a named reason, at the caller's line.
-  int InternalError(logic_compiler::Fault why,
-                    int line = __builtin_LINE());
+  // The internal-error procedure with this unit's name, for a named reason
+  // (decompile/ebin_decompiler_faults.h) at the caller's line; returns 0.
+  int InternalError(logic_compiler::Fault why, int line = __builtin_LINE());
   // Reports 8271 (the instruction runs past the end of the file) unless
   // count more bytes can be read at the read position; nonzero when they can.
   int Need(DWORD count);
-  // Reports 8271 (bytes no instruction of this code is written as, or an
-  // instruction cut by the file's end: the file is not one this compiler
-  // wrote) and returns 0.
-  int NotDecodable();
+  // Reports 8271, naming the instruction being decoded and what is wrong
+  // with it (`what`: bytes no instruction of this code is written as, an
+  // address in no memory area, the file's end inside it: the file is not
+  // one this compiler wrote), unless the file's damage was reported
+  // already; returns 0.
+  int NotDecodable(const std::string& what);
   int ReadByte(BYTE& value);
   int ReadWord(WORD& value);
 
@@ -83,6 +88,10 @@ class EBin_DeCompiler : public CObject {
   EBin_ErrorReporter* m_pReporter = nullptr;
   DWORD m_dwCodeStart = 0;
   DWORD m_dwFileSize = 0;
+  // Where the instruction being decoded begins.
+  DWORD m_dwInstructionAt = 0;
+  // The file's damage is on the console (8271 with what and where).
+  bool m_bDamageReported = false;
   DWORD m_adwTimerFunctionCode[3] = {};
   WORD m_awTimerType[3] = {};
   BYTE m_bHas24ByteHeader = 0;

@@ -3,13 +3,27 @@
 // selector operands, filler bytes, extension records for jumps and labels
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
-#include "decompile/ebin_decompiler.h"
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
-
+#include "decompile/ebin_blockfile_damage.h"
+#include "decompile/ebin_decompiler.h"
+#include "decompile/ebin_decompiler_faults.h"
 #include "lumo/gfile.h"
 
 namespace {
+
+using namespace logic_compiler::decoder_faults;
+using logic_compiler::damage::Byte;
+using logic_compiler::damage::Hex;
+
+// What a decoder finds wrong with bytes that no instruction is written as.
+std::string NoInstructionBegins(BYTE first) {
+  return "begins with " + Byte(first) + ", as no instruction does";
+}
+std::string NoInstructionHas(BYTE first, BYTE second) {
+  return "has " + Byte(second) + " after its first byte " + Byte(first) +
+         ", as no instruction does";
+}
 
 using logic_compiler::ebin_ids::kIdNop;
 using logic_compiler::ebin_ids::kIdAndBlock;
@@ -146,13 +160,15 @@ int EBin2_DeCompiler::SkipBytes(WORD count) {
   if (!Need(count)) return 0;
   for (WORD i = 0; i < count; ++i) {
     BYTE b = 0;
-    if (!m_pReader->ReadOneByte(b)) return InternalError(__LINE__);
+    if (!m_pReader->ReadOneByte(b)) return InternalError(kReadFailed);
   }
   return 1;
 }
 
 int EBin2_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
-  if (!proxy || !m_pReader) return InternalError(__LINE__);
+  if (!proxy) return InternalError(kNoProxy);
+  if (!m_pReader) return InternalError(kNotBound);
+  if (!m_pReader->GetFilePosition(m_dwInstructionAt)) return InternalError(kPositionUnknown);
   ClearOperandValueHighWords(proxy);
   BYTE first = 0;
   if (!ReadByte(first)) return 0;
@@ -161,7 +177,7 @@ int EBin2_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
 }
 
 int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE first) {
-  if (!proxy->operands[0] || !proxy->operands[1]) return InternalError(__LINE__);
+  if (!proxy->operands[0] || !proxy->operands[1]) return InternalError(kNoOperand);
   proxy->operandCount = 0;
   MoxInstrId id = 0;
   switch (first) {
@@ -190,24 +206,26 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
         else if (second == 0xF2)
           id = kIdLabelN;
         else
-          return NotDecodable();
+          return NotDecodable(NoInstructionHas(first, second));
       } else {
-        if (second != 0xF3 && second != 0x00) return NotDecodable();
+        if (second != 0xF3 && second != 0x00) return NotDecodable(NoInstructionHas(first, second));
         id = kIdMcrN;
       }
       if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
-      if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(__LINE__);
+      if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
+        return InternalError(kNoDefinitionForId);
       proxy->operandCount = 1;
       return 1;
     }
     default:  // 0x07 to 0x0F
-      return NotDecodable();
+      return NotDecodable(NoInstructionBegins(first));
   }
-  return m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ? 1 : InternalError(__LINE__);
+  return m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ? 1
+                                                                : InternalError(kNoDefinitionForId);
 }
 
 int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE first) {
-  if (!proxy->operands[0]) return InternalError(__LINE__);
+  if (!proxy->operands[0]) return InternalError(kNoOperand);
   proxy->operandCount = 1;
   switch (first >> 4) {
     case 0x7:
@@ -217,13 +235,13 @@ int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE 
         case 0x1:
           if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
           if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJumpN, proxy))
-            return InternalError(__LINE__);
+            return InternalError(kNoDefinitionForId);
           proxy->operandCount = 1;
           return 1;
         case 0x2:
           return DecodeJump(proxy);
         default:
-          return NotDecodable();
+          return NotDecodable(NoInstructionBegins(first));
       }
     case 0x8:
       return DecodeKvtc2FunctionOpcode(proxy, first);
@@ -239,14 +257,14 @@ int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE 
                                                       : kIdLabel;
           if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
           if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
-            return InternalError(__LINE__);
+            return InternalError(kNoDefinitionForId);
           proxy->operandCount = 1;
           return 1;
         }
         case 0x7:
           return DecodeHint(proxy);
         default:
-          return NotDecodable();
+          return NotDecodable(NoInstructionBegins(first));
       }
     default:
       return DecodeBitInstruction(proxy, first);
@@ -256,21 +274,21 @@ int EBin2_DeCompiler::DecodeKvtc2AddressedOpcode(_InstructionProxy* proxy, BYTE 
 int EBin2_DeCompiler::DecodeLabelPositionJump(_InstructionProxy* proxy) {
   WORD w = 0;
   if (!ReadWord(w)) return 0;
-  if (w == 0) return NotDecodable();
-  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJumpN, proxy)) return InternalError(__LINE__);
+  if (w == 0) return NotDecodable("is a jump to label position 0, which no label has");
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJumpN, proxy))
+    return InternalError(kNoDefinitionForId);
   DWORD saved = 0;
-  if (!m_pReader->GetFilePosition(saved)) return InternalError(__LINE__);
+  if (!m_pReader->GetFilePosition(saved)) return InternalError(kPositionUnknown);
   // A position before the label base or outside the file is a damaged file.
   const long long p =
       static_cast<long long>(w) - kLabelPositionBase + m_pHelper->GetSoftwareHeaderSize() + 2;
-  if (p < 0 || p + 2 > static_cast<long long>(m_dwFileSize)) {
-    if (m_pReporter) m_pReporter->ReportError(logic_compiler::ebin_ids::kErrUnrecognisedFile);
-    return 0;
-  }
+  if (p < 0 || p + 2 > static_cast<long long>(m_dwFileSize))
+    return NotDecodable("is a jump to label position " + Hex(w) +
+                        ", whose label number lies outside the file");
   WORD label = 0;
   if (!m_pReader->SetFilePosition(static_cast<DWORD>(p)) ||
       !m_pReader->ReadTwoByteWordByteSwapped(label) || !m_pReader->SetFilePosition(saved))
-    return InternalError(__LINE__);
+    return InternalError(kReadFailed);
   proxy->operandCount = 1;
   return SetConstantOperand(proxy->operands[0], label);
 }
@@ -279,41 +297,55 @@ int EBin2_DeCompiler::DecodeJump(_InstructionProxy* proxy) {
   WORD skipped = 0;
   BYTE record = 0;
   if (!ReadWord(skipped) || !ReadByte(record)) return 0;
-  if (record != kJumpLabelRecord) return NotDecodable();
+  if (record != kJumpLabelRecord)
+    return NotDecodable("is a jump followed by " + Byte(record) + ", not by its label record " +
+                        Byte(kJumpLabelRecord));
   if (!ReadWordConstantOperand(proxy->operands[0])) return 0;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJump, proxy)) return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdJump, proxy))
+    return InternalError(kNoDefinitionForId);
   proxy->operandCount = 1;
   return 1;
 }
 
 int EBin2_DeCompiler::DecodeHint(_InstructionProxy* proxy) {
-  if (!proxy->operands[1]) return InternalError(__LINE__);
+  if (!proxy->operands[1]) return InternalError(kNoOperand);
   BYTE code = 0, a2 = 0, lead = 0, a1 = 0, a0 = 0;
   if (!ReadByte(code) || !ReadByte(a2) || !ReadByte(lead)) return 0;
-  if (lead != kHintLead) return NotDecodable();
+  if (lead != kHintLead)
+    return NotDecodable("is a hint record whose fourth byte is " + Byte(lead) + ", not " +
+                        Byte(kHintLead));
   if (!ReadByte(a1) || !ReadByte(a0)) return 0;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdHint, proxy) ||
-      !SetConstantOperand(proxy->operands[0], code))
-    return InternalError(__LINE__);
+  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdHint, proxy))
+    return InternalError(kNoDefinitionForId);
+  if (!SetConstantOperand(proxy->operands[0], code)) return 0;
   const DWORD address = DWORD{a2} * 65536u + DWORD{a1} * 256u + a0;
   if (!m_pHelper->DecipherWordOffsetFromPlc(proxy->operands[1], address))
-    return InternalError(__LINE__);
+    return NotDecodable("is a hint record whose address (" + Hex(address) +
+                        ") lies in no memory area");
   proxy->operandCount = 2;
   return 1;
 }
 
 int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
-  if (!operand) return InternalError(__LINE__);
+  if (!operand) return InternalError(kNoOperand);
+  if (!m_pReader) return InternalError(kNotBound);
   BYTE s = 0;
   WORD w = 0;
+  DWORD at = 0;
+  if (!m_pReader->GetFilePosition(at)) return InternalError(kPositionUnknown);
   if (!ReadByte(s) || !ReadWord(w)) return 0;
+  const auto noArea = [&](DWORD address) {
+    return NotDecodable("has an operand at offset " + Hex(at) + " whose address (" + Hex(address) +
+                        ") lies in no memory area");
+  };
   if (s == 0 || (s & 0x0F) == 1) {
-    if (!m_pHelper->DecipherWordOffsetFromPlc(operand, DWORD{s} * 65536u + w))
-      return NotDecodable();
-    return 1;
+    const DWORD address = DWORD{s} * 65536u + w;
+    return m_pHelper->DecipherWordOffsetFromPlc(operand, address) ? 1 : noArea(address);
   }
-  if ((s & 0x0F) != 2) return NotDecodable();
-  if (!m_pHelper->DecipherWordOffsetFromPlc(operand, w)) return NotDecodable();
+  if ((s & 0x0F) != 2)
+    return NotDecodable("has an operand at offset " + Hex(at) + " whose selector " + Byte(s) +
+                        " no operand is written with");
+  if (!m_pHelper->DecipherWordOffsetFromPlc(operand, w)) return noArea(w);
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area)) {
     // A bit, one bit wide (the word it was read from named its byte).
     operand->kind = PROXY_OP_BOOL;
@@ -331,10 +363,10 @@ int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE f
   if (!Need(2)) return 0;
   if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
       code == 0xFFFFFFFFu)
-    return NotDecodable();
+    return InternalError(kReadFailed);
   const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
   if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
-    return NotDecodable();
+    return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
   const int rule = m_pHelper->GetProxyRuleType(proxy);
   _OperandProxy** op = proxy->operands;
   Shape shape{};
@@ -345,33 +377,34 @@ int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE f
   switch (rule) {
     case kRuleKvtc2Counter:  // W into 1, W into 0
       proxy->operandCount = 2;
-      if (!op[0] || !op[1]) return InternalError(__LINE__);
+      if (!op[0] || !op[1]) return InternalError(kNoOperand);
       return ReadWordOperand(op[1]) && ReadWordOperand(op[0]);
     case kRuleKvtc2MoveBool:  // S W S, filler
       proxy->operandCount = 3;
-      if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+      if (!op[0] || !op[1] || !op[2]) return InternalError(kNoOperand);
       return ReadSelectorOperand(op[0]) && ReadWordOperand(op[1]) && ReadSelectorOperand(op[2]) &&
              SkipBytes(1);
     case kRuleKvtc2ShiftRegisterBit:  // S S W S
       proxy->operandCount = 4;
       for (int i = 0; i < 4; ++i)
-        if (!op[i]) return InternalError(__LINE__);
+        if (!op[i]) return InternalError(kNoOperand);
       return ReadSelectorOperand(op[0]) && ReadSelectorOperand(op[1]) && ReadWordOperand(op[2]) &&
              ReadSelectorOperand(op[3]);
     case kRuleKvtc2ArrayMoveBool:  // S W W W W S
       proxy->operandCount = 6;
       for (int i = 0; i < 6; ++i)
-        if (!op[i]) return InternalError(__LINE__);
+        if (!op[i]) return InternalError(kNoOperand);
       if (!ReadSelectorOperand(op[0])) return 0;
       for (int i = 1; i <= 4; ++i)
         if (!ReadWordOperand(op[i])) return 0;
       return ReadSelectorOperand(op[5]);
     case kRuleKvtc2Timer:  // W into 2, 1, 0; two counted; filler
       proxy->operandCount = 2;
-      if (!op[0] || !op[1] || !op[2]) return InternalError(__LINE__);
+      if (!op[0] || !op[1] || !op[2]) return InternalError(kNoOperand);
       return ReadWordOperand(op[2]) && ReadWordOperand(op[1]) && ReadWordOperand(op[0]) &&
              SkipBytes(1);
     default:  // 76 and every rule without a generation-2 form
-      return NotDecodable();
+      return NotDecodable("has the function code " + Hex(code) +
+                          ", whose instruction has no generation-2 form");
   }
 }

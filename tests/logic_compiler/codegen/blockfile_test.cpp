@@ -9,6 +9,7 @@
 
 #include "base/ebin_checksumcalc.h"
 #include "codegen/codegen_fixture.h"
+#include "codegen/ebin_compiler_faults.h"
 
 namespace {
 
@@ -292,18 +293,25 @@ TEST(BlockFile, BlockTypes) {
 }
 
 TEST(BlockFile, Refusals) {
+  namespace faults = logic_compiler::encoder_faults;
   Codegen g(1);
   EXPECT_EQ(g.encoder().WriteBlockHeader(1, 0, 0), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kUnknownLanguage.text);
   EXPECT_EQ(g.encoder().WriteBlockHeader(1, 4, 0), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kUnknownLanguage.text);
   EXPECT_EQ(g.encoder().WriteBlockHeader(0xFFFFFFFF, 1, 0), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kPlcTypeNotAttached.text);
   EXPECT_TRUE(g.Data().empty());
   EXPECT_EQ(g.encoder().WriteNobHeader(nullptr), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoRungMapWriter.text);
   EXPECT_EQ(g.encoder().FinalizeNobFile(nullptr, 1), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoRungMapWriter.text);
   // A jump whose label was never placed fails the finalisation.
   Codegen j(1);
   ASSERT_EQ(j.encoder().WriteBlockHeader(1, 2, 0), 1);
   ASSERT_EQ(j.Compile(26, {Const(9)}), 1);
   EXPECT_EQ(j.encoder().FinalizeBlockHeader(65536), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kFixupFailed.text);
 }
 
 TEST(BlockFile, AttachRestartsTheBlock) {
@@ -315,6 +323,7 @@ TEST(BlockFile, AttachRestartsTheBlock) {
   EXPECT_EQ(g.Count(), 0u);
   EXPECT_EQ(g.helper().GetHighestReferenceUsedArray()[2], 0u);
   EXPECT_EQ(g.encoder().AttachOutputFile(nullptr, 1), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::encoder_faults::kNoLogicFile.text);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // through label positions, selector operands, timers and the refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "decompile/decompile_fixture.h"
+#include "decompile/ebin_decompiler_faults.h"
 
 namespace {
 
@@ -147,9 +150,18 @@ TEST(Kvtc3Decoder, TimersByCodeAndType) {
 
 TEST(Kvtc3Decoder, Refusals) {
   sorn::ConsoleRecorder console;
+  // A byte no record begins with: error 8271 naming it and its place.
   for (Bytes b : {Bytes{0x07}, Bytes{0x0A}, Bytes{0x0F}}) {
+    console.clear();
     DecoderRig rig(1, b);
     EXPECT_EQ(rig.Next(), 0) << int{b[0]};
+    ASSERT_EQ(console.lines().size(), 1u);
+    char first[8];
+    std::snprintf(first, sizeof first, "0x%02X", b[0]);
+    EXPECT_EQ(console.lines().front().text,
+              std::string("The file is not a recognised block file: the instruction at offset "
+                          "0x0 (code offset 0x0) begins with ") +
+                  first + ", as no instruction does.");
   }
   for (Bytes b : {Bytes{0x70, 0, 0}, Bytes{0xF3, 0, 0}}) {
     console.clear();
@@ -169,6 +181,33 @@ TEST(Kvtc3Decoder, Refusals) {
   }
   DecoderRig empty(1, {});
   EXPECT_TRUE(empty.AtEnd());
+}
+
+// States no input brings about, reached through the decoder's members:
+// each is named by its reason.
+TEST(Decoders, InternalFailuresNameTheirReason) {
+  namespace faults = logic_compiler::decoder_faults;
+  {
+    DecoderRig rig(1, {0x01});
+    CMemFile other;
+    EXPECT_EQ(rig.decoder().BeginDecode(&other, 0, 0), 0);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kAlreadyBound.text);
+    EXPECT_EQ(rig.decoder().SetReadPosition(2), 0);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kPositionOutsideInput.text);
+    EXPECT_EQ(rig.decoder().PeekNextInstruction(nullptr), 0);
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoProxy.text);
+  }
+  HCpuDefinition* cpu = SornGetCpuDefinitionForPlcType(1);
+  ASSERT_NE(cpu, nullptr);
+  EBin_Compile_Helper helper(cpu->GetInstructionSet(), 1);
+  ASSERT_EQ(helper.Initialize(1), 1);
+  EBin_ErrorReporter reporter;  // a fresh run: no fault yet
+  EBin_DeCompiler unbound(&helper);
+  DWORD at = 0;
+  EXPECT_EQ(unbound.GetReadPosition(at), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNotBound.text);
+  EXPECT_EQ(unbound.BeginDecode(nullptr, 0, 0), 0);
+  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoInput.text);
 }
 
 TEST(Kvtc2Decoder, BasicForms) {

@@ -407,13 +407,21 @@ TEST(DecompileCBlock, ImageSizesAndRefusals) {
     unsigned pages, lastPage;
     std::size_t fileImage;
     std::size_t stored;  // 0: refused with 8271
+    const char* what;    // the refusal's detail (the image header is at 0x90)
   };
   const Case cases[] = {
-      {3, 0, 1536, 1536},   {3, 100, 1200, 1124},
-      {3, 100, 1124, 1124}, {0, 100, 600, 0},  // no pages: about 4 GB by the page formula
-      {3, 512, 2000, 0},                       // a last page of 512 bytes or more
-      {3, 0, 1535, 0},                         // runs past the end of the file
-      {1, 0, 20, 0},                           // the image header itself is cut off
+      {3, 0, 1536, 1536, ""},
+      {3, 100, 1200, 1124, ""},
+      {3, 100, 1124, 1124, ""},
+      // No pages: about 4 GB by the page formula.
+      {0, 100, 600, 0, "the image header's page count at offset 0x94 is 0, not 1 or more"},
+      {3, 512, 2000, 0, "the image header's last-page count at offset 0x92 is 512, not below 512"},
+      // Runs past the end of the file (144 + 1535 bytes).
+      {3, 0, 1535, 0,
+       "the image the header at offset 0x90 describes ends at offset 0x690, past the file's end "
+       "(0x68F)"},
+      // The 28-byte image header itself is cut off.
+      {1, 0, 20, 0, "the external C image header ends at offset 0xAC, past the file's end (0xA4)"},
   };
   for (const auto& c : cases) {
     ProjectDir p;
@@ -429,6 +437,10 @@ TEST(DecompileCBlock, ImageSizesAndRefusals) {
     } else {
       EXPECT_EQ(r, 0) << c.pages << "/" << c.lastPage;
       EXPECT_TRUE(Posted(console, 8271)) << c.pages << "/" << c.lastPage;
+      for (const auto& l : console.lines())
+        if (l.code == 8271)
+          EXPECT_EQ(l.text,
+                    std::string("The file is not a recognised block file: ") + c.what + ".");
     }
   }
 }

@@ -137,7 +137,11 @@ TEST(DecompileHost, ADamagedConstantOrNoPlaceToWriteLeavesNothing) {
   const std::string pdt = h.Path("ORIG", "pdt"), target = h.Path("BACK", "txt");
   NotANumber(pdt);
 
-  const std::string refusal = pdt + ": error 8271: The file is not a recognised block file.";
+  // The refusal names the instruction that holds the damage (the load of
+  // the constant that is not a number), by its offset.
+  const std::string refusal = pdt +
+                              ": error 8271: The file is not a recognised block file: the "
+                              "instruction at offset 0x";
   testing::internal::CaptureStderr();
   EXPECT_EQ(Decompile({"--cpu", "MOX-1L", "-o", target, pdt}), 1);
   std::string err = testing::internal::GetCapturedStderr();
