@@ -317,6 +317,46 @@ def known_entry_gone(c):
     return "no longer calls NoSuchHelper: drop its entry from KNOWN"
 
 
+def room_member(copy, folder):
+    """A member declared with a room that does not take in FOLDER, and
+    that no file of FOLDER names today."""
+    tree = lc.Tree(copy.top, "logic_compiler")
+    owners, _ = tree.rooms()
+    for name, (places, _) in sorted(owners.items()):
+        if folder + "/" not in places and not any(
+                key[2].startswith(folder + "/") and key[3] == name for key in lc.KNOWN):
+            return name
+    raise SystemExit(f"self-test: no member of a room outside {folder}/")
+
+
+def use_of_another_room(c):
+    name = room_member(c, "vesk/report")
+    c.into_body(c.first("logic_compiler/vesk/report"), f"  (void){name};")
+    return f"uses {name}, the state of"
+
+
+def room_member_in_words(c):
+    name = room_member(c, "vesk/report")
+    c.into_body(c.first("logic_compiler/vesk/report"),
+                f"  const char* probe = \"{name}\";  // {name}")
+
+
+def use_in_its_own_room(c):
+    tree = lc.Tree(c.top, "logic_compiler")
+    owners, _ = tree.rooms()
+    name, folder = next((n, p) for n, (places, _) in sorted(owners.items())
+                        for p in sorted(places) if p.endswith("/") and p != "vesk/")
+    c.into_body(c.first("logic_compiler/" + folder.rstrip("/")), f"  (void){name};")
+
+
+def room_that_names_nothing(c):
+    h = "logic_compiler/vesk/evesk_compiler.h"
+    text = c.read(h)
+    at = text.index("// room: ") + len("// room: ")
+    c.write(h, text[:at] + "vesk/nowhere/ " + text[at:])
+    return "names vesk/nowhere/, which is no folder or file of the library"
+
+
 CHANGES = [(library, what, include_change(library, *rest)) for library, what, *rest in INCLUDES] + [
     ("logic_compiler", "a qualified member call of a higher folder on its own line",
      qualified_member_call),
@@ -344,6 +384,10 @@ CHANGES = [(library, what, include_change(library, *rest)) for library, what, *r
     ("logic_compiler", "a row without sources", row_without_sources),
     ("logic_compiler", "the table's heading is not where TABLE_AT says", table_moved),
     ("logic_compiler", "an allowed violation that is gone", known_entry_gone),
+    ("logic_compiler", "a use of another room's state", use_of_another_room),
+    ("logic_compiler", "a room's state named in a string and a comment", room_member_in_words),
+    ("logic_compiler", "a use of a room's state inside its room", use_in_its_own_room),
+    ("logic_compiler", "a room that names no folder of the library", room_that_names_nothing),
 ]
 
 

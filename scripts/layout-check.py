@@ -47,6 +47,13 @@ rooms that define it). A member or free function declared in one folder's
 header and defined in another folder is refused too, but for the spread
 classes and functions of SPREAD.
 
+A class member declared with a trailing "// room: PATH..." comment is state
+that its room owns: PATHs are relative to the library's folder, a folder
+ending in "/" (its own files, not its sub-folders'), else a file. The
+member's name may stand only in those files and in the header that declares
+it; a use anywhere else in the library is refused (another room asks the
+owner through its members). A room path that names nothing is refused too.
+
 Every folder of the library holding sources must be in the table and every
 row must hold sources. The violations of today's tree stand in KNOWN, one
 entry each with its reason; an entry that no longer applies is refused too,
@@ -95,13 +102,18 @@ _VESK_HEADER = ("declared in the vesk/ class headers, defined in the vesk/ folde
 _INSTALLED_COMMAND = ("the description road of logicc vesk-pdt/vesk-ext lives in host/, but the "
                       "installed header vesk/evesk_compiler.h declares its entry points and the "
                       "shared library carries them for programs that call them")
+_BOXES_STEP_THE_WALK = ("the function boxes push and pop the rung walk's path stack, look at its "
+                        "branch stack, clear its processed mark and patch the open FOR loop "
+                        "through the ladder's record: each step moves into EVeskRungWalk, the "
+                        "interface the boxes own and vesk/ladder/ implements")
 _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined by the "
                "preprocessor in lex/")
 
 # Today's violations, each to be mended where its code moves: (library,
 # kind, file, name): why. "includes": FILE includes NAME; "calls": FILE calls
 # NAME, which no row FILE may use defines; "defines": FILE defines NAME, which
-# a header of another folder declares. An entry that no longer applies is
+# a header of another folder declares; "uses": FILE names NAME, a member that
+# another room owns. An entry that no longer applies is
 # refused: drop it when its code has moved.
 KNOWN = {
     ("logic_compiler", "includes", "vesk/evesk_compiler.h", "vesk/files/evesk_compiler_files_inline.h"): _INLINE_HEADERS,
@@ -135,10 +147,16 @@ KNOWN = {
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "FBProxyFromHVariableEntry::Get"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::CSDFromHVariableEntry"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::Get"): _VESK_HEADER,
+    ("logic_compiler", "uses", "vesk/boxes/evesk_compiler_functions.cpp", "m_ladder"): _BOXES_STEP_THE_WALK,
+    ("logic_compiler", "uses", "vesk/boxes/evesk_compiler_functions_io.cpp", "m_ladder"): _BOXES_STEP_THE_WALK,
     ("script_compiler", "defines", "lex/preprocessor.cpp", "pvrc::Predefined::bind"): _PREDEFINED,
 }
 
 HEADER_SUFFIXES = (".h", ".inc")
+# A member declaration with its room: "Type m_name;  // room: a/ b/c.cpp"
+# (an initialiser in braces or after "=" may stand before the ";").
+ROOM = re.compile(r"^[^/\n]*?\b([A-Za-z_]\w*)\s*(?:\[[^\]\n]*\]\s*)?"
+                  r"(?:\{[^{}\n]*\}|=[^;\n]*)?;\s*//\s*room:(.*)$")
 SOURCE_SUFFIXES = (".cpp",) + HEADER_SUFFIXES
 
 
@@ -947,6 +965,50 @@ class Tree:
                 yield ("calls", shown, name, call.line,
                        f"calls {name} of {owner.name}, which {row.name} does not use")
 
+    def rooms(self):
+        """The members declared with a room: name -> (the files and folders
+        that may name it, the headers that declare it), and the problems of
+        the declarations."""
+        owners, problems = {}, []
+        for shown in self.rows:
+            if not shown.endswith(HEADER_SUFFIXES):
+                continue
+            text = (self.top / shown).read_text(encoding="utf-8", errors="replace")
+            for number, line in enumerate(text.split("\n"), 1):
+                m = ROOM.match(line)
+                if not m:
+                    continue
+                paths = m.group(2).split()
+                places, headers = owners.setdefault(m.group(1), (set(), set()))
+                headers.add(shown)
+                if not paths:
+                    problems.append((shown, number, f"the room of {m.group(1)} names no path"))
+                for path in paths:
+                    if not (self.root / path.rstrip("/")).exists() or path.endswith("/") \
+                            != (self.root / path.rstrip("/")).is_dir():
+                        problems.append((shown, number, f"the room of {m.group(1)} names "
+                                         f"{path}, which is no folder or file of the library"))
+                    places.add(path)
+        return owners, problems
+
+    def room_problems(self):
+        owners, problems = self.rooms()
+        self.problems.extend(problems)
+        for shown in self.rows:
+            relative = shown.split("/", 1)[1]
+            folder = relative.rsplit("/", 1)[0] + "/" if "/" in relative else ""
+            seen = set()
+            for kind, text, line in self.files[shown][0].tokens:
+                if kind != "id" or text not in owners or (text, line) in seen:
+                    continue
+                places, headers = owners[text]
+                if shown in headers or relative in places or folder in places:
+                    continue
+                seen.add((text, line))
+                yield ("uses", shown, text, line,
+                       f"uses {text}, the state of {' '.join(sorted(places))} "
+                       f"(declared in {', '.join(sorted(headers))}): ask its owner")
+
     def spread_problems(self):
         for shown, row in self.rows.items():
             for d in self.files[shown][1].definitions:
@@ -986,7 +1048,8 @@ def check(top, library, counts=None):
         return problems
     counts = collections.Counter() if counts is None else counts
     found = list(tree.include_problems()) + list(tree.call_problems(counts)) \
-        + list(tree.spread_problems())
+        + list(tree.spread_problems()) + list(tree.room_problems())
+    problems = list(tree.problems)
     used = set()
     for kind, shown, name, line, text in found:
         key = (library, kind, shown.split("/", 1)[1], name)

@@ -67,104 +67,76 @@ void ReleaseAndNull(I*& p) {
 
 }  // namespace
 
-EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator)
-    : m_coordinator(coordinator) {
-  m_document = TolvFldMgrHelper::GetTolvDocument();
-  if (m_document) m_symbolics = Query<ITolvSymbolics>(m_document, IID_ITolvSymbolics).Detach();
+EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator) {
+  m_host.coordinator = coordinator;
+  m_host.document = TolvFldMgrHelper::GetTolvDocument();
+  if (m_host.document)
+    m_host.symbolics = Query<ITolvSymbolics>(m_host.document, IID_ITolvSymbolics).Detach();
 }
 
 EVesk_Compiler::~EVesk_Compiler() {
   // The writer goes first: it works on the code file.
-  m_codeWriter.reset();
-  m_codeFile.reset();
-  m_labels.clear();
-  if (m_outputPane != -1) {
-    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
-      window->ClosePane(m_outputPane);
-    m_outputPane = -1;
-  }
-  ReleaseAndNull(m_symbolics);
-  ReleaseAndNull(m_featureUsage);
-  ReleaseAndNull(m_document);
+  m_code.codeWriter.reset();
+  m_code.codeFile.reset();
+  closeOutputPane();
+  ReleaseAndNull(m_host.symbolics);
+  ReleaseAndNull(m_host.featureUsage);
+  ReleaseAndNull(m_host.document);
 }
 
 void EVesk_Compiler::ResetBlockState() {
-  // Everything a previous block left behind: labels, rung starts, MCRs,
-  // loops, jumps, paths and data flow belong to that block only.
-  m_labels.clear();
-  m_rungStarts.RemoveAll();
-  m_pendingEndMcrNames.RemoveAll();
-  m_endMcrNameKeys.clear();
-  m_openMcrs.clear();
-  m_pendingEndMcrs.clear();
-  m_pathStack.clear();
-  m_branchStack.clear();
-  m_shortCircuitStack.clear();
-  m_pendingJumps.clear();
-  m_closedForLoops.clear();
-  m_openForLoops.clear();
-  m_producedDataFlows.clear();
-  m_pendingDataFlows.clear();
-  m_inOutPatchPositions.clear();
-  m_ilInOutTemps.clear();
-  m_ilLabelOffsets.RemoveAll();
-  m_ilPendingJumps.clear();
-  m_abortRung = false;
-  m_currentRung = -1;
-  m_calledBlockIndex = -1;
-  m_contCoilRow = m_contCoilColumn = m_contCoilRung = -1;
-  m_blockFileSize = 0;
+  // Nothing a previous block left behind is the next one's: the rooms that
+  // every block uses start here (the block file's with forgetBlockFile),
+  // the ladder's, the boxes' and the IL's where their walk begins.
+  m_block.currentRung = -1;
 }
 
 void EVesk_Compiler::Initialize(bool) {
-  m_errorsBeforeBlock = m_coordinator ? m_coordinator->errorCount : 0;
+  m_block.errorsBeforeBlock = m_host.coordinator ? m_host.coordinator->errorCount : 0;
   try {
     OpenOutputPane();
-    if (m_codeFile) {
-      m_codeFile->Close();
-      m_codeFile.reset();
+    if (m_code.codeFile) {
+      m_code.codeFile->Close();
+      m_code.codeFile.reset();
     }
-    m_codeWriter.reset();
-    m_codeFile = std::make_unique<CMemFile>(kCodeFileGrowth);
-    m_codeWriter = std::make_unique<GFileReaderWriter>(m_codeFile.get());
+    m_code.codeWriter.reset();
+    m_code.codeFile = std::make_unique<CMemFile>(kCodeFileGrowth);
+    m_code.codeWriter = std::make_unique<GFileReaderWriter>(m_code.codeFile.get());
 
-    m_helper.reset();
-    m_helper = std::make_unique<EBin_Compile_Helper>(SornGetInstructionSet(), 0);
-    m_helper->Initialize(1);
+    m_host.helper.reset();
+    m_host.helper = std::make_unique<EBin_Compile_Helper>(SornGetInstructionSet(), 0);
+    m_host.helper->Initialize(1);
 
-    m_blockFileCRC = 0;
-    m_byteCount = 0;
-    m_dataFlowHighWater = 0;
-    m_dataFlowTop = 0;
-    m_diagnosticReference = false;
-    m_dataFlowOnPath = false;
-    m_isParameterized = false;
-    m_isFunctionBlock = false;
-    m_extendedHeader = false;
-    m_fixups.RemoveAll();
-    if (m_featureTexts) m_featureTexts->symbolic.ForgetAnswers();
+    forgetBlockFile();
+    m_code.byteCount = 0;
+    m_block.temporaryBytes = 0;
+    m_block.diagnosticReference = false;
+    m_block.isParameterized = false;
+    m_block.isFunctionBlock = false;
+    m_block.extendedHeader = false;
+    if (auto* texts = keptFeatureTexts()) texts->symbolic.ForgetAnswers();
     ResetBlockState();
 
-    m_blockType = VESK_BLOCK_LADDER;
-    EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+    m_block.type = VESK_BLOCK_LADDER;
+    EBlockDoc* block = m_host.coordinator ? m_host.coordinator->pBlockDoc : nullptr;
     if (block && block->GetHeader()) {
       if (auto* basic = static_cast<EBasicProp*>(block->GetHeader()->GetProperties(PROP_BASIC)))
-        m_blockType = static_cast<blockType>(basic->GetBlockType());
+        m_block.type = static_cast<blockType>(basic->GetBlockType());
     }
-    const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-    m_blockNameW = std::u16string();
+    const char* name = m_host.coordinator ? m_host.coordinator->blockName.GetString() : "";
+    m_block.blockNameW = std::u16string();
     {
       Bstr wide(name);
-      m_blockNameW.assign(wide.get(), SysStringLen(wide.get()));
+      m_block.blockNameW.assign(wide.get(), SysStringLen(wide.get()));
     }
 
-    m_targetX = false;
-    if (m_document) {
+    m_block.targetX = false;
+    if (m_host.document) {
       Bstr wide(name);
       BSTR text = nullptr;
-      if (SUCCEEDED(m_document->GetTargetIdentifier(wide.get(), &text)) && text) {
+      if (SUCCEEDED(m_host.document->GetTargetIdentifier(wide.get(), &text)) && text) {
         std::string id = TakeBstr(text);
-        m_targetX = id.compare(0, 4, "VXQ#") == 0 && id.size() > 29 && id[29] == 'X';
+        m_block.targetX = id.compare(0, 4, "VXQ#") == 0 && id.size() > 29 && id[29] == 'X';
       }
     }
     initializePIT();
@@ -176,21 +148,21 @@ void EVesk_Compiler::Initialize(bool) {
 bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long& crc,
                                 unsigned long& size, bool quiet) {
   highestL = highestP = 0;
-  if (m_helper) {
-    if (const DWORD* t = m_helper->GetHighestReferenceUsedArray()) {
+  if (m_host.helper) {
+    if (const DWORD* t = m_host.helper->GetHighestReferenceUsedArray()) {
       highestL = static_cast<short>(t[20] & 0xFFFF);
       highestP = static_cast<short>(t[21] & 0xFFFF);
     }
   }
-  crc = m_blockFileCRC;
-  size = m_blockFileSize;
+  crc = BlockFileCRC();
+  size = BlockFileSize();
   if (!quiet) {
     CString line = FormatModuleMessage(ebin_ids::kMessageBlockSize, "Block size: %u bytes.", "i",
-                                       static_cast<int>(m_blockFileSize));
-    const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-    unsigned id = m_blockType == VESK_BLOCK_TYPE_8   ? ebin_ids::kMessageInFunctionBlock
-                  : m_blockType == VESK_BLOCK_TYPE_9 ? ebin_ids::kMessageInStructuredText
-                                                     : ebin_ids::kMessageInBlock;
+                                       static_cast<int>(BlockFileSize()));
+    const char* name = m_host.coordinator ? m_host.coordinator->blockName.GetString() : "";
+    unsigned id = m_block.type == VESK_BLOCK_TYPE_8   ? ebin_ids::kMessageInFunctionBlock
+                  : m_block.type == VESK_BLOCK_TYPE_9 ? ebin_ids::kMessageInStructuredText
+                                                      : ebin_ids::kMessageInBlock;
     line += FormatPositional(id, " in block %1", {CString(name)});
     WritePaneLine(line);
   }
@@ -201,44 +173,45 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
 
 bool EVesk_Compiler::writeBytesSlow(const void* data, unsigned length, bool direct) {
   if (!direct) {
-    if (m_discardOutput) return true;
-    if (m_stagingBuffer) {
-      if (m_stagingOverflow || length > m_stagingCapacity - m_stagingUsed) {
-        m_stagingOverflow = true;
+    if (m_staging.discardOutput) return true;
+    if (m_staging.stagingBuffer) {
+      if (m_staging.stagingOverflow || length > m_staging.stagingCapacity - m_staging.stagingUsed) {
+        m_staging.stagingOverflow = true;
         return false;
       }
-      if (length) std::memcpy(m_stagingBuffer + m_stagingUsed, data, length);
-      m_stagingUsed += length;
+      if (length) std::memcpy(m_staging.stagingBuffer + m_staging.stagingUsed, data, length);
+      m_staging.stagingUsed += length;
       return true;
     }
   }
-  if (!m_codeWriter || (length && !data)) return false;
-  if (!m_codeWriter->WriteByteBuffer(data, length)) return false;
-  m_byteCount += length;
+  if (!m_code.codeWriter || (length && !data)) return false;
+  if (!m_code.codeWriter->WriteByteBuffer(data, length)) return false;
+  m_code.byteCount += length;
   return true;
 }
 
 bool EVesk_Compiler::RemoveLastByte(unsigned char* removed) {
-  if (m_stagingBuffer || m_discardOutput) {
-    if (m_discardOutput || m_stagingUsed == 0) return false;
-    --m_stagingUsed;
-    if (removed) *removed = m_stagingBuffer[m_stagingUsed];
+  if (m_staging.stagingBuffer || m_staging.discardOutput) {
+    if (m_staging.discardOutput || m_staging.stagingUsed == 0) return false;
+    --m_staging.stagingUsed;
+    if (removed) *removed = m_staging.stagingBuffer[m_staging.stagingUsed];
     return true;
   }
-  if (m_byteCount == 0 || !m_codeWriter || !m_codeWriter->CurrentFile()) return false;
+  if (m_code.byteCount == 0 || !m_code.codeWriter || !m_code.codeWriter->CurrentFile())
+    return false;
   DWORD position = 0;
-  if (!m_codeWriter->GetFilePosition(position)) return false;
-  const bool atEnd = position == m_codeFile->GetLength();
-  if (!m_codeWriter->MoveBackXBytes(1)) return false;
+  if (!m_code.codeWriter->GetFilePosition(position)) return false;
+  const bool atEnd = position == m_code.codeFile->GetLength();
+  if (!m_code.codeWriter->MoveBackXBytes(1)) return false;
   if (removed) {
     BYTE b = 0;
-    if (!m_codeWriter->ReadOneByte(b) || !m_codeWriter->MoveBackXBytes(1)) return false;
+    if (!m_code.codeWriter->ReadOneByte(b) || !m_code.codeWriter->MoveBackXBytes(1)) return false;
     *removed = b;
   }
   // The next write replaces the byte; at the end of the code it is cut
   // off so that the code's length no longer counts it.
-  if (atEnd) m_codeFile->SetLength(position - 1);
-  --m_byteCount;
+  if (atEnd) m_code.codeFile->SetLength(position - 1);
+  --m_code.byteCount;
   return true;
 }
 
@@ -267,8 +240,8 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
   bool ok = WriteByteBuffer(bytes, count + 1, false);
   if (size == 8) {
     CString context = TolvFldMgrHelper::GetTolvBlockContextString(
-        7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
-    usingFeature(69, BlockIndex(), context, m_blockType);
+        7, m_host.coordinator ? m_host.coordinator->blockName.GetString() : "", true);
+    usingFeature(69, BlockIndex(), context, m_block.type);
   }
   return ok;
 }

@@ -35,20 +35,20 @@
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
 // kept per thing; a reader who knows the other name finds it here:
-//   m_byteCount          the code byte counter
-//   m_flowDepth          the power-flow stack depth
-//   m_heldFlowDepth      the branch stack depth (held flows)
-//   m_dataFlowTop        the per-rung data-flow counter
-//   m_dataFlowHighWater  the temporary memory size written into the header
-//   m_isFunctionBlock    the UDFB flag (block subtype 2)
-//   m_instanceAccessLevel  the by-value member check level (target setting)
-//   m_strictPrivateAccess  the private-member access setting
-//   m_dataFlowOnPath     the data-flow-pending flag
-//   m_producedDataFlows  the data-flow stack: the produced data-flow values
-//                        (VESK_DF_RECORD; the ladder walk's half calls one a
-//                        pending data-flow entry)
-//   m_pendingDataFlows   the values waiting for a box (VESK_PENDING_DF_ENTRY)
-//   m_inOutPatchPositions  the in-out patch queue
+//   m_code.byteCount               the code byte counter
+//   m_ladder.flowDepth             the power-flow stack depth
+//   m_ladder.heldFlowDepth         the branch stack depth (held flows)
+//   m_boxes.dataFlowTop            the per-rung data-flow counter
+//   m_block.temporaryBytes         the temporary memory size written into the header
+//   m_block.isFunctionBlock        the UDFB flag (block subtype 2)
+//   m_files.instanceAccessLevel    the by-value member check level (target setting)
+//   m_files.strictPrivateAccess    the private-member access setting
+//   m_boxes.dataFlowOnPath         the data-flow-pending flag
+//   m_boxes.producedDataFlows      the data-flow stack: the produced data-flow values
+//                                  (VESK_DF_RECORD; the ladder walk's half calls one a
+//                                  pending data-flow entry)
+//   m_boxes.pendingDataFlows       the values waiting for a box (VESK_PENDING_DF_ENTRY)
+//   m_boxes.inOutPatchPositions    the in-out patch queue
 //
 // Output files are written to a temporary name beside their final name and
 // renamed into place only when every file of the block was written whole;
@@ -88,6 +88,7 @@ class CMemFile;
 class GFileReaderWriter;
 namespace logic_compiler::vesk {
 struct FeatureReportTexts;
+class OperandDepth;
 }  // namespace logic_compiler::vesk
 class EBin_Compile_Helper;
 class EBin_CompileMatrixWalker;
@@ -329,19 +330,31 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool ProcessExternalCBlock(unsigned long& crc);
   bool GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size,
                   bool quiet);
-  bool IsRedirected() const { return m_stagingBuffer != nullptr || m_discardOutput; }
-  ITolvSymbolics* iSymbolics() const { return m_symbolics; }
-  ITolvDocument* iDoc() const { return m_document; }
+  bool IsRedirected() const { return m_staging.stagingBuffer != nullptr || m_staging.discardOutput; }
+  ITolvSymbolics* iSymbolics() const { return m_host.symbolics; }
+  ITolvDocument* iDoc() const { return m_host.document; }
+  // The host's record of the compile, the compile helper of the block's
+  // operands and the target's feature-usage interface (null: none).
+  tagBuildCoordinatorVeskStruct* coordinator() const { return m_host.coordinator; }
+  EBin_Compile_Helper* helper() const { return m_host.helper.get(); }
+  ITolvFeatureUsage* featureUsage() const { return m_host.featureUsage; }
+  // The block's feature-usage interface is replaced: the old one released
+  // first, then the new one (a counted reference) kept.
+  void releaseFeatureUsage() {
+    if (m_host.featureUsage) m_host.featureUsage->Release();
+    m_host.featureUsage = nullptr;
+  }
+  void keepFeatureUsage(ITolvFeatureUsage* usage) { m_host.featureUsage = usage; }
 
   // ---- byte writer -------------------------------------------------------------
   // Most writes are a few bytes at the end of the code, which is our own
   // memory file: they go in place, without asking the writer which kind of
   // file it holds. Discarded and staged output is taken first.
   bool WriteByteBuffer(const void* data, unsigned length, bool direct) {
-    CMemFile* code = m_codeFile.get();
-    if ((direct || (!m_discardOutput && !m_stagingBuffer)) && code && data && m_codeWriter &&
-        m_codeWriter->CurrentFile() == code && code->AppendInRoom(data, length)) {
-      m_byteCount += length;
+    CMemFile* code = m_code.codeFile.get();
+    if ((direct || (!m_staging.discardOutput && !m_staging.stagingBuffer)) && code && data && m_code.codeWriter &&
+        m_code.codeWriter->CurrentFile() == code && code->AppendInRoom(data, length)) {
+      m_code.byteCount += length;
       return true;
     }
     return writeBytesSlow(data, length, direct);
@@ -378,6 +391,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void ProcessError(const char* name, long code, int row, int column, int rung);
   void usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type);
   static unsigned long doesInstructionRequireFWCheck(MoxInstrId id);
+  // The texts the feature reports keep for the block, made when first
+  // asked; the kept ones (null: none yet).
+  logic_compiler::vesk::FeatureReportTexts& featureTexts();
+  logic_compiler::vesk::FeatureReportTexts* keptFeatureTexts() const;
+  // Every diagnostic passed on so far (a step that added none reported
+  // nothing).
+  unsigned long DiagnosticCount() const;
+  // Closes the output pane if it is open.
+  void closeOutputPane();
   unsigned short GetCSDSize(const char16_t* typeName);
   CString GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENTRY* step);
   // Internal error: message 8519 with the line and the source name, as a
@@ -499,10 +521,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                             CString* typeName);
   // The IL item being compiled (null outside the list walk); a host reads
   // it to place a report in its source.
-  const ETarvikObject* CurrentILItem() const { return m_ilCurrentItem; }
+  const ETarvikObject* CurrentILItem() const { return m_il.ilCurrentItem; }
   // Why the ladder walker could not read the block's matrix text ("line N,
   // column C: what"); empty when it read the text (or there was none).
-  const logic_compiler::ReadResult& MatrixRefusal() const { return m_matrixRefusal; }
+  const logic_compiler::ReadResult& MatrixRefusal() const { return m_ladder.matrixRefusal; }
   bool writeILOperandOpCode(const HILCompilerRule* rule, bool general);
   bool writeBlockOpCodes(const std::vector<BlockOpCode>& codes);
   bool writeOpCode(std::uint16_t code, bool extended);
@@ -729,7 +751,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // the stack with no coil or box to take it.
   void reportRungEnd(const RungTrace& trace, bool& ok, bool write, int columns);
   // The errors counted so far (0 without a coordinator).
-  int errorsSoFar() const { return m_coordinator ? m_coordinator->errorCount : 0; }
+  int errorsSoFar() const { return m_host.coordinator ? m_host.coordinator->errorCount : 0; }
   // Sets up the rung walk as function boxes see it (EVeskRungWalk): the block
   // entry does, and so does a caller that compiles boxes on their own.
   void SetUpRungWalk();
@@ -811,8 +833,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // One byte of the rung walk's stack code with its effect on the depths
   // (inline: a rung writes many).
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) {
-    m_flowDepth = static_cast<std::uint16_t>(m_flowDepth + flowDelta);
-    m_heldFlowDepth = static_cast<std::uint16_t>(m_heldFlowDepth + heldDelta);
+    m_ladder.flowDepth = static_cast<std::uint16_t>(m_ladder.flowDepth + flowDelta);
+    m_ladder.heldFlowDepth = static_cast<std::uint16_t>(m_ladder.heldFlowDepth + heldDelta);
     return WriteByteBuffer(&code, 1, false);
   }
   // The definition of instruction id when a ladder may use it; otherwise
@@ -923,17 +945,97 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool PrepareBlockPaths(bool downloadable, CString& base);
 
   // ---- access to the state below for the sources outside this class -----------
-  // The code byte counter (see m_byteCount).
-  std::uint32_t ByteCount() const { return m_byteCount; }
+  // The code writer and the code file (null before Initialize).
+  GFileReaderWriter* codeWriter() const { return m_code.codeWriter.get(); }
+  CMemFile* codeFile() const { return m_code.codeFile.get(); }
+  // The bytes an operand has in the staging buffer so far.
+  std::uint32_t StagingUsed() const { return m_staging.stagingUsed; }
+  // The parameter interface table and the target's checking settings (see
+  // FileState).
+  const std::vector<tagVeskPitEntry>& PitInputs() const { return m_files.inputs; }
+  const std::vector<tagVeskPitEntry>& PitOutputs() const { return m_files.outputs; }
+  bool TooManyParameters() const {
+    return m_files.inputCount > kMaxParameters || m_files.outputCount > kMaxParameters;
+  }
+  int InstanceAccessLevel() const { return m_files.instanceAccessLevel; }
+  int CoilInputCheckLevel() const { return m_files.coilInputCheckLevel; }
+  int StrictPrivateAccess() const { return m_files.strictPrivateAccess; }
+  bool ByValueInputCheck() const { return m_files.byValueInputCheck; }
+  // The block file written last: its size and CRC (0 before), and the
+  // two forgotten when a block begins.
+  std::uint32_t BlockFileSize() const { return m_files.blockFileSize; }
+  std::uint32_t BlockFileCRC() const { return m_files.blockFileCRC; }
+  void forgetBlockFile();
+  // A symbolic operand's fix-up: the symbol, the code position of its
+  // reference, its flags and bit (files/evesk_compiler_link.cpp).
+  void addFixup(std::uint32_t symbolId, std::uint32_t position, std::uint32_t flags,
+                std::uint8_t bit);
+  // The link file's labels: a new one (null: the name has one already), one
+  // by name (null: none), all of them; and where each rung's code starts
+  // (files/evesk_compiler_link.cpp).
+  LabelEntry* addLabel(const std::string& name);
+  LabelEntry* findLabel(const std::string& name);
+  const std::map<std::string, std::unique_ptr<LabelEntry>>& Labels() const;
+  void sizeRungStarts(int rungs);
+  void markRungStart(int rung, std::uint32_t position);
+  // The kept operands and the answers asked once a block, forgotten; the
+  // nesting of operands compiled inside one another, and one level more
+  // for as long as the guard lives (operands/evesk_compiler_operands.cpp).
+  void forgetOperandAnswers();
+  // The instruction whose operands are compiled and the block it calls
+  // (-1: none).
+  MoxInstrId CurrentFunctionId() const;
+  void setCurrentFunction(MoxInstrId id);
+  int CalledBlockIndex() const;
+  void setCalledBlock(int index);
+  // The boxes' data flow as the rung walk steps it
+  // (boxes/evesk_compiler_functions_dataflow.cpp): every value and patch
+  // forgotten; a rung's start (no value on the path, the area empty); a
+  // rung's end (its values dropped); whether a value rides on the path; a
+  // value made at (row, column) rides on again when the walk returns there;
+  // a fork carries the path's value on both sides (false: no value rides).
+  void forgetDataFlows();
+  // The rung walk the boxes step through (boxes/evesk_rungwalk.h): whether
+  // the ladder has handed one over, and the ladder's hand-over.
+  bool HasRungWalk() const;
+  void keepRungWalk(EVeskRungWalk* walk, void (*deleter)(EVeskRungWalk*));
+  void startRungDataFlow();
+  void endRungDataFlow();
+  bool DataFlowOnPath() const;
+  void resumeDataFlowAt(int row, int column);
+  bool forkDataFlow(int row, int column);
+  logic_compiler::vesk::OperandDepth nestOperand();
+  int OperandNesting() const;
+  // The block's kind and flags (see BlockState).
+  blockType BlockType() const { return m_block.type; }
+  bool IsMainBlock() const { return m_block.isMainBlock; }
+  void setMainBlock(bool main) { m_block.isMainBlock = main; }
+  bool IsFunctionBlock() const { return m_block.isFunctionBlock; }
+  bool IsParameterized() const { return m_block.isParameterized; }
+  bool NamesDiagnosticMemory() const { return m_block.diagnosticReference; }
+  void markDiagnosticMemory() { m_block.diagnosticReference = true; }
+  int ErrorsBeforeBlock() const { return m_block.errorsBeforeBlock; }
+  // The temporary memory the block's data flow and IL temporaries take
+  // (the header's field).
+  std::uint16_t TemporaryBytes() const { return m_block.temporaryBytes; }
+  void setTemporaryBytes(std::uint16_t bytes) { m_block.temporaryBytes = bytes; }
+  // The rung being compiled (-1: none): the ladder's walk sets it, the
+  // reports name it.
+  int CurrentRung() const { return m_block.currentRung; }
+  void setCurrentRung(int rung) { m_block.currentRung = rung; }
+  // The ladder's matrix (null outside a ladder block).
+  GMatrix* Matrix() const { return m_ladder.matrix; }
+  // The code byte counter (see m_code.byteCount).
+  std::uint32_t ByteCount() const { return m_code.byteCount; }
   // The ladder's matrix walker (null outside a ladder block).
-  EBin_CompileMatrixWalker* MatrixWalker() const { return m_matrixWalker; }
+  EBin_CompileMatrixWalker* MatrixWalker() const { return m_ladder.matrixWalker; }
   // Whether symbolic operands are resolved through the document.
-  bool ResolvesSymbolics() const { return m_resolveSymbolics; }
+  bool ResolvesSymbolics() const { return m_operands.resolveSymbolics; }
   // The members of a function block (null when the block has none).
-  EBlockParmArray* MemberArray() const { return m_memberArray; }
+  EBlockParmArray* MemberArray() const { return m_files.memberArray; }
   // Whether output is suppressed (nothing reaches the code or a staging
   // buffer).
-  bool DiscardsOutput() const { return m_discardOutput; }
+  bool DiscardsOutput() const { return m_staging.discardOutput; }
 
   // Operands compiled inside one another: a declaration chain deeper than
   // this is refused as too complex.
@@ -948,71 +1050,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The tests' one way in (tests/logic_compiler/vesk/evesk_test_access.h).
   friend struct EVesk_CompilerTestAccess;
 
-  // ---- state, grouped by the road that owns it ----------------------------------
-  logic_compiler::ReadResult m_matrixRefusal;  // see MatrixRefusal()
+  // ---- state: one record per room ------------------------------------------------
+  // Each record belongs to the room its member's "room:" comment names (the
+  // files that may name the member: scripts/layout-check.py checks it); the
+  // other rooms reach it through the owner's members. The nested types the
+  // records hold come first.
 
-  // The host: its record of the compile (not owned), its interfaces (one
-  // counted reference each) and the compile helper of the block's operands.
-  tagBuildCoordinatorVeskStruct* m_coordinator;
-  std::unique_ptr<EBin_Compile_Helper> m_helper;
-  ITolvSymbolics* m_symbolics = nullptr;
-  ITolvFeatureUsage* m_featureUsage = nullptr;
-  ITolvDocument* m_document = nullptr;
-
-  // The block (Initialize): its kind, name and header flags; the
-  // coordinator's error count when it began (a block with errors of its own
-  // writes no files).
-  blockType m_blockType = VESK_BLOCK_LADDER;
-  std::u16string m_blockNameW;
-  bool m_isMainBlock = false;
-  bool m_isParameterized = false;
-  bool m_isFunctionBlock = false;
-  bool m_extendedHeader = false;
-  bool m_diagnosticReference = false;  // an operand names diagnostic memory
-  bool m_targetX = false;              // the target's id names an X model
-  int m_errorsBeforeBlock = 0;
-
-  // The target's checking settings (initializePIT).
-  int m_instanceAccessLevel = -1;
-  int m_coilInputCheckLevel = -1;
-  int m_strictPrivateAccess = -1;
-  bool m_byValueInputCheck = false;
-
-  // The parameter interface table: inputs and outputs, and a function
-  // block's members.
-  std::uint16_t m_inputCount = 0;
-  std::uint16_t m_outputCount = 0;
-  std::vector<tagVeskPitEntry> m_inputs;
-  std::vector<tagVeskPitEntry> m_outputs;
-  EBlockParmArray* m_memberArray = nullptr;
-
-  // Outputs: the code stream (the writer works on the code file and goes
-  // first), the staging buffer an operand is built in before it is written
-  // whole, suppressed output, and the block file's size and CRC.
-  std::unique_ptr<GFileReaderWriter> m_codeWriter;
-  std::unique_ptr<CMemFile> m_codeFile;
-  std::uint32_t m_byteCount = 0xFFFFFFFFu;
-  BYTE* m_stagingBuffer = nullptr;
-  std::uint32_t m_stagingUsed = 0;
-  std::uint32_t m_stagingCapacity = 0;
-  bool m_discardOutput = false;
-  bool m_stagingOverflow = false;
-  std::uint32_t m_blockFileSize = 0;
-  std::uint32_t m_blockFileCRC = 0;
-
-  // Reports: the output pane (-1 while not open) and the texts of the last
-  // firmware feature report.
-  std::int32_t m_outputPane = -1;
-  std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> m_featureTexts;
-
-  // Rung walk: the matrix and its walker (not owned), the current rung, its
-  // first row and where each rung's code starts, the rung's terminals, the
-  // two stack depths and the path, branch and short-circuit stacks.
-  EBin_CompileMatrixWalker* m_matrixWalker = nullptr;
-  GMatrix* m_matrix = nullptr;
-  // The walk as the boxes see it: the boxes declare it
-  // (vesk/boxes/evesk_rungwalk.h), the ladder makes it with its deleter.
-  std::unique_ptr<EVeskRungWalk, void (*)(EVeskRungWalk*)> m_rungWalk{nullptr, nullptr};
   // walkDefinition's and walkEnoFlags' answers by instruction id (emptied
   // when a block's walk begins and ends).
   struct WalkDefinition {
@@ -1021,81 +1064,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool enoLooked = false;
     std::uint8_t eno = 0;
   };
-  std::vector<WalkDefinition> m_walkDefinitions;
-  int m_currentRung = -1;
-  int m_rungFirstRow = 0;
-  // The rows of the current rung as the walker gives them, asked once a
-  // rung for the scans of its cells (first -1: none).
-  int m_rungRowsFirst = -1, m_rungRowsLast = -1;
-  // The rung's cells that hold an element, row by row (as the scan for
-  // wires out of the rung found them before the walk), for the scan for
-  // elements the walk did not reach at its end: the walk changes no cell.
+  // A cell of the rung that holds an element (LadderState::rungCells).
   struct RungCell {
     ELadderElement* element;
     int row;
     int column;
   };
-  std::vector<RungCell> m_rungCells;
-  // Whether a cell of m_rungCells has a top side enabled and not connected
-  // or the other way round (the scan after the walk reports it).
-  bool m_rungTopsDiffer = false;
-  int m_rungErrorsAtStart = 0;  // the coordinator's error count when the rung began
-  // The cell of the last coil or box of the rung after which no power was
-  // left (row -1: none), named when a later element finds none.
-  int m_powerTakenRow = -1;
-  int m_powerTakenColumn = -1;
-  CDWordArray m_rungStarts;
-  int m_rungTerminalCount = -1;
-  int m_rungElementCount = -1;
-  bool m_soleTerminal = false;
-  bool m_abortRung = false;
-  bool m_markProcessed = false;
-  std::uint16_t m_flowDepth = 0xFFFF;
-  std::uint16_t m_heldFlowDepth = 0xFFFF;
-  std::deque<BranchPoint> m_pathStack;
-  std::deque<BranchPoint> m_branchStack;
-  std::deque<BranchPoint> m_shortCircuitStack;
-  bool m_inShortCircuit = false;
-
-  // Contacts and coils: the continuation coil's cell and rung, and whether
-  // a continuation contact was met.
-  int m_contCoilRow = -1;
-  int m_contCoilColumn = -1;
-  int m_contCoilRung = -1;
-  bool m_contContactSeen = false;
-
-  // Ladder control elements: MCRs, labels (byte order of the names), jumps
-  // waiting for their label and FOR loops.
-  CStringArray m_pendingEndMcrNames;
-  std::unordered_set<std::string> m_endMcrNameKeys;  // the names above in lower case, for lookup
-  std::vector<McrEntry> m_openMcrs;
-  std::vector<McrEntry> m_pendingEndMcrs;
-  std::map<std::string, std::unique_ptr<LabelEntry>> m_labels;
-  std::vector<PendingJump> m_pendingJumps;
-  std::vector<ForLoopEntry> m_closedForLoops;
-  std::vector<ForLoopEntry> m_openForLoops;
-
-  // Function boxes and data flow: the box being compiled and the block it
-  // calls (-1: none), the data-flow area, its values and the in-out patches.
-  MoxInstrId m_currentFunctionId = 0;
-  int m_calledBlockIndex = -1;
-  std::uint16_t m_dataFlowHighWater = 0xFFFF;
-  std::uint16_t m_dataFlowTop = 0xFFFF;
-  bool m_dataFlowOnPath = false;
-  std::deque<VESK_DF_RECORD> m_producedDataFlows;
-  std::vector<VESK_PENDING_DF_ENTRY> m_pendingDataFlows;
-  std::deque<std::uint32_t> m_inOutPatchPositions;
-
-  // Operands: symbolic resolution and its fix-ups, whether the last
-  // reference was a bit, and the nesting of operands compiled inside one
-  // another.
-  bool m_resolveSymbolics = true;
-  SymbolicFixupList m_fixups;
-  bool m_lastReferenceWasBit = false;
-  int m_operandDepth = 0;
-  // Every diagnostic ProcessError passes on, counted (errors, warnings,
-  // internal errors alike): a step that added none reported nothing.
-  unsigned long m_diagnosticCount = 0;
   // A contact's or coil's simple operand as its first encoding left it,
   // kept for the block's later operands of the same slot, declaration and
   // element marks (operands/evesk_compiler_operands.cpp): the bytes it
@@ -1136,27 +1110,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // moving them); the table holds a cell's number plus one (0: empty), by
   // open addressing, a power of 2 long and at most half full.
   static constexpr unsigned kMemoChunkShift = 10;
-  std::vector<std::unique_ptr<OperandMemoCell[]>> m_operandMemoChunks;
-  std::vector<std::uint32_t> m_operandMemo;
-  std::uint32_t m_operandMemoUsed = 0;
-  std::vector<OperandMemoSlot> m_operandMemoSlots;
   // The last slot of each contact and coil kind, asked first.
   static constexpr int kMemoKinds = 32;
-  OperandMemoSlot m_operandMemoLastSlot[kMemoKinds] = {};
-  static std::size_t operandMemoHash(const OperandMemoKey& key);
-  std::uint8_t operandMemoSlot(int kind, MoxInstrId instruction);
-  OperandMemoCell& operandMemoCell(std::uint32_t number) {
-    return m_operandMemoChunks[number >> kMemoChunkShift]
-                              [number & ((1u << kMemoChunkShift) - 1)];
-  }
-  const OperandMemoCell* operandMemoFind(const OperandMemoKey& key);
-  void operandMemoKeep(const OperandMemoCell& cell);
-  void operandMemoPlace(std::uint32_t number);
-  void operandMemoForget();
-  // Output-restricted answers of the host's symbols by scoped name, asked
-  // once a block (operands/evesk_compiler_checks.cpp).
-  std::unordered_map<std::string, bool> m_outputRestricted;
-  // ---- operand checks: answers asked once (operands/evesk_compiler_checks.cpp)
   // The instruction definition a contact's or coil's operand is checked
   // against, and the operand details it gives the kind (its first input,
   // or output): the last one of each element kind, by instruction id
@@ -1170,18 +1125,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     const HOperandDetails* details = nullptr;
   };
   static constexpr unsigned kOperandDefinitions = 32;
-  OperandDefinition m_operandDefinitions[kOperandDefinitions] = {};
-  const OperandDefinition& operandInstructionDefinition(int kind, MoxInstrId id);
-
-  // IL of ST blocks: in-out temporaries (by the operand's text and reference
-  // word), label offsets, jumps waiting for their label, the temporaries and
-  // the IL item being compiled.
-  std::map<std::string, int> m_ilInOutTemps;
-  CDWordArray m_ilLabelOffsets;
-  std::vector<std::list<UNRESOLVED_OFFSET>> m_ilPendingJumps;
-  int m_ilUnresolvedJumps = -1;
-  EILTempMemoryAllocator m_ilTemps;
-  const ETarvikObject* m_ilCurrentItem = nullptr;
   // The compiler rules of the list's operators, kept by operator id and
   // type for the list being compiled (a list names a few of them, each
   // thousands of times).
@@ -1191,12 +1134,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     const HILCompilerRule* rule = nullptr;
     bool known = false;
   };
-  ILRuleMemo m_ilRules[64];
-  const HILCompilerRule* ilCompilerRule(int id, unsigned long type);
-  // The highest reference this list's operands have recorded with the
-  // helper, by area bit: a reference at or below it records nothing new.
-  const EBin_Compile_Helper* m_ilHighHelper = nullptr;
-  DWORD m_ilHighRecorded[32] = {};
   // The place of each declared variable the list's operands name, by
   // declaration index, as the declarations give it (found once a list).
   struct ILPlaceMemo {
@@ -1207,13 +1144,214 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     EProxyOperandType kind = PROXY_OP_NONE;
     std::int8_t bitIndex = 0;
   };
-  std::vector<ILPlaceMemo> m_ilPlaces;
-  const EVarDecDoc* m_ilPlacesOf = nullptr;
+
+  // The host: its record of the compile (not owned), its interfaces (one
+  // counted reference each) and the compile helper of the block's operands.
+  struct HostState {
+    tagBuildCoordinatorVeskStruct* coordinator = nullptr;
+    std::unique_ptr<EBin_Compile_Helper> helper;
+    ITolvSymbolics* symbolics = nullptr;
+    ITolvFeatureUsage* featureUsage = nullptr;
+    ITolvDocument* document = nullptr;
+  };
+  HostState m_host;  // room: vesk/
+
+  // The block (Initialize; the parameter interface table and the .ext road
+  // set its header flags): its kind, name and header flags; the
+  // coordinator's error count when it began (a block with errors of its own
+  // writes no files).
+  struct BlockState {
+    blockType type = VESK_BLOCK_LADDER;
+    std::u16string blockNameW;
+    bool isMainBlock = false;
+    bool isParameterized = false;
+    bool isFunctionBlock = false;
+    bool extendedHeader = false;
+    bool diagnosticReference = false;  // an operand names diagnostic memory
+    bool targetX = false;              // the target's id names an X model
+    int errorsBeforeBlock = 0;
+    std::uint16_t temporaryBytes = 0xFFFF;  // the header's temporary memory size
+    int currentRung = -1;  // the rung being compiled, which reports name (-1: none)
+  };
+  BlockState m_block;  // room: vesk/ vesk/files/
+
+  // The code stream (the writer works on the code file and goes first);
+  // the staging buffer an operand is built in before it is written whole
+  // (the operands' staging fills and empties it, the writer appends to it)
+  // and suppressed output.
+  struct CodeState {
+    std::unique_ptr<GFileReaderWriter> codeWriter;
+    std::unique_ptr<CMemFile> codeFile;
+    std::uint32_t byteCount = 0xFFFFFFFFu;
+  };
+  CodeState m_code;  // room: vesk/
+  struct StagingState {
+    BYTE* stagingBuffer = nullptr;
+    std::uint32_t stagingUsed = 0;
+    std::uint32_t stagingCapacity = 0;
+    bool discardOutput = false;
+    bool stagingOverflow = false;
+  };
+  StagingState m_staging;  // room: vesk/ vesk/operands/
+
+  // Reports: the output pane (-1 while not open), the texts of the last
+  // firmware feature report, and every diagnostic ProcessError passes on,
+  // counted (errors, warnings, internal errors alike): a step that added
+  // none reported nothing.
+  struct ReportState {
+    std::int32_t outputPane = -1;
+    std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> featureTexts;
+    unsigned long diagnosticCount = 0;
+  };
+  ReportState m_report;  // room: vesk/report/
+
+  // The target's checking settings (initializePIT), the parameter
+  // interface table (inputs and outputs, and a function block's members),
+  // the block file's size and CRC, the fix-ups of its symbolic operands
+  // (written into the block and link files), and the labels (byte order of
+  // the names) and rung starts of the link file.
+  struct FileState {
+    int instanceAccessLevel = -1;
+    int coilInputCheckLevel = -1;
+    int strictPrivateAccess = -1;
+    bool byValueInputCheck = false;
+    std::uint16_t inputCount = 0;
+    std::uint16_t outputCount = 0;
+    std::vector<tagVeskPitEntry> inputs;
+    std::vector<tagVeskPitEntry> outputs;
+    EBlockParmArray* memberArray = nullptr;
+    std::uint32_t blockFileSize = 0;
+    std::uint32_t blockFileCRC = 0;
+    SymbolicFixupList fixups;
+    std::map<std::string, std::unique_ptr<LabelEntry>> labels;
+    CDWordArray rungStarts;
+  };
+  FileState m_files;  // room: vesk/files/
+
+  // Operands: the instruction whose operands are compiled (a box, a call)
+  // and the block it calls (-1: none), symbolic resolution, whether the last
+  // reference was a bit, the nesting of operands compiled inside one
+  // another, the kept operands, the output-restricted answers of the host's
+  // symbols by scoped name and the checked definitions, asked once a block.
+  struct OperandState {
+    MoxInstrId currentFunctionId = 0;
+    int calledBlockIndex = -1;
+    bool resolveSymbolics = true;
+    bool lastReferenceWasBit = false;
+    int operandDepth = 0;
+    std::vector<std::unique_ptr<OperandMemoCell[]>> operandMemoChunks;
+    std::vector<std::uint32_t> operandMemo;
+    std::uint32_t operandMemoUsed = 0;
+    std::vector<OperandMemoSlot> operandMemoSlots;
+    OperandMemoSlot operandMemoLastSlot[kMemoKinds] = {};
+    std::unordered_map<std::string, bool> outputRestricted;
+    OperandDefinition operandDefinitions[kOperandDefinitions] = {};
+  };
+  OperandState m_operands;  // room: vesk/operands/
+
+  // IL of ST blocks: in-out temporaries (by the operand's text and reference
+  // word), label offsets, jumps waiting for their label, the temporaries,
+  // the IL item being compiled, the rules of the list's operators, the
+  // highest reference the list's operands recorded with the helper (by area
+  // bit: a reference at or below it records nothing new) and the places of
+  // the declared variables the list names.
+  struct IlState {
+    std::map<std::string, int> ilInOutTemps;
+    CDWordArray ilLabelOffsets;
+    std::vector<std::list<UNRESOLVED_OFFSET>> ilPendingJumps;
+    int ilUnresolvedJumps = -1;
+    EILTempMemoryAllocator ilTemps;
+    const ETarvikObject* ilCurrentItem = nullptr;
+    ILRuleMemo ilRules[64];
+    const EBin_Compile_Helper* ilHighHelper = nullptr;
+    DWORD ilHighRecorded[32] = {};
+    std::vector<ILPlaceMemo> ilPlaces;
+    const EVarDecDoc* ilPlacesOf = nullptr;
+  };
+  IlState m_il;  // room: vesk/il/
+
+  // Function boxes and data flow: the rung walk as the boxes see it (they
+  // declare it in vesk/boxes/evesk_rungwalk.h; the ladder makes it and
+  // hands it over with its deleter), the data-flow area, its values and
+  // the in-out patches.
+  struct BoxState {
+    std::unique_ptr<EVeskRungWalk, void (*)(EVeskRungWalk*)> rungWalk{nullptr, nullptr};
+    std::uint16_t dataFlowTop = 0xFFFF;
+    bool dataFlowOnPath = false;
+    std::deque<VESK_DF_RECORD> producedDataFlows;
+    std::vector<VESK_PENDING_DF_ENTRY> pendingDataFlows;
+    std::deque<std::uint32_t> inOutPatchPositions;
+  };
+  BoxState m_boxes;  // room: vesk/boxes/
+
+  // Ladder blocks. The rung walk: the matrix and its walker (not owned), the
+  // current rung's first row and rows (first -1: none), its cells that
+  // hold an element (row by row, as the scan for wires out of the rung
+  // found them, for the scan for elements the walk did not reach: the walk
+  // changes no cell) and whether one has a top side enabled and not
+  // connected or the other way round, the coordinator's error count when
+  // the rung began, the cell of the last coil or box after which no power
+  // was left (row -1: none), the rung's
+  // terminals, the two stack depths and the path, branch and short-circuit
+  // stacks. Contacts and coils: the continuation coil's cell and rung, and
+  // whether a continuation contact was met. Control elements: MCRs, jumps
+  // waiting for their label and FOR loops.
+  struct LadderState {
+    logic_compiler::ReadResult matrixRefusal;  // see MatrixRefusal()
+    EBin_CompileMatrixWalker* matrixWalker = nullptr;
+    GMatrix* matrix = nullptr;
+    std::vector<WalkDefinition> walkDefinitions;
+    int rungFirstRow = 0;
+    int rungRowsFirst = -1, rungRowsLast = -1;
+    std::vector<RungCell> rungCells;
+    bool rungTopsDiffer = false;
+    int rungErrorsAtStart = 0;
+    int powerTakenRow = -1;
+    int powerTakenColumn = -1;
+    int rungTerminalCount = -1;
+    bool soleTerminal = false;
+    bool abortRung = false;
+    bool markProcessed = false;
+    std::uint16_t flowDepth = 0xFFFF;
+    std::uint16_t heldFlowDepth = 0xFFFF;
+    std::deque<BranchPoint> pathStack;
+    std::deque<BranchPoint> branchStack;
+    std::deque<BranchPoint> shortCircuitStack;
+    bool inShortCircuit = false;
+    int contCoilRow = -1;
+    int contCoilColumn = -1;
+    int contCoilRung = -1;
+    bool contContactSeen = false;
+    CStringArray pendingEndMcrNames;
+    std::unordered_set<std::string> endMcrNameKeys;  // the names above in lower case, for lookup
+    std::vector<McrEntry> openMcrs;
+    std::vector<McrEntry> pendingEndMcrs;
+    std::vector<PendingJump> pendingJumps;
+    std::vector<ForLoopEntry> closedForLoops;
+    std::vector<ForLoopEntry> openForLoops;
+  };
+  LadderState m_ladder;  // room: vesk/ladder/
+
+  static std::size_t operandMemoHash(const OperandMemoKey& key);
+  std::uint8_t operandMemoSlot(int kind, MoxInstrId instruction);
+  OperandMemoCell& operandMemoCell(std::uint32_t number) {
+    return m_operands.operandMemoChunks[number >> kMemoChunkShift]
+                                       [number & ((1u << kMemoChunkShift) - 1)];
+  }
+  const OperandMemoCell* operandMemoFind(const OperandMemoKey& key);
+  void operandMemoKeep(const OperandMemoCell& cell);
+  void operandMemoPlace(std::uint32_t number);
+  void operandMemoForget();
+  const OperandDefinition& operandInstructionDefinition(int kind, MoxInstrId id);
+  const HILCompilerRule* ilCompilerRule(int id, unsigned long type);
 
   void OpenOutputPane();
   void WritePaneLine(const CString& line);
-  // Clears every per-block container and record.
+  // Clears the per-block state of the core's records.
   void ResetBlockState();
+  // The ladder's lists as a ladder block's walk begins
+  // (ladder/evesk_compiler_ladder.cpp).
+  void resetLadderBlock();
   // The location text of a report or summary for the block type.
   CString LocationText(blockType type, int rungNumber, int rowNumber) const;
   // What a report's "%s" names when its caller gave no text: the operand

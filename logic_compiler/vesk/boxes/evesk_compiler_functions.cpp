@@ -61,20 +61,20 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
   auto* fh = DYNAMIC_DOWNCAST(ELadderFunctionHead, head);
   const bool paramHead = DYNAMIC_DOWNCAST(ELadderParamFunctionHead, head) != nullptr;
   if (details && (static_cast<int>(type) == DT_FROM_CALLED_BLOCK || paramHead)) {
-    if (m_calledBlockIndex < 0 && fh && !fh->GetName().IsEmpty() && m_coordinator &&
-        m_coordinator->pBlockIndexer) {
+    if (CalledBlockIndex() < 0 && fh && !fh->GetName().IsEmpty() && coordinator() &&
+        coordinator()->pBlockIndexer) {
       int index = -1;
-      if (m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(fh->GetName(), index))
-        m_calledBlockIndex = index;
+      if (coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(fh->GetName(), index))
+        setCalledBlock(index);
     }
     // The two block calls take the types their definition gives, but a pin
     // it types by the called block is that block's parameter.
     const bool ownTypes =
         paramHead && fh && (fh->GetIID() == kIdBlockCallInOut || fh->GetIID() == kIdBlockCall) &&
         static_cast<int>(type) != DT_FROM_CALLED_BLOCK;
-    if (!ownTypes && m_matrixWalker) {
+    if (!ownTypes && MatrixWalker()) {
       int l = length;
-      type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
+      type = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier(),
                                                       nullptr, &l);
       length = l;
     }
@@ -123,14 +123,14 @@ int EVesk_Compiler::getNumberOfFlowInputs(HInstructionDefinition* def, int row, 
     }
     if (details) {
       int t = static_cast<int>(details->GetDataType());
-      if (t == DT_FROM_CALLED_BLOCK && m_matrixWalker)
-        t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+      if (t == DT_FROM_CALLED_BLOCK && MatrixWalker())
+        t = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier());
       if (t == DT_NO_FLOW) continue;
     }
     if (!isInputFlow(CellAt(p.y, p.x))) continue;
     EDataType type;
     int length = 0;
-    if (isPowerFlow(details, type, length, head, p, m_matrix, true)) {
+    if (isPowerFlow(details, type, length, head, p, Matrix(), true)) {
       ++flows;
       lastWasFlow = true;
     } else {
@@ -149,10 +149,10 @@ void EVesk_Compiler::takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadde
   const int headRow = row - position;
   int index = getPendingDataFlowFunctionIndex(headRow, column);
   if (index < 0) {
-    m_pendingDataFlows.push_back(VESK_PENDING_DF_ENTRY{headRow, column, {}});
-    index = static_cast<int>(m_pendingDataFlows.size()) - 1;
+    m_boxes.pendingDataFlows.push_back(VESK_PENDING_DF_ENTRY{headRow, column, {}});
+    index = static_cast<int>(m_boxes.pendingDataFlows.size()) - 1;
   }
-  VESK_DF_RECORD record = m_producedDataFlows.back();
+  VESK_DF_RECORD record = m_boxes.producedDataFlows.back();
   const HOperandDetails* input = segment->GetInputOperandDetails();
   bool typeOk = true;
   if (input && input->IsVarInOut())
@@ -166,9 +166,9 @@ void EVesk_Compiler::takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadde
                  VESK_BLOCK_LADDER, nullptr);
   record.row = row;
   record.column = column - 1;
-  m_pendingDataFlows[index].records.push_back(record);
-  m_producedDataFlows.pop_back();
-  m_dataFlowOnPath = false;
+  m_boxes.pendingDataFlows[index].records.push_back(record);
+  m_boxes.producedDataFlows.pop_back();
+  m_boxes.dataFlowOnPath = false;
 }
 
 bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head,
@@ -192,11 +192,13 @@ bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunc
     if (details) {
       int t = static_cast<int>(details->GetDataType());
       if (t == DT_FROM_CALLED_BLOCK) {
-        if (m_calledBlockIndex < 0 && m_coordinator && m_coordinator->pBlockIndexer)
-          m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(),
-                                                                  m_calledBlockIndex);
-        if (m_matrixWalker)
-          t = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex,
+        if (CalledBlockIndex() < 0 && coordinator() && coordinator()->pBlockIndexer) {
+          int called = CalledBlockIndex();
+          coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), called);
+          setCalledBlock(called);
+        }
+        if (MatrixWalker())
+          t = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(),
                                                        details->GetIdentifier());
       }
       if (t == DT_NO_FLOW) continue;
@@ -241,7 +243,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
                                                int& direction) {
   if (direction == kDirUp || (direction == kDirDown && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
     bool stop = false;
-    if (m_rungWalk->checkForBE(cell, row, column, direction, stop)) {
+    if (m_boxes.rungWalk->checkForBE(cell, row, column, direction, stop)) {
       if (!stop) moveOneCell(row, column, direction);
       return true;
     }
@@ -263,11 +265,11 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
     HFlowData flow;
     def->GetENInfo(flow);
     if (flow.enIsFlowInput) {
-      m_rungWalk->emitFlowByte(0x2F, -1, +1);
-      m_rungWalk->emitFlowByte(0x3E, +1, 0);
-      if (!m_rungWalk->depthTest(row, column)) return true;
+      m_boxes.rungWalk->emitFlowByte(0x2F, -1, +1);
+      m_boxes.rungWalk->emitFlowByte(0x3E, +1, 0);
+      if (!m_boxes.rungWalk->depthTest(row, column)) return true;
     }
-    if (m_dataFlowOnPath)
+    if (m_boxes.dataFlowOnPath)
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
                    VESK_BLOCK_LADDER, nullptr);
     // A box drawn shorter than its height has pins on rows it does not
@@ -287,7 +289,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
     if (!boxDrawnWhole(head, row - position, column)) return false;
     firstInput = position;  // rows below the head are 1-based: input p-1 is this row's
     tail = position >= head->GetHeight();
-    if (m_dataFlowOnPath && !m_producedDataFlows.empty())
+    if (m_boxes.dataFlowOnPath && !m_boxes.producedDataFlows.empty())
       takeDataFlowAtInput(segment, head, row, column, position);
   }
 
@@ -298,29 +300,28 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
       EDataType type;
       int length = 0;
       CPoint own{column - 1, row};
-      if (isHead ||
-          (s > 0 && isPowerFlow(def->GetInputOperandDetails(s - 1), type, length, head, own,
-                                m_matrix, true))) {
-        m_rungWalk->emitFlowByte(0x2F, -1, +1);
-        if (!m_rungWalk->depthTest(p.y, p.x)) return true;
+      if (isHead || (s > 0 && isPowerFlow(def->GetInputOperandDetails(s - 1), type, length, head,
+                                          own, Matrix(), true))) {
+        m_boxes.rungWalk->emitFlowByte(0x2F, -1, +1);
+        if (!m_boxes.rungWalk->depthTest(p.y, p.x)) return true;
       }
-      if (m_pathStack.empty()) {
+      if (m_ladder.pathStack.empty()) {
         int r = row, c = column;
-        if (!m_matrixWalker->FindLeftRailConnection(r, c)) {
+        if (!MatrixWalker()->FindLeftRailConnection(r, c)) {
           ProcessError(true, nullptr, TOLV_DANGLING_HORIZONTAL, p.y, p.x, -1, VESK_BLOCK_LADDER,
                        nullptr);
           direction = kDirNone;
         } else {
           row = r;
           column = c;
-          m_rungWalk->emitFlowByte(0x01, +1, 0);
-          if (!m_rungWalk->depthTest(row, column)) return true;
+          m_boxes.rungWalk->emitFlowByte(0x01, +1, 0);
+          if (!m_boxes.rungWalk->depthTest(row, column)) return true;
           direction = kDirRight;
         }
       } else {
-        m_rungWalk->getNextPath(row, column, direction);
+        m_boxes.rungWalk->getNextPath(row, column, direction);
       }
-      m_markProcessed = false;
+      m_ladder.markProcessed = false;
       return true;
     }
   }
@@ -337,51 +338,55 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
                                      int& direction, bool& stop) {
   auto* head = static_cast<ELadderFunctionHead*>(headCell);
   const MoxInstrId id = head->GetInstructionIndex();
-  m_currentFunctionId = id;
+  setCurrentFunction(id);
   HInstructionDefinition* def = head->GetDefinition();
   if (!def || !def->IsSupportedInLD()) {
     ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
-    m_currentFunctionId = 0;
+    setCurrentFunction(0);
     return false;
   }
   if ((def->GetGroupNumber() > 18 || IsSizedCopy(id))) {
     if (unsigned long feature = doesInstructionRequireFWCheck(id)) {
       CString text = TolvFldMgrHelper::FormatErrorContext(
-          m_coordinator ? m_coordinator->blockName.GetString() : "", row, column, 0);
-      usingFeature(feature, BlockIndex(), text, m_blockType);
+          coordinator() ? coordinator()->blockName.GetString() : "", row, column, 0);
+      usingFeature(feature, BlockIndex(), text, BlockType());
     }
   }
   if (!performSpecialInstructionChecks(def, row, column)) {
-    m_currentFunctionId = 0;
+    setCurrentFunction(0);
     return false;
   }
   const bool paramHead = DYNAMIC_DOWNCAST(ELadderParamFunctionHead, head) != nullptr;
-  if (paramHead && m_coordinator && m_coordinator->pBlockIndexer)
-    m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), m_calledBlockIndex);
+  if (paramHead && coordinator() && coordinator()->pBlockIndexer) {
+    int called = CalledBlockIndex();
+    coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), called);
+    setCalledBlock(called);
+  }
   HFlowData flow;
   def->GetENInfo(flow);
   const int n = getNumberOfFlowInputs(def, row, column, head) + (flow.enIsFlowInput ? 1 : 0);
-  for (int i = 0; i < n; ++i) m_rungWalk->emitFlowByte(0x30, +1, -1);
-  if (n != 0 && !m_rungWalk->depthTest(row, column)) {
-    m_currentFunctionId = 0;
+  for (int i = 0; i < n; ++i) m_boxes.rungWalk->emitFlowByte(0x30, +1, -1);
+  if (n != 0 && !m_boxes.rungWalk->depthTest(row, column)) {
+    setCurrentFunction(0);
     return true;
   }
   auto finish = [this](bool r) {
-    m_calledBlockIndex = -1;
-    m_currentFunctionId = 0;
+    setCalledBlock(-1);
+    setCurrentFunction(0);
     // A write-back placeholder lives only as long as its box.
-    m_inOutPatchPositions.clear();
+    m_boxes.inOutPatchPositions.clear();
     return r;
   };
-  if (id == kIdFor && !m_rungWalk->processFORLOOP(head, row, column)) return finish(false);
+  if (id == kIdFor && !m_boxes.rungWalk->processFORLOOP(head, row, column)) return finish(false);
   if (paramHead) {
     short h = static_cast<short>(head->GetHeight());
     if (h == 1 && id == kIdBlockCallInOut && def->GetInputOperandCount() == 2 && def->GetOutputOperandCount() == 0)
       h = 0;
     CString name = head->GetName();
     bool called = false;
-    if (!m_rungWalk->processCALL(name, row, column, h, called) || !called) return finish(false);
+    if (!m_boxes.rungWalk->processCALL(name, row, column, h, called) || !called)
+      return finish(false);
   } else {
     // A box whose definition carries no binary code has no code to
     // write: it is refused at its cell, never written as 0xFFFF. So is an
@@ -396,14 +401,14 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
     }
     unsigned short code = static_cast<unsigned short>(def->GetBinaryCode() & 0xFFFF);
     if (!ResolveBinaryCode(code, def, row, column)) return finish(false);
-    m_rungWalk->emitFlowByte(flow.enKeepsFlow ? 0x3D : 0x3A, flow.enKeepsFlow ? 0 : -1, 0);
+    m_boxes.rungWalk->emitFlowByte(flow.enKeepsFlow ? 0x3D : 0x3A, flow.enKeepsFlow ? 0 : -1, 0);
     const BYTE bytes[2] = {static_cast<BYTE>(code & 0xFF), static_cast<BYTE>(code >> 8)};
     WriteByteBuffer(bytes, 2, false);
   }
   // The box's body rows are compiled with it.
   for (int r = 1; r <= head->GetHeight(); ++r)
     if (ELadderElement* segment = CellAt(row + r, column)) segment->Touch(1);
-  const std::uint32_t lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+  const std::uint32_t lengthAt = logic_compiler::vesk::WriterPosition(codeWriter());
   const BYTE zero[2] = {0, 0};
   WriteByteBuffer(zero, 2, false);
   bool ok;
@@ -416,8 +421,8 @@ bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& co
   }
   unsigned long endPosition = 0;
   if (ok) ok = processFunctionOutputs(id, def, head, row, column, direction, stop, endPosition);
-  if (endPosition == 0) endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
-  logic_compiler::vesk::PatchFrameLength(m_codeWriter.get(), lengthAt, endPosition);
+  if (endPosition == 0) endPosition = logic_compiler::vesk::WriterPosition(codeWriter());
+  logic_compiler::vesk::PatchFrameLength(codeWriter(), lengthAt, endPosition);
   return finish(ok);
 }
 
@@ -478,37 +483,37 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
 
 bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction, bool& stop,
                                 unsigned long& endPosition) {
-  ELadderElementConnectable* cell = m_rungWalk->ConnectableAt(row, column);
+  ELadderElementConnectable* cell = m_boxes.rungWalk->ConnectableAt(row, column);
   int flags = 0;
-  int n = cell ? m_rungWalk->countConnections(cell, 1, flags) : 0;
+  int n = cell ? m_boxes.rungWalk->countConnections(cell, 1, flags) : 0;
   if (n == 0) {
-    m_rungWalk->emitFlowByte(0x01, 0, 0);
+    m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
     direction = kDirNone;
     return true;
   }
-  m_rungWalk->emitFlowByte(0x07, +1, 0);
-  if (!m_rungWalk->depthTest(row, column + 1)) return true;
-  endPosition = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+  m_boxes.rungWalk->emitFlowByte(0x07, +1, 0);
+  if (!m_boxes.rungWalk->depthTest(row, column + 1)) return true;
+  endPosition = logic_compiler::vesk::WriterPosition(codeWriter());
   const int r0 = row, c0 = column;
   const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;
   ELadderElement* above = r0 > 0 ? CellAt(r0 - 1, c0) : nullptr;
   if ((flags & 2) && r0 > 0 && n >= 2 && isHead && above && above->IsTouched()) {
     flags &= ~2;
     --n;
-    if (!m_branchStack.empty()) {
+    if (!m_ladder.branchStack.empty()) {
       if (n > 1) {
         stop = true;
-        return m_rungWalk->processShunt(cell, row, column, direction);
+        return m_boxes.rungWalk->processShunt(cell, row, column, direction);
       }
       std::vector<VeskCell> points;
-      m_rungWalk->emitBranchEnd(row, column, direction, points);
+      m_boxes.rungWalk->emitBranchEnd(row, column, direction, points);
       const bool standsHere = row == r0 && column == c0 && direction == kDirRight;
       if (cell->IsRightConnected() && !(!points.empty() && points.back() == VeskCell{c0, r0}) &&
           !standsHere)
-        m_rungWalk->emitBranchStart(r0, c0, 1);
+        m_boxes.rungWalk->emitBranchStart(r0, c0, 1);
       for (const VeskCell& p : points)
         if (!(row == p.y && column == p.x && direction == kDirRight))
-          m_rungWalk->emitBranchStart(p.y, p.x, 1);
+          m_boxes.rungWalk->emitBranchStart(p.y, p.x, 1);
       if (n == 0) {
         direction = kDirNone;
         return true;
@@ -532,20 +537,20 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
     auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, static_cast<ELadderElement*>(cell));
     const int height = head ? head->GetHeight() + 1 : 0;
     for (int j = 1; j < height; ++j) {
-      ELadderElementConnectable* segment = m_rungWalk->ConnectableAt(r0 + j, c0);
+      ELadderElementConnectable* segment = m_boxes.rungWalk->ConnectableAt(r0 + j, c0);
       if (!segment || !segment->PowerCanFlowLeftToRight()) continue;
       int f = 0;
-      const int m = m_rungWalk->countConnections(segment, 1, f);
+      const int m = m_boxes.rungWalk->countConnections(segment, 1, f);
       if (m == 2 || (m == 1 && (f & 2) && direction != kDirDown)) {
-        m_rungWalk->emitFlowByte(0x24, -1, 0);
-        if (!m_pathStack.empty()) m_pathStack.pop_back();
+        m_boxes.rungWalk->emitFlowByte(0x24, -1, 0);
+        if (!m_ladder.pathStack.empty()) m_ladder.pathStack.pop_back();
       }
       break;
     }
     return true;
   }
   stop = true;
-  return m_rungWalk->processShunt(cell, row, column, direction);
+  return m_boxes.rungWalk->processShunt(cell, row, column, direction);
 }
 
 bool EVesk_Compiler::processFunctionOutputs(MoxInstrId id, HInstructionDefinition* def,
@@ -558,7 +563,7 @@ bool EVesk_Compiler::processFunctionOutputs(MoxInstrId id, HInstructionDefinitio
   for (int k = m - 1; k >= 0 && ok; --k) {
     const HOperandDetails* details = def->GetOutputOperandDetails(k);
     if (details) {
-      ok = processFunctionOutput(k, id, m_matrix, head, details, r, column,
+      ok = processFunctionOutput(k, id, Matrix(), head, details, r, column,
                                  def->NeedsInstanceStructure() == 1);
     } else {
       CString text = SornGetStockString(1);
@@ -568,6 +573,6 @@ bool EVesk_Compiler::processFunctionOutputs(MoxInstrId id, HInstructionDefinitio
     --r;
   }
   if (ok && def->InstructionHasEnoFlowOutput())
-    return processENO(m_matrix, row, column, direction, stop, endPosition);
+    return processENO(Matrix(), row, column, direction, stop, endPosition);
   return ok;
 }

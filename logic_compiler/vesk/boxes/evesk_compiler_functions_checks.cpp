@@ -48,7 +48,7 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
                                                      int column) {
   if (!def) return true;
   const int id = def->GetInstID();
-  if (m_isFunctionBlock) {
+  if (IsFunctionBlock()) {
     if (IsLegacyTimer(id))
       ProcessError(false, nullptr, TOLV_12501_LEGACY_TIMERS_IN_UDFB, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
@@ -57,14 +57,14 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
                    VESK_BLOCK_LADDER, nullptr);
   }
   if (column > 1) {
-    ELadderElementConnectable* left = m_rungWalk->ConnectableAt(row, column - 1);
+    ELadderElementConnectable* left = m_boxes.rungWalk->ConnectableAt(row, column - 1);
     if (!left || !left->IsRightConnected()) {
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
                    VESK_BLOCK_LADDER, nullptr);
       return false;
     }
   }
-  if (!m_coordinator || !m_coordinator->downloadable) return true;
+  if (!coordinator() || !coordinator()->downloadable) return true;
   CString insert;
   if (IsLegacyTimer(id)) {
     insert = def->GetLDStr();
@@ -94,7 +94,7 @@ void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
   };
   auto proxyOf = [this](ELadderElement* e, _OperandProxy*& proxy) {
     auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
-    return declared && m_matrixWalker && m_matrixWalker->GetOperandProxyForOperand(declared, proxy);
+    return declared && MatrixWalker() && MatrixWalker()->GetOperandProxyForOperand(declared, proxy);
   };
   if (index == 0 && !(area & kSymbolicAreas) && isBitMemory(area)) {
     auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
@@ -123,8 +123,8 @@ void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
         report(TOLV_DOIO_ST_BEFORE_END);
       if (start->area == MOX_M || start->area == MOX_R) {
         CString text = TolvFldMgrHelper::FormatErrorContext(
-            m_coordinator ? m_coordinator->blockName.GetString() : "", row, column, 0);
-        usingFeature(58, BlockIndex(), text, m_blockType);
+            coordinator() ? coordinator()->blockName.GetString() : "", row, column, 0);
+        usingFeature(58, BlockIndex(), text, BlockType());
       }
     } else if (isBitMemory(start->area) != isBitMemory(area)) {
       report(TOLV_DOIO_DST_WRONG_AREA);
@@ -170,7 +170,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
   };
   auto proxyOf = [this](ELadderElement* e, _OperandProxy*& proxy) {
     auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
-    return declared && m_matrixWalker && m_matrixWalker->GetOperandProxyForOperand(declared, proxy);
+    return declared && MatrixWalker() && MatrixWalker()->GetOperandProxyForOperand(declared, proxy);
   };
   auto instanceOverlap = [&](int span, int except) {
     _OperandProxy value{};
@@ -217,7 +217,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
       break;
     case kIdMemberInstanceBox:
     case kIdMemberInstanceBoxB:
-      if (!isInput && index < 0 && m_isFunctionBlock) {
+      if (!isInput && index < 0 && IsFunctionBlock()) {
         auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
         if (!(declared && SornVarIndexIsPSBRef(declared->GetDeclIndex())))
           ProcessError(false, nullptr, TOLV_12530_WRN_INSTANCE_NOT_MEMBER, row, column, -1,
@@ -244,7 +244,7 @@ void EVesk_Compiler::checkInstanceMemberAccess(ELadderElementDeclared* operand, 
   using logic_compiler::vesk::Bstr;
   using logic_compiler::vesk::TakeBstr;
   const HVariableEntry* entry = VariableEntryOf(operand->GetDeclIndex());
-  if (!entry || !m_document) return;
+  if (!entry || !iDoc()) return;
   // instance.member: the owner is the instance the member belongs to, the
   // outer instance the first one of the name.
   const std::string name = entry->m_name.GetString();
@@ -258,7 +258,7 @@ void EVesk_Compiler::checkInstanceMemberAccess(ELadderElementDeclared* operand, 
   auto proxyOf = [this](const std::string& path) {
     ComPtr<ITolvFBInstanceProxy> proxy;
     if (ComPtr<IUnknown> symbol = LookupSymbol(path.c_str()))
-      if (FAILED(m_document->GetInstanceProxyOfSymbol(symbol.Get(), proxy.ReleaseAndGetAddressOf())))
+      if (FAILED(iDoc()->GetInstanceProxyOfSymbol(symbol.Get(), proxy.ReleaseAndGetAddressOf())))
         proxy.Reset();
     return proxy;
   };
@@ -278,17 +278,17 @@ void EVesk_Compiler::checkInstanceMemberAccess(ELadderElementDeclared* operand, 
   std::int32_t count = 0;
   {
     Bstr type(ownerType.c_str()), m(member.c_str());
-    if (FAILED(m_document->GetInstanceCount(type.get(), m.get(), &count))) count = 0;
+    if (FAILED(iDoc()->GetInstanceCount(type.get(), m.get(), &count))) count = 0;
   }
   // The host may open a private member to this block.
-  const bool privateOpen = owner->QueryPrivateAccess(0, 0) == S_OK && m_strictPrivateAccess == 0;
+  const bool privateOpen = owner->QueryPrivateAccess(0, 0) == S_OK && StrictPrivateAccess() == 0;
   auto report = [&](bool isError, long code) {
     ProcessError(isError, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   };
   auto byLevel = [&](long error, long warning) {
-    if (m_instanceAccessLevel == 2)
+    if (InstanceAccessLevel() == 2)
       report(true, error);
-    else if (m_instanceAccessLevel == 1)
+    else if (InstanceAccessLevel() == 1)
       report(false, warning);
   };
   if (isInput) {

@@ -58,10 +58,52 @@ SlotValue TableItem(const _HDATAINITNUMERIC& record, std::size_t i) {
 }  // namespace
 
 int EVesk_Compiler::getPendingDataFlowFunctionIndex(int row, int column) const {
-  for (std::size_t i = 0; i < m_pendingDataFlows.size(); ++i)
-    if (m_pendingDataFlows[i].row == row && m_pendingDataFlows[i].column == column)
+  for (std::size_t i = 0; i < m_boxes.pendingDataFlows.size(); ++i)
+    if (m_boxes.pendingDataFlows[i].row == row && m_boxes.pendingDataFlows[i].column == column)
       return static_cast<int>(i);
   return -1;
+}
+
+bool EVesk_Compiler::HasRungWalk() const { return m_boxes.rungWalk != nullptr; }
+
+void EVesk_Compiler::keepRungWalk(EVeskRungWalk* walk, void (*deleter)(EVeskRungWalk*)) {
+  m_boxes.rungWalk = {walk, deleter};
+}
+
+void EVesk_Compiler::forgetDataFlows() {
+  m_boxes.producedDataFlows.clear();
+  m_boxes.pendingDataFlows.clear();
+  m_boxes.inOutPatchPositions.clear();
+}
+
+void EVesk_Compiler::startRungDataFlow() {
+  m_boxes.dataFlowOnPath = false;
+  m_boxes.dataFlowTop = 0;
+}
+
+void EVesk_Compiler::endRungDataFlow() {
+  // Most rungs leave both empty: those are not cleared again.
+  if (!m_boxes.producedDataFlows.empty()) m_boxes.producedDataFlows.clear();
+  if (!m_boxes.pendingDataFlows.empty()) m_boxes.pendingDataFlows.clear();
+}
+
+bool EVesk_Compiler::DataFlowOnPath() const { return m_boxes.dataFlowOnPath; }
+
+void EVesk_Compiler::resumeDataFlowAt(int row, int column) {
+  if (!m_boxes.producedDataFlows.empty() && m_boxes.producedDataFlows.back().row == row &&
+      m_boxes.producedDataFlows.back().column == column)
+    m_boxes.dataFlowOnPath = true;
+}
+
+bool EVesk_Compiler::forkDataFlow(int row, int column) {
+  if (!m_boxes.dataFlowOnPath || m_boxes.producedDataFlows.empty()) return false;
+  // The value on this path is carried on both: the copy below names the
+  // fork's cell.
+  VESK_DF_RECORD copy = m_boxes.producedDataFlows.back();
+  copy.row = row;
+  copy.column = column;
+  m_boxes.producedDataFlows.insert(m_boxes.producedDataFlows.end() - 1, copy);
+  return true;
 }
 
 void EVesk_Compiler::recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int index) {
@@ -69,9 +111,9 @@ void EVesk_Compiler::recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int inde
   for (int i = index; i >= 0 && i < static_cast<int>(entry.records.size()); --i) {
     const VESK_DF_RECORD& r = entry.records[i];
     const std::uint16_t end = static_cast<std::uint16_t>(r.offset + (r.bytes & 0xFFFF));
-    if (end == m_dataFlowTop) {
-      last = m_dataFlowTop;
-      m_dataFlowTop = static_cast<std::uint16_t>(r.offset);
+    if (end == m_boxes.dataFlowTop) {
+      last = m_boxes.dataFlowTop;
+      m_boxes.dataFlowTop = static_cast<std::uint16_t>(r.offset);
     } else if (end != last) {
       break;
     }
@@ -86,7 +128,7 @@ bool EVesk_Compiler::getDataInitData(const _HDATAINITNUMERIC& record, unsigned s
   if (n * itemSize > kMaxInitBlock) return false;
   block.assign(n * itemSize, 0);
   // The box being compiled is the table's.
-  const int type = TableItemType(m_currentFunctionId);
+  const int type = TableItemType(CurrentFunctionId());
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t bits = 0;
     int width = 0;
@@ -212,8 +254,8 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     // everything else without a block is the library's no-memory error.
     if (tooLarge)
       logic_compiler::vesk::HeaderFits(*this, kMaxInitBlock + 1,
-                                       m_coordinator ? m_coordinator->blockName.GetString() : "",
-                                       m_blockType);
+                                       coordinator() ? coordinator()->blockName.GetString() : "",
+                                       BlockType());
     else
       // No table of the box's kind (a drawing gives numbers and text
       // only): named at the box, not taken for a lack of memory.

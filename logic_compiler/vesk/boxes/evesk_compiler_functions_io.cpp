@@ -96,8 +96,8 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
   // The EN flows.
   HFlowData flow;
   def->GetENInfo(flow);
-  if (flow.enKeepsFlow) m_rungWalk->emitFlowByte(0x06, -1, 0);
-  if (flow.enIsFlowInput) m_rungWalk->emitFlowByte(0x06, -1, 0);
+  if (flow.enKeepsFlow) m_boxes.rungWalk->emitFlowByte(0x06, -1, 0);
+  if (flow.enIsFlowInput) m_boxes.rungWalk->emitFlowByte(0x06, -1, 0);
   int entryIndex = -1;
   int leading = -1;
   if (isLeadingInputFunction(id))
@@ -121,7 +121,8 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
     if ((IsParameterizedBlockCall(id) || id == kIdBlockCallInOut || id == kIdBlockCall) &&
         details && cell) {
       if (type == DT_FROM_CALLED_BLOCK || IsParameterizedBlockCall(id))
-        type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+        type =
+            MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier());
       if (type == DT_NO_FLOW &&
           (cell->GetKind() == LADDER_DATA_OUTPUT || IsFunctionKind(cell->GetKind())))
         continue;
@@ -178,12 +179,12 @@ void EVesk_Compiler::processFlowFunctionInput(const HOperandDetails* details, EL
     if (cell->GetKind() == LADDER_DATA_INPUT)
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
                    nullptr);
-    m_rungWalk->emitFlowByte(0x06, -1, 0);
+    m_boxes.rungWalk->emitFlowByte(0x06, -1, 0);
   } else {
     if (details->IsRequired())
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
                    nullptr);
-    m_rungWalk->emitFlowByte(0x01, 0, 0);
+    m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
   }
 }
 
@@ -198,8 +199,8 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
   if ((id == kIdBlockCallInOut || id == kIdBlockCall)) {
     // A pin the database types by the called block is the block's
     // parameter: one the block does not have takes nothing.
-    if (details && type == DT_FROM_CALLED_BLOCK && m_matrixWalker)
-      type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
+    if (details && type == DT_FROM_CALLED_BLOCK && MatrixWalker())
+      type = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier(),
                                                       &parameterName);
     if (details && type == DT_NO_FLOW) return;
     allowed = def->IsThisInputOperandOptional(i) != 0;
@@ -208,14 +209,15 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
     // An unwired input of a called block: allowed only when the called
     // block is an external C block.
     int resolved = type;
-    if (m_matrixWalker)
-      resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
-          m_calledBlockIndex, details->GetIdentifier(), &parameterName));
+    if (MatrixWalker())
+      resolved = static_cast<int>(MatrixWalker()->ResolveSubrParamDataType(
+          CalledBlockIndex(), details->GetIdentifier(), &parameterName));
     if (resolved == DT_NO_FLOW) return;
-    allowed = m_matrixWalker && m_matrixWalker->getBlockType(m_calledBlockIndex) == kExternalCBlockType;
+    allowed =
+        MatrixWalker() && MatrixWalker()->getBlockType(CalledBlockIndex()) == kExternalCBlockType;
   }
   if (allowed) {
-    m_rungWalk->emitFlowByte(0x01, 0, 0);
+    m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
   } else {
     ProcessError(!parameterName.IsEmpty() ? parameterName.GetString()
                  : details                ? details->GetIdentifier()
@@ -232,7 +234,7 @@ bool EVesk_Compiler::processDataFunctionInput(MoxInstrId id, ELadderElement* hea
   bool ok = true;
   cell->Touch(1);
   if (details && details->IsVarInOut()) {
-    m_rungWalk->emitFlowByte(0x15, 0, 0);
+    m_boxes.rungWalk->emitFlowByte(0x15, 0, 0);
     inOut = true;
   }
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
@@ -268,9 +270,9 @@ bool EVesk_Compiler::processWiredFunctionInput(MoxInstrId id, ELadderElement* he
   }
   EDataType t;
   int length = 0;
-  if (isPowerFlow(details, t, length, head, p, m_matrix, true)) {
+  if (isPowerFlow(details, t, length, head, p, Matrix(), true)) {
     if (length == 1 || static_cast<int>(t) == DT_FLOW)
-      m_rungWalk->emitFlowByte(0x06, -1, 0);
+      m_boxes.rungWalk->emitFlowByte(0x06, -1, 0);
     else
       ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
@@ -290,7 +292,7 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
   VESK_DF_RECORD* record = nullptr;
   int recordIndex = -1;
   if (entryIndex >= 0) {
-    auto& records = m_pendingDataFlows[entryIndex].records;
+    auto& records = m_boxes.pendingDataFlows[entryIndex].records;
     for (int k = 0; k < static_cast<int>(records.size()); ++k)
       if (records[k].row == p.y && records[k].column == p.x) {
         record = &records[k];
@@ -308,7 +310,7 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
   if (static_cast<int>(t) == DT_STRUCTURE) {
     // A structure needs its own size, from the host.
     std::uint32_t bits = 0, bytes = 0;
-    if (details && StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes)) {
+    if (details && StructureSizes(iSymbolics(), details->m_structureTypeName, bits, bytes)) {
       if (!record->reference) needed = StructureFlowBits(bits, bytes, length);
       elementBytes = bits ? bits / 8 : bytes;
     } else {
@@ -329,17 +331,18 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
     WriteByteBuffer(prefix, 5, false);
   }
   if (details && details->IsVarInOut()) {
-    m_rungWalk->emitFlowByte(0x15, 0, 0);
+    m_boxes.rungWalk->emitFlowByte(0x15, 0, 0);
     inOut = true;
   }
   BYTE ref[6] = {static_cast<BYTE>(record->reference ? 0x13 : 0x09), kWireSelector};
   logic_compiler::vesk::PutLe32(ref + 2, record->offset);
   WriteByteBuffer(ref, 6, false);
-  if (!IsParameterizedBlockCall(id)) recoverDataFlowSpace(m_pendingDataFlows[entryIndex], recordIndex);
-  if (!m_producedDataFlows.empty()) {
-    const VESK_DF_RECORD& newest = m_producedDataFlows.back();
+  if (!IsParameterizedBlockCall(id))
+    recoverDataFlowSpace(m_boxes.pendingDataFlows[entryIndex], recordIndex);
+  if (!m_boxes.producedDataFlows.empty()) {
+    const VESK_DF_RECORD& newest = m_boxes.producedDataFlows.back();
     const std::uint16_t end = static_cast<std::uint16_t>(newest.offset + newest.bytes);
-    if (m_dataFlowTop < end) m_dataFlowTop = end;
+    if (m_boxes.dataFlowTop < end) m_boxes.dataFlowTop = end;
   }
 }
 
@@ -351,8 +354,8 @@ bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
   auto* boxCell = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(p.y, p.x + 1));
   const HOperandDetails* output = boxCell ? boxCell->GetOutputOperandDetails() : nullptr;
   int sides = kDirNone;
-  if (!output || !output->IsVarInOut() || m_rungWalk->countConnections(boxCell, 1, sides) == 0 ||
-      !(sides & kDirRight))
+  if (!output || !output->IsVarInOut() ||
+      m_boxes.rungWalk->countConnections(boxCell, 1, sides) == 0 || !(sides & kDirRight))
     return false;
   ELadderElement* right = CellAt(p.y, p.x + 2);
   if (right && IsDataKind(right->GetKind()) && countConnections(boxCell, 1, sides) == 1)
@@ -360,7 +363,7 @@ bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
   EDataType type;
   int length = 0;
   CPoint cell{p.x + 2, p.y};
-  return !isPowerFlow(output, type, length, head, cell, m_matrix, false);
+  return !isPowerFlow(output, type, length, head, cell, Matrix(), false);
 }
 
 // The in-out write-back: a placeholder for the output's data-flow offset,
@@ -370,11 +373,11 @@ bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
 // first slot).
 void EVesk_Compiler::writeInOutWriteBack(ELadderElement* head, CPoint p) {
   if (!inOutOutputFeedsDataFlow(head, p)) {
-    m_rungWalk->emitFlowByte(0x01, 0, 0);
+    m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
   } else {
     const BYTE prefix[2] = {0x14, kWireSelector};
     WriteByteBuffer(prefix, 2, false);
-    m_inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
+    m_boxes.inOutPatchPositions.push_back(logic_compiler::vesk::WriterPosition(codeWriter()));
     const BYTE zero[4] = {0, 0, 0, 0};
     WriteByteBuffer(zero, 4, false);
   }
@@ -383,14 +386,14 @@ void EVesk_Compiler::writeInOutWriteBack(ELadderElement* head, CPoint p) {
 // After the inputs: the FOR loop's end address placeholder, and the box's
 // pending data-flow entry given up.
 void EVesk_Compiler::finishFunctionInputs(MoxInstrId id, int entryIndex) {
-  if (id == kIdFor && !m_openForLoops.empty()) {
-    m_rungWalk->emitFlowByte(0x05, 0, 0);
-    m_openForLoops.back().patch = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+  if (id == kIdFor && !m_ladder.openForLoops.empty()) {
+    m_boxes.rungWalk->emitFlowByte(0x05, 0, 0);
+    m_ladder.openForLoops.back().patch = logic_compiler::vesk::WriterPosition(codeWriter());
     const BYTE zero[4] = {0, 0, 0, 0};
     WriteByteBuffer(zero, 4, false);
   }
-  if (entryIndex >= 0 && entryIndex < static_cast<int>(m_pendingDataFlows.size()))
-    m_pendingDataFlows.erase(m_pendingDataFlows.begin() + entryIndex);
+  if (entryIndex >= 0 && entryIndex < static_cast<int>(m_boxes.pendingDataFlows.size()))
+    m_boxes.pendingDataFlows.erase(m_boxes.pendingDataFlows.begin() + entryIndex);
 }
 
 bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefinition* def,
@@ -425,13 +428,13 @@ bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefi
   }
   EDataType t;
   int length = 0;
-  if (isPowerFlow(details, t, length, head, source, m_matrix, true)) {
-    m_rungWalk->emitFlowByte(0x06, -1, 0);
+  if (isPowerFlow(details, t, length, head, source, Matrix(), true)) {
+    m_boxes.rungWalk->emitFlowByte(0x06, -1, 0);
     return true;
   }
   if (entryIndex < 0) entryIndex = getPendingDataFlowFunctionIndex(row, column);
   if (entryIndex >= 0) {
-    auto& records = m_pendingDataFlows[entryIndex].records;
+    auto& records = m_boxes.pendingDataFlows[entryIndex].records;
     for (const VESK_DF_RECORD& r : records) {
       if (r.row != source.y || r.column != source.x) continue;
       BYTE ref[6] = {0x09, kWireSelector};
@@ -456,19 +459,19 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
   } else if (IsParameterizedBlockCall(id)) {
     // A call of a parameterised block: the called block's own parameter
     // decides; an external C block takes its outputs as it likes.
-    if (m_matrixWalker) {
-      const int resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
-          m_calledBlockIndex, details->GetIdentifier(), &parameterName));
+    if (MatrixWalker()) {
+      const int resolved = static_cast<int>(MatrixWalker()->ResolveSubrParamDataType(
+          CalledBlockIndex(), details->GetIdentifier(), &parameterName));
       if (resolved == DT_NO_FLOW) return true;
-      error = m_matrixWalker->getBlockType(m_calledBlockIndex) != kExternalCBlockType;
+      error = MatrixWalker()->getBlockType(CalledBlockIndex()) != kExternalCBlockType;
     }
   } else if (blockCall) {
     // A side the called block does not have takes nothing; an open one it
     // has is named by the block's own parameter name.
     int resolved = type;
-    if (type == DT_FROM_CALLED_BLOCK && m_matrixWalker)
-      resolved = static_cast<int>(m_matrixWalker->ResolveSubrParamDataType(
-          m_calledBlockIndex, details->GetIdentifier(), &parameterName));
+    if (type == DT_FROM_CALLED_BLOCK && MatrixWalker())
+      resolved = static_cast<int>(MatrixWalker()->ResolveSubrParamDataType(
+          CalledBlockIndex(), details->GetIdentifier(), &parameterName));
     if (resolved == DT_NO_FLOW) return true;
     error = details->IsRequired() == 1 || id == kIdBlockCall;
   } else if (IsInstanceTimerCounter(id) || id == kIdDrum) {
@@ -484,7 +487,7 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
     ProcessError(parameterName.IsEmpty() ? details->GetIdentifier() : parameterName.GetString(),
                  TOLV_MISSING_OR_INVALID_OPERAND, row, column + 1, -1);
   } else if (!details->IsVarInOut()) {
-    m_rungWalk->emitFlowByte(0x01, 0, 0);
+    m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
   }
   return true;
 }
@@ -509,7 +512,7 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
       // generic output typed only by an operand it does not have) or one in
       // two segments cannot be carried.
       std::uint32_t bits = 0, bytes = 0;
-      if (!StructureSizes(m_symbolics, details->m_structureTypeName, bits, bytes) ||
+      if (!StructureSizes(iSymbolics(), details->m_structureTypeName, bits, bytes) ||
           (bits && bytes)) {
         ProcessError(details->GetIdentifier(), TOLV_OPERAND_CANNOT_BE_FLOW, row, column, -1);
         return false;
@@ -520,28 +523,28 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
     if (static_cast<int>(t) == DT_STRUCTURE) record.typeName = details->m_structureTypeName;
     if (static_cast<int>(t) == DT_ENUMERATION) record.typeName = details->GetEnumSubType();
   }
-  record.offset = m_dataFlowTop;
-  m_dataFlowTop = static_cast<std::uint16_t>(m_dataFlowTop + record.bytes);
-  if (m_dataFlowTop > m_dataFlowHighWater) m_dataFlowHighWater = m_dataFlowTop;
+  record.offset = m_boxes.dataFlowTop;
+  m_boxes.dataFlowTop = static_cast<std::uint16_t>(m_boxes.dataFlowTop + record.bytes);
+  if (m_boxes.dataFlowTop > TemporaryBytes()) setTemporaryBytes(m_boxes.dataFlowTop);
   if (record.offset + record.bytes > 1024)
     ProcessError(true, nullptr, TOLV_DATA_FLOW_EXCEEDS_RUNG_LIMIT, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
   if (record.reference) {
-    if (m_inOutPatchPositions.empty()) {
+    if (m_boxes.inOutPatchPositions.empty()) {
       ReportFunctionsInternalError(kLineNoWriteBack);
       return false;
     }
-    const std::uint32_t at = m_inOutPatchPositions.back();
-    m_inOutPatchPositions.pop_back();
+    const std::uint32_t at = m_boxes.inOutPatchPositions.back();
+    m_boxes.inOutPatchPositions.pop_back();
     BYTE field[4];
     logic_compiler::vesk::PutLe32(field, record.offset);
-    logic_compiler::vesk::PatchAt(m_codeWriter.get(), at, field, 4);
+    logic_compiler::vesk::PatchAt(codeWriter(), at, field, 4);
   } else {
     BYTE ref[6] = {0x09, kWireSelector};
     logic_compiler::vesk::PutLe32(ref + 2, record.offset);
     WriteByteBuffer(ref, 6, false);
   }
-  m_producedDataFlows.push_back(record);
+  m_boxes.producedDataFlows.push_back(record);
   return true;
 }
 
@@ -550,16 +553,17 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
                                            int row, int column, bool needsInstance) {
   int type = static_cast<int>(details->GetDataType());
   if (type == DT_NO_FLOW && isLeadingInputFunction(id)) return true;
-  ELadderElementConnectable* boxCell = m_rungWalk->ConnectableAt(row, column);
+  ELadderElementConnectable* boxCell = m_boxes.rungWalk->ConnectableAt(row, column);
   int flags = 0;
-  const int n = boxCell ? m_rungWalk->countConnections(boxCell, 1, flags) : 0;
+  const int n = boxCell ? m_boxes.rungWalk->countConnections(boxCell, 1, flags) : 0;
   if (n == 0 || !(flags & 1)) return processMissingOutput(id, details, row, column, needsInstance);
   ELadderElement* right = CellAt(row, column + 1);
   if ((flags & 1) && right) {
     if ((IsParameterizedBlockCall(id) || id == kIdBlockCallInOut || id == kIdBlockCall) &&
-        m_matrixWalker) {
+        MatrixWalker()) {
       if (type == DT_FROM_CALLED_BLOCK || IsParameterizedBlockCall(id))
-        type = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+        type =
+            MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier());
       if (type == DT_NO_FLOW &&
           (right->GetKind() == LADDER_DATA_INPUT || IsFunctionKind(right->GetKind())))
         return true;
@@ -579,7 +583,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
         flags &= ~1;
       } else {
         if (ok && (type == DT_BIT || type == DT_BOOL))
-          ok = m_rungWalk->updateCoilMap(head, row, column, id, area, offset, 1);
+          ok = m_boxes.rungWalk->updateCoilMap(head, row, column, id, area, offset, 1);
         return ok;
       }
     }
@@ -587,7 +591,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   // The walk goes on from the output later: up, right or down.
   auto queueContinuation = [&]() {
     const int direction = (flags & 2) ? 2 : (flags & 1) ? 1 : (flags & 4) ? 4 : 0;
-    m_pathStack.push_back(BranchPoint{row, column, direction, {}});
+    m_ladder.pathStack.push_back(BranchPoint{row, column, direction, {}});
     return true;
   };
   EDataType t;
@@ -595,8 +599,8 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   CPoint cell{column + 1, row};
   if (isPowerFlow(details, t, length, head, cell, matrix, false)) {
     if (length == 1 || static_cast<int>(t) == DT_FLOW) {
-      m_rungWalk->emitFlowByte(0x07, +1, 0);
-      m_rungWalk->depthTest(row, column);
+      m_boxes.rungWalk->emitFlowByte(0x07, +1, 0);
+      m_boxes.rungWalk->depthTest(row, column);
     } else {
       ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1, VESK_BLOCK_LADDER,
                    nullptr);

@@ -40,11 +40,11 @@ int EVesk_Compiler::GetDataTypeForParameterOperand(const _OperandProxy* proxy, C
                  nullptr);
     return 0;
   }
-  if (proxy->fbReference && isThisPointer(kind, index) && m_isFunctionBlock) {
+  if (proxy->fbReference && isThisPointer(kind, index) && IsFunctionBlock()) {
     type = VESK_PARAM_FB;
-    typeName = m_coordinator ? m_coordinator->blockName : CString();
+    typeName = coordinator() ? coordinator()->blockName : CString();
   } else if (proxy->fbReference && kind == 2) {
-    EBlockParmArray* members = m_memberArray;
+    EBlockParmArray* members = MemberArray();
     if (!members || index < 0 || index >= members->GetSize()) return 0;
     const auto* member = dynamic_cast<const EBlockParmType*>(members->GetAt(index));
     if (!member) return 0;
@@ -69,14 +69,14 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
   if (!element) return 0;
   const int kind = element->GetKind();
   if (IsWireKind(kind) || kind == LADDER_FUNCTION_SEGMENT) {
-    auto* c = m_rungWalk->ConnectableAt(row, column);
+    auto* c = m_boxes.rungWalk->ConnectableAt(row, column);
     if (!c) return 0;
     if (fromSegment) {
       auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, column + 1));
       if (!c->IsRightConnected() || !segment) return 0;
       const int index = getPendingDataFlowFunctionIndex(row - segment->GetPos(), column + 1);
       if (index < 0) return 0;
-      for (const VESK_DF_RECORD& r : m_pendingDataFlows[index].records) {
+      for (const VESK_DF_RECORD& r : m_boxes.pendingDataFlows[index].records) {
         if (r.row != row || r.column != column) continue;
         if (r.typeName.empty()) return 0;
         typeName = r.typeName.c_str();
@@ -86,17 +86,17 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
       return 0;
     }
     if (!c->IsLeftConnected()) return 0;
-    const int r = row + (m_currentFunctionId == kIdCopyOutputAbove ? 1 : 0);
+    const int r = row + (CurrentFunctionId() == kIdCopyOutputAbove ? 1 : 0);
     return GetDataTypeForElement(CellAt(r, column - 2), typeName, type, isFunctionBlock, r,
                                  column - 2, true);
   }
   auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, element);
-  if (!declared || !m_matrixWalker) return 0;
+  if (!declared || !MatrixWalker()) return 0;
   if (SornVarIndexIsExtended(declared->GetDeclIndex()) && SornVarIndexIsPSBRef(declared->GetDeclIndex()))
     return GetDataTypeForExtendedElement(declared->GetExEntry(), type, typeName, isFunctionBlock);
   _OperandProxy value{};
   _OperandProxy* proxy = &value;
-  if (!m_matrixWalker->GetOperandProxyForOperand(declared, proxy)) {
+  if (!MatrixWalker()->GetOperandProxyForOperand(declared, proxy)) {
     ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
     return 0;
@@ -143,7 +143,7 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
       return 1;
     default: {
       HVariableEntry copy = *entry;
-      FBProxyFromHVariableEntry holder(copy, m_document);
+      FBProxyFromHVariableEntry holder(copy, iDoc());
       ITolvFBInstanceProxy* instance = holder.Get();
       if (!instance) return 0;
       BSTR name = nullptr;
@@ -157,11 +157,11 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
 }
 
 bool EVesk_Compiler::IsFunctionBlockType(const CString& typeName) const {
-  if (!m_document || typeName.IsEmpty()) return false;
+  if (!iDoc() || typeName.IsEmpty()) return false;
   logic_compiler::vesk::Bstr name(typeName.GetString());
   ComPtr<ITolvDeclaration> declaration;
   std::int32_t answer = 1;
-  return SUCCEEDED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
+  return SUCCEEDED(iDoc()->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
          declaration && SUCCEEDED(declaration->QueryFunctionBlock(&answer)) && answer == 0;
 }
 
@@ -169,11 +169,11 @@ int EVesk_Compiler::GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_T
                                                   CString& typeName, bool* isFunctionBlock) {
   // The last step of the reference names the structure and its member.
   auto* reference = dynamic_cast<HParamStructRef*>(entry);
-  if (!reference || reference->m_list.empty() || !m_document) return 0;
+  if (!reference || reference->m_list.empty() || !iDoc()) return 0;
   const _tagPARAM_STRUCT_REF_ENTRY& step = reference->m_list.back();
   logic_compiler::vesk::Bstr structure(step.structureType.GetString());
   ComPtr<ITolvDeclaration> declaration;
-  if (FAILED(m_document->GetDeclaration(structure.get(), declaration.ReleaseAndGetAddressOf())) ||
+  if (FAILED(iDoc()->GetDeclaration(structure.get(), declaration.ReleaseAndGetAddressOf())) ||
       !declaration)
     return 0;
   BSTR member = nullptr;
@@ -258,9 +258,9 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
   ELadderElement* second = CellAt(row2, column2);
 
   // The retyping needs the document's type library.
-  if (!m_document) return 0;
+  if (!iDoc()) return 0;
   ComPtr<IUnknown> library;
-  if (FAILED(m_document->GetTypeLibrary(library.ReleaseAndGetAddressOf())) || !library) return 0;
+  if (FAILED(iDoc()->GetTypeLibrary(library.ReleaseAndGetAddressOf())) || !library) return 0;
   auto types = logic_compiler::vesk::Query<ITolvKnownTypes>(library.Get(), IID_ITolvKnownTypes);
   if (!types) return 0;
   auto known = [&](const CString& name) {

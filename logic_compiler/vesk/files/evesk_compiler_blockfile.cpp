@@ -47,11 +47,19 @@ void PutNameAndCounts(std::vector<BYTE>& h, int subroutineIndex, const char* nam
 
 }  // namespace
 
+void EVesk_Compiler::forgetBlockFile() {
+  m_files.blockFileSize = 0;
+  m_files.blockFileCRC = 0;
+  m_files.fixups.RemoveAll();
+  m_files.labels.clear();
+  m_files.rungStarts.RemoveAll();
+}
+
 void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
   const std::size_t countAt = h.size();
   Put16(h, 0);
   unsigned count = 0;
-  const DWORD* table = m_helper ? m_helper->GetHighestReferenceUsedArray() : nullptr;
+  const DWORD* table = helper() ? helper()->GetHighestReferenceUsedArray() : nullptr;
   for (int slot = 0; table && slot < EBin_Compile_Helper::kHighestRefSlots; ++slot) {
     const DWORD entry = table[slot];
     if (entry == 0) continue;
@@ -59,14 +67,14 @@ void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
     if (area == MOX_NONE) continue;
     if (area == MOX_SYM_4096 || area == MOX_SYM_8192) {
       std::int32_t answer = 0;
-      if (!m_symbolics || FAILED(m_symbolics->AreaHasHighestUsedEntry(area, &answer)) ||
+      if (!iSymbolics() || FAILED(iSymbolics()->AreaHasHighestUsedEntry(area, &answer)) ||
           answer == 0)
         continue;
     }
     Put8(h, getSegSelector(area));
     Put8(h, 0);
     if (IsSymbolicArea(area))
-      m_fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
+      m_files.fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
     Put32(h, isBitMemory(area) ? (entry - 1) / 8 : (entry - 1) * 2 + 1);
     ++count;
   }
@@ -75,31 +83,31 @@ void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
 
 std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
   const int subroutineIndex = BlockIndex();
-  const bool version1 = m_blockType == VESK_BLOCK_LADDER && !m_isFunctionBlock &&
-                        !m_extendedHeader &&
-                        (!m_isParameterized || (m_inputCount <= 7 && m_outputCount <= 8));
+  const bool version1 =
+      m_block.type == VESK_BLOCK_LADDER && !m_block.isFunctionBlock && !m_block.extendedHeader &&
+      (!m_block.isParameterized || (m_files.inputCount <= 7 && m_files.outputCount <= 8));
   if (!version1) return emitFileHeaderV2(h, subroutineIndex);
 
-  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
   h.clear();
   Put8(h, 1);
   Put8(h, 0);
   Put16(h, 0);  // header length
   Put16(h, 1);
-  Put16(h, m_dataFlowHighWater);
-  Put8(h, m_diagnosticReference ? 1 : 0);
-  Put8(h, m_isParameterized ? 1 : 0);
+  Put16(h, TemporaryBytes());
+  Put8(h, m_block.diagnosticReference ? 1 : 0);
+  Put8(h, m_block.isParameterized ? 1 : 0);
   h.resize(h.size() + 18, 0);
   PutNameAndCounts(h, subroutineIndex, name);
   emitHighestUsedMap(h);
   bool feature7 = false;
-  Put16(h, static_cast<unsigned>(m_inputs.size()));
-  for (const auto& e : m_inputs) emitParameterEntry(h, e, feature7, false);
-  Put16(h, static_cast<unsigned>(m_outputs.size()));
-  for (const auto& e : m_outputs) emitParameterEntry(h, e, feature7, false);
+  Put16(h, static_cast<unsigned>(m_files.inputs.size()));
+  for (const auto& e : m_files.inputs) emitParameterEntry(h, e, feature7, false);
+  Put16(h, static_cast<unsigned>(m_files.outputs.size()));
+  for (const auto& e : m_files.outputs) emitParameterEntry(h, e, feature7, false);
   if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
-  m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  m_files.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   if (feature7) {
     CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
     context = context.Left(context.GetLength() > 5 ? context.GetLength() - 5 : 0) + "P\\P";
@@ -109,51 +117,52 @@ std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
 }
 
 std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subroutineIndex) {
-  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
-  const bool downloadable = m_coordinator && m_coordinator->downloadable;
+  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
+  const bool downloadable = coordinator() && coordinator()->downloadable;
   if (!downloadable) {
     CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true) + "\\P\\P";
-    if (m_isFunctionBlock)
-      usingFeature(19, subroutineIndex, context, m_blockType);
-    else if (m_isParameterized && (m_inputCount > 7 || m_outputCount > 8 || m_extendedHeader))
-      usingFeature(18, subroutineIndex, context, m_blockType);
+    if (m_block.isFunctionBlock)
+      usingFeature(19, subroutineIndex, context, m_block.type);
+    else if (m_block.isParameterized &&
+             (m_files.inputCount > 7 || m_files.outputCount > 8 || m_block.extendedHeader))
+      usingFeature(18, subroutineIndex, context, m_block.type);
   } else {
     subroutineIndex = 0;
   }
-  if (m_blockType == VESK_BLOCK_TYPE_8)
+  if (m_block.type == VESK_BLOCK_TYPE_8)
     usingFeature(20, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(13, name, true),
-                 m_blockType);
-  else if (m_blockType == VESK_BLOCK_TYPE_9)
+                 m_block.type);
+  else if (m_block.type == VESK_BLOCK_TYPE_9)
     usingFeature(37, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(14, name, true),
-                 m_blockType);
+                 m_block.type);
 
   h.clear();
   Put8(h, 2);
   Put8(h, 0);
   Put16(h, 0);  // header length
   Put16(h, 1);
-  Put16(h, m_dataFlowHighWater);
-  Put8(h, m_diagnosticReference ? 1 : 0);
-  Put8(h, downloadable ? 4 : m_isFunctionBlock ? 2 : m_isParameterized ? 1 : 0);
+  Put16(h, TemporaryBytes());
+  Put8(h, m_block.diagnosticReference ? 1 : 0);
+  Put8(h, downloadable ? 4 : m_block.isFunctionBlock ? 2 : m_block.isParameterized ? 1 : 0);
   Put16(h, 0);
-  Put8(h, m_blockType == VESK_BLOCK_TYPE_8 ? 1 : m_blockType == VESK_BLOCK_TYPE_9 ? 2 : 0);
+  Put8(h, m_block.type == VESK_BLOCK_TYPE_8 ? 1 : m_block.type == VESK_BLOCK_TYPE_9 ? 2 : 0);
   Put32(h, static_cast<std::uint32_t>(generateParameterCRC()));
   h.resize(h.size() + 9, 0);
-  Put16(h, m_coordinator ? m_coordinator->callWord : 0);
+  Put16(h, coordinator() ? coordinator()->callWord : 0);
   PutNameAndCounts(h, subroutineIndex, name);
   emitHighestUsedMap(h);
   // Every entry is written, so that each one the host leaves unanswered
   // is named; then the header is refused.
   bool answered = true;
-  Put16(h, static_cast<unsigned>(m_inputs.size()));
-  for (const auto& e : m_inputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
-  Put16(h, static_cast<unsigned>(m_outputs.size()));
-  for (const auto& e : m_outputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
-  Put16(h, m_isFunctionBlock ? 2 : 0);
-  if (m_isFunctionBlock) {
+  Put16(h, static_cast<unsigned>(m_files.inputs.size()));
+  for (const auto& e : m_files.inputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
+  Put16(h, static_cast<unsigned>(m_files.outputs.size()));
+  for (const auto& e : m_files.outputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
+  Put16(h, m_block.isFunctionBlock ? 2 : 0);
+  if (m_block.isFunctionBlock) {
     std::uint32_t first = 0, second = 0;
     Bstr block(name);
-    if (!m_symbolics || FAILED(m_symbolics->GetInstanceSizes(block.get(), &first, &second)))
+    if (!iSymbolics() || FAILED(iSymbolics()->GetInstanceSizes(block.get(), &first, &second)))
       answered = refuseUnansweredEntry(TOLV_VESK_NO_BLOCK_INSTANCE_SIZES, name, "") != 0;
     tagVeskPitEntry instance{};
     instance.passingMode = kPassInstance;
@@ -166,14 +175,14 @@ std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subrout
   }
   if (!answered || !HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
-  m_blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  m_files.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   return static_cast<std::uint32_t>(h.size());
 }
 
 bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
-  if (!m_coordinator) return false;
+  if (!coordinator()) return false;
   CString folder, name;
-  SplitBlockPath(m_coordinator->blockPath, folder, name);
+  SplitBlockPath(coordinator()->blockPath, folder, name);
   CString blockFolder;
   if (downloadable) {
     blockFolder = folder + "_MAIN";
@@ -188,35 +197,36 @@ bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
 }
 
 bool EVesk_Compiler::CopyOverMemFile() {
-  if (!m_codeFile || !m_coordinator) return false;
+  if (!codeFile() || !coordinator()) return false;
   // The memory file gives its content up, on every way out; it is read in
   // place until then.
-  const std::vector<BYTE>& body = m_codeFile->Data();
+  const std::vector<BYTE>& body = codeFile()->Data();
   struct GiveUp {
     CMemFile& file;
     ~GiveUp() { file.SetLength(0); }
-  } giveUp{*m_codeFile};
+  } giveUp{*codeFile()};
 
-  const bool downloadable = m_coordinator->downloadable;
+  const bool downloadable = coordinator()->downloadable;
   CString folder, name;
-  SplitBlockPath(m_coordinator->blockPath, folder, name);
+  SplitBlockPath(coordinator()->blockPath, folder, name);
   // The folders made for the block's files go again when they are not
   // written (declared before the files, so that their temporaries go first).
   platform::FolderRecord folders;
   CString base;
   if (!PrepareBlockPaths(downloadable, base)) return false;
-  CString savedName = m_coordinator->blockName;
+  CString savedName = coordinator()->blockName;
   if (downloadable) {
-    m_coordinator->blockName = "_MAIN";
-    m_extendedHeader = true;
+    coordinator()->blockName = "_MAIN";
+    m_block.extendedHeader = true;
   }
 
   std::vector<BYTE> header;
   const std::uint32_t headerLength = emitFileHeader(header);
   if (headerLength > 0)
-    m_blockFileCRC = SornComputeCRC32(body.data(), static_cast<DWORD>(body.size()), m_blockFileCRC);
-  m_blockFileSize = static_cast<std::uint32_t>(body.size()) + headerLength;
-  if (downloadable) m_coordinator->blockName = savedName;
+    m_files.blockFileCRC =
+        SornComputeCRC32(body.data(), static_cast<DWORD>(body.size()), m_files.blockFileCRC);
+  m_files.blockFileSize = static_cast<std::uint32_t>(body.size()) + headerLength;
+  if (downloadable) coordinator()->blockName = savedName;
   if (headerLength == 0) return false;
 
   std::uint32_t limit = kBlockFileLimit;
@@ -228,7 +238,7 @@ bool EVesk_Compiler::CopyOverMemFile() {
         name.CompareNoCase("Local_User_Logic") == 0)
       limit = kLocalUserLogicLimit;
   }
-  if (m_blockFileSize > limit) {
+  if (m_files.blockFileSize > limit) {
     CString text;
     SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", (name + ".pdt").GetString(), limit);
     ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
@@ -241,7 +251,7 @@ bool EVesk_Compiler::CopyOverMemFile() {
   {
     CMemFile memory;
     GFileReaderWriter writer(&memory);
-    if (!m_fixups.Write(writer)) return false;
+    if (!m_files.fixups.Write(writer)) return false;
     fixups = memory.Data();
   }
 

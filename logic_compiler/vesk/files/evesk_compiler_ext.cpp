@@ -27,21 +27,21 @@ constexpr unsigned long kFeatureExtendedCHeader = 84;
 }  // namespace
 
 bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) {
-  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
   const int subroutineIndex = BlockIndex();
   const CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
-  m_extendedHeader = false;
-  for (const auto* table : {&m_inputs, &m_outputs}) {
+  m_block.extendedHeader = false;
+  for (const auto* table : {&m_files.inputs, &m_files.outputs}) {
     for (const auto& e : *table)
       if (e.type >= kFirstExtendedType) {
-        m_extendedHeader = true;
+        m_block.extendedHeader = true;
         usingFeature(kFeatureExtendedCHeader, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
         break;
       }
-    if (m_extendedHeader) break;
+    if (m_block.extendedHeader) break;
   }
   h.clear();
-  Put8(h, m_extendedHeader ? 2 : 1);
+  Put8(h, m_block.extendedHeader ? 2 : 1);
   Put8(h, 0);
   Put16(h, 0);
   Put16(h, static_cast<unsigned>(subroutineIndex));
@@ -49,16 +49,16 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
   Put16(h, static_cast<unsigned>(std::strlen(name) + 1));
   PutText(h, name);
   bool feature7 = false, answered = true;
-  Put16(h, static_cast<unsigned>(m_inputs.size()));
-  for (const auto& e : m_inputs) {
-    if (m_extendedHeader)
+  Put16(h, static_cast<unsigned>(m_files.inputs.size()));
+  for (const auto& e : m_files.inputs) {
+    if (m_block.extendedHeader)
       answered = emitParameterEntryV2(h, e) != 0 && answered;
     else
       emitParameterEntry(h, e, feature7, true);
   }
-  Put16(h, static_cast<unsigned>(m_outputs.size()));
-  for (const auto& e : m_outputs) {
-    if (m_extendedHeader)
+  Put16(h, static_cast<unsigned>(m_files.outputs.size()));
+  for (const auto& e : m_files.outputs) {
+    if (m_block.extendedHeader)
       answered = emitParameterEntryV2(h, e) != 0 && answered;
     else
       emitParameterEntry(h, e, feature7, true);
@@ -75,11 +75,11 @@ bool EVesk_Compiler::ProcessExternalCBlock(unsigned long& crc) {
 
 bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   OpenOutputPane();
-  m_blockType = VESK_BLOCK_EXTERNAL_C;
-  const int errorsBefore = m_coordinator ? m_coordinator->errorCount : 0;
+  m_block.type = VESK_BLOCK_EXTERNAL_C;
+  const int errorsBefore = coordinator() ? coordinator()->errorCount : 0;
   initializePIT();
-  m_currentRung = -1;
-  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  m_block.currentRung = -1;
+  EBlockDoc* block = coordinator() ? coordinator()->pBlockDoc : nullptr;
   EBlockHeader* header = block ? block->GetHeader() : nullptr;
   auto* cprop = header ? static_cast<ECProp*>(header->GetProperties(PROP_C)) : nullptr;
   if (!cprop) return false;
@@ -87,7 +87,7 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   cprop->GetBinary(image);
   crc = SornComputeCRC32(image.pBytes, image.dwSize, 0xFFFFFFFFu);
 
-  const char* name = m_coordinator->blockName.GetString();
+  const char* name = coordinator()->blockName.GetString();
   {
     CMemFile memory(image.pBytes, image.dwSize);
     bool usesFeature = false;
@@ -98,7 +98,7 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   }
 
   CString folder, stem;
-  SplitBlockPath(m_coordinator->blockPath, folder, stem);
+  SplitBlockPath(coordinator()->blockPath, folder, stem);
   CString blockFolder = folder + "logic/LDPROG1/" + stem;
   // The folders made for the package go again when it is not written
   // (declared before the file, so that its temporary goes first).
@@ -118,12 +118,12 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   crc = running;
 
   // A parameter table with refused entries makes no package.
-  if (m_coordinator->errorCount > errorsBefore) return false;
+  if (coordinator()->errorCount > errorsBefore) return false;
   auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC));
   if (basic && basic->GetSizeLimitFlag() && package.size() > kExternalPackageLimit) {
     CString text;
     SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su",
-                    (m_coordinator->blockName + ".ext").GetString(),
+                    (coordinator()->blockName + ".ext").GetString(),
                     static_cast<unsigned>(kExternalPackageLimit));
     ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_EXTERNAL_C,
                  nullptr);

@@ -154,10 +154,10 @@ void EVesk_Compiler::initializePIT() {
   readPITTargetSettings();
   EParmsProp* parms = nullptr;
   EBlockParmArray* array = readPITBlockKind(parms);
-  m_inputs.clear();
-  m_outputs.clear();
-  m_inputCount = 0;
-  m_outputCount = 0;
+  m_files.inputs.clear();
+  m_files.outputs.clear();
+  m_files.inputCount = 0;
+  m_files.outputCount = 0;
   addPITInputs(array);
   addPITOutputs(array);
   addPITPowerFlowOutput();
@@ -165,28 +165,28 @@ void EVesk_Compiler::initializePIT() {
 }
 
 void EVesk_Compiler::beginPITFeatureUsage(ITolvTarget* target) {
-  if (m_featureUsage) m_featureUsage->Release();
-  m_featureUsage = Query<ITolvFeatureUsage>(target, IID_ITolvFeatureUsage).Detach();
-  if (m_featureUsage) m_featureUsage->BeginBlock(-1, BlockIndex());
+  releaseFeatureUsage();
+  keepFeatureUsage(Query<ITolvFeatureUsage>(target, IID_ITolvFeatureUsage).Detach());
+  if (featureUsage()) featureUsage()->BeginBlock(-1, BlockIndex());
 }
 
 void EVesk_Compiler::readPITTargetSettings() {
-  m_memberArray = nullptr;
-  m_instanceAccessLevel = 2;
-  m_coilInputCheckLevel = 0;
-  m_strictPrivateAccess = 0;
-  m_byValueInputCheck = true;
+  m_files.memberArray = nullptr;
+  m_files.instanceAccessLevel = 2;
+  m_files.coilInputCheckLevel = 0;
+  m_files.strictPrivateAccess = 0;
+  m_files.byValueInputCheck = true;
 
   if (auto s = TargetSettings()) {
     std::int32_t v = 0;
-    if (SUCCEEDED(s->GetByValueMemberCheckLevel(&v))) m_instanceAccessLevel = v;
-    if (SUCCEEDED(s->GetCoilInputCheckLevel(&v))) m_coilInputCheckLevel = v;
-    if (SUCCEEDED(s->GetPrivateMemberAccess(&v))) m_strictPrivateAccess = v;
+    if (SUCCEEDED(s->GetByValueMemberCheckLevel(&v))) m_files.instanceAccessLevel = v;
+    if (SUCCEEDED(s->GetCoilInputCheckLevel(&v))) m_files.coilInputCheckLevel = v;
+    if (SUCCEEDED(s->GetPrivateMemberAccess(&v))) m_files.strictPrivateAccess = v;
   }
 }
 
 EBlockParmArray* EVesk_Compiler::readPITBlockKind(EParmsProp*& parms) {
-  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  EBlockDoc* block = coordinator() ? coordinator()->pBlockDoc : nullptr;
   parms = nullptr;
   EBlockParmArray* array = nullptr;
   if (block && block->GetHeader()) {
@@ -194,14 +194,14 @@ EBlockParmArray* EVesk_Compiler::readPITBlockKind(EParmsProp*& parms) {
     parms = static_cast<EParmsProp*>(header->GetProperties(PROP_PARMS));
     if (parms) array = parms->GetParmArray();
     if (auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC))) {
-      if (basic->GetBlockSubType() >= BLOCK_SUBTYPE_PARAMETERIZED) m_isParameterized = true;
+      if (basic->GetBlockSubType() >= BLOCK_SUBTYPE_PARAMETERIZED) m_block.isParameterized = true;
       if (basic->GetBlockSubType() == BLOCK_SUBTYPE_FUNCTION_BLOCK) {
-        m_extendedHeader = true;
-        m_isFunctionBlock = true;
-        m_memberArray = parms ? parms->GetMemberArray() : nullptr;
+        m_block.extendedHeader = true;
+        m_block.isFunctionBlock = true;
+        m_files.memberArray = parms ? parms->GetMemberArray() : nullptr;
         std::int32_t v = 0;
         if (auto s = TargetSettings(); s && SUCCEEDED(s->GetUDFBByValueInputSwitch(&v)) && v != 0)
-          m_byValueInputCheck = false;
+          m_files.byValueInputCheck = false;
       }
     }
   }
@@ -223,7 +223,7 @@ void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
     }
     e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetInputLength()));
     e.inputFlagByte = typed->GetFlagByte();
-    if (m_isFunctionBlock) {
+    if (m_block.isFunctionBlock) {
       static constexpr VeskPassingMode kUdfbModes[] = {kPassUdfbInputKind0, kPassUdfbInputKind1,
                                                        kPassPlain, kModeByRef50, kModeByRef51};
       unsigned kind = typed->GetInputPassingKind();
@@ -242,18 +242,18 @@ void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
         RefuseName(*this, typed->GetInputExtraTypeGUID());
         continue;
       }
-      m_extendedHeader = true;
+      m_block.extendedHeader = true;
     } else if (parameterType == HOST_PARAM_LREAL) {
-      m_extendedHeader = true;
+      m_block.extendedHeader = true;
     } else if (parameterType == HOST_PARAM_STRUCTURE) {
-      m_extendedHeader = true;
+      m_block.extendedHeader = true;
       if (!CopyField(e.typeName, typed->GetTypeName())) {
         RefuseName(*this, typed->GetTypeName());
         continue;
       }
       bool first = false, second = false;
       if (e.typeName[0]) {
-        FBProxyFromUDFBType holder(e.typeName, m_document);
+        FBProxyFromUDFBType holder(e.typeName, iDoc());
         if (ITolvFBInstanceProxy* proxy = holder.Get()) {
           proxy->HasFirstInstanceSegment(&first);
           proxy->HasSecondInstanceSegment(&second);
@@ -262,19 +262,19 @@ void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
       if (!first) {
         tagVeskPitEntry c = e;
         c.type = VESK_PARAM_INSTANCE_FIRST;
-        m_inputs.push_back(c);
-        ++m_inputCount;
+        m_files.inputs.push_back(c);
+        ++m_files.inputCount;
       }
       if (!second) {
         tagVeskPitEntry c = e;
         c.type = VESK_PARAM_INSTANCE_SECOND;
-        m_inputs.push_back(c);
-        ++m_inputCount;
+        m_files.inputs.push_back(c);
+        ++m_files.inputCount;
       }
       continue;
     }
-    m_inputs.push_back(e);
-    ++m_inputCount;
+    m_files.inputs.push_back(e);
+    ++m_files.inputCount;
   }
 }
 
@@ -292,7 +292,7 @@ void EVesk_Compiler::addPITOutputs(EBlockParmArray* array) {
       continue;
     }
     e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetOutputLength()));
-    e.passingMode = m_isFunctionBlock                  ? kPassUdfbOutput
+    e.passingMode = m_block.isFunctionBlock            ? kPassUdfbOutput
                     : parameterType == HOST_PARAM_BOOL ? kPassBoolOutput
                                                        : kPassPlain;
     e.type = convertParamTypeToVeskType(parameterType);
@@ -305,12 +305,12 @@ void EVesk_Compiler::addPITOutputs(EBlockParmArray* array) {
         RefuseName(*this, typed->GetOutputExtraTypeGUID());
         continue;
       }
-      m_extendedHeader = true;
+      m_block.extendedHeader = true;
     } else if (parameterType == HOST_PARAM_LREAL) {
-      m_extendedHeader = true;
+      m_block.extendedHeader = true;
     }
-    m_outputs.push_back(e);
-    ++m_outputCount;
+    m_files.outputs.push_back(e);
+    ++m_files.outputCount;
   }
 }
 
@@ -324,15 +324,15 @@ void EVesk_Compiler::addPITPowerFlowOutput() {
   y0.passingMode = kModeCBlockOnly;
   y0.inputFlagByte = 1;
   y0.direction = 0;
-  m_outputs.push_back(y0);
-  ++m_outputCount;
+  m_files.outputs.push_back(y0);
+  ++m_files.outputCount;
 }
 
 void EVesk_Compiler::validatePITMembers(EParmsProp* parms) {
-  if (m_memberArray && m_symbolics) {
-    Bstr name(m_coordinator ? m_coordinator->blockName.GetString() : "");
+  if (m_files.memberArray && iSymbolics()) {
+    Bstr name(coordinator() ? coordinator()->blockName.GetString() : "");
     std::int32_t result = 0;
-    if (FAILED(m_symbolics->ValidateBlockMembers(name.get(), parms, &result)) || result != 0)
+    if (FAILED(iSymbolics()->ValidateBlockMembers(name.get(), parms, &result)) || result != 0)
       ProcessError(true, nullptr, TOLV_COULDNT_VALIDATE_BLOCK, -1, -1, -1, VESK_BLOCK_LADDER,
                    nullptr);
   }
@@ -351,7 +351,7 @@ std::uint32_t EVesk_Compiler::emitParameterEntry(std::vector<BYTE>& b, const tag
   Put16(b, 1);
   Put16(b, nameLength);
   PutText(b, entry.name);
-  if (m_isParameterized && entry.type == VESK_PARAM_BYTE_BOOL) usesFeature7 = true;
+  if (m_block.isParameterized && entry.type == VESK_PARAM_BYTE_BOOL) usesFeature7 = true;
   return static_cast<std::uint32_t>(b.size());
 }
 
@@ -362,7 +362,7 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
   Put8(b, entry.type >= VESK_PARAM_STRUCT ? unsigned{VESK_PARAM_STRUCT} : unsigned{entry.type});
   Put8(b, 0);
   std::uint8_t mode = WrittenMode(entry.passingMode);
-  if (m_isFunctionBlock && mode >= 1 && mode <= 4) mode = static_cast<std::uint8_t>(mode + 5);
+  if (m_block.isFunctionBlock && mode >= 1 && mode <= 4) mode = static_cast<std::uint8_t>(mode + 5);
   Put8(b, mode);
   Put8(b, 0);
   Put32(b, entry.passingMode == kModeInstance ? 1 : entry.length);
@@ -385,12 +385,12 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // Sizes the host does not give are refused, never written as 0.
     std::uint32_t first = 0, second = 0;
     Bstr type(entry.typeName);
-    if (!m_symbolics || FAILED(m_symbolics->GetInstanceSizes(type.get(), &first, &second))) {
+    if (!iSymbolics() || FAILED(iSymbolics()->GetInstanceSizes(type.get(), &first, &second))) {
       // The parameter's second instance entry follows its first: the
       // parameter is named once.
       const bool namedAlready =
           entry.type == VESK_PARAM_INSTANCE_SECOND &&
-          std::any_of(m_inputs.begin(), m_inputs.end(), [&](const tagVeskPitEntry& e) {
+          std::any_of(m_files.inputs.begin(), m_files.inputs.end(), [&](const tagVeskPitEntry& e) {
             return e.type == VESK_PARAM_INSTANCE_FIRST && e.index == entry.index;
           });
       return namedAlready ? 0
@@ -403,10 +403,10 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // would be written on segment 0, offset 0.
     std::uint8_t segment = 0, mask = 0;
     std::uint32_t offset = 0;
-    Bstr block(m_coordinator ? m_coordinator->blockName.GetString() : "");
+    Bstr block(coordinator() ? coordinator()->blockName.GetString() : "");
     Bstr name(entry.name);
-    if (!m_symbolics || FAILED(m_symbolics->GetParameterLocation(block.get(), name.get(), &segment,
-                                                                 &offset, &mask)))
+    if (!iSymbolics() || FAILED(iSymbolics()->GetParameterLocation(block.get(), name.get(),
+                                                                   &segment, &offset, &mask)))
       return refuseUnansweredEntry(TOLV_VESK_NO_PARAMETER_LOCATION, entry.name, "");
     Put8(b, 0);
     Put8(b, 1);
@@ -425,22 +425,22 @@ std::uint32_t EVesk_Compiler::refuseUnansweredEntry(long code, const char* first
   CString text;
   SornFormatError(code, 0, text, "ss", first, second);
   // The header belongs to the block, not to the rung compiled last.
-  const int rung = m_currentRung;
-  m_currentRung = -1;
-  ProcessError(true, text, code, -1, -1, -1, m_blockType, nullptr);
-  m_currentRung = rung;
+  const int rung = m_block.currentRung;
+  m_block.currentRung = -1;
+  ProcessError(true, text, code, -1, -1, -1, m_block.type, nullptr);
+  m_block.currentRung = rung;
   return 0;
 }
 
 unsigned long EVesk_Compiler::generateParameterCRC() {
-  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  EBlockDoc* block = coordinator() ? coordinator()->pBlockDoc : nullptr;
   auto* parms = block && block->GetHeader()
                     ? static_cast<EParmsProp*>(block->GetHeader()->GetProperties(PROP_PARMS))
                     : nullptr;
   if (!parms) return 0;
   static constexpr UINT kArchiveBuffer = 4096;
   CMemFile archive(kArchiveBuffer);
-  if (m_isFunctionBlock) parms->PrepareToArchiveMembers(m_targetX);
+  if (m_block.isFunctionBlock) parms->PrepareToArchiveMembers(m_block.targetX);
   parms->Serialize(archive);
   const auto& bytes = archive.Data();
   return SornComputeCRC32(bytes.data(), static_cast<DWORD>(bytes.size()), 0xFFFFFFFFu);

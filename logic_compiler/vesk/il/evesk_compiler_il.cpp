@@ -8,7 +8,7 @@
 // operands in evesk_compiler_il_operands.cpp and _il_compound.cpp, calls
 // in evesk_compiler_il_calls.cpp.
 //
-// Code offset o (m_byteCount) stands at file position o + 1 of the code
+// Code offset o (ByteCount()) stands at file position o + 1 of the code
 // file: the block start byte before the code is not counted. Jump
 // distances are code offsets; patches seek to file positions.
 #include <cstring>
@@ -73,17 +73,16 @@ bool Put32(EVesk_Compiler& c, std::uint32_t v) {
 // ---- reports -----------------------------------------------------------------------
 
 bool EVesk_Compiler::reportILFailure() {
-  ProcessError(true, nullptr, TOLV_BIN_COMP_EXT_EXCEPT, -1, -1, -1, m_blockType, nullptr);
+  ProcessError(true, nullptr, TOLV_BIN_COMP_EXT_EXCEPT, -1, -1, -1, BlockType(), nullptr);
   return false;
 }
 
 void EVesk_Compiler::reportILFeature(unsigned long feature) {
-  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
   // The block's context text and index, asked of the host library and the
   // project once per block's compile.
   using logic_compiler::vesk::FeatureReportTexts;
-  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
-  FeatureReportTexts& texts = *m_featureTexts;
+  FeatureReportTexts& texts = featureTexts();
   if (texts.blockContext.IsEmpty() || !(texts.blockName == name)) {
     texts.blockName = name;
     texts.blockContext = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
@@ -96,19 +95,19 @@ void EVesk_Compiler::reportILFeature(unsigned long feature) {
   }
   // The report before this one was an IL feature of the same block and
   // type: its wide texts are this one's.
-  if (texts.ilReported && m_featureUsage && texts.type == static_cast<int>(m_blockType) &&
+  if (texts.ilReported && featureUsage() && texts.type == static_cast<int>(BlockType()) &&
       texts.wideContext && texts.wideLocation) {
-    m_featureUsage->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
+    featureUsage()->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
                                texts.blockIndex, texts.wideLocation->get());
     return;
   }
-  usingFeature(feature, texts.blockIndex, texts.blockContext, m_blockType);
-  texts.ilReported = m_featureUsage != nullptr;
+  usingFeature(feature, texts.blockIndex, texts.blockContext, BlockType());
+  texts.ilReported = featureUsage() != nullptr;
 }
 
 bool EVesk_Compiler::isILLabelIndex(int label) const {
-  return label >= 0 && label < m_ilLabelOffsets.GetSize() &&
-         static_cast<std::size_t>(label) < m_ilPendingJumps.size();
+  return label >= 0 && label < m_il.ilLabelOffsets.GetSize() &&
+         static_cast<std::size_t>(label) < m_il.ilPendingJumps.size();
 }
 
 // ---- the list ----------------------------------------------------------------------
@@ -122,9 +121,9 @@ bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
 }
 
 bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
-  if (!m_codeWriter) return false;
-  m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
-  if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
+  if (!codeWriter()) return false;
+  setMainBlock(coordinator() && coordinator()->blockName.CompareNoCase("_MAIN") == 0);
+  if (TooManyParameters()) {
     ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
                  nullptr);
     started = false;
@@ -132,10 +131,10 @@ bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
     return false;
   }
   // The start and end bytes are written but not counted.
-  bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
+  bool written = codeWriter()->WriteOneByte(IsMainBlock() ? kStartMain : kStartOther) != 0;
   ok = false;
   bool content = false;
-  EBlockDoc* block = m_coordinator ? m_coordinator->pBlockDoc : nullptr;
+  EBlockDoc* block = coordinator() ? coordinator()->pBlockDoc : nullptr;
   if (block) {
     auto* list = static_cast<ETarvikListContent*>(block->GetBlockContent(1));
     auto* texts = static_cast<EControlTextContent*>(block->GetBlockContent(2));
@@ -144,7 +143,7 @@ bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
       content = true;
     }
   }
-  written = m_codeWriter->WriteOneByte(m_isMainBlock ? kEndMain : kEndOther) != 0 && written;
+  written = codeWriter()->WriteOneByte(IsMainBlock() ? kEndMain : kEndOther) != 0 && written;
   if (!written && ok) {
     ProcessError(true, nullptr, TOLV_BIN_NO_MEMORY, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
     ok = false;
@@ -159,27 +158,29 @@ bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
 bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
                                                   EControlTextContent* labels, bool& started) {
   started = true;
-  m_ilTemps.Reset(m_dataFlowHighWater);
+  // The list's own state: nothing of an earlier block's list is kept.
+  m_il.ilInOutTemps.clear();
+  m_il.ilTemps.Reset(TemporaryBytes());
   const int n = labels ? static_cast<int>(labels->GetLabels()->GetSize()) : 0;
-  m_ilLabelOffsets.SetSize(n);
-  for (int i = 0; i < n; ++i) m_ilLabelOffsets[i] = kLabelNotPlaced;
-  m_ilPendingJumps.assign(static_cast<std::size_t>(n), {});
-  m_ilUnresolvedJumps = 0;
-  for (ILRuleMemo& memo : m_ilRules) memo = ILRuleMemo{};
-  m_ilHighHelper = nullptr;
-  m_ilPlaces.clear();
-  m_ilPlacesOf = nullptr;
+  m_il.ilLabelOffsets.SetSize(n);
+  for (int i = 0; i < n; ++i) m_il.ilLabelOffsets[i] = kLabelNotPlaced;
+  m_il.ilPendingJumps.assign(static_cast<std::size_t>(n), {});
+  m_il.ilUnresolvedJumps = 0;
+  for (ILRuleMemo& memo : m_il.ilRules) memo = ILRuleMemo{};
+  m_il.ilHighHelper = nullptr;
+  m_il.ilPlaces.clear();
+  m_il.ilPlacesOf = nullptr;
   // The block's index is asked again for each list (the project may have
   // changed since the last).
-  if (m_featureTexts) m_featureTexts->blockIndex = -1;
+  if (auto* texts = keptFeatureTexts()) texts->blockIndex = -1;
 
   // The temporaries' high-water mark becomes the block's on every exit,
   // also when a failed verification throws out of the walk.
   struct HighWaterHandOver {
     EVesk_Compiler& c;
     ~HighWaterHandOver() {
-      c.m_dataFlowHighWater = c.m_ilTemps.GetHighWaterMark();
-      c.m_ilCurrentItem = nullptr;
+      c.setTemporaryBytes(c.m_il.ilTemps.GetHighWaterMark());
+      c.m_il.ilCurrentItem = nullptr;
     }
   } handOver{*this};
   bool ok = true;
@@ -188,7 +189,7 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
       ETarvikObject* item = list->ItemAt(pos);
       list->GetNext(pos);
       if (!item) continue;
-      m_ilCurrentItem = item;
+      m_il.ilCurrentItem = item;
       switch (item->GetClassType()) {
         case TARVIK_IL_OPERATOR:
           ok = processILOperator(static_cast<EILOperator*>(item));
@@ -205,9 +206,9 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
       }
     }
   }
-  m_ilCurrentItem = nullptr;
-  if (ok && m_ilUnresolvedJumps != 0) {
-    for (auto& pending : m_ilPendingJumps) pending.clear();
+  m_il.ilCurrentItem = nullptr;
+  if (ok && m_il.ilUnresolvedJumps != 0) {
+    for (auto& pending : m_il.ilPendingJumps) pending.clear();
     ok = reportILFailure();
   }
   return ok;
@@ -218,29 +219,29 @@ bool EVesk_Compiler::processILLabel(ELabel* label) {
   // there; it stops the compile with a report.
   if (!label || !isILLabelIndex(label->GetIndex())) return reportILFailure();
   const int index = label->GetIndex();
-  m_ilLabelOffsets[index] = m_byteCount;
-  auto& pending = m_ilPendingJumps[static_cast<std::size_t>(index)];
+  m_il.ilLabelOffsets[index] = ByteCount();
+  auto& pending = m_il.ilPendingJumps[static_cast<std::size_t>(index)];
   if (pending.empty()) return true;
   DWORD end = 0;
-  if (!m_codeWriter || !m_codeWriter->GetFilePosition(end)) return reportILFailure();
+  if (!codeWriter() || !codeWriter()->GetFilePosition(end)) return reportILFailure();
   for (const UNRESOLVED_OFFSET& jump : pending) {
-    const std::uint32_t distance = m_byteCount - jump.base;
-    if (!m_codeWriter->SetFilePosition(jump.position + 1) ||
-        !m_codeWriter->WriteFourByteDwordLowByteFirst(distance))
+    const std::uint32_t distance = ByteCount() - jump.base;
+    if (!codeWriter()->SetFilePosition(jump.position + 1) ||
+        !codeWriter()->WriteFourByteDwordLowByteFirst(distance))
       return reportILFailure();
-    --m_ilUnresolvedJumps;
+    --m_il.ilUnresolvedJumps;
   }
   pending.clear();
-  if (!m_codeWriter->SetFilePosition(end)) return reportILFailure();
+  if (!codeWriter()->SetFilePosition(end)) return reportILFailure();
   return true;
 }
 
 bool EVesk_Compiler::writeJumpOffset(int label, std::uint32_t base, std::uint32_t position) {
   if (!isILLabelIndex(label)) return reportILFailure();
-  const DWORD placed = m_ilLabelOffsets[label];
+  const DWORD placed = m_il.ilLabelOffsets[label];
   if (placed != kLabelNotPlaced) return Put32(*this, placed - base) || reportILFailure();
-  m_ilPendingJumps[static_cast<std::size_t>(label)].push_back({position, base});
-  ++m_ilUnresolvedJumps;
+  m_il.ilPendingJumps[static_cast<std::size_t>(label)].push_back({position, base});
+  ++m_il.ilUnresolvedJumps;
   return Put32(*this, 0) || reportILFailure();
 }
 
@@ -249,9 +250,10 @@ bool EVesk_Compiler::writeJumpOffset(int label, std::uint32_t base, std::uint32_
 const HILCompilerRule* EVesk_Compiler::ilCompilerRule(int id, unsigned long type) {
   // Kept only while a list is compiled (the rules may be loaded again
   // between lists).
-  if (!m_ilCurrentItem) return SornGetILCompilerRule(id, type);
+  if (!m_il.ilCurrentItem) return SornGetILCompilerRule(id, type);
   ILRuleMemo& memo =
-      m_ilRules[(static_cast<unsigned>(id) * 7u + static_cast<unsigned>(type) * 13u) % std::size(m_ilRules)];
+      m_il.ilRules[(static_cast<unsigned>(id) * 7u + static_cast<unsigned>(type) * 13u) %
+                   std::size(m_il.ilRules)];
   if (!memo.known || memo.id != id || memo.type != type) {
     memo.id = id;
     memo.type = type;
@@ -272,7 +274,7 @@ bool EVesk_Compiler::processILOperator(EILOperator* op) {
   // A store writes its operand: a constant cannot take it.
   if (op->GetILOperatorID() == IL_OP_ST && op->GetOperand() &&
       op->GetOperand()->GetClassType() == IL_CLASS_CONSTANT) {
-    ProcessError(true, nullptr, TOLV_CONSTANT_CANT_BE_OUTPUT, -1, -1, -1, m_blockType, nullptr);
+    ProcessError(true, nullptr, TOLV_CONSTANT_CANT_BE_OUTPUT, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
   if (rule->UsesPreOpCodes() && !writeBlockOpCodes(rule->GetPreOpCodes())) return false;
@@ -290,12 +292,12 @@ bool EVesk_Compiler::processILControlOperator(EILOperator* op) {
   if (id == IL_OP_CASE) return processILCaseOperator(op);
   const ControlForm* form = FindControlForm(id);
   if (!form) return reportILFailure();
-  const std::uint32_t first = m_byteCount;
+  const std::uint32_t first = ByteCount();
   if (form->count && !WriteByteBuffer(form->bytes, static_cast<unsigned>(form->count), false))
     return reportILFailure();
   if (form->fixedDistance && !Put32(*this, static_cast<std::uint32_t>(form->fixedDistance)))
     return reportILFailure();
-  const BYTE end[2] = {0x2D, m_isMainBlock ? kEndMain : kEndOther};
+  const BYTE end[2] = {0x2D, IsMainBlock() ? kEndMain : kEndOther};
   if (form->returnByte &&
       !WriteByteBuffer(form->endPrefix ? end : end + 1, form->endPrefix ? 2u : 1u, false))
     return reportILFailure();
@@ -304,7 +306,7 @@ bool EVesk_Compiler::processILControlOperator(EILOperator* op) {
   auto* target = DYNAMIC_DOWNCAST(EILOperand, operand);
   if (!target) return reportILFailure();
   const int label = SornVarIndexGetSignedIndex(target->GetVarIndex());
-  return writeJumpOffset(label, first + static_cast<std::uint32_t>(form->baseByte), m_byteCount);
+  return writeJumpOffset(label, first + static_cast<std::uint32_t>(form->baseByte), ByteCount());
 }
 
 bool EVesk_Compiler::needsGeneralForm(EILOperator* op) {

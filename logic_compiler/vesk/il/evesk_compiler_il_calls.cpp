@@ -109,15 +109,15 @@ bool EVesk_Compiler::processILFunctionCall(EInstruction* call, EControlTextConte
     if (!processILFunctionCallHeader(call)) return false;
   }
   DWORD lengthAt = 0;
-  if (!m_codeWriter || !m_codeWriter->GetFilePosition(lengthAt) || !Write16(*this, 0))
+  if (!codeWriter() || !codeWriter()->GetFilePosition(lengthAt) || !Write16(*this, 0))
     return reportILFailure();
   bool ok = processILFunctionInputs(call);
   if (ok) ok = processILFunctionOutputs(call);
   DWORD end = 0;
-  if (!m_codeWriter->GetFilePosition(end) ||
-      !logic_compiler::vesk::PatchFrameLength(m_codeWriter.get(), lengthAt, end))
+  if (!codeWriter()->GetFilePosition(end) ||
+      !logic_compiler::vesk::PatchFrameLength(codeWriter(), lengthAt, end))
     ok = reportILFailure();
-  m_calledBlockIndex = -1;
+  setCalledBlock(-1);
   return ok;
 }
 
@@ -129,7 +129,7 @@ bool EVesk_Compiler::processILFunctionCallHeader(EInstruction* call) {
         definition ? definition->GetLDStr() : CString(std::to_string(call->GetInstructionIndex()).c_str());
     CString text;
     SornFormatError(TOLV_INST_NOT_SUPPORTED, 0, text, "s", name.GetString());
-    ProcessError(true, text, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, m_blockType, nullptr);
+    ProcessError(true, text, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
   HFlowData flow;
@@ -151,26 +151,27 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
   CString name;
   if (subroutines && place >= 0 && place < subroutines->GetSize()) name = subroutines->GetAt(place);
   if (name.IsEmpty()) {
-    ProcessError(true, nullptr, TOLV_BLOCK_NAME_MISSING, -1, -1, -1, m_blockType, nullptr);
+    ProcessError(true, nullptr, TOLV_BLOCK_NAME_MISSING, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
-  m_calledBlockIndex = -1;
-  EBlockIndexer* blocks = m_coordinator ? m_coordinator->pBlockIndexer : nullptr;
-  if (!blocks || !blocks->GetIndexOfSubroutineBlock(name, m_calledBlockIndex) ||
-      m_calledBlockIndex < 0 || m_calledBlockIndex > 0xFFFF) {
-    m_calledBlockIndex = -1;
+  int called = -1;
+  EBlockIndexer* blocks = coordinator() ? coordinator()->pBlockIndexer : nullptr;
+  const bool found = blocks && blocks->GetIndexOfSubroutineBlock(name, called);
+  setCalledBlock(called);
+  if (!found || called < 0 || called > 0xFFFF) {
+    setCalledBlock(-1);
     CString text;
     SornFormatError(TOLV_BLOCK_NOT_FOUND, 0, text, "s", name.GetString());
-    ProcessError(true, text, TOLV_BLOCK_NOT_FOUND, -1, -1, -1, m_blockType, nullptr);
+    ProcessError(true, text, TOLV_BLOCK_NOT_FOUND, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
-  if (m_calledBlockIndex < 1) {
-    ProcessError(true, nullptr, TOLV_CANT_CALL_MAIN, -1, -1, -1, m_blockType, nullptr);
+  if (CalledBlockIndex() < 1) {
+    ProcessError(true, nullptr, TOLV_CANT_CALL_MAIN, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
-  const std::uint16_t callWord = m_coordinator ? m_coordinator->callWord : 0;
+  const std::uint16_t callWord = coordinator() ? coordinator()->callWord : 0;
   if (!Write8(*this, 0x3C) || !Write16(*this, callWord) ||
-      !Write16(*this, static_cast<std::uint16_t>(m_calledBlockIndex)))
+      !Write16(*this, static_cast<std::uint16_t>(CalledBlockIndex())))
     return reportILFailure();
   return true;
 }
@@ -311,9 +312,9 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   }
   auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return reportILFailure();
-  if (m_operandDepth >= kMaxOperandNesting)
+  if (OperandNesting() >= kMaxOperandNesting)
     return reportILOperandError(variable, TOLV_12604_VIA_TOO_COMPLEX);
-  OperandDepth depth(m_operandDepth);
+  const OperandDepth depth = nestOperand();
   if (variable->GetOperandType() == IL_TYPE_NONE) return Write8(*this, 0x01) || reportILFailure();
   if (variable->GetArrayBase() && variable->GetArrayIndex())
     return processILVariableIndexedArrayOperand(variable, true, details, instruction);
@@ -362,7 +363,7 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
     if (argument && argument->GetClassType() == IL_CLASS_CONSTANT) {
       CString text;
       SornFormatError(TOLV_12508_CONSTANT_ON_IN_OUT_PARAM, 0, text, "s", "");
-      ProcessError(true, text, TOLV_12508_CONSTANT_ON_IN_OUT_PARAM, -1, -1, -1, m_blockType,
+      ProcessError(true, text, TOLV_12508_CONSTANT_ON_IN_OUT_PARAM, -1, -1, -1, BlockType(),
                    nullptr);
       return false;
     }
@@ -373,13 +374,13 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
   // One temporary per operand as written: the elements Table[1] and
   // Table[2] of one variable take two.
   const std::string name = std::string(variable->GetText().GetString()) + "@" + std::to_string(word);
-  auto mapped = m_ilInOutTemps.find(name);
+  auto mapped = m_il.ilInOutTemps.find(name);
   bool usedTemporary = false;
   std::uint32_t key = 0;
-  if (mapped != m_ilInOutTemps.end()) {
+  if (mapped != m_il.ilInOutTemps.end()) {
     key = static_cast<std::uint32_t>(mapped->second);
     std::uint16_t offset = 0;
-    if (!m_ilTemps.Find(key, offset)) return reportILFailure();
+    if (!m_il.ilTemps.Find(key, offset)) return reportILFailure();
     static constexpr BYTE kRead[2] = {0x13, 0x07};
     if (!WriteByteBuffer(kRead, 2, false) || !Write32(*this, offset)) return reportILFailure();
     usedTemporary = true;
@@ -390,25 +391,25 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
   if (!call->GetNthILOutput(index) || (output && output->GetOperandType() == IL_TYPE_NONE)) {
     if (!Write8(*this, 0x01)) return reportILFailure();
     if (usedTemporary) {
-      m_ilTemps.Free(key);
-      m_ilInOutTemps.erase(name);
+      m_il.ilTemps.Free(key);
+      m_il.ilInOutTemps.erase(name);
     }
     return true;
   }
   std::uint16_t offset = 0;
   if (usedTemporary) {
-    m_ilTemps.Find(key, offset);
+    m_il.ilTemps.Find(key, offset);
   } else {
     key = static_cast<std::uint32_t>((word >> 8) | (word << 24));
     // A key no live temporary has (another element of the variable may).
-    for (std::uint16_t probe = 0; m_ilTemps.Find(key, probe);) ++key;
-    offset = m_ilTemps.Allocate(key, kInOutTempType);
+    for (std::uint16_t probe = 0; m_il.ilTemps.Find(key, probe);) ++key;
+    offset = m_il.ilTemps.Allocate(key, kInOutTempType);
     if (offset > kMaxTempMemoryOffset) {
-      ProcessError(true, nullptr, TOLV_TEMP_MEMORY_LIMIT_EXCEEDED, -1, -1, -1, m_blockType,
+      ProcessError(true, nullptr, TOLV_TEMP_MEMORY_LIMIT_EXCEEDED, -1, -1, -1, BlockType(),
                    nullptr);
       return false;
     }
-    m_ilInOutTemps[name] = static_cast<int>(key);
+    m_il.ilInOutTemps[name] = static_cast<int>(key);
   }
   static constexpr BYTE kWrite[2] = {0x14, 0x07};
   if (!WriteByteBuffer(kWrite, 2, false) || !Write32(*this, offset)) return reportILFailure();
@@ -483,12 +484,12 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
     Bstr name(a.typeName);
     ComPtr<ITolvFBInstanceProxy> proxy;
     std::int32_t instance = 1;
-    if (m_document &&
-        SUCCEEDED(m_document->GetInstanceProxyOfType(name.get(), proxy.ReleaseAndGetAddressOf())) &&
+    if (iDoc() &&
+        SUCCEEDED(iDoc()->GetInstanceProxyOfType(name.get(), proxy.ReleaseAndGetAddressOf())) &&
         proxy && SUCCEEDED(proxy->QueryInstance(&instance)) && instance == 0)
       return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
     std::uint32_t b = 0, y = 0;
-    if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &y);
+    if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
     // A structure in both memory kinds counts the bits of both.
     size = static_cast<long long>(b) + 8LL * y;
   } else if (size == 0) {
@@ -529,7 +530,7 @@ std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetail
   const int at = output ? output->GetSourcePosition() : -1;
   const CString text = output ? output->GetText() : CString();
   ProcessError(true, nullptr, TOLV_12586_TEMPORARY_CANNOT_USE_MOVE_FROM_FLAT_IN_IL, at, -1, at,
-               m_blockType, output ? &text : nullptr);
+               BlockType(), output ? &text : nullptr);
   return 0;
 }
 
@@ -542,19 +543,19 @@ void EVesk_Compiler::GetOperandTypeFromInstructionDetails(unsigned char kind, sh
   if (kind == 0) {
     if (index == 65) {
       type = 9;
-      if (m_coordinator) name = m_coordinator->blockName;
-    } else if (index >= 0 && static_cast<std::size_t>(index) < m_inputs.size()) {
-      type = m_inputs[static_cast<std::size_t>(index)].type;
-      name = m_inputs[static_cast<std::size_t>(index)].typeName;
+      if (coordinator()) name = coordinator()->blockName;
+    } else if (index >= 0 && static_cast<std::size_t>(index) < PitInputs().size()) {
+      type = PitInputs()[static_cast<std::size_t>(index)].type;
+      name = PitInputs()[static_cast<std::size_t>(index)].typeName;
     }
   } else if (kind == 1) {
-    const long long at = static_cast<long long>(index) - static_cast<long long>(m_inputs.size());
-    if (at >= 0 && static_cast<std::size_t>(at) < m_outputs.size()) {
-      type = m_outputs[static_cast<std::size_t>(at)].type;
-      name = m_outputs[static_cast<std::size_t>(at)].typeName;
+    const long long at = static_cast<long long>(index) - static_cast<long long>(PitInputs().size());
+    if (at >= 0 && static_cast<std::size_t>(at) < PitOutputs().size()) {
+      type = PitOutputs()[static_cast<std::size_t>(at)].type;
+      name = PitOutputs()[static_cast<std::size_t>(at)].typeName;
     }
-  } else if (m_memberArray && index >= 0 && index < m_memberArray->GetSize()) {
-    if (auto* member = dynamic_cast<EBlockParmType*>(m_memberArray->GetAt(index))) {
+  } else if (MemberArray() && index >= 0 && index < MemberArray()->GetSize()) {
+    if (auto* member = dynamic_cast<EBlockParmType*>(MemberArray()->GetAt(index))) {
       type = convertParamTypeToVeskType(member->GetInputType());
       name = member->GetTypeName();
     }

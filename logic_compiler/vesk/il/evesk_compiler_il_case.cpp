@@ -100,7 +100,7 @@ bool EVesk_Compiler::processILCaseOperator(EILOperator* op) {
   auto refuse = [&](long code, const std::string& what) {
     CString message;
     SornFormatError(code, 0, message, "s", what.c_str());
-    ProcessError(true, message, code, -1, -1, -1, m_blockType, nullptr);
+    ProcessError(true, message, code, -1, -1, -1, BlockType(), nullptr);
     return false;
   };
   for (int i = 0; i < n; ++i) {
@@ -135,7 +135,7 @@ bool EVesk_Compiler::writeTableCaseOpCode(unsigned long selectorType,
   std::uint32_t base = 0;
   const int n = conditions->GetConditionCount();
   if (!WriteCasePrefix(*this, selectorType, CaseForm::Table, base)) return reportILFailure();
-  if (!writeJumpOffset(conditions->GetDefaultLabel(), base, m_byteCount)) return false;
+  if (!writeJumpOffset(conditions->GetDefaultLabel(), base, ByteCount())) return false;
   if (!Put32(*this, static_cast<std::uint32_t>(conditions->GetCondition(0)->low)) ||
       !Put32(*this, static_cast<std::uint32_t>(conditions->GetCondition(n - 1)->high)))
     return reportILFailure();
@@ -143,10 +143,10 @@ bool EVesk_Compiler::writeTableCaseOpCode(unsigned long selectorType,
     const EILCondition* c = conditions->GetCondition(i);
     if (i > 0) {
       for (std::int64_t v = conditions->GetCondition(i - 1)->high + 1; v < c->low; ++v)
-        if (!writeJumpOffset(conditions->GetDefaultLabel(), base, m_byteCount)) return false;
+        if (!writeJumpOffset(conditions->GetDefaultLabel(), base, ByteCount())) return false;
     }
     for (std::int64_t v = c->low; v <= c->high; ++v)
-      if (!writeJumpOffset(c->label, base, m_byteCount)) return false;
+      if (!writeJumpOffset(c->label, base, ByteCount())) return false;
   }
   return true;
 }
@@ -156,14 +156,14 @@ bool EVesk_Compiler::writeRangeCaseOpCode(unsigned long selectorType,
   std::uint32_t base = 0;
   const int n = conditions->GetConditionCount();
   if (!WriteCasePrefix(*this, selectorType, CaseForm::Range, base)) return reportILFailure();
-  if (!writeJumpOffset(conditions->GetDefaultLabel(), base, m_byteCount)) return false;
+  if (!writeJumpOffset(conditions->GetDefaultLabel(), base, ByteCount())) return false;
   if (!Put32(*this, static_cast<std::uint32_t>(n))) return reportILFailure();
   for (int i = 0; i < n; ++i) {
     const EILCondition* c = conditions->GetCondition(i);
     if (!Put32(*this, static_cast<std::uint32_t>(c->low)) ||
         !Put32(*this, static_cast<std::uint32_t>(c->high)))
       return reportILFailure();
-    if (!writeJumpOffset(c->label, base, m_byteCount)) return false;
+    if (!writeJumpOffset(c->label, base, ByteCount())) return false;
   }
   return true;
 }
@@ -172,21 +172,21 @@ bool EVesk_Compiler::writeLookupCaseOpCode(unsigned long selectorType,
                                            EILConditionList* conditions) {
   std::uint32_t base = 0;
   if (!WriteCasePrefix(*this, selectorType, CaseForm::Lookup, base)) return reportILFailure();
-  if (!writeJumpOffset(conditions->GetDefaultLabel(), base, m_byteCount)) return false;
-  const std::uint32_t countPosition = m_byteCount + 1;  // file position of the count
+  if (!writeJumpOffset(conditions->GetDefaultLabel(), base, ByteCount())) return false;
+  const std::uint32_t countPosition = ByteCount() + 1;  // file position of the count
   if (!Put32(*this, 0)) return reportILFailure();
   std::uint32_t pairs = 0;
   for (int i = 0; i < conditions->GetConditionCount(); ++i) {
     const EILCondition* c = conditions->GetCondition(i);
     for (std::int64_t v = c->low; v <= c->high; ++v, ++pairs) {
       if (!Put32(*this, static_cast<std::uint32_t>(v))) return reportILFailure();
-      if (!writeJumpOffset(c->label, base, m_byteCount)) return false;
+      if (!writeJumpOffset(c->label, base, ByteCount())) return false;
     }
   }
   DWORD end = 0;
-  if (!m_codeWriter || !m_codeWriter->GetFilePosition(end) ||
-      !m_codeWriter->SetFilePosition(countPosition) ||
-      !m_codeWriter->WriteFourByteDwordLowByteFirst(pairs) || !m_codeWriter->SetFilePosition(end))
+  if (!codeWriter() || !codeWriter()->GetFilePosition(end) ||
+      !codeWriter()->SetFilePosition(countPosition) ||
+      !codeWriter()->WriteFourByteDwordLowByteFirst(pairs) || !codeWriter()->SetFilePosition(end))
     return reportILFailure();
   return true;
 }

@@ -179,7 +179,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
         SornFormatError(TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 0, message, "s", text.GetString());
         const int at = operand->GetSourcePosition();
         const CString operandText = operand->GetText();
-        ProcessError(true, message, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, at, -1, at, m_blockType,
+        ProcessError(true, message, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, at, -1, at, BlockType(),
                      &operandText);
       }
     } else {
@@ -246,18 +246,17 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
     if (type == VESK_PARAM_FB && details->GetDataType() != DT_STRUCTURE)
       details->SetDataType(DT_STRUCTURE);
   }
-  const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* block = coordinator() ? coordinator()->blockName.GetString() : "";
   // A parameter's type name is asked of the document once a block.
-  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
   std::string key = block;
   key += '\0';
   key += std::to_string(kind) + ' ' + std::to_string(index);
-  auto& known = m_featureTexts->symbolic.parameterTypes;
+  auto& known = featureTexts().symbolic.parameterTypes;
   auto typeName = known.find(key);
   if (typeName == known.end())
     typeName = known.emplace(std::move(key), GetBlockParameterTypeName(block, kind, index)).first;
-  FBProxyFromUDFBType holder(typeName->second, m_document);
-  EUDFBOperandCompiler compiler(holder.Get(), m_document, details);
+  FBProxyFromUDFBType holder(typeName->second, iDoc());
+  EUDFBOperandCompiler compiler(holder.Get(), iDoc(), details);
   BYTE buffer[EUDFBCompileReferenceOperand::kBufferBytes] = {};
   std::uint32_t count = 0;
   const bool built =
@@ -302,12 +301,12 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   const int bit = modifier ? operand->GetModifier().bitNumber + 1 : 0;
 
   const _tagPARAM_STRUCT_REF_ENTRY& last = reference->m_list.back();
-  if (details && m_document) {
+  if (details && iDoc()) {
     Bstr typeName(last.structureType);
     ComPtr<ITolvFBInstanceProxy> proxy;
     std::int32_t dataType = 0, count = 0;
     BSTR name = nullptr;
-    if (SUCCEEDED(m_document->GetInstanceProxyOfType(typeName.get(), proxy.ReleaseAndGetAddressOf())) &&
+    if (SUCCEEDED(iDoc()->GetInstanceProxyOfType(typeName.get(), proxy.ReleaseAndGetAddressOf())) &&
         proxy && SUCCEEDED(proxy->GetMemberInfo(last.kind, last.id, &dataType, &count, &name))) {
       if (dataType == DT_ENUMERATION && details->GetDataType() != DT_ENUMERATION)
         details->SetDataType(DT_ENUMERATION);

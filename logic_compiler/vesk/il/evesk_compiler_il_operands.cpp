@@ -97,7 +97,7 @@ bool EVesk_Compiler::reportILOperandError(EILOperand* operand, long code) {
   const int at = operand ? operand->GetSourcePosition() : -1;
   CString message;
   SornFormatError(code, 0, message, "s", text.IsEmpty() ? "" : text.GetString());
-  ProcessError(true, message, code, at, -1, at, m_blockType, &text);
+  ProcessError(true, message, code, at, -1, at, BlockType(), &text);
   return false;
 }
 
@@ -107,11 +107,11 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
   // A missing operand where the rule wants one stops the compile with a
   // report (nothing else would say why).
   if (!operand) return reportILFailure();
-  if (m_operandDepth >= kMaxOperandNesting) {
+  if (OperandNesting() >= kMaxOperandNesting) {
     // A compound operand nested past any declaration the host makes.
     return reportILOperandError(DYNAMIC_DOWNCAST(EILOperand, operand), TOLV_12604_VIA_TOO_COMPLEX);
   }
-  OperandDepth depth(m_operandDepth);
+  const OperandDepth depth = nestOperand();
   switch (operand->GetClassType()) {
     case IL_CLASS_CONSTANT:
       if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand)) {
@@ -209,7 +209,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
         } else if (entry->m_dataTypeCode == HDT_BY_NAME) {
           std::uint32_t b = 0, y = 0;
           Bstr name(entry->m_typeName);
-          if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &y);
+          if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
           bits = b;
           bytes = y;
           size = 2;
@@ -232,7 +232,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
         } else {
           std::uint32_t b = 0, y = 0;
           Bstr name(typeName);
-          if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &y);
+          if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
           bits = b;
           bytes = y;
         }
@@ -245,7 +245,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
       const int at = target ? target->GetSourcePosition() : -1;
       CString message;
       SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s", what.GetString());
-      ProcessError(true, message, TOLV_INVALID_REFERENCE, at, -1, at, m_blockType, &what);
+      ProcessError(true, message, TOLV_INVALID_REFERENCE, at, -1, at, BlockType(), &what);
       return false;
     }
   }
@@ -264,7 +264,7 @@ bool EVesk_Compiler::processILSlotConstant(EConstant* constant, int slot) {
     const std::string what = SlotValueText(value) + " (" + SlotTypeName(slot) + ")";
     CString message;
     SornFormatError(TOLV_CONSTANT_WRONG_TYPE, 0, message, "s", what.c_str());
-    ProcessError(true, message, TOLV_CONSTANT_WRONG_TYPE, -1, -1, -1, m_blockType, nullptr);
+    ProcessError(true, message, TOLV_CONSTANT_WRONG_TYPE, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
   // A bit is written in the one-byte form of a BOOL (its tag 0x02).
@@ -363,25 +363,25 @@ bool EVesk_Compiler::GetOperandProxyForILVariable(EILOperand* operand, _OperandP
     }
   } else if (operand->IsTemporaryMemory()) {
     std::uint16_t offset = 0;
-    if (!m_ilTemps.Find(v >> 8, offset)) return false;
+    if (!m_il.ilTemps.Find(v >> 8, offset)) return false;
     p.kind = PROXY_OP_WORD;
     p.area = MOX_WIRE;
     p.value = offset;
     p.bitIndex = 0;
   } else {
-    EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+    EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
     const int index = SornVarIndexGetSignedIndex(v);
     // While a list is compiled its declarations stay as they are: the
     // place of a variable is asked of them once.
     constexpr int kMemoVariables = 1 << 16;
-    if (m_ilCurrentItem && vars && index >= 0 && index < kMemoVariables) {
-      if (m_ilPlacesOf != vars) {
-        m_ilPlaces.clear();
-        m_ilPlacesOf = vars;
+    if (m_il.ilCurrentItem && vars && index >= 0 && index < kMemoVariables) {
+      if (m_il.ilPlacesOf != vars) {
+        m_il.ilPlaces.clear();
+        m_il.ilPlacesOf = vars;
       }
-      if (static_cast<std::size_t>(index) >= m_ilPlaces.size())
-        m_ilPlaces.resize(static_cast<std::size_t>(index) + 1);
-      ILPlaceMemo& memo = m_ilPlaces[static_cast<std::size_t>(index)];
+      if (static_cast<std::size_t>(index) >= m_il.ilPlaces.size())
+        m_il.ilPlaces.resize(static_cast<std::size_t>(index) + 1);
+      ILPlaceMemo& memo = m_il.ilPlaces[static_cast<std::size_t>(index)];
       if (!memo.known) {
         memo.known = true;
         memo.declared = VariableEntryOf(v) != nullptr;
@@ -502,7 +502,8 @@ void ILOffsetAndMask(_OperandProxy& proxy, bool bitArea, bool isBool, std::uint3
 void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsigned char seg,
                                               bool isBool, bool bitArea, std::uint16_t size,
                                               bool instance, ITolvFBInstanceProxy* instanceProxy) {
-  if (!m_helper || seg == kSelectorFirstScan || seg == kSelectorWire || isDiagnosticMemory(seg)) return;
+  if (!helper() || seg == kSelectorFirstScan || seg == kSelectorWire || isDiagnosticMemory(seg))
+    return;
   const int b = proxy.bitIndex;
   long long hi = proxy.value;
   if (proxy.indirect)
@@ -515,9 +516,9 @@ void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsign
     hi += 8LL * size - 1;
   else if (size > 1)
     hi += size / 2 - 1;
-  if (m_ilHighHelper != m_helper.get()) {
-    m_ilHighHelper = m_helper.get();
-    std::fill(std::begin(m_ilHighRecorded), std::end(m_ilHighRecorded), DWORD{0});
+  if (m_il.ilHighHelper != helper()) {
+    m_il.ilHighHelper = helper();
+    std::fill(std::begin(m_il.ilHighRecorded), std::end(m_il.ilHighRecorded), DWORD{0});
   }
   auto record = [&](MoxMemoryRangeEnum area) {
     if (hi < 1 || hi > 0xFFFFFFFFll) return;
@@ -526,10 +527,10 @@ void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsign
     const auto bits = static_cast<std::uint32_t>(area);
     const bool oneArea = bits != 0 && (bits & (bits - 1)) == 0;
     DWORD* recorded =
-        m_ilCurrentItem && oneArea ? &m_ilHighRecorded[std::countr_zero(bits)] : nullptr;
+        m_il.ilCurrentItem && oneArea ? &m_il.ilHighRecorded[std::countr_zero(bits)] : nullptr;
     if (recorded && static_cast<DWORD>(hi) <= *recorded) return;
     if (EBin_Compile_Helper::HighestReferenceSlot(area) >= 0 &&
-        m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(hi)) && recorded)
+        helper()->SetHighestReferenceUsed(area, static_cast<DWORD>(hi)) && recorded)
       *recorded = static_cast<DWORD>(hi);
   };
   if (!instance) {
@@ -621,14 +622,13 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   std::optional<EUDFBOperandCompiler> compiler;
   if (instance || sized || (proxy.area & kSymbolicAreas)) {
     if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
-      compiler.emplace(static_cast<IElementCollectionDefinition*>(nullptr), m_document, seg,
-                       details);
+      compiler.emplace(static_cast<IElementCollectionDefinition*>(nullptr), iDoc(), seg, details);
     } else {
-      compiler.emplace(instanceProxy.Get(), m_document, details);
+      compiler.emplace(instanceProxy.Get(), iDoc(), details);
       if (instruction) processMoveFlatOperand(details, id, size, &*compiler);
     }
-    SizeFromDeclaration(*compiler, symbolic ? &entry : VariableEntryOf(v), entry, symbolic,
-                        details, m_symbolics);
+    SizeFromDeclaration(*compiler, symbolic ? &entry : VariableEntryOf(v), entry, symbolic, details,
+                        iSymbolics());
   }
   CompileGeneralEUDFBOperand visitor(this);
   if (!instance && !sized) {
@@ -645,7 +645,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   ILOffsetAndMask(proxy, bitArea, isBool, offset, mask);
   if (proxy.area & kSymbolicAreas) {
     bytes.Flush();
-    offset = AddEntryToFixupTable(&entry, &proxy, m_byteCount + m_stagingUsed + 1, isBool, false,
+    offset = AddEntryToFixupTable(&entry, &proxy, ByteCount() + StagingUsed() + 1, isBool, false,
                                   &*compiler);
     proxy.value = static_cast<std::int32_t>(offset);
   }

@@ -13,10 +13,10 @@ bool EVesk_Compiler::processILTempMemoryOperator(EILOperator* op) {
   switch (op->GetILOperatorID()) {
     case IL_OP_TEMP_ALLOCATE: {
       const std::uint16_t offset =
-          m_ilTemps.Allocate(key, static_cast<std::uint32_t>(operand->GetOperandType()));
+          m_il.ilTemps.Allocate(key, static_cast<std::uint32_t>(operand->GetOperandType()));
       // The limit holds for the start of a temporary, whatever its size.
       if (offset > kMaxTempMemoryOffset) {
-        ProcessError(true, nullptr, TOLV_TEMP_MEMORY_LIMIT_EXCEEDED, -1, -1, -1, m_blockType,
+        ProcessError(true, nullptr, TOLV_TEMP_MEMORY_LIMIT_EXCEEDED, -1, -1, -1, BlockType(),
                      nullptr);
         return false;
       }
@@ -24,7 +24,7 @@ bool EVesk_Compiler::processILTempMemoryOperator(EILOperator* op) {
     }
     case IL_OP_TEMP_RELEASE:
       // Releasing what was never allocated stops the compile: say why.
-      return m_ilTemps.Free(key) || reportILFailure();
+      return m_il.ilTemps.Free(key) || reportILFailure();
     default:
       return reportILFailure();
   }

@@ -110,13 +110,13 @@ ELadderElementConnectable* EVesk_Compiler::ConnectableAt(int row, int column) co
 }
 
 void EVesk_Compiler::SetUpRungWalk() {
-  if (!m_rungWalk)
-    m_rungWalk = {new LadderRungWalk(*this), [](EVeskRungWalk* walk) { delete walk; }};
+  if (!HasRungWalk())
+    keepRungWalk(new LadderRungWalk(*this), [](EVeskRungWalk* walk) { delete walk; });
 }
 
 bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsigned char*,
                                                unsigned short&) {
-  if (!m_codeWriter) return false;
+  if (!codeWriter()) return false;
   SetUpRungWalk();
   const std::optional<bool> done =
       RunReportingFaults([&]() -> bool { return compileLogicBlock(ok, write); });
@@ -127,17 +127,21 @@ bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsig
 }
 
 bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
-  tagProxyFillPtrs fill = ProxyFillOf(m_coordinator);
+  tagProxyFillPtrs fill = ProxyFillOf(coordinator());
   std::unique_ptr<EBin_CompileMatrixWalker> walker;
   try {
     walker = std::make_unique<EBin_CompileMatrixWalker>(&fill);
   } catch (const std::bad_alloc&) {
     VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
   }
-  m_walkDefinitions.clear();
-  operandMemoForget();
-  m_outputRestricted.clear();
-  m_matrixWalker = walker.get();
+  m_ladder.walkDefinitions.clear();
+  resetLadderBlock();
+  forgetOperandAnswers();
+  // The block's boxes start with no value and no call.
+  forgetDataFlows();
+  startRungDataFlow();
+  setCalledBlock(-1);
+  m_ladder.matrixWalker = walker.get();
   // Whatever happens below, the walker and the walk's lists do not
   // outlive the call.
   struct CleanUp {
@@ -145,35 +149,35 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
     ~CleanUp() { c->endBlockWalk(); }
   } cleanUp{this};
 
-  if (m_inputCount > kMaxParameters || m_outputCount > kMaxParameters) {
+  if (TooManyParameters()) {
     ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
                  nullptr);
     ok = false;
     write = false;
     return false;
   }
-  m_currentRung = -1;
-  m_isMainBlock = m_coordinator && m_coordinator->blockName.CompareNoCase("_MAIN") == 0;
+  setCurrentRung(-1);
+  setMainBlock(coordinator() && coordinator()->blockName.CompareNoCase("_MAIN") == 0);
   // The start and end bytes are written but not counted.
-  bool written = m_codeWriter->WriteOneByte(m_isMainBlock ? kStartMain : kStartOther) != 0;
-  const BYTE endByte = m_isMainBlock ? kEndMain : kEndOther;
+  bool written = codeWriter()->WriteOneByte(IsMainBlock() ? kStartMain : kStartOther) != 0;
+  const BYTE endByte = IsMainBlock() ? kEndMain : kEndOther;
 
   GMatrix* matrix = nullptr;
   if (!walker->Initialize(fill.pBlockDoc, matrix)) {
     if (!matrix) {
       // No ladder: the block is its start and end byte.
-      written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
+      written = codeWriter()->WriteOneByte(endByte) != 0 && written;
       write = written && ok && !BlockHasErrors() && CopyOverMemFile();
       return true;
     }
     if (const logic_compiler::ReadResult& read = walker->MatrixRead(); !read.Ok())
-      m_matrixRefusal = read;
+      m_ladder.matrixRefusal = read;
     ProcessError(true, nullptr, TOLV_BIN_INIT_FAIL, 0, 0, -1, VESK_BLOCK_LADDER, nullptr);
     ok = false;
     write = false;
     return false;
   }
-  m_matrix = matrix;
+  m_ladder.matrix = matrix;
 
   bool result = true;
   int rungs = 0, rows = 0, columns = 0;
@@ -183,16 +187,16 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
     ReportInternalError(kLineMatrixSizes, logic_compiler::kUnitVeskCompiler);
     write = false;
   } else {
-    m_rungStarts.SetSize(rungs);
+    sizeRungStarts(rungs);
     int compiled = 0;
     for (int rung = 0; rung < rungs && result && write; ++rung) {
-      m_currentRung = rung;
-      m_rungStarts.SetAt(rung, m_byteCount);
+      setCurrentRung(rung);
+      markRungStart(rung, ByteCount());
       result = checkAndCompileRung(ok, write, columns);
       ++compiled;
     }
     allRungs = compiled == rungs;
-    written = m_codeWriter->WriteOneByte(endByte) != 0 && written;
+    written = codeWriter()->WriteOneByte(endByte) != 0 && written;
   }
   // The kept operands' room serves the block file being put together.
   operandMemoForget();
@@ -212,24 +216,36 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   return result;
 }
 
+void EVesk_Compiler::resetLadderBlock() {
+  m_ladder.pendingEndMcrNames.RemoveAll();
+  m_ladder.endMcrNameKeys.clear();
+  m_ladder.openMcrs.clear();
+  m_ladder.pendingEndMcrs.clear();
+  m_ladder.pathStack.clear();
+  m_ladder.branchStack.clear();
+  m_ladder.shortCircuitStack.clear();
+  m_ladder.pendingJumps.clear();
+  m_ladder.closedForLoops.clear();
+  m_ladder.openForLoops.clear();
+  m_ladder.abortRung = false;
+  m_ladder.contCoilRow = m_ladder.contCoilColumn = m_ladder.contCoilRung = -1;
+}
+
 void EVesk_Compiler::endBlockWalk() {
-  m_matrixWalker = nullptr;
-  m_matrix = nullptr;
-  m_walkDefinitions.clear();
-  operandMemoForget();
-  m_outputRestricted.clear();
-  m_pathStack.clear();
-  m_branchStack.clear();
-  m_shortCircuitStack.clear();
-  m_producedDataFlows.clear();
-  m_pendingDataFlows.clear();
-  m_rungCells.clear();
-  m_inOutPatchPositions.clear();
-  m_openMcrs.clear();
-  m_pendingEndMcrs.clear();
-  m_pendingJumps.clear();
-  m_openForLoops.clear();
-  m_closedForLoops.clear();
+  m_ladder.matrixWalker = nullptr;
+  m_ladder.matrix = nullptr;
+  m_ladder.walkDefinitions.clear();
+  forgetOperandAnswers();
+  m_ladder.pathStack.clear();
+  m_ladder.branchStack.clear();
+  m_ladder.shortCircuitStack.clear();
+  forgetDataFlows();
+  m_ladder.rungCells.clear();
+  m_ladder.openMcrs.clear();
+  m_ladder.pendingEndMcrs.clear();
+  m_ladder.pendingJumps.clear();
+  m_ladder.openForLoops.clear();
+  m_ladder.closedForLoops.clear();
 }
 
 void EVesk_Compiler::reportUnpairedAtBlockEnd(bool& ok, bool allRungs) {
@@ -238,46 +254,46 @@ void EVesk_Compiler::reportUnpairedAtBlockEnd(bool& ok, bool allRungs) {
   // them is not reported as unpaired (the error that stopped the block is
   // the one to mend).
   if (!allRungs && BlockHasErrors()) {
-    m_openMcrs.clear();
-    m_pendingJumps.clear();
-    m_openForLoops.clear();
-    m_contCoilRow = -1;
+    m_ladder.openMcrs.clear();
+    m_ladder.pendingJumps.clear();
+    m_ladder.openForLoops.clear();
+    m_ladder.contCoilRow = -1;
   }
-  if (m_contCoilRow != -1 && !m_contContactSeen)
-    ProcessError(false, nullptr, TOLV_CONT_COIL_WITH_NO_CONT_CON, m_contCoilRow,
-                 m_contCoilColumn, m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
-  for (const McrEntry& m : m_openMcrs)
+  if (m_ladder.contCoilRow != -1 && !m_ladder.contContactSeen)
+    ProcessError(false, nullptr, TOLV_CONT_COIL_WITH_NO_CONT_CON, m_ladder.contCoilRow,
+                 m_ladder.contCoilColumn, m_ladder.contCoilRung, VESK_BLOCK_LADDER, nullptr);
+  for (const McrEntry& m : m_ladder.openMcrs)
     ProcessError(true, nullptr, TOLV_MCR_UNDEFINED, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
                  nullptr);
-  if (!m_openMcrs.empty()) ok = false;
-  m_openMcrs.clear();
-  for (const McrEntry& m : m_pendingEndMcrs)
+  if (!m_ladder.openMcrs.empty()) ok = false;
+  m_ladder.openMcrs.clear();
+  for (const McrEntry& m : m_ladder.pendingEndMcrs)
     ProcessError(true, nullptr, TOLV_MCR_MISSING, m.row, m.column, m.rung, VESK_BLOCK_LADDER,
                  nullptr);
-  if (!m_pendingEndMcrs.empty()) ok = false;
-  m_pendingEndMcrs.clear();
-  for (const auto& [name, label] : m_labels) {
+  if (!m_ladder.pendingEndMcrs.empty()) ok = false;
+  m_ladder.pendingEndMcrs.clear();
+  for (const auto& [name, label] : Labels()) {
     if (label->referenced || (!allRungs && BlockHasErrors())) continue;
     CString text;
     SornFormatError(TOLV_LABEL_NOT_REFERENCED, 1, text, "s", name.c_str());
     ProcessError(false, text, TOLV_LABEL_NOT_REFERENCED, static_cast<int>(label->row), 1,
                  static_cast<int>(label->rung), VESK_BLOCK_LADDER, nullptr);
   }
-  for (const PendingJump& j : m_pendingJumps) {
+  for (const PendingJump& j : m_ladder.pendingJumps) {
     CString text;
     SornFormatError(TOLV_LABEL_NOT_DECLARED, 0, text, "s", j.label.c_str());
     ProcessError(true, text, TOLV_LABEL_NOT_DECLARED, j.row, j.column, j.rung,
                  VESK_BLOCK_LADDER, nullptr);
   }
-  if (!m_pendingJumps.empty()) ok = false;
-  m_pendingJumps.clear();
+  if (!m_ladder.pendingJumps.empty()) ok = false;
+  m_ladder.pendingJumps.clear();
   // A loop left open is an error like the others: its block is not
   // written (the count of errors keeps the files out).
-  for (const ForLoopEntry& f : m_openForLoops)
+  for (const ForLoopEntry& f : m_ladder.openForLoops)
     ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, f.row, f.column, f.rung,
                  VESK_BLOCK_LADDER, nullptr);
-  m_openForLoops.clear();
-  m_closedForLoops.clear();
+  m_ladder.openForLoops.clear();
+  m_ladder.closedForLoops.clear();
 }
 
 // Where the walk of one rung stands: the cursor and its direction, how
@@ -304,27 +320,26 @@ struct EVesk_Compiler::RungTrace {
 };
 
 bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
-  EBin_CompileMatrixWalker* walker = m_matrixWalker;
+  EBin_CompileMatrixWalker* walker = m_ladder.matrixWalker;
   RungTrace t;
   int lastRow = -1;
-  if (!walker || !walker->StartRung(m_currentRung, t.row, t.column, lastRow)) {
+  if (!walker || !walker->StartRung(CurrentRung(), t.row, t.column, lastRow)) {
     ReportInternalError(kLineTraceRung, logic_compiler::kUnitVeskCompiler);
     write = false;
     return false;
   }
-  m_rungFirstRow = t.row;
-  m_rungRowsFirst = t.row;  // the rung's beginning row, as the trace starts there
-  m_rungRowsLast = lastRow;
-  m_rungTerminalCount = 0;
-  m_soleTerminal = false;
-  m_dataFlowOnPath = false;
-  m_dataFlowTop = 0;
-  m_abortRung = false;
-  m_flowDepth = 0;
-  m_heldFlowDepth = 0;
-  m_powerTakenRow = m_powerTakenColumn = -1;
+  m_ladder.rungFirstRow = t.row;
+  m_ladder.rungRowsFirst = t.row;  // the rung's beginning row, as the trace starts there
+  m_ladder.rungRowsLast = lastRow;
+  m_ladder.rungTerminalCount = 0;
+  m_ladder.soleTerminal = false;
+  startRungDataFlow();
+  m_ladder.abortRung = false;
+  m_ladder.flowDepth = 0;
+  m_ladder.heldFlowDepth = 0;
+  m_ladder.powerTakenRow = m_ladder.powerTakenColumn = -1;
   t.errorsAtStart = errorsSoFar();
-  m_rungErrorsAtStart = t.errorsAtStart;
+  m_ladder.rungErrorsAtStart = t.errorsAtStart;
   // A wire that leads out of the rung has nowhere to take its power: the
   // rung is refused at that cell and not walked.
   t.aborted = reportWiresOutOfRung(columns);
@@ -339,21 +354,20 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   auto empty = [](auto& stack) {
     if (!stack.empty()) stack.clear();
   };
-  empty(m_branchStack);
-  empty(m_pathStack);
-  empty(m_shortCircuitStack);
-  if (t.aborted || m_abortRung) {
-    m_flowDepth = 0;
-    m_heldFlowDepth = 0;
+  empty(m_ladder.branchStack);
+  empty(m_ladder.pathStack);
+  empty(m_ladder.shortCircuitStack);
+  if (t.aborted || m_ladder.abortRung) {
+    m_ladder.flowDepth = 0;
+    m_ladder.heldFlowDepth = 0;
   }
-  empty(m_producedDataFlows);
-  empty(m_pendingDataFlows);
+  endRungDataFlow();
   if (errorsSoFar() != t.errorsAtStart) ok = false;
   return t.aborted && !t.result ? false : true;
 }
 
 void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
-  EBin_CompileMatrixWalker* walker = m_matrixWalker;
+  EBin_CompileMatrixWalker* walker = m_ladder.matrixWalker;
   while (!t.aborted) {
     ELadderElement* element =
         tracePath(t, walker->NextElement(t.row, t.column, t.direction), ok, write);
@@ -370,15 +384,15 @@ void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
         t.danglingDirection = t.direction;
       }
     }
-    if (m_abortRung || !t.result) {
-      t.aborted = m_abortRung;
+    if (m_ladder.abortRung || !t.result) {
+      t.aborted = m_ladder.abortRung;
       break;
     }
-    if (!m_pathStack.empty()) {
+    if (!m_ladder.pathStack.empty()) {
       getNextPath(t.row, t.column, t.direction);
       continue;
     }
-    if (t.direction == kDirNone && !m_branchStack.empty() &&
+    if (t.direction == kDirNone && !m_ladder.branchStack.empty() &&
         walker->FindLeftRailConnection(t.row, t.column)) {
       emitFlowByte(0x01, +1, 0);
       if (!depthTest(t.row, t.column)) {
@@ -399,9 +413,9 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
                                           bool& write) {
   while (element) {
     if (++t.steps > t.maxSteps) {
-      ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
+      ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_ladder.rungFirstRow, 0, -1,
                    VESK_BLOCK_LADDER, nullptr);
-      m_abortRung = true;
+      m_ladder.abortRung = true;
       return element;
     }
     if (logic_compiler::matrix_kinds::IsWholeRungElement(element)) {
@@ -440,27 +454,28 @@ ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element,
       return element;
     }
     if (errorsSoFar() != before) ok = false;
-    if (m_abortRung || t.direction == kDirNone) return element;
-    element = m_matrixWalker->NextElement(t.row, t.column, t.direction);
+    if (m_ladder.abortRung || t.direction == kDirNone) return element;
+    element = m_ladder.matrixWalker->NextElement(t.row, t.column, t.direction);
   }
   return nullptr;
 }
 
 void EVesk_Compiler::reportRungEnd(const RungTrace& t, bool& ok, bool write, int columns) {
   const int before = errorsSoFar();
-  while (!m_branchStack.empty()) {
-    const BranchPoint& b = m_branchStack.back();
+  while (!m_ladder.branchStack.empty()) {
+    const BranchPoint& b = m_ladder.branchStack.back();
     ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, b.row, b.column, -1, VESK_BLOCK_LADDER,
                  nullptr);
-    m_branchStack.pop_back();
+    m_ladder.branchStack.pop_back();
   }
   // Power left on the stack with nothing reported: the rung's paths end
   // without a coil or a box to take the power. That is the drawing's
   // mistake, so it is named as one at the last element reached, not as
   // an internal error.
-  if (write && !reportDisconnectedElements(columns) && (m_flowDepth != 0 || m_heldFlowDepth != 0) &&
+  if (write && !reportDisconnectedElements(columns) &&
+      (m_ladder.flowDepth != 0 || m_ladder.heldFlowDepth != 0) &&
       errorsSoFar() == t.errorsAtStart) {
-    if (m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000)
+    if (m_ladder.flowDepth >= 0x8000 || m_ladder.heldFlowDepth >= 0x8000)
       reportPowerTaken(t.lastRow, t.lastColumn);
     else if (t.danglingRow >= 0)
       ProcessError(true, nullptr,
@@ -495,22 +510,23 @@ bool EVesk_Compiler::processWRE(ELadderElement* element, int& row, int& column) 
 bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& column,
                                     int& direction) {
   if (!element) return false;
-  m_markProcessed = true;
+  m_ladder.markProcessed = true;
   checkRungTerminal(element, row, column);
   const int kind = element->GetKind();
   bool result = false;
   const int elementRow = row, elementColumn = column;
-  if ((IsContactKind(kind) || IsCoilKind(kind)) && (m_flowDepth == 0 || m_flowDepth >= 0x8000)) {
+  if ((IsContactKind(kind) || IsCoilKind(kind)) &&
+      (m_ladder.flowDepth == 0 || m_ladder.flowDepth >= 0x8000)) {
     // Nothing on the power-flow stack: a coil or box before this element
     // on the path took the power (its code pops it), so the element would
     // test or write a value that is not there.
     reportPowerTaken(row, column);
-    m_abortRung = true;
+    m_ladder.abortRung = true;
     return false;
   }
   if (IsFunctionKind(kind)) {
     result = processFunctionFlowInputs(element, row, column, direction);
-  } else if (m_dataFlowOnPath) {
+  } else if (DataFlowOnPath()) {
     ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
@@ -525,7 +541,7 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
     bool handled = false;
     result = processCALL(element, row, column, direction, handled);
     if (!handled) moveOneCell(row, column, direction);
-    m_calledBlockIndex = -1;
+    setCalledBlock(-1);
   } else if (kind == LADDER_MCR || kind == LADDER_JUMP || kind == LADDER_EXITFOR) {
     result = kind == LADDER_MCR    ? processMCR(element, row, column)
              : kind == LADDER_JUMP ? processJump(element, row, column)
@@ -540,25 +556,25 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
                  column, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   }
-  if (result && m_markProcessed) {
+  if (result && m_ladder.markProcessed) {
     if (element->IsProcessed()) {
       // After an error of this rung (a wire that led nowhere, say) the
       // walk may come back to an element it compiled: that error is the
       // cause, and the rung is abandoned without a second report.
-      const int errors = m_coordinator ? m_coordinator->errorCount : 0;
-      if (errors == m_rungErrorsAtStart)
-        ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_rungFirstRow, 0, -1,
+      const int errors = coordinator() ? coordinator()->errorCount : 0;
+      if (errors == m_ladder.rungErrorsAtStart)
+        ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_ladder.rungFirstRow, 0, -1,
                      VESK_BLOCK_LADDER, nullptr);
-      m_abortRung = true;
+      m_ladder.abortRung = true;
       return false;
     }
     element->Processed(1);
   }
   // A coil or box after which no power is left took the flow.
   if (result && (IsCoilKind(kind) || IsFunctionKind(kind)) &&
-      (m_flowDepth == 0 || m_flowDepth >= 0x8000)) {
-    m_powerTakenRow = elementRow;
-    m_powerTakenColumn = elementColumn;
+      (m_ladder.flowDepth == 0 || m_ladder.flowDepth >= 0x8000)) {
+    m_ladder.powerTakenRow = elementRow;
+    m_ladder.powerTakenColumn = elementColumn;
   }
   return result;
 }
@@ -566,23 +582,26 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
 bool EVesk_Compiler::depthTest(int row, int column) { return checkStacks(row, column); }
 
 bool EVesk_Compiler::checkStacks(int row, int column) {
-  if (m_flowDepth < kMaxStackDepth && m_heldFlowDepth < kMaxStackDepth) return true;
+  if (m_ladder.flowDepth < kMaxStackDepth && m_ladder.heldFlowDepth < kMaxStackDepth) return true;
   // A depth run below zero (it wraps) is not an overflow: the path took a
   // power flow that an element before it had already used up.
-  const bool underflow = m_flowDepth >= 0x8000 || m_heldFlowDepth >= 0x8000;
+  const bool underflow = m_ladder.flowDepth >= 0x8000 || m_ladder.heldFlowDepth >= 0x8000;
   if (underflow)
     reportPowerTaken(row, column);
   else
     ProcessError(true, nullptr, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-  m_abortRung = true;
+  m_ladder.abortRung = true;
   return false;
 }
 
 void EVesk_Compiler::reportPowerTaken(int row, int column) {
   std::string taker = "an element";
-  if (ELadderElement* cell = m_powerTakenRow >= 0 ? CellAt(m_powerTakenRow, m_powerTakenColumn) : nullptr) {
+  if (ELadderElement* cell = m_ladder.powerTakenRow >= 0
+                                 ? CellAt(m_ladder.powerTakenRow, m_ladder.powerTakenColumn)
+                                 : nullptr) {
     if (IsCoilKind(cell->GetKind())) {
-      taker = "the coil " + InsertForCell(VESK_BLOCK_LADDER, m_powerTakenRow, m_powerTakenColumn);
+      taker = "the coil " +
+              InsertForCell(VESK_BLOCK_LADDER, m_ladder.powerTakenRow, m_ladder.powerTakenColumn);
     } else if (const HInstructionDefinition* def = SornGetInstructionDef(cell->GetInstructionIndex())) {
       taker = "the box " + std::string(def->GetLDStr().GetString());
     }
@@ -596,10 +615,10 @@ void EVesk_Compiler::reportPowerTaken(int row, int column) {
 HInstructionDefinition* EVesk_Compiler::walkDefinition(MoxInstrId id) {
   // Instruction ids are small numbers; beyond this the set is asked.
   constexpr MoxInstrId kCachedIds = 1 << 14;
-  if (!m_matrixWalker || id < 0 || id >= kCachedIds) return SornGetInstructionDef(id);
-  if (static_cast<std::size_t>(id) >= m_walkDefinitions.size())
-    m_walkDefinitions.resize(static_cast<std::size_t>(id) + 1);
-  WalkDefinition& w = m_walkDefinitions[static_cast<std::size_t>(id)];
+  if (!m_ladder.matrixWalker || id < 0 || id >= kCachedIds) return SornGetInstructionDef(id);
+  if (static_cast<std::size_t>(id) >= m_ladder.walkDefinitions.size())
+    m_ladder.walkDefinitions.resize(static_cast<std::size_t>(id) + 1);
+  WalkDefinition& w = m_ladder.walkDefinitions[static_cast<std::size_t>(id)];
   if (!w.looked) {
     w.def = SornGetInstructionDef(id);
     w.looked = true;
@@ -623,9 +642,9 @@ std::uint8_t EnoFlagsOf(const HInstructionDefinition* def) {
 
 std::uint8_t EVesk_Compiler::walkEnoFlags(MoxInstrId id) {
   const HInstructionDefinition* def = walkDefinition(id);
-  if (!m_matrixWalker || static_cast<std::size_t>(id) >= m_walkDefinitions.size())
+  if (!m_ladder.matrixWalker || static_cast<std::size_t>(id) >= m_ladder.walkDefinitions.size())
     return EnoFlagsOf(def);
-  WalkDefinition& w = m_walkDefinitions[static_cast<std::size_t>(id)];
+  WalkDefinition& w = m_ladder.walkDefinitions[static_cast<std::size_t>(id)];
   if (!w.enoLooked) {
     w.eno = EnoFlagsOf(def);
     w.enoLooked = true;
@@ -639,10 +658,11 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
   std::uint8_t eno = 0;
   if (kind == LADDER_FUNCTION_HEAD)
     eno = EnoFlagsOf(static_cast<ELadderFunctionHead*>(element)->GetDefinition());
-  else if (const WalkDefinition* w = m_matrixWalker && id >= 0 &&
-                                             static_cast<std::size_t>(id) < m_walkDefinitions.size()
-                                         ? &m_walkDefinitions[static_cast<std::size_t>(id)]
-                                         : nullptr;
+  else if (const WalkDefinition* w =
+               m_ladder.matrixWalker && id >= 0 &&
+                       static_cast<std::size_t>(id) < m_ladder.walkDefinitions.size()
+                   ? &m_ladder.walkDefinitions[static_cast<std::size_t>(id)]
+                   : nullptr;
            w && w->enoLooked)
     eno = w->eno;  // asked before, as most ids are
   else
@@ -650,13 +670,13 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
   const bool sole = (eno & kEnoSole) != 0;
   if (eno & kEnoPlain) {
     bool terminal = sole || IsCoilKind(kind) || kind == LADDER_EXITFOR || id == kIdFor;
-    if (!terminal && kind == LADDER_FUNCTION_HEAD && m_matrixWalker) {
+    if (!terminal && kind == LADDER_FUNCTION_HEAD && m_ladder.matrixWalker) {
       // A box whose head leads nowhere to the right is a terminal unless one
       // of its segments lets power out (apart: most elements are no box).
       auto boxTakesPower = [&]() __attribute__((noinline)) {
         auto* head = static_cast<ELadderFunctionHead*>(element);
         int sides = kDirNone;
-        if (m_matrixWalker->CountConnections(head, kDirRight, sides) != 0) return false;
+        if (m_ladder.matrixWalker->CountConnections(head, kDirRight, sides) != 0) return false;
         // The box's segments stand on rows 1 to its height below the head.
         for (int r = 1; r <= head->GetHeight(); ++r) {
           ELadderElementConnectable* segment = ConnectableAt(row + r, column);
@@ -664,7 +684,7 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
           int s = 0;
           ELadderElement* right = CellAt(row + r, column + 1);
           if (segment->PowerCanFlowLeftToRight() &&
-              m_matrixWalker->CountConnections(segment, kDirRight, s) > 0 &&
+              m_ladder.matrixWalker->CountConnections(segment, kDirRight, s) > 0 &&
               (!segment->IsRightConnected() || (right && IsWireKind(right->GetKind()))))
             return false;
         }
@@ -672,10 +692,10 @@ void EVesk_Compiler::checkRungTerminal(ELadderElement* element, int row, int col
       };
       terminal = boxTakesPower();
     }
-    if (terminal) ++m_rungTerminalCount;
+    if (terminal) ++m_ladder.rungTerminalCount;
   }
-  if (sole || kind == LADDER_EXITFOR || id == kIdFor) m_soleTerminal = true;
-  if (m_soleTerminal && m_rungTerminalCount > 1)
+  if (sole || kind == LADDER_EXITFOR || id == kIdFor) m_ladder.soleTerminal = true;
+  if (m_ladder.soleTerminal && m_ladder.rungTerminalCount > 1)
     ProcessError(true, nullptr, TOLV_UNEXPECTED_RUNG_TERMINAL, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
 }

@@ -29,12 +29,13 @@ bool IsWire(const ELadderElement* e) { return e && IsWireKind(e->GetKind()); }
 bool EVesk_Compiler::processBranchStart(ELadderElement* element, int& row, int& column,
                                         int& direction, int incoming, int closeRow,
                                         int closeColumn, int sides, bool resume) {
-  const bool bridge = (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column)) ||
-                      (resume && !m_shortCircuitStack.empty());
+  const bool bridge =
+      (!m_ladder.shortCircuitStack.empty() && At(m_ladder.shortCircuitStack.back(), row, column)) ||
+      (resume && !m_ladder.shortCircuitStack.empty());
   if (bridge) return branchStartAtBridge(element, row, column, direction, incoming, sides);
   if (sides == kDirRight)
     return branchStartRight(element, row, column, direction, incoming, closeRow, closeColumn);
-  if ((sides == kDirDown || sides == kDirNone) && !m_branchStack.empty())
+  if ((sides == kDirDown || sides == kDirNone) && !m_ladder.branchStack.empty())
     return branchStartDownOrUp(element, row, column, direction, sides);
   return branchStartFork(row, column, sides);
 }
@@ -68,7 +69,8 @@ bool EVesk_Compiler::branchStartRight(ELadderElement* element, int& row, int& co
   }
   if (direction == kDirUp) {
     int r = row - 1;
-    const bool shortHere = !m_shortCircuitStack.empty() && m_shortCircuitStack.back().column == column;
+    const bool shortHere =
+        !m_ladder.shortCircuitStack.empty() && m_ladder.shortCircuitStack.back().column == column;
     bool atShort = false;
     for (;; --r) {
       if (r < 0) break;
@@ -76,14 +78,14 @@ bool EVesk_Compiler::branchStartRight(ELadderElement* element, int& row, int& co
       if (!cell) break;
       if (cell->IsRightConnected()) return branchStartFork(row, column, sides);
       if (!cell->IsTopConnected()) break;
-      if (shortHere && r == m_shortCircuitStack.back().row) {
+      if (shortHere && r == m_ladder.shortCircuitStack.back().row) {
         atShort = true;
         break;
       }
       cell->Touch(1);
       if (r == 0) break;
     }
-    if (m_branchStack.empty()) return branchStartFork(row, column, sides);
+    if (m_ladder.branchStack.empty()) return branchStartFork(row, column, sides);
     if (atShort)
       return processBranchStart(element, row, column, direction, incoming, closeRow, closeColumn,
                                 1, true);
@@ -103,7 +105,7 @@ bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int&
     if (!self->IsRightEnabled() || sides == kDirNone) direction = kDirUp;
     if (sides == kDirNone) sides = kDirRight;
   }
-  const BranchPoint& b = m_branchStack.back();
+  const BranchPoint& b = m_ladder.branchStack.back();
   bool reachable = false;
   if (direction == kDirUp && b.column == column && b.row < row) {
     reachable = true;
@@ -142,7 +144,7 @@ bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int&
       direction = cd;
       return true;
     }
-    if (!m_branchStack.empty() && At(m_branchStack.back(), r, cc)) {
+    if (!m_ladder.branchStack.empty() && At(m_ladder.branchStack.back(), r, cc)) {
       int jr = r, jc = cc, jd = cd;
       emitBranchEnd(jr, jc, jd, collected);
       lastRow = r;
@@ -150,7 +152,7 @@ bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int&
       --r;
       continue;
     }
-    if (!m_branchStack.empty() && m_branchStack.back().column == cc && (s & 2)) {
+    if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().column == cc && (s & 2)) {
       lastRow = r;
       --r;
       continue;
@@ -171,7 +173,7 @@ bool EVesk_Compiler::branchStartDownOrUp(ELadderElement* element, int& row, int&
 bool EVesk_Compiler::branchStartAtBridge(ELadderElement* element, int& row, int& column,
                                          int& direction, int incoming, int sides) {
   auto* self = static_cast<ELadderElementConnectable*>(element);
-  const BranchPoint t = m_shortCircuitStack.back();
+  const BranchPoint t = m_ladder.shortCircuitStack.back();
   const VeskCell fork{column, row};
   const int forkRow = row, forkColumn = column;
   std::vector<VeskCell> collected;
@@ -183,7 +185,8 @@ bool EVesk_Compiler::branchStartAtBridge(ELadderElement* element, int& row, int&
     if (sides == kDirDown && right && right->IsLeftConnected()) collected.push_back(fork);
   }
   emitBranchEnd(row, column, direction, collected);
-  while (direction == kDirUp && !m_branchStack.empty() && m_branchStack.back().column == column)
+  while (direction == kDirUp && !m_ladder.branchStack.empty() &&
+         m_ladder.branchStack.back().column == column)
     emitBranchEnd(row, column, direction, collected);
   if (sides == kDirRight && self->IsBottomConnected() && incoming != kDirUp) {
     emitBranchStart(forkRow, forkColumn, 4);
@@ -216,7 +219,7 @@ bool EVesk_Compiler::branchStartBridgeOneCell(ELadderElementConnectable* self, i
                                               std::vector<VeskCell>& collected) {
   ELadderElementConnectable* right = ConnectableAt(row, column + 1);
   if (right && right->IsLeftConnected()) return true;
-  const int firstRow = m_matrixWalker->GetBeginningRowForRung(m_currentRung);
+  const int firstRow = m_ladder.matrixWalker->GetBeginningRowForRung(CurrentRung());
   int r = row - 1;
   ELadderElementConnectable* stop = nullptr;
   for (; r >= firstRow && r >= 0; --r) {
@@ -229,8 +232,8 @@ bool EVesk_Compiler::branchStartBridgeOneCell(ELadderElementConnectable* self, i
   if (stop && stop->IsRightConnected()) {
     direction = kDirUp;
   } else if (forkListed) {
-    if (!m_branchStack.empty() && m_branchStack.back().column == column &&
-        (m_branchStack.back().row == row || m_branchStack.back().row == row - 1))
+    if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().column == column &&
+        (m_ladder.branchStack.back().row == row || m_ladder.branchStack.back().row == row - 1))
       emitBranchEnd(row, column, direction, collected);
     row = forkRow;
     column = forkColumn;
@@ -315,11 +318,11 @@ bool EVesk_Compiler::processBranchEnd(ELadderElement* element, int& row, int& co
   s.savedColumn = column;
   s.savedDirection = direction;
   emitBranchEnd(row, column, direction, s.collected);
-  if (s.bridge && m_branchStack.empty())
+  if (s.bridge && m_ladder.branchStack.empty())
     branchEndBridgeClosed(s, row, column, direction);
-  else if (s.bridge && s.furtherJoin && !m_branchStack.empty())
+  else if (s.bridge && s.furtherJoin && !m_ladder.branchStack.empty())
     branchEndBridgeFurtherJoins(s, row, column, direction);
-  else if (s.furtherJoin && !m_branchStack.empty())
+  else if (s.furtherJoin && !m_ladder.branchStack.empty())
     branchEndFurtherJoins(s, row, column, direction, handled);
   if (!branchEndAlsoForks(s, row, column, direction)) return false;
   if (!branchEndPendingPaths(s, row, column, direction)) return false;
@@ -334,10 +337,10 @@ void EVesk_Compiler::branchEndEntryRowRule(BranchEndState& s, int c) {
 }
 
 void EVesk_Compiler::branchEndClassify(BranchEndState& s, int row, int column, int direction) {
-  if (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column)) {
+  if (!m_ladder.shortCircuitStack.empty() && At(m_ladder.shortCircuitStack.back(), row, column)) {
     int d = direction;
-    const int type = m_matrixWalker->GetBranchType(row, column, d, s.closeRow, s.closeColumn,
-                                                   s.sides, s.pendingFound);
+    const int type = m_ladder.matrixWalker->GetBranchType(row, column, d, s.closeRow, s.closeColumn,
+                                                          s.sides, s.pendingFound);
     if (type == kBranchNone)
       s.alsoForks = true;
     else if (type == kBranchShort)
@@ -347,15 +350,16 @@ void EVesk_Compiler::branchEndClassify(BranchEndState& s, int row, int column, i
   } else if (direction == kDirRight) {
     s.closeRow = row;
     s.closeColumn = column;
-    s.found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(s.closeRow, column, &s.alsoBranch,
-                                                           &s.isShort);
+    s.found = m_ladder.matrixWalker->IsBranchEndAlsoBranchOrShort(s.closeRow, column, &s.alsoBranch,
+                                                                  &s.isShort);
   }
 }
 
 void EVesk_Compiler::branchEndBridgeClosed(BranchEndState& s, int& row, int& column,
                                            int& direction) {
   if (s.savedDirection == kDirRight)
-    s.found = m_matrixWalker->IsBranchEndAlsoBranchOrShort(row, column, &s.alsoBranch, nullptr);
+    s.found =
+        m_ladder.matrixWalker->IsBranchEndAlsoBranchOrShort(row, column, &s.alsoBranch, nullptr);
   s.bridge = false;
   ELadderElementConnectable* cursor = ConnectableAt(row, column);
   if (s.savedDirection == kDirUp && direction == kDirRight && row != s.savedRow &&
@@ -378,8 +382,8 @@ void EVesk_Compiler::branchEndBridgeFurtherJoins(BranchEndState& s, int& row, in
        (rightOfCursor && !(rightConn && rightConn->IsLeftEnabled()))) &&
       s.self->IsRightEnabled() && rightOfSaved && rightOfSaved->IsLeftEnabled()) {
     s.savedDirection = kDirRight;
-    if (!m_branchStack.empty() && m_branchStack.back().column == column &&
-        m_branchStack.back().row < row)
+    if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().column == column &&
+        m_ladder.branchStack.back().row < row)
       emitBranchEnd(row, column, direction, s.collected);
     else
       s.furtherJoin = false;
@@ -389,8 +393,9 @@ void EVesk_Compiler::branchEndBridgeFurtherJoins(BranchEndState& s, int& row, in
     s.savedDirection = direction;
     emitBranchEnd(row, column, direction, s.collected);
   }
-  if (s.furtherJoin && !m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), row, column))
-    m_shortCircuitStack.pop_back();
+  if (s.furtherJoin && !m_ladder.shortCircuitStack.empty() &&
+      At(m_ladder.shortCircuitStack.back(), row, column))
+    m_ladder.shortCircuitStack.pop_back();
   row = s.savedRow;
   column = s.savedColumn;
   direction = s.savedDirection;
@@ -421,8 +426,8 @@ void EVesk_Compiler::branchEndWalkUp(BranchEndState& s, int& row, int& column, i
   s.furtherJoin = false;
   int r = row, c = column;
   while (r > bound) {
-    if (m_branchStack.empty() || direction != kDirUp) break;
-    if (At(m_branchStack.back(), r, c)) {
+    if (m_ladder.branchStack.empty() || direction != kDirUp) break;
+    if (At(m_ladder.branchStack.back(), r, c)) {
       emitBranchEnd(r, c, direction, s.collected);
       s.furtherJoin = true;
     } else {
@@ -438,18 +443,19 @@ void EVesk_Compiler::branchEndWalkUp(BranchEndState& s, int& row, int& column, i
   if (useT) {
     if (!s.collected.empty()) {
       branchEndEntryRowRule(s, c);
-      if (!m_branchStack.empty() && At(m_branchStack.back(), tEntry.row, tEntry.column) &&
-          !m_shortCircuitStack.empty()) {
+      if (!m_ladder.branchStack.empty() &&
+          At(m_ladder.branchStack.back(), tEntry.row, tEntry.column) &&
+          !m_ladder.shortCircuitStack.empty()) {
         BranchPoint rebuilt{tEntry.row, tEntry.column, tEntry.direction, {}};
         for (auto it = tEntry.points.rbegin(); it != tEntry.points.rend(); ++it)
           rebuilt.points.push_back(*it);
         for (auto it = s.collected.rbegin(); it != s.collected.rend(); ++it)
           rebuilt.points.push_back(*it);
-        m_shortCircuitStack.back() = rebuilt;
+        m_ladder.shortCircuitStack.back() = rebuilt;
       }
     }
-  } else if (!m_branchStack.empty() && m_branchStack.back().column == c) {
-    BranchPoint& b = m_branchStack.back();
+  } else if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().column == c) {
+    BranchPoint& b = m_ladder.branchStack.back();
     BranchPoint rebuilt{b.row, b.column, b.direction, {}};
     for (auto it = b.points.rbegin(); it != b.points.rend(); ++it) rebuilt.points.push_back(*it);
     for (auto it = s.collected.rbegin(); it != s.collected.rend(); ++it)
@@ -462,10 +468,10 @@ void EVesk_Compiler::branchEndWalkUp(BranchEndState& s, int& row, int& column, i
 void EVesk_Compiler::branchEndFurtherJoins(BranchEndState& s, int& row, int& column,
                                            int& direction, bool& handled) {
   if (direction != kDirRight ||
-      (m_branchStack.back().column == column && m_branchStack.back().row < row))
+      (m_ladder.branchStack.back().column == column && m_ladder.branchStack.back().row < row))
     emitBranchEnd(row, column, direction, s.collected);
-  if (direction == kDirUp && !m_shortCircuitStack.empty()) {
-    const BranchPoint t = m_shortCircuitStack.back();
+  if (direction == kDirUp && !m_ladder.shortCircuitStack.empty()) {
+    const BranchPoint t = m_ladder.shortCircuitStack.back();
     if (t.column != column || t.row > row) return;
     if (t.row == row) {
       s.savedRow = row;
@@ -486,18 +492,19 @@ void EVesk_Compiler::branchEndFurtherJoins(BranchEndState& s, int& row, int& col
       return;
     }
     branchEndWalkUp(s, row, column, direction, handled, t.row, true, t);
-  } else if (!s.collected.empty() && m_shortCircuitStack.empty()) {
+  } else if (!s.collected.empty() && m_ladder.shortCircuitStack.empty()) {
     if (direction == kDirRight) {
       branchEndEntryRowRule(s, s.savedColumn);
-    } else if (direction == kDirUp && !m_branchStack.empty() &&
-               m_branchStack.back().column == column && m_branchStack.back().row < row) {
+    } else if (direction == kDirUp && !m_ladder.branchStack.empty() &&
+               m_ladder.branchStack.back().column == column &&
+               m_ladder.branchStack.back().row < row) {
       branchEndWalkUp(s, row, column, direction, handled, 0, false, BranchPoint{});
     }
   }
 }
 
 bool EVesk_Compiler::branchEndAlsoForks(BranchEndState& s, int row, int column, int direction) {
-  if (!((!s.furtherJoin || m_branchStack.empty()) && s.alsoForks)) return true;
+  if (!((!s.furtherJoin || m_ladder.branchStack.empty()) && s.alsoForks)) return true;
   int sides = s.sides;
   if (s.self->IsBottomConnected() && direction != kDirUp)
     sides = kDirDown;
@@ -519,8 +526,8 @@ bool EVesk_Compiler::branchEndPendingPaths(BranchEndState& s, int& row, int& col
     const VeskCell p = collected[i];
     const bool isCursor = p == VeskCell{column, row};
     if (isCursor && s.bridge && direction == kDirRight) continue;
-    if (n == 1 && !m_branchStack.empty() && m_branchStack.back().row == p.y - 1 &&
-        m_branchStack.back().column == p.x && direction == kDirRight) {
+    if (n == 1 && !m_ladder.branchStack.empty() && m_ladder.branchStack.back().row == p.y - 1 &&
+        m_ladder.branchStack.back().column == p.x && direction == kDirRight) {
       ELadderElementConnectable* above = ConnectableAt(p.y - 1, p.x);
       if (!(above && above->IsRightConnected())) {
         emitBranchEnd(row, column, direction, collected);
@@ -568,8 +575,8 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
   bool push = true;
   int entryDirection = direction;
   auto* self = static_cast<ELadderElementConnectable*>(element);
-  if (direction == kDirRight && !m_shortCircuitStack.empty()) {
-    const BranchPoint& t = m_shortCircuitStack.back();
+  if (direction == kDirRight && !m_ladder.shortCircuitStack.empty()) {
+    const BranchPoint& t = m_ladder.shortCircuitStack.back();
     if (At(t, row, column) && t.direction == kDirRight) {
       if (self->IsTopConnected()) direction = kDirUp;
     } else if (reuse && At(t, closeRow, closeColumn) && t.direction == kDirRight) {
@@ -583,13 +590,14 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
       ELadderElementConnectable* right = ConnectableAt(row, column + 1);
       if (right && !right->IsLeftConnected() && closing && closing->IsRightConnected()) {
         direction = entryDirection = kDirRight;
-        if (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), closeRow, closeColumn))
+        if (!m_ladder.shortCircuitStack.empty() &&
+            At(m_ladder.shortCircuitStack.back(), closeRow, closeColumn))
           return processBranch(element, row, column, direction, handled, kDirRight, true);
       }
     } else if (row == closeRow - 1) {
       if (closing && closing->IsRightConnected() && pending.empty()) {
-        if (!m_shortCircuitStack.empty()) {
-          if (m_shortCircuitStack.back().row != closeRow) {
+        if (!m_ladder.shortCircuitStack.empty()) {
+          if (m_ladder.shortCircuitStack.back().row != closeRow) {
             direction = entryDirection = kDirRight;
             push = false;
           }
@@ -617,9 +625,9 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
           }
         }
       }
-      if (!m_branchStack.empty() && m_branchStack.back().column == column &&
-          m_branchStack.back().row < row) {
-        const BranchPoint b = m_branchStack.back();
+      if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().column == column &&
+          m_ladder.branchStack.back().row < row) {
+        const BranchPoint b = m_ladder.branchStack.back();
         if (b.direction == kDirRight) {
           bool allUp = true;
           for (int r = row - 1; r > b.row; --r) {
@@ -629,13 +637,13 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
           if (allUp) {
             int br = b.row, bc = column, bd = direction;
             emitBranchEnd(br, bc, bd, pending);
-            if (!m_shortCircuitStack.empty() &&
-                At(m_shortCircuitStack.back(), closeRow, closeColumn) &&
-                m_shortCircuitStack.back().direction == kDirUp)
+            if (!m_ladder.shortCircuitStack.empty() &&
+                At(m_ladder.shortCircuitStack.back(), closeRow, closeColumn) &&
+                m_ladder.shortCircuitStack.back().direction == kDirUp)
               skipPush = true;
           }
         } else if (!push) {
-          if (b.direction == kDirUp && m_shortCircuitStack.empty()) {
+          if (b.direction == kDirUp && m_ladder.shortCircuitStack.empty()) {
             int br = b.row, bc = column, bd = direction;
             emitBranchEnd(br, bc, bd, pending);
           }
@@ -650,9 +658,10 @@ bool EVesk_Compiler::processShortCircuit(ELadderElement* element, int& row, int&
     }
   }
   if (push && !skipPush)
-    m_shortCircuitStack.push_back(BranchPoint{closeRow, closeColumn, entryDirection, pending});
-  m_inShortCircuit = true;
+    m_ladder.shortCircuitStack.push_back(
+        BranchPoint{closeRow, closeColumn, entryDirection, pending});
+  m_ladder.inShortCircuit = true;
   const bool result = processBranch(element, row, column, direction, handled, incoming, true);
-  m_inShortCircuit = false;
+  m_ladder.inShortCircuit = false;
   return result;
 }

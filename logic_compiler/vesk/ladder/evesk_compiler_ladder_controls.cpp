@@ -52,16 +52,16 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 bool EVesk_Compiler::processMCR(ELadderElement* element, int row, int column) {
   emitFlowByte(0x34, -1, 0);
   const std::string name = ControlText(element);
-  for (auto it = m_pendingEndMcrs.begin(); it != m_pendingEndMcrs.end(); ++it) {
+  for (auto it = m_ladder.pendingEndMcrs.begin(); it != m_ladder.pendingEndMcrs.end(); ++it) {
     if (SameNoCase(it->name, name)) {
       ProcessError(true, nullptr, TOLV_BACKWARD_MCR, it->row, it->column, it->rung,
                    VESK_BLOCK_LADDER, nullptr);
-      m_pendingEndMcrs.erase(it);
+      m_ladder.pendingEndMcrs.erase(it);
       return true;
     }
   }
-  m_openMcrs.push_back(McrEntry{name, row, column, m_currentRung});
-  if (m_openMcrs.size() > kMaxOpenMcrs) {
+  m_ladder.openMcrs.push_back(McrEntry{name, row, column, CurrentRung()});
+  if (m_ladder.openMcrs.size() > kMaxOpenMcrs) {
     CString text;
     SornFormatError(TOLV_MAX_MCR_NESTING_EXCEEDED, 0, text, "si", name.c_str(),
                     static_cast<int>(kMaxOpenMcrs));
@@ -80,24 +80,24 @@ bool EVesk_Compiler::processENDMCR(ELadderElement* element, int row, int column)
   // compared name by name.
   std::string key = name.substr(0, name.find('\0'));
   for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  const bool duplicate = !m_endMcrNameKeys.insert(key).second;
+  const bool duplicate = !m_ladder.endMcrNameKeys.insert(key).second;
   if (duplicate)
     ProcessError(true, nullptr, TOLV_MULTI_DEF_LABEL_OR_ENDMCR, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
   else
-    m_pendingEndMcrNames.Add(CString(name.c_str()));
-  if (!m_openMcrs.empty() && SameNoCase(m_openMcrs.back().name, name)) {
-    m_openMcrs.pop_back();
+    m_ladder.pendingEndMcrNames.Add(CString(name.c_str()));
+  if (!m_ladder.openMcrs.empty() && SameNoCase(m_ladder.openMcrs.back().name, name)) {
+    m_ladder.openMcrs.pop_back();
     return true;
   }
-  for (auto it = m_openMcrs.begin(); it != m_openMcrs.end(); ++it) {
+  for (auto it = m_ladder.openMcrs.begin(); it != m_ladder.openMcrs.end(); ++it) {
     if (SameNoCase(it->name, name)) {
       ProcessError(true, nullptr, TOLV_MCR_NESTING, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-      m_openMcrs.erase(it);
+      m_ladder.openMcrs.erase(it);
       return true;
     }
   }
-  m_pendingEndMcrs.push_back(McrEntry{name, row, column, m_currentRung});
+  m_ladder.pendingEndMcrs.push_back(McrEntry{name, row, column, CurrentRung()});
   return true;
 }
 
@@ -108,34 +108,30 @@ bool EVesk_Compiler::processLABEL(ELadderElement* element, int row, int column) 
                  nullptr);
     return true;
   }
-  // Looked up once: where the name stands, or would stand, among the
-  // labels.
-  const auto at = m_labels.lower_bound(name);
-  if (at != m_labels.end() && at->first == name) {
+  LabelEntry* entry = addLabel(name);
+  if (!entry) {
     ProcessError(true, nullptr, TOLV_MULTI_DEF_LABEL_OR_ENDMCR, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
     return true;
   }
-  auto entry = std::make_unique<LabelEntry>();
-  entry->position = m_byteCount;
+  entry->position = ByteCount();
   entry->row = static_cast<std::uint32_t>(row);
-  entry->rung = static_cast<std::uint32_t>(m_currentRung);
+  entry->rung = static_cast<std::uint32_t>(CurrentRung());
   entry->referenced = 0;
-  LabelEntry* label = entry.get();
-  m_labels.emplace_hint(at, name, std::move(entry));
-  if (m_pendingJumps.empty()) return true;
-  const std::uint32_t here = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
-  for (auto it = m_pendingJumps.begin(); it != m_pendingJumps.end();) {
+  LabelEntry* label = entry;
+  if (m_ladder.pendingJumps.empty()) return true;
+  const std::uint32_t here = logic_compiler::vesk::WriterPosition(codeWriter());
+  for (auto it = m_ladder.pendingJumps.begin(); it != m_ladder.pendingJumps.end();) {
     if (!SameNoCase(it->label, name)) {
       ++it;
       continue;
     }
     BYTE field[4];
     logic_compiler::vesk::PutLe32(field, here - it->field + 1);
-    logic_compiler::vesk::PatchAt(m_codeWriter.get(), it->field, field, 4);
+    logic_compiler::vesk::PatchAt(codeWriter(), it->field, field, 4);
     label->referenced = 1;
     checkJump(it->row, it->column, it->rung, it->field, here);
-    it = m_pendingJumps.erase(it);
+    it = m_ladder.pendingJumps.erase(it);
   }
   return true;
 }
@@ -148,15 +144,14 @@ bool EVesk_Compiler::processJump(ELadderElement* element, int row, int column) {
     return true;
   }
   emitFlowByte(0x33, -1, 0);
-  const std::uint32_t field = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+  const std::uint32_t field = logic_compiler::vesk::WriterPosition(codeWriter());
   std::uint32_t offset = 0;
-  auto found = m_labels.find(name);
-  if (found != m_labels.end()) {
-    offset = found->second->position - m_byteCount + 1;
-    found->second->referenced = 1;
-    checkJump(row, column, m_currentRung, field, found->second->position + 1);
+  if (LabelEntry* found = findLabel(name)) {
+    offset = found->position - ByteCount() + 1;
+    found->referenced = 1;
+    checkJump(row, column, CurrentRung(), field, found->position + 1);
   } else {
-    m_pendingJumps.push_back(PendingJump{name, row, column, m_currentRung, field});
+    m_ladder.pendingJumps.push_back(PendingJump{name, row, column, CurrentRung(), field});
   }
   BYTE bytes[4];
   logic_compiler::vesk::PutLe32(bytes, offset);
@@ -171,12 +166,12 @@ bool EVesk_Compiler::checkJump(int row, int column, int rung, unsigned long jump
                  VESK_BLOCK_LADDER, nullptr);
     return true;
   };
-  for (const ForLoopEntry& f : m_closedForLoops) {
+  for (const ForLoopEntry& f : m_ladder.closedForLoops) {
     const bool jumpInside = f.start < jump && jump < f.end;
     const bool labelInside = f.start < label && label < f.end;
     if (jumpInside != labelInside) return report();
   }
-  for (const ForLoopEntry& f : m_openForLoops) {
+  for (const ForLoopEntry& f : m_ladder.openForLoops) {
     if ((jump < f.start && f.start < label) || (label < f.start && f.start < jump)) return report();
   }
   return true;
@@ -184,14 +179,14 @@ bool EVesk_Compiler::checkJump(int row, int column, int rung, unsigned long jump
 
 bool EVesk_Compiler::processFORLOOP(ELadderElement*, int row, int column) {
   ForLoopEntry loop;
-  loop.mcrName = m_openMcrs.empty() ? std::string() : m_openMcrs.back().name;
+  loop.mcrName = m_ladder.openMcrs.empty() ? std::string() : m_ladder.openMcrs.back().name;
   loop.row = row;
   loop.column = column;
-  loop.rung = m_currentRung;
-  loop.mcrDepth = static_cast<int>(m_openMcrs.size());
-  loop.start = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
-  m_openForLoops.push_back(loop);
-  if (m_openForLoops.size() > kMaxOpenForLoops) {
+  loop.rung = CurrentRung();
+  loop.mcrDepth = static_cast<int>(m_ladder.openMcrs.size());
+  loop.start = logic_compiler::vesk::WriterPosition(codeWriter());
+  m_ladder.openForLoops.push_back(loop);
+  if (m_ladder.openForLoops.size() > kMaxOpenForLoops) {
     // Reported once; the loop stays on the list so that its ENDFOR pairs
     // with it and the compile goes on.
     ProcessError(true, nullptr, TOLV_MAX_FORLOOP_NESTING_EXCEEDED, row, column, -1,
@@ -201,12 +196,12 @@ bool EVesk_Compiler::processFORLOOP(ELadderElement*, int row, int column) {
 }
 
 bool EVesk_Compiler::processEXITFOR(ELadderElement* element, int row, int column) {
-  if (m_openForLoops.empty()) {
+  if (m_ladder.openForLoops.empty()) {
     ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return true;
   }
-  if (++m_openForLoops.back().exitCount > kMaxExitFor) {
+  if (++m_ladder.openForLoops.back().exitCount > kMaxExitFor) {
     ProcessError(true, nullptr, TOLV_TOO_MANY_EXIT_FOR, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return true;
@@ -221,17 +216,17 @@ bool EVesk_Compiler::processEXITFOR(ELadderElement* element, int row, int column
 }
 
 bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column) {
-  if (m_openForLoops.empty()) {
+  if (m_ladder.openForLoops.empty()) {
     ProcessError(true, nullptr, TOLV_FORLOOP_OUT_OF_SEQUENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return true;
   }
-  ForLoopEntry loop = m_openForLoops.back();
-  m_openForLoops.pop_back();
-  loop.end = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
-  m_closedForLoops.push_back(loop);
-  if (loop.mcrDepth != static_cast<int>(m_openMcrs.size()) ||
-      (!m_openMcrs.empty() && m_openMcrs.back().name != loop.mcrName))
+  ForLoopEntry loop = m_ladder.openForLoops.back();
+  m_ladder.openForLoops.pop_back();
+  loop.end = logic_compiler::vesk::WriterPosition(codeWriter());
+  m_ladder.closedForLoops.push_back(loop);
+  if (loop.mcrDepth != static_cast<int>(m_ladder.openMcrs.size()) ||
+      (!m_ladder.openMcrs.empty() && m_ladder.openMcrs.back().name != loop.mcrName))
     ProcessError(true, nullptr, TOLV_ILLEGAL_FORLOOP_MCR_NESTING, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
   if (HInstructionDefinition* def = ladderDefinition(element->GetInstructionIndex(), row, column)) {
@@ -240,13 +235,13 @@ bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column)
     writeBinaryCode(def);
     const BYTE zero[2] = {0, 0};
     WriteByteBuffer(zero, 2, false);
-    const std::uint32_t after = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+    const std::uint32_t after = logic_compiler::vesk::WriterPosition(codeWriter());
     // A loop whose FOR box wrote no end-address operand has nothing to
     // patch (its box was refused and reported).
     if (loop.patch != 0) {
       BYTE field[4];
       logic_compiler::vesk::PutLe32(field, after);
-      logic_compiler::vesk::PatchAt(m_codeWriter.get(), loop.patch, field, 4);
+      logic_compiler::vesk::PatchAt(codeWriter(), loop.patch, field, 4);
     }
   }
   return true;
@@ -257,7 +252,7 @@ bool EVesk_Compiler::processCALL(ELadderElement* element, int& row, int& column,
   if (checkForBE(element, row, column, direction, handled)) return true;
   direction = kDirRight;
   CString name(ControlText(element).c_str());
-  if (m_coordinator && m_coordinator->downloadable) {
+  if (coordinator() && coordinator()->downloadable) {
     CString message = logic_compiler::FormatModuleMessage(kMessageCallText, "CALL", "");
     CString text;
     SornFormatError(TOLV_12549_NOT_SUPPORTED_IN_DLB, 0, text, "s", message.GetString());
@@ -270,7 +265,7 @@ bool EVesk_Compiler::processCALL(ELadderElement* element, int& row, int& column,
     const BYTE one[2] = {0x01, 0x00};
     WriteByteBuffer(one, 2, false);
     unsigned long position = 0;
-    return processENO(m_matrix, row, column, direction, handled, position);
+    return processENO(m_ladder.matrix, row, column, direction, handled, position);
   }
   return result;
 }
@@ -282,9 +277,9 @@ bool EVesk_Compiler::processCALL(CString& name, int row, int column, short param
                  nullptr);
     return true;
   }
-  m_calledBlockIndex = -1;
+  setCalledBlock(-1);
   int index = -1;
-  EBlockIndexer* indexer = m_coordinator ? m_coordinator->pBlockIndexer : nullptr;
+  EBlockIndexer* indexer = coordinator() ? coordinator()->pBlockIndexer : nullptr;
   if (!indexer || !indexer->GetIndexOfSubroutineBlock(name, index)) {
     CString text;
     SornFormatError(TOLV_BLOCK_NOT_FOUND, 0, text, "s", name.GetString());
@@ -295,9 +290,10 @@ bool EVesk_Compiler::processCALL(CString& name, int row, int column, short param
     ProcessError(true, nullptr, TOLV_CANT_CALL_MAIN, row, column, -1, VESK_BLOCK_LADDER, nullptr);
     return true;
   }
-  m_calledBlockIndex = index;
+  setCalledBlock(index);
   short declared = 0;
-  const bool scheduled = m_matrixWalker && m_matrixWalker->IsBlockScheduled(index, declared);
+  const bool scheduled =
+      m_ladder.matrixWalker && m_ladder.matrixWalker->IsBlockScheduled(index, declared);
   if (scheduled)
     ProcessError(false, nullptr, TOLV_WARN_CALL_INTERRUPT, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -305,7 +301,7 @@ bool EVesk_Compiler::processCALL(CString& name, int row, int column, short param
     ProcessError(true, nullptr, TOLV_WRONG_NUMBER_PARAMS, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
   emitFlowByte(0x3B, -1, 0);
-  const std::uint16_t word = m_coordinator ? m_coordinator->callWord : 0;
+  const std::uint16_t word = coordinator() ? coordinator()->callWord : 0;
   const BYTE tail[4] = {static_cast<BYTE>(word & 0xFF), static_cast<BYTE>(word >> 8),
                         static_cast<BYTE>(index & 0xFF), static_cast<BYTE>((index >> 8) & 0xFF)};
   WriteByteBuffer(tail, 4, false);
@@ -316,7 +312,8 @@ bool EVesk_Compiler::processCALL(CString& name, int row, int column, short param
 int EVesk_Compiler::countConnections(ELadderElementConnectable* element, int direction,
                                      int& sides) {
   sides = kDirNone;
-  return m_matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(element, direction, sides) : 0;
+  return m_ladder.matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(element, direction, sides)
+                               : 0;
 }
 
 bool EVesk_Compiler::checkForBE(ELadderElement* element, int& row, int& column, int& direction,
@@ -332,20 +329,20 @@ bool EVesk_Compiler::checkForBE(ELadderElement* element, int& row, int& column, 
     ++n;
   }
   if (n < 2) return false;
-  if (!m_branchStack.empty() && m_branchStack.back().row == row &&
-      m_branchStack.back().column == column) {
+  if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().row == row &&
+      m_ladder.branchStack.back().column == column) {
     if (direction == kDirRight && (c->IsRightConnected() || c->IsTopConnected())) return false;
-    m_markProcessed = false;
+    m_ladder.markProcessed = false;
     return processBranchEnd(element, row, column, direction, handled);
   }
-  if (!m_shortCircuitStack.empty() && m_shortCircuitStack.back().row == row &&
-      m_shortCircuitStack.back().column == column) {
-    m_markProcessed = false;
+  if (!m_ladder.shortCircuitStack.empty() && m_ladder.shortCircuitStack.back().row == row &&
+      m_ladder.shortCircuitStack.back().column == column) {
+    m_ladder.markProcessed = false;
     handled = true;
     return processShunt(element, row, column, direction);
   }
   if (direction == kDirDown && c->IsLeftConnected()) {
-    m_markProcessed = false;
+    m_ladder.markProcessed = false;
     handled = true;
     return processShunt(element, row, column, direction);
   }

@@ -100,7 +100,7 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
 int EVesk_Compiler::contactConnections(ELadderElementConnectable* c, int row, int column,
                                        int direction, int& sides) {
   sides = kDirNone;
-  int n = m_matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(c, direction, sides) : 0;
+  int n = m_ladder.matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(c, direction, sides) : 0;
   if (!(sides & kDirLeft) && direction != kDirRight && c->IsLeftConnected()) {
     sides |= kDirLeft;
     ++n;
@@ -139,7 +139,7 @@ bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
       emitFlowByte(0x07, +1, 0);
       if (!depthTest(row, column)) return false;
       emitFlowByte(0x22, -1, 0);
-      m_contContactSeen = true;
+      m_ladder.contContactSeen = true;
       return true;
     case kIdRisingContact:
     case kIdFallingContact:
@@ -149,9 +149,9 @@ bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
       if (!def) return true;
       emitFlowByte(id >= kIdIecTransitionContact ? 0x3D : 0x3A, 0, 0);
       writeBinaryCode(def);
-      lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+      lengthAt = logic_compiler::vesk::WriterPosition(codeWriter());
       const BYTE zero[2] = {0, 0};
-      m_flowDepth = static_cast<std::uint16_t>(m_flowDepth - 1);
+      m_ladder.flowDepth = static_cast<std::uint16_t>(m_ladder.flowDepth - 1);
       WriteByteBuffer(zero, 2, false);
       if (id >= kIdIecTransitionContact) emitFlowByte(0x06, 0, 0);
       return true;
@@ -168,18 +168,18 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   const int n = contactConnections(c, row, column, direction, sides);
   bool branchEndAfter = false;
   if (n >= 2) {
-    if (!m_branchStack.empty() && m_branchStack.back().row == row &&
-        m_branchStack.back().column == column) {
+    if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().row == row &&
+        m_ladder.branchStack.back().column == column) {
       if (direction != kDirRight || !(c->IsRightConnected() || c->IsTopConnected())) {
         bool handled = false;
         if (processBranchEnd(element, row, column, direction, handled) && !handled)
           moveOneCell(row, column, direction);
-        m_markProcessed = false;
+        m_ladder.markProcessed = false;
         return true;
       }
       branchEndAfter = true;
     } else if (direction == kDirDown && c->IsLeftConnected()) {
-      m_markProcessed = false;
+      m_ladder.markProcessed = false;
       return processShunt(element, row, column, direction);
     }
   }
@@ -195,7 +195,7 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
   auto* declared = logic_compiler::matrix_kinds::AsDeclared(element);
-  if (declared && !DiagnosticAreaFits(m_matrixWalker, declared)) {
+  if (declared && !DiagnosticAreaFits(m_ladder.matrixWalker, declared)) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
@@ -215,8 +215,8 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
     }
     emitFlowByte(0x07, +1, 0);
     if (!depthTest(row, column + 1)) return true;
-    logic_compiler::vesk::PatchFrameLength(
-        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
+    logic_compiler::vesk::PatchFrameLength(codeWriter(), lengthAt,
+                                           logic_compiler::vesk::WriterPosition(codeWriter()));
   }
 
   if (n == 0) {
@@ -259,13 +259,13 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       emitFlowByte(0x14, -1, 0);
       break;
     case kIdContinuationCoil:
-      if (m_contCoilRow != -1 && m_contCoilRung == m_currentRung)
-        ProcessError(true, nullptr, TOLV_MULTI_CONT_ON_RUNG, m_contCoilRow, m_contCoilColumn,
-                     m_contCoilRung, VESK_BLOCK_LADDER, nullptr);
-      m_contCoilRow = row;
-      m_contCoilColumn = column;
-      m_contCoilRung = m_currentRung;
-      m_contContactSeen = false;
+      if (m_ladder.contCoilRow != -1 && m_ladder.contCoilRung == CurrentRung())
+        ProcessError(true, nullptr, TOLV_MULTI_CONT_ON_RUNG, m_ladder.contCoilRow,
+                     m_ladder.contCoilColumn, m_ladder.contCoilRung, VESK_BLOCK_LADDER, nullptr);
+      m_ladder.contCoilRow = row;
+      m_ladder.contCoilColumn = column;
+      m_ladder.contCoilRung = CurrentRung();
+      m_ladder.contContactSeen = false;
       emitFlowByte(0x12, -1, 0);
       break;
     case kIdStoreRising:
@@ -277,7 +277,7 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       {
         emitFlowByte(0x3D, -1, 0);
         writeBinaryCode(def);
-        lengthAt = logic_compiler::vesk::WriterPosition(m_codeWriter.get());
+        lengthAt = logic_compiler::vesk::WriterPosition(codeWriter());
         const BYTE tail[3] = {0, 0, 0x06};
         WriteByteBuffer(tail, 3, false);
         frame = true;
@@ -303,8 +303,8 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
     }
   }
   if (result) {
-    if (area == MOX_I && m_coilInputCheckLevel > 0) {
-      if (m_coilInputCheckLevel > 1)
+    if (area == MOX_I && CoilInputCheckLevel() > 0) {
+      if (CoilInputCheckLevel() > 1)
         ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                      nullptr);
       else
@@ -320,8 +320,8 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
       const bool b = performSpecialInstructionChecks(def, row, column);
       result = result || a || b;
     }
-    logic_compiler::vesk::PatchFrameLength(
-        m_codeWriter.get(), lengthAt, logic_compiler::vesk::WriterPosition(m_codeWriter.get()));
+    logic_compiler::vesk::PatchFrameLength(codeWriter(), lengthAt,
+                                           logic_compiler::vesk::WriterPosition(codeWriter()));
   }
   return result;
 }
@@ -329,14 +329,14 @@ bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {
 bool EVesk_Compiler::processTransitional(GUID* transition, int row, int column) {
   std::uint32_t id = 0;
   const std::string text = transition ? GuidToString(*transition) : std::string();
-  const bool downloadable = m_coordinator && m_coordinator->downloadable;
+  const bool downloadable = coordinator() && coordinator()->downloadable;
   logic_compiler::vesk::Bstr guid(text.c_str());
-  if (!transition || !m_symbolics) {
+  if (!transition || !iSymbolics()) {
     ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
   }
-  if (FAILED(m_symbolics->GetTransitionSymbolId(guid.get(), downloadable, &id))) {
+  if (FAILED(iSymbolics()->GetTransitionSymbolId(guid.get(), downloadable, &id))) {
     // A transition the project does not know is the ladder's mistake, named
     // at its cell.
     CString message;
@@ -350,16 +350,16 @@ bool EVesk_Compiler::processTransitional(GUID* transition, int row, int column) 
   BYTE reference[7] = {0x08, 0x1F, 0, 0, 0, 0, 0x00};
   for (int i = 0; i < 4; ++i) reference[2 + i] = static_cast<BYTE>(id >> (8 * i));
   WriteByteBuffer(reference, 7, false);
-  const std::uint32_t position = m_byteCount - 4 + m_stagingUsed;
-  if (!m_discardOutput) m_fixups.AddFixup(id, position, 1, 0xFF);
-  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  const std::uint32_t position = ByteCount() - 4 + StagingUsed();
+  if (!DiscardsOutput()) addFixup(id, position, 1, 0xFF);
+  EBuildData* build = coordinator() ? coordinator()->pBuildData : nullptr;
   if (!downloadable && build) build->AddIECtransitionToList(text.c_str());
   return true;
 }
 
 bool EVesk_Compiler::updateCoilMap(ELadderElement* element, int, int, int id,
                                    MoxMemoryRangeEnum area, int offset, int count) {
-  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  EBuildData* build = coordinator() ? coordinator()->pBuildData : nullptr;
   if (!build) return true;  // the host keeps no maps
   const auto bits = static_cast<std::uint32_t>(area);
   const bool symbolic = (bits & (kAreaSymbolicNamed | kAreaSymbolic)) != 0;
@@ -386,7 +386,7 @@ bool EVesk_Compiler::updateCoilMap(ELadderElement* element, int, int, int id,
 
 void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int row, int column,
                                            int coilKind) {
-  EBuildData* build = m_coordinator ? m_coordinator->pBuildData : nullptr;
+  EBuildData* build = coordinator() ? coordinator()->pBuildData : nullptr;
   if (!element || !build) return;
   const HVARINDEX index = element->GetDeclIndex();
   if (SornVarIndexIsPSBRef(index) || SornVarIndexIsExtended(index)) return;
@@ -415,8 +415,9 @@ void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int 
   }
   _OperandProxy value{};
   _OperandProxy* proxy = &value;
-  if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, proxy)) return;
-  if (proxy->area == 0 && m_symbolics) m_symbolics->FillOperandProxy(entry, proxy);
+  if (!m_ladder.matrixWalker || !m_ladder.matrixWalker->GetOperandProxyForOperand(element, proxy))
+    return;
+  if (proxy->area == 0 && iSymbolics()) iSymbolics()->FillOperandProxy(entry, proxy);
   if (offset == -1) offset = static_cast<int>(proxy->Reference());
   const auto area = static_cast<std::uint32_t>(proxy->area);
   const bool symbolic = (area & 0xC0003000u) != 0;
@@ -428,10 +429,10 @@ void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int 
         display.substr(open + 1, close - open - 1).find_first_of("123456789") == std::string::npos)
       display.erase(open, close - open + 1);
     std::uint32_t id = 0;
-    if (m_symbolics) {
+    if (iSymbolics()) {
       logic_compiler::vesk::Bstr owner(entry->m_ownerText.GetString());
       logic_compiler::vesk::Bstr name(display.c_str());
-      if (SUCCEEDED(m_symbolics->GetSymbolValue(owner.get(), name.get(), &id)))
+      if (SUCCEEDED(iSymbolics()->GetSymbolValue(owner.get(), name.get(), &id)))
         offset = static_cast<int>(id);
     }
   }

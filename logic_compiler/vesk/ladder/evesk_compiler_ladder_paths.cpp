@@ -33,7 +33,7 @@ bool At(const BranchPoint& b, int row, int column) { return b.row == row && b.co
 
 bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column, int& direction) {
   bool handled = false;
-  if (!m_branchStack.empty() && At(m_branchStack.back(), row, column)) {
+  if (!m_ladder.branchStack.empty() && At(m_ladder.branchStack.back(), row, column)) {
     if (processBranchEnd(element, row, column, direction, handled) && !handled)
       moveOneCell(row, column, direction);
     return true;
@@ -41,8 +41,8 @@ bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column
   int closeRow = -1, closeColumn = -1, sides = kDirNone;
   std::vector<WalkerPoint> found;
   const int incoming = direction;
-  const int type =
-      m_matrixWalker->GetBranchType(row, column, direction, closeRow, closeColumn, sides, found);
+  const int type = m_ladder.matrixWalker->GetBranchType(row, column, direction, closeRow,
+                                                        closeColumn, sides, found);
   std::vector<VeskCell> pending;
   for (const WalkerPoint& p : found) pending.push_back(VeskCell{p.x, p.y});
   bool result = false;
@@ -55,8 +55,9 @@ bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column
                                   sides, false);
       break;
     case kBranchBranch:
-      if (direction == kDirUp && pending.size() > 1 && !m_shortCircuitStack.empty() &&
-          pending.front() == VeskCell{column, row} && At(m_shortCircuitStack.back(), row, column)) {
+      if (direction == kDirUp && pending.size() > 1 && !m_ladder.shortCircuitStack.empty() &&
+          pending.front() == VeskCell{column, row} &&
+          At(m_ladder.shortCircuitStack.back(), row, column)) {
         closeRow = pending.back().y;
         closeColumn = pending.back().x;
         pending.pop_back();
@@ -83,15 +84,13 @@ bool EVesk_Compiler::processShunt(ELadderElement* element, int& row, int& column
 }
 
 void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
-  if (m_pathStack.empty()) return;
-  BranchPoint top = m_pathStack.back();
-  m_pathStack.pop_back();
+  if (m_ladder.pathStack.empty()) return;
+  BranchPoint top = m_ladder.pathStack.back();
+  m_ladder.pathStack.pop_back();
   row = top.row;
   column = top.column;
   direction = top.direction;
-  if (!m_producedDataFlows.empty() && m_producedDataFlows.back().row == row &&
-      m_producedDataFlows.back().column == column)
-    m_dataFlowOnPath = true;
+  resumeDataFlowAt(row, column);
   ELadderElementConnectable* cell = ConnectableAt(row, column);
   if (direction == kDirNone && cell)
     direction = cell->IsRightConnected() ? kDirRight : cell->IsTopConnected() ? kDirUp : direction;
@@ -111,16 +110,16 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
         processShunt(cell, row, column, direction);
         return;
       }
-    } else if (n == 1 && direction == kDirDown && !m_pathStack.empty()) {
-      for (int r = row + 1; direction == kDirDown && r < m_matrixWalker->m_nRows; ++r) {
+    } else if (n == 1 && direction == kDirDown && !m_ladder.pathStack.empty()) {
+      for (int r = row + 1; direction == kDirDown && r < m_ladder.matrixWalker->m_nRows; ++r) {
         auto* below = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(r, column));
         if (!below || below->IsLeftConnected()) break;
         const HOperandDetails* details = below->GetInputOperandDetails();
-        if (details && details->GetIdentifier()[0] && !m_pathStack.empty() &&
-            At(m_pathStack.back(), r, column)) {
+        if (details && details->GetIdentifier()[0] && !m_ladder.pathStack.empty() &&
+            At(m_ladder.pathStack.back(), r, column)) {
           emitFlowByte(0x24, -1, 0);
-          BranchPoint next = m_pathStack.back();
-          m_pathStack.pop_back();
+          BranchPoint next = m_ladder.pathStack.back();
+          m_ladder.pathStack.pop_back();
           row = next.row;
           column = next.column;
           direction = next.direction;
@@ -137,40 +136,32 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
 }
 
 void EVesk_Compiler::emitBranchStart(int row, int column, int direction) {
-  m_pathStack.push_back(BranchPoint{row, column, direction, {}});
-  if (m_dataFlowOnPath && !m_producedDataFlows.empty()) {
-    // The value on this path is carried on both: the copy below names the
-    // fork's cell.
-    VESK_DF_RECORD copy = m_producedDataFlows.back();
-    copy.row = row;
-    copy.column = column;
-    m_producedDataFlows.insert(m_producedDataFlows.end() - 1, copy);
-    return;
-  }
+  m_ladder.pathStack.push_back(BranchPoint{row, column, direction, {}});
+  if (forkDataFlow(row, column)) return;
   emitFlowByte(0x2C, +1, 0);
 }
 
 bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& column, int& direction,
                                    bool& handled, int incoming, bool fromShortCircuit) {
-  if (!fromShortCircuit && !m_pathStack.empty() && At(m_pathStack.back(), row, column) &&
-      m_shortCircuitStack.empty()) {
+  if (!fromShortCircuit && !m_ladder.pathStack.empty() &&
+      At(m_ladder.pathStack.back(), row, column) && m_ladder.shortCircuitStack.empty()) {
     ProcessError(true, nullptr, TOLV_INVALID_CIRCULAR_EXPRESSION, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
-    m_abortRung = true;
+    m_ladder.abortRung = true;
     return false;
   }
-  if (incoming == kDirLeft || m_dataFlowOnPath) {
+  if (incoming == kDirLeft || DataFlowOnPath()) {
     ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
-    m_abortRung = true;
+    m_ladder.abortRung = true;
     return false;
   }
   ELadderElementConnectable* self = ConnectableAt(row, column);
   (void)element;
-  if (direction == kDirRight && !m_branchStack.empty() && self && !self->IsRightEnabled() &&
+  if (direction == kDirRight && !m_ladder.branchStack.empty() && self && !self->IsRightEnabled() &&
       self->IsTopEnabled())
     direction = kDirUp;
-  if (!m_inShortCircuit && !m_branchStack.empty() && needBEbeforeB(row, column)) {
+  if (!m_ladder.inShortCircuit && !m_ladder.branchStack.empty() && needBEbeforeB(row, column)) {
     int r = row, c = column, d = direction;
     std::vector<VeskCell> none;
     emitBranchEnd(r, c, d, none);
@@ -184,9 +175,10 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
       }
       return true;
     };
-    if (!m_pathStack.empty()) {
-      wait = m_pathStack.back().row == row || joinAboveAndBridgeBelow(row, column) ? true
-                                                                                : bottomTest();
+    if (!m_ladder.pathStack.empty()) {
+      wait = m_ladder.pathStack.back().row == row || joinAboveAndBridgeBelow(row, column)
+                 ? true
+                 : bottomTest();
     } else if (column == 1) {
       wait = true;
     } else {
@@ -211,21 +203,21 @@ bool EVesk_Compiler::processBranch(ELadderElement* element, int& row, int& colum
   emitFlowByte(0x2F, -1, +1);
   if (!depthTest(row, column)) return false;
   BranchPoint record{row, column, direction, {}};
-  if (!m_pathStack.empty()) {
-    m_branchStack.push_back(record);
+  if (!m_ladder.pathStack.empty()) {
+    m_ladder.branchStack.push_back(record);
     getNextPath(row, column, direction);
     handled = true;
     return true;
   }
   int r = row, c = column;
-  if (m_matrixWalker->FindLeftRailConnection(r, c)) {
+  if (m_ladder.matrixWalker->FindLeftRailConnection(r, c)) {
     row = r;
     column = c;
     emitFlowByte(0x01, +1, 0);
     if (!depthTest(row, column)) return false;
     direction = kDirRight;
     handled = true;
-    m_branchStack.push_back(record);
+    m_ladder.branchStack.push_back(record);
     return true;
   }
   ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, record.row, record.column, -1,
@@ -239,9 +231,11 @@ bool EVesk_Compiler::joinAboveAndBridgeBelow(int row, int column) {
   // would be combined with the lower rows and forked on before the join
   // waiting above it in this column is closed, and that join's row would
   // be lost. Waiting, the lower rows' arrival closes both joins at once.
-  if (!m_inShortCircuit || m_shortCircuitStack.empty() || m_branchStack.empty()) return false;
-  const BranchPoint& bridge = m_shortCircuitStack.back();
-  const BranchPoint& join = m_branchStack.back();
+  if (!m_ladder.inShortCircuit || m_ladder.shortCircuitStack.empty() ||
+      m_ladder.branchStack.empty())
+    return false;
+  const BranchPoint& bridge = m_ladder.shortCircuitStack.back();
+  const BranchPoint& join = m_ladder.branchStack.back();
   if (bridge.column != column || bridge.row <= row || join.column != column || join.row >= row)
     return false;
   for (int r = row; r > join.row; --r) {
@@ -284,7 +278,7 @@ bool EVesk_Compiler::needBEbeforeB(int row, int column) {
     sidesFromBelow(cell, sides);
     if (sides != kDirUp) break;
   }
-  const BranchPoint& top = m_branchStack.back();
+  const BranchPoint& top = m_ladder.branchStack.back();
   if (!At(top, r, column)) return false;
   auto walkUp = [&]() {
     // Over cells whose only connection (from below) is their top side.
@@ -298,7 +292,7 @@ bool EVesk_Compiler::needBEbeforeB(int row, int column) {
       sides = s;
     }
   };
-  if (m_branchStack.size() == 1) {
+  if (m_ladder.branchStack.size() == 1) {
     if (top.direction == kDirRight) return !(sides & kDirRight);
     if (top.direction == kDirUp) {
       if (sides & kDirUp) walkUp();
@@ -307,7 +301,7 @@ bool EVesk_Compiler::needBEbeforeB(int row, int column) {
     return false;
   }
   if (top.direction == kDirRight) return false;
-  const BranchPoint& below = m_branchStack[m_branchStack.size() - 2];
+  const BranchPoint& below = m_ladder.branchStack[m_ladder.branchStack.size() - 2];
   bool answer = below.column != column;
   if (answer && top.direction == kDirUp) {
     if (sides & kDirUp) walkUp();
@@ -318,21 +312,22 @@ bool EVesk_Compiler::needBEbeforeB(int row, int column) {
 
 void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
                                    std::vector<VeskCell>& points) {
-  if (m_branchStack.empty()) return;
+  if (m_ladder.branchStack.empty()) return;
   const int arrivingRow = row, arrivingColumn = column;
-  BranchPoint top = m_branchStack.back();
-  m_branchStack.pop_back();
+  BranchPoint top = m_ladder.branchStack.back();
+  m_ladder.branchStack.pop_back();
   row = top.row;
   column = top.column;
   direction = top.direction;
   emitFlowByte(0x31, 0, -1);
-  if (m_shortCircuitStack.empty() || !At(m_shortCircuitStack.back(), arrivingRow, arrivingColumn))
+  if (m_ladder.shortCircuitStack.empty() ||
+      !At(m_ladder.shortCircuitStack.back(), arrivingRow, arrivingColumn))
     return;
   const VeskCell arriving{arrivingColumn, arrivingRow};
   bool arrivingAppended = false;
   bool arrivingTop = false;
   {
-    BranchPoint entry = m_shortCircuitStack.back();
+    BranchPoint entry = m_ladder.shortCircuitStack.back();
     for (auto it = entry.points.rbegin(); it != entry.points.rend(); ++it) points.push_back(*it);
     if (entry.points.empty() && (points.empty() || !(points.back() == arriving))) {
       ELadderElementConnectable* cell = ConnectableAt(arrivingRow, arrivingColumn);
@@ -342,10 +337,11 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
         arrivingTop = cell->IsTopConnected();
       }
     }
-    m_shortCircuitStack.pop_back();
+    m_ladder.shortCircuitStack.pop_back();
   }
-  if (m_shortCircuitStack.empty() || m_shortCircuitStack.back().column != column) return;
-  const BranchPoint e = m_shortCircuitStack.back();
+  if (m_ladder.shortCircuitStack.empty() || m_ladder.shortCircuitStack.back().column != column)
+    return;
+  const BranchPoint e = m_ladder.shortCircuitStack.back();
   const VeskCell join{column, row};
   if (At(e, row, column)) {
     const bool already = (!e.points.empty() && e.points.back() == join) ||
@@ -353,11 +349,13 @@ void EVesk_Compiler::emitBranchEnd(int& row, int& column, int& direction,
     ELadderElementConnectable* cell = ConnectableAt(row, column);
     if (!already && cell && cell->IsRightEnabled()) points.push_back(join);
     emitBranchEnd(row, column, direction, points);
-    if (!m_shortCircuitStack.empty() && At(m_shortCircuitStack.back(), arrivingRow, arrivingColumn) &&
-        !(!m_branchStack.empty() && At(m_branchStack.back(), arrivingRow, arrivingColumn))) {
-      const BranchPoint again = m_shortCircuitStack.back();
+    if (!m_ladder.shortCircuitStack.empty() &&
+        At(m_ladder.shortCircuitStack.back(), arrivingRow, arrivingColumn) &&
+        !(!m_ladder.branchStack.empty() &&
+          At(m_ladder.branchStack.back(), arrivingRow, arrivingColumn))) {
+      const BranchPoint again = m_ladder.shortCircuitStack.back();
       for (auto it = again.points.rbegin(); it != again.points.rend(); ++it) points.push_back(*it);
-      m_shortCircuitStack.pop_back();
+      m_ladder.shortCircuitStack.pop_back();
     }
   } else if (e.row < row && e.direction == kDirUp && arrivingAppended && arrivingTop) {
     int r = row - 1;
@@ -380,13 +378,13 @@ bool EVesk_Compiler::reportDisconnectedElements(int) {
   // found them (row by row).
   // Most rungs have every cell reached and no top side half drawn: a look
   // at each cell's mark tells.
-  if (!m_rungTopsDiffer) {
+  if (!m_ladder.rungTopsDiffer) {
     bool untouched = false;
-    for (const RungCell& cell : m_rungCells) untouched |= !cell.element->IsTouched();
+    for (const RungCell& cell : m_ladder.rungCells) untouched |= !cell.element->IsTouched();
     if (!untouched) return false;
   }
   bool any = false;
-  for (const RungCell& cell : m_rungCells) {
+  for (const RungCell& cell : m_ladder.rungCells) {
     ELadderElement* e = cell.element;
     if (e->GetKind() == 0) continue;
     // Every ladder element is connectable (data/ladder.h): a reached
@@ -407,11 +405,11 @@ bool EVesk_Compiler::reportDisconnectedElements(int) {
 
 bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
   using Sides = ELadderElementConnectable;
-  m_rungCells.clear();
-  m_rungTopsDiffer = false;
-  const int first = m_rungRowsFirst, last = m_rungRowsLast;
+  m_ladder.rungCells.clear();
+  m_ladder.rungTopsDiffer = false;
+  const int first = m_ladder.rungRowsFirst, last = m_ladder.rungRowsLast;
   if (first < 0 || last < first) return false;
-  const GMatrix* matrix = m_matrixWalker->GetMatrix();
+  const GMatrix* matrix = m_ladder.matrixWalker->GetMatrix();
   if (!matrix) return false;
   const int width = columns < matrix->GetCols() ? columns : matrix->GetCols();
   // The rung's cells row by row, kept for the end of its walk, in one pass
@@ -433,7 +431,7 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
     for (int c = 0; c < width; ++c) {
       ELadderElement* e = cells[c].get();
       if (!e) continue;
-      m_rungCells.push_back(RungCell{e, r, c});
+      m_ladder.rungCells.push_back(RungCell{e, r, c});
       // Every ladder element is connectable (data/ladder.h).
       const unsigned bits = static_cast<const Sides*>(e)->SideBits();
       tops |= bits ^ (bits >> 1);
@@ -444,15 +442,15 @@ bool EVesk_Compiler::reportWiresOutOfRung(int columns) {
         suspect = true;
     }
   }
-  m_rungTopsDiffer = (tops & Sides::kTopConnected) != 0;
+  m_ladder.rungTopsDiffer = (tops & Sides::kTopConnected) != 0;
   return suspect && reportRungCellsOut(matrix);
 }
 
 bool EVesk_Compiler::reportRungCellsOut(const GMatrix* matrix) {
   using Sides = ELadderElementConnectable;
-  const int first = m_rungRowsFirst, last = m_rungRowsLast;
+  const int first = m_ladder.rungRowsFirst, last = m_ladder.rungRowsLast;
   bool any = false;
-  for (const RungCell& cell : m_rungCells) {
+  for (const RungCell& cell : m_ladder.rungCells) {
     unsigned outward = 0;
     if (cell.row == first) outward |= Sides::kTopConnected | Sides::kTopEnabled;
     if (cell.row == last) outward |= Sides::kBottomConnected | Sides::kBottomEnabled;
@@ -470,7 +468,7 @@ bool EVesk_Compiler::reportRungCellsOut(const GMatrix* matrix) {
     const int kind = e->GetKind();
     return IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind);
   };
-  for (const RungCell& cell : m_rungCells) {
+  for (const RungCell& cell : m_ladder.rungCells) {
     const int r = cell.row, c = cell.column;
     if (r >= last) break;  // the cells after it stand in the last row
     const std::unique_ptr<ELadderElement>* belowRow = matrix->Row(r + 1);

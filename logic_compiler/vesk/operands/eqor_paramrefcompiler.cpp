@@ -139,7 +139,7 @@ long EQorParamRefCompiler::CheckLinkAccess(const _tagPARAM_STRUCT_REF_ENTRY& e,
   } else if (FAILED(proxy->IsMemberPublic(e.kind, e.id, &answer)) || answer == 0) {
     if (!m_privateAsked) {
       m_privateAsked = true;
-      m_privateSetting = m_owner->m_strictPrivateAccess < 0 ? 0 : m_owner->m_strictPrivateAccess;
+      m_privateSetting = m_owner->StrictPrivateAccess() < 0 ? 0 : m_owner->StrictPrivateAccess();
     }
     std::int32_t count = 0;
     if (document) {
@@ -175,7 +175,7 @@ void EQorParamRefCompiler::AdvanceToElement(int elementIndex, std::uint32_t& off
       bytes = m_owner->GetCSDSize(type.get());
     }
     long long add = steps * bytes;
-    if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
+    if (m_owner->BlockType() == VESK_BLOCK_LADDER) {
       if (m_parameterType == VESK_PARAM_DWORD || m_parameterType == VESK_PARAM_DINT ||
           m_parameterType == VESK_PARAM_REAL)
         add /= 2;
@@ -256,7 +256,7 @@ void EQorParamRefCompiler::GetFullParamName(const std::vector<_tagPARAM_STRUCT_R
     text += m.name;
     if (e.elementIndex > 1) {
       int shown = e.elementIndex - 1;
-      if (m_owner->m_blockType == VESK_BLOCK_LADDER) {
+      if (m_owner->BlockType() == VESK_BLOCK_LADDER) {
         if (m.dataType == DT_DINT || m.dataType == DT_DWORD || m.dataType == DT_REAL) shown /= 2;
         if (m.dataType == DT_LREAL) shown /= 4;
       }

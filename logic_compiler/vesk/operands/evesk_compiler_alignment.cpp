@@ -51,8 +51,9 @@ bool EVesk_Compiler::isReferenceAligned(ELadderElement* element, const _OperandP
       entry->m_alignExempt)
     return true;
   int dt = details ? details->GetDataType() : 0;
-  if (dt == DT_FROM_CALLED_BLOCK && m_matrixWalker && details)
-    dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+  if (dt == DT_FROM_CALLED_BLOCK && MatrixWalker() && details)
+    dt = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
+                                                  details->GetIdentifier());
   if (!doesTypeRequireByteAlignment(dt)) return true;
   auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
   if (!declared) return true;
@@ -70,7 +71,7 @@ bool EVesk_Compiler::isReferenceAligned(ELadderElement* element, const _OperandP
       long long index = 0;
       const std::size_t comma = inside.find(',');
       if (comma != std::string::npos && comma > 0) {
-        EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+        EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
         const int scope = vars ? vars->LookupNameScope(name.substr(0, open).c_str()) : -1;
         const HVariableEntry* array = scope >= 0 ? vars->GetVariableEntryByScope(scope) : nullptr;
         if (array)
@@ -180,9 +181,9 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
     if (!pass) return fail(TOLV_FORMAL_PARM_SIZE_MISMATCH);
     return true;
   }
-  if (dt == DT_FROM_CALLED_BLOCK && m_matrixWalker && details) {
+  if (dt == DT_FROM_CALLED_BLOCK && MatrixWalker() && details) {
     int resolvedLength = 0;
-    dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, identifier, nullptr,
+    dt = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex, identifier, nullptr,
                                                   &resolvedLength);
     O = static_cast<std::uint16_t>(resolvedLength);
   }
@@ -239,10 +240,10 @@ bool EVesk_Compiler::paramTypeNamesAgree(ELadderElement* element, const _Operand
   } else if (dt == DT_FROM_CALLED_BLOCK) {
     int resolvedLength = 0;
     CString name, guid;
-    dt = m_matrixWalker
-             ? m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, identifier, nullptr,
-                                                        &resolvedLength, &name, nullptr, &guid)
-             : DT_UNRESOLVED;
+    dt = MatrixWalker() ? MatrixWalker()->ResolveSubrParamDataType(
+                              m_operands.calledBlockIndex, identifier, nullptr, &resolvedLength,
+                              &name, nullptr, &guid)
+                        : DT_UNRESOLVED;
     O = static_cast<std::uint16_t>(resolvedLength);
     T = dt == DT_ENUMERATION ? guid : name;
   } else if (dt == DT_ENUMERATION) {

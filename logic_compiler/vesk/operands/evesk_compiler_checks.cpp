@@ -106,8 +106,16 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   // The kinds of the declared classes say so at once; any other element is
   // asked for its class.
   const int kind = element->GetKind();
-  OperandCheck c{element, proxy, row, column, details, boxParameter, blockCallParameter, entry,
-                 length, m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr,
+  OperandCheck c{element,
+                 proxy,
+                 row,
+                 column,
+                 details,
+                 boxParameter,
+                 blockCallParameter,
+                 entry,
+                 length,
+                 MatrixWalker() ? MatrixWalker()->GetMatrix() : nullptr,
                  matrix_kinds::IsDeclaredKind(kind)
                      ? static_cast<ELadderElementDeclared*>(element)
                      : DYNAMIC_DOWNCAST(ELadderElementDeclared, element)};
@@ -153,7 +161,8 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   }
   if (!checkOperandSizes(c, dt) || !checkOperandAlignment(c, dt)) return false;
   // B16 concerns only the moves to and from a flat area.
-  if (m_currentFunctionId == kIdMoveFlatToStruct || m_currentFunctionId == kIdMoveStructToFlat)
+  if (m_operands.currentFunctionId == kIdMoveFlatToStruct ||
+      m_operands.currentFunctionId == kIdMoveStructToFlat)
     checkOperandMoveFlatSize(c);
   return true;
 }
@@ -170,7 +179,7 @@ bool EVesk_Compiler::checkOperandDataCell(OperandCheck& c) {
   // The box the cell is wired to, found once when the walked matrix is the
   // walker's: its pin gives the details (as the cell's GetOperandDetails
   // would) and its size.
-  const bool oneMatrix = c.matrix && c.matrix == m_matrix;
+  const bool oneMatrix = c.matrix && c.matrix == Matrix();
   ELadderElement* box = nullptr;
   if (kind == LADDER_DATA_INPUT) {
     boxColumn = column + 1;
@@ -230,8 +239,8 @@ bool EVesk_Compiler::outputRestricted(const CString& scopedName) {
     std::int32_t restricted = 0;
     return shape && SUCCEEDED(shape->QueryOutputRestricted(&restricted)) && restricted == 1;
   };
-  if (!m_matrixWalker) return ask();
-  const auto [known, added] = m_outputRestricted.try_emplace(scopedName.str(), false);
+  if (!MatrixWalker()) return ask();
+  const auto [known, added] = m_operands.outputRestricted.try_emplace(scopedName.str(), false);
   if (added) known->second = ask();
   return known->second;
 }
@@ -253,11 +262,10 @@ bool EVesk_Compiler::checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSe
     return true;
   }
   unsigned char mode = 0;
-  dt = m_matrixWalker && parameter
-           ? m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex,
-                                                      parameter->GetIdentifier(), nullptr, length,
-                                                      nullptr, &mode)
-           : DT_UNRESOLVED;
+  dt = MatrixWalker() && parameter ? MatrixWalker()->ResolveSubrParamDataType(
+                                         m_operands.calledBlockIndex, parameter->GetIdentifier(),
+                                         nullptr, length, nullptr, &mode)
+                                   : DT_UNRESOLVED;
   if (dt != DT_BOOL) c.callMode = mode;
   return false;
 }
@@ -348,8 +356,8 @@ bool EVesk_Compiler::checkOperandFunctionHead(OperandCheck& c) {
                 ? decodePsbRefParam(vi, index, element1, size, refKind, nullptr)
                 : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(vi) & 0xFFFF),
                                index, element1, size, refKind);
-        if (decoded && isThisPointer(refKind, index) && m_coordinator)
-          typeName = m_coordinator->blockName;
+        if (decoded && isThisPointer(refKind, index) && coordinator())
+          typeName = coordinator()->blockName;
         else if (const tagVeskPitEntry* e = decoded && refKind < 2 ? pitEntryOfIndex(index) : nullptr)
           typeName = e->typeName;
         same = decoded && typeName.CompareNoCase(head->GetName()) == 0;
@@ -405,7 +413,8 @@ bool EVesk_Compiler::checkOperandContactOrCoil(OperandCheck& c) {
 const EVesk_Compiler::OperandDefinition& EVesk_Compiler::operandInstructionDefinition(
     int kind, MoxInstrId id) {
   const HInstructionSet* set = SornGetInstructionSet();
-  OperandDefinition& known = m_operandDefinitions[static_cast<unsigned>(kind) % kOperandDefinitions];
+  OperandDefinition& known =
+      m_operands.operandDefinitions[static_cast<unsigned>(kind) % kOperandDefinitions];
   if (known.set != set || known.id != id || known.kind != kind || !set) {
     // A set's definition of an id stays; one it lacks is asked again.
     known.set = set;
@@ -424,12 +433,12 @@ const EVesk_Compiler::OperandDefinition& EVesk_Compiler::operandInstructionDefin
 // where it would be written. False (reported) when it is.
 bool EVesk_Compiler::checkOperandByValueInput(OperandCheck& c, const ParameterDescription& p) {
   const unsigned char passingMode = p.passingMode;
-  if (!m_isFunctionBlock && !(m_isParameterized && passingMode == kPassByReference)) return true;
+  if (!IsFunctionBlock() && !(IsParameterized() && passingMode == kPassByReference)) return true;
   bool report = false;
   if (!c.input && (passingMode == kPassUdfbInputKind0 || passingMode == kPassByReference))
     report = true;
   else if (c.input && (passingMode == kPassByReference ||
-                       (passingMode == kPassUdfbInputKind0 && m_byValueInputCheck)))
+                       (passingMode == kPassUdfbInputKind0 && ByValueInputCheck())))
     report = (c.boxParameter || c.blockCallParameter) && (c.callMode == 1 || c.callMode == 2);
   if (!report) return true;
   if (passingMode == kPassByReference)
@@ -445,7 +454,7 @@ bool EVesk_Compiler::checkOperandByValueInput(OperandCheck& c, const ParameterDe
 bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   _OperandProxy* proxy = c.proxy;
   auto fail = [&](long code) { return failOperandCheck(c, code); };
-  if (m_coordinator && m_coordinator->downloadable)
+  if (coordinator() && coordinator()->downloadable)
     return fail(TOLV_INVALID_ASSOCIATED_VARIALBE);  // P1
   short index = 0, element1 = 0;
   unsigned char elementSize = 0, refKind = 0;
@@ -461,10 +470,10 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   const tagVeskPitEntry* inputEntry = parameter.input;
   if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !c.input &&
       refKind != 2 &&
-      !(m_isFunctionBlock &&
+      !(IsFunctionBlock() &&
         (inputEntry->passingMode == kPassPlain || inputEntry->passingMode == kPassUdfbInputKind1)))
     return fail(TOLV_FORMAL_BIT_AS_OUTPUT);  // P3
-  const bool inputRules = inputEntry && !(isThisPointer(refKind, index) && m_isFunctionBlock);
+  const bool inputRules = inputEntry && !(isThisPointer(refKind, index) && IsFunctionBlock());
   if (inputRules && !checkOperandByValueInput(c, parameter)) return false;  // P5
   if (inputRules &&
       (parameter.type == VESK_PARAM_FB || parameter.type == VESK_PARAM_INSTANCE_SECOND) &&
@@ -490,9 +499,9 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
     }
   }
   const bool partial = c.declared && c.declared->GetPartialFlag();
-  if (!c.boxParameter && parameter.type == VESK_PARAM_BIT &&
-      ((first - 1) % 8 != 0 || partial) && dt != DT_BIT && dt != DT_BOOL &&
-      (!m_isFunctionBlock || isPassedByValue(parameter.passingMode)))
+  if (!c.boxParameter && parameter.type == VESK_PARAM_BIT && ((first - 1) % 8 != 0 || partial) &&
+      dt != DT_BIT && dt != DT_BOOL &&
+      (!IsFunctionBlock() || isPassedByValue(parameter.passingMode)))
     return fail(TOLV_MUST_BE_BYTE_ALIGNED);  // P9
   return true;
 }
@@ -551,8 +560,8 @@ bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
     return fail(TOLV_MUST_BE_BYTE_ALIGNED);
   }
   // B13: parameters of an external C block.
-  if (boxParameter && bitish && m_matrixWalker &&
-      m_matrixWalker->getBlockType(m_calledBlockIndex) == 3) {
+  if (boxParameter && bitish && MatrixWalker() &&
+      MatrixWalker()->getBlockType(m_operands.calledBlockIndex) == 3) {
     if (proxy->bitIndex != 0) {
       if ((proxy->bitIndex - 1) % 8 != 0) return fail(TOLV_BIT_REF_ON_C_BLOCK_NOT_ALLOWED);
     } else if (area & kSymbolicBitAreas) {
@@ -579,14 +588,14 @@ void EVesk_Compiler::checkOperandMoveFlatSize(OperandCheck& c) {
   auto identifierIs = [&](const HOperandDetails* d, const char* name) {
     return d && CString(d->GetIdentifier()).CompareNoCase(name) == 0;
   };
-  if (m_currentFunctionId == kIdMoveFlatToStruct && identifierIs(details, "IN")) {
+  if (m_operands.currentFunctionId == kIdMoveFlatToStruct && identifierIs(details, "IN")) {
     const HInstructionDefinition* def = SornGetInstructionDef(kIdMoveFlatToStruct);
     const HOperandDetails* q = def ? def->GetOutputOperandDetails(0) : nullptr;
     if (identifierIs(q, "Q")) {
       Bstr name(q->m_structureTypeName.c_str());
       proxy->size = GetCSDSize(name.get());
     }
-  } else if (m_currentFunctionId == kIdMoveStructToFlat && identifierIs(details, "Q")) {
+  } else if (m_operands.currentFunctionId == kIdMoveStructToFlat && identifierIs(details, "Q")) {
     // The structure is the box's one input, IN (its code copies one input
     // into one output, so IN is input 0 and no EN input comes before it);
     // its output, the flat area, takes the structure's size.
@@ -605,8 +614,8 @@ bool EVesk_Compiler::checkOperandForInvalidMemoryArea(const _OperandProxy* proxy
   std::uint32_t region = details->GetInvalidRegion() | kGlobalAreas;
   if (region & MOX_M) {
     bool keep = false;
-    if (m_document && !details->m_structureTypeName.empty()) {
-      FBProxyFromUDFBType holder(details->m_structureTypeName.c_str(), m_document);
+    if (iDoc() && !details->m_structureTypeName.empty()) {
+      FBProxyFromUDFBType holder(details->m_structureTypeName.c_str(), iDoc());
       std::uint16_t word = 0;
       if (ITolvFBInstanceProxy* p = holder.Get())
         keep = SUCCEEDED(p->GetAttributeWord(&word)) && word != 0 && IsFunctionBlockInstruction(id);
@@ -617,7 +626,7 @@ bool EVesk_Compiler::checkOperandForInvalidMemoryArea(const _OperandProxy* proxy
     }
   }
   const auto area = static_cast<std::uint32_t>(proxy->area);
-  if (area == MOX_L && m_isMainBlock) return true;
+  if (area == MOX_L && IsMainBlock()) return true;
   if (!(region & area)) return false;
   if (region & MOX_M) return true;
   if (area == MOX_SYM_80000000 && (region & MOX_SYM_40000000)) return true;
@@ -633,15 +642,17 @@ bool EVesk_Compiler::getOffsetAndBitMaskForPossibleDualSegmentParameter(const ch
                                                                         const bool* preference) {
   offset = 0xFFFFFFFFu;
   mask = 0;
-  if (!m_symbolics) return false;
+  if (!iSymbolics()) return false;
   Bstr s(structure), m(member);
   if (!preference) {
     std::uint8_t segment = 0;
-    return SUCCEEDED(m_symbolics->GetParameterLocation(s.get(), m.get(), &segment, &offset, &mask));
+    return SUCCEEDED(
+        iSymbolics()->GetParameterLocation(s.get(), m.get(), &segment, &offset, &mask));
   }
   std::uint32_t o1 = 0xFFFFFFFFu, o2 = 0xFFFFFFFFu;
   std::uint8_t m1 = 0, m2 = 0;
-  if (FAILED(m_symbolics->GetDualSegmentMember(s.get(), m.get(), &o1, &m1, &o2, &m2))) return false;
+  if (FAILED(iSymbolics()->GetDualSegmentMember(s.get(), m.get(), &o1, &m1, &o2, &m2)))
+    return false;
   const bool has1 = o1 != 0xFFFFFFFFu, has2 = o2 != 0xFFFFFFFFu;
   if (!has1 && !has2) return false;
   const bool takeFirst = has1 && (!has2 || *preference);
@@ -686,8 +697,9 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     place = details->GetDataType();
     // A call's pin takes the type of the called block's parameter.
     if ((place == DT_FROM_CALLED_BLOCK || DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, pin)) &&
-        m_matrixWalker)
-      place = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+        MatrixWalker())
+      place = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
+                                                       details->GetIdentifier());
     const HInstructionDefinition* def = head->GetDefinition();
     // A pin the set leaves unnamed is told by its side alone.
     const std::string name = details->GetIdentifier();

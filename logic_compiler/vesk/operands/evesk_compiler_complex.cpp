@@ -39,22 +39,22 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
                                            MoxMemoryRangeEnum* areaOut, int* offsetOut) {
   bool discrete = false;
   bool bitFlag = false;
-  const int errorsBefore = m_coordinator ? m_coordinator->errorCount : 0;
+  const int errorsBefore = coordinator() ? coordinator()->errorCount : 0;
   if (HVariable* enclosing = variable->m_enclosing) {
     bool ok = false;
     {
-      DiscardOutput discard(m_discardOutput);
+      DiscardOutput discard(m_staging.discardOutput);
       VariableModifierGuard guard(element, enclosing);
-      m_lastReferenceWasBit = false;
+      m_operands.lastReferenceWasBit = false;
       ok = processOperand(element, true, row, column, areaOut, offsetOut);
-      if (ok && (!m_coordinator || m_coordinator->errorCount == errorsBefore)) {
+      if (ok && (!coordinator() || coordinator()->errorCount == errorsBefore)) {
         bool known = false;
         discrete = enclosing->IsDiscrete(known);
-        bitFlag = enclosing->GetTypeText() == DT_BOOL ? false : m_lastReferenceWasBit;
+        bitFlag = enclosing->GetTypeText() == DT_BOOL ? false : m_operands.lastReferenceWasBit;
       }
     }
     if (!ok) return false;
-    if (m_coordinator && m_coordinator->errorCount != errorsBefore) return true;
+    if (coordinator() && coordinator()->errorCount != errorsBefore) return true;
   } else if (element->GetKind() == LADDER_INDEX) {
     discrete = static_cast<ELadderIndex*>(element)->Details().IsDiscreteOnly();
   } else if (element->GetKind() == LADDER_COMPOSITE_HEAD) {
@@ -63,7 +63,8 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
   if (!general) QorCompilerAssert(convertToGeneralForm());
 
   std::unique_ptr<OperandStagingBuffer> staging;
-  if (!m_stagingBuffer && !m_discardOutput) staging = std::make_unique<OperandStagingBuffer>(this);
+  if (!m_staging.stagingBuffer && !m_staging.discardOutput)
+    staging = std::make_unique<OperandStagingBuffer>(this);
 
   const bool modifier = SornVarIndexIsModifier(variable->m_declIndex);
   std::unique_ptr<OperandGroupWriter> bitGroup;
@@ -88,8 +89,8 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
   if (staging) {
     // A refused operand (one whose compile failed or reported an error)
     // leaves nothing in the code.
-    const bool refused = !result || (m_coordinator && m_coordinator->errorCount != errorsBefore);
-    if (refused) m_stagingOverflow = true;
+    const bool refused = !result || (coordinator() && coordinator()->errorCount != errorsBefore);
+    if (refused) m_staging.stagingOverflow = true;
     const bool flushed = written && staging->Flush();
     if (!flushed) {
       staging->Flush();  // releases the buffer; an overflowed one writes nothing
@@ -97,7 +98,7 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
         ProcessError(true, nullptr, TOLV_12604_VIA_TOO_COMPLEX, row, column, -1,
                      VESK_BLOCK_LADDER, nullptr);
     }
-    m_stagingOverflow = false;
+    m_staging.stagingOverflow = false;
   }
   return result;
 }
@@ -171,8 +172,8 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
   group.Close(static_cast<std::uint32_t>(arrayElementWidth(reference, element, elementSize, row,
                                                            column)));
   CString context = TolvFldMgrHelper::GetTolvBlockContextString(
-      7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
-  usingFeature(83, BlockIndex(), context, m_blockType);
+      7, coordinator() ? coordinator()->blockName.GetString() : "", true);
+  usingFeature(83, BlockIndex(), context, BlockType());
   return result;
 }
 

@@ -184,7 +184,7 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
     return false;
   }
   bool onParameter = false, blockCall = false, inOutCall = false;
-  GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
+  GMatrix* matrix = MatrixWalker() ? MatrixWalker()->GetMatrix() : nullptr;
   if (kind == LADDER_DATA_INPUT) {
     auto* input = static_cast<ELadderDataInput*>(element);
     constant = input->GetConstant();
@@ -212,8 +212,8 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
     } else {
       int resolvedLength = 0;
       CString guid;
-      dt = m_matrixWalker ? m_matrixWalker->ResolveSubrParamDataType(
-                                m_calledBlockIndex, details->GetIdentifier(), nullptr,
+      dt = MatrixWalker() ? MatrixWalker()->ResolveSubrParamDataType(
+                                m_operands.calledBlockIndex, details->GetIdentifier(), nullptr,
                                 &resolvedLength, nullptr, nullptr, &guid)
                           : DT_UNRESOLVED;
       length = resolvedLength;
@@ -365,7 +365,7 @@ bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int colum
         }
         const int outRow = instruction == 738 ? row - 1 : row;
         auto* out = dynamic_cast<ELadderDataOutput*>(CellAt(outRow, column + 2));
-        GMatrix* matrix = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
+        GMatrix* matrix = MatrixWalker() ? MatrixWalker()->GetMatrix() : nullptr;
         const HOperandDetails* d =
             out && out->GetKind() == LADDER_DATA_OUTPUT
                 ? out->GetOperandDetails(matrix, CPoint(column + 2, outRow))
@@ -375,10 +375,10 @@ bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int colum
             bytes = 2;
           } else if (d->m_structureTypeName.size() > 1 && d->m_structureTypeName[0] == '{') {
             bytes = 2;
-          } else if (d->GetDataType() == DT_STRUCTURE && m_symbolics) {
+          } else if (d->GetDataType() == DT_STRUCTURE && iSymbolics()) {
             Bstr name(d->m_structureTypeName.c_str());
             std::uint32_t b = 0, B = 0;
-            m_symbolics->GetStructureSizes(name.get(), &b, &B);
+            iSymbolics()->GetStructureSizes(name.get(), &b, &B);
             bits = b;
             bytes = B;
           }

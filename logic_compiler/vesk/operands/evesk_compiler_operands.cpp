@@ -78,15 +78,15 @@ bool EVesk_Compiler::processOperand(ELadderElementDeclared* element, bool genera
                  VESK_BLOCK_LADDER, nullptr);
     return true;
   }
-  if (m_operandDepth >= kMaxOperandNesting) {
+  if (m_operands.operandDepth >= kMaxOperandNesting) {
     ProcessError(true, nullptr, TOLV_12604_VIA_TOO_COMPLEX, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
   }
   // The operand of the cell itself (not the base of its element or
   // member) is of the type its place takes.
-  if (m_operandDepth == 0 && !checkOperandType(element, row, column)) return false;
-  OperandDepth depth(m_operandDepth);
+  if (m_operands.operandDepth == 0 && !checkOperandType(element, row, column)) return false;
+  OperandDepth depth(m_operands.operandDepth);
   const HVARINDEX index = element->GetDeclIndex();
   if (!SornVarIndexIsExtended(index))
     return processOperandSimple(index, element, general, row, column, areaOut, offsetOut);
@@ -219,9 +219,9 @@ bool MemoByInstruction(MoxInstrId instruction) {
 std::uint8_t EVesk_Compiler::operandMemoSlot(int kind, MoxInstrId instruction) {
   const int kindClass = MemoKindClass(kind);
   if (!kindClass || kind >= kMemoKinds) return 0;
-  OperandMemoSlot& last = m_operandMemoLastSlot[kind];
+  OperandMemoSlot& last = m_operands.operandMemoLastSlot[kind];
   if (last.kind == kind && last.instruction == instruction) return last.slot;
-  for (const OperandMemoSlot& s : m_operandMemoSlots)
+  for (const OperandMemoSlot& s : m_operands.operandMemoSlots)
     if (s.instruction == instruction && s.kind == kind) {
       last = s;
       return s.slot;
@@ -229,10 +229,10 @@ std::uint8_t EVesk_Compiler::operandMemoSlot(int kind, MoxInstrId instruction) {
   OperandMemoSlot added{kind, instruction, SlotDetails(kind, instruction), 0};
   // Details typed by a called block are resolved against it: not kept.
   if (added.details && added.details->GetDataType() != DT_FROM_CALLED_BLOCK &&
-      m_operandMemoSlots.size() < 200) {
+      m_operands.operandMemoSlots.size() < 200) {
     const bool byInstruction = MemoByInstruction(instruction);
     std::uint8_t next = 0;
-    for (const OperandMemoSlot& s : m_operandMemoSlots) {
+    for (const OperandMemoSlot& s : m_operands.operandMemoSlots) {
       next = std::max(next, s.slot);
       if (s.slot && MemoKindClass(s.kind) == kindClass &&
           (byInstruction ? s.instruction == instruction : !MemoByInstruction(s.instruction)) &&
@@ -243,16 +243,16 @@ std::uint8_t EVesk_Compiler::operandMemoSlot(int kind, MoxInstrId instruction) {
     }
     if (!added.slot) added.slot = static_cast<std::uint8_t>(next + 1);
   }
-  m_operandMemoSlots.push_back(added);
+  m_operands.operandMemoSlots.push_back(added);
   last = added;
   return added.slot;
 }
 
 const EVesk_Compiler::OperandMemoCell* EVesk_Compiler::operandMemoFind(const OperandMemoKey& key) {
-  if (m_operandMemo.empty()) return nullptr;
-  const std::size_t mask = m_operandMemo.size() - 1;
+  if (m_operands.operandMemo.empty()) return nullptr;
+  const std::size_t mask = m_operands.operandMemo.size() - 1;
   for (std::size_t i = operandMemoHash(key) & mask;; i = (i + 1) & mask) {
-    const std::uint32_t number = m_operandMemo[i];
+    const std::uint32_t number = m_operands.operandMemo[i];
     if (number == 0) return nullptr;
     const OperandMemoCell& cell = operandMemoCell(number - 1);
     if (cell.key == key) return &cell;
@@ -260,53 +260,69 @@ const EVesk_Compiler::OperandMemoCell* EVesk_Compiler::operandMemoFind(const Ope
 }
 
 void EVesk_Compiler::operandMemoPlace(std::uint32_t number) {
-  const std::size_t mask = m_operandMemo.size() - 1;
+  const std::size_t mask = m_operands.operandMemo.size() - 1;
   for (std::size_t i = operandMemoHash(operandMemoCell(number).key) & mask;; i = (i + 1) & mask)
-    if (m_operandMemo[i] == 0) {
-      m_operandMemo[i] = number + 1;
+    if (m_operands.operandMemo[i] == 0) {
+      m_operands.operandMemo[i] = number + 1;
       return;
     }
 }
 
 void EVesk_Compiler::operandMemoKeep(const OperandMemoCell& kept) {
-  const std::uint32_t number = m_operandMemoUsed;
-  if ((number >> kMemoChunkShift) == m_operandMemoChunks.size())
-    m_operandMemoChunks.push_back(
+  const std::uint32_t number = m_operands.operandMemoUsed;
+  if ((number >> kMemoChunkShift) == m_operands.operandMemoChunks.size())
+    m_operands.operandMemoChunks.push_back(
         std::make_unique_for_overwrite<OperandMemoCell[]>(1u << kMemoChunkShift));
   operandMemoCell(number) = kept;
-  ++m_operandMemoUsed;
+  ++m_operands.operandMemoUsed;
   // Kept at half full at most; the table doubles when it would be more
   // (its cells are four bytes; the kept operands stay in their chunks).
-  if (2 * static_cast<std::size_t>(m_operandMemoUsed) > m_operandMemo.size()) {
-    std::size_t size = 2 * m_operandMemo.size();
+  if (2 * static_cast<std::size_t>(m_operands.operandMemoUsed) > m_operands.operandMemo.size()) {
+    std::size_t size = 2 * m_operands.operandMemo.size();
     if (size == 0) {
       // At first room for as many operands as the block has declarations,
       // or cells when it has fewer (within bounds): most blocks keep about
       // that many.
-      const EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
-      const std::size_t cells =
-          m_matrix ? static_cast<std::size_t>(m_matrix->GetRows()) *
-                         static_cast<std::size_t>(m_matrix->GetCols())
-                   : 0;
+      const EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
+      const std::size_t cells = Matrix() ? static_cast<std::size_t>(Matrix()->GetRows()) *
+                                               static_cast<std::size_t>(Matrix()->GetCols())
+                                         : 0;
       const std::size_t declared =
           vars ? static_cast<std::size_t>(std::max(vars->GetVariableCount(), 0)) : 0;
       const std::size_t expected = std::clamp<std::size_t>(std::min(declared, cells), 256, 1 << 15);
       size = std::bit_ceil(2 * expected);
     }
-    m_operandMemo.assign(size, 0);
-    for (std::uint32_t n = 0; n < m_operandMemoUsed; ++n) operandMemoPlace(n);
+    m_operands.operandMemo.assign(size, 0);
+    for (std::uint32_t n = 0; n < m_operands.operandMemoUsed; ++n) operandMemoPlace(n);
     return;
   }
   operandMemoPlace(number);
 }
 
+MoxInstrId EVesk_Compiler::CurrentFunctionId() const { return m_operands.currentFunctionId; }
+
+void EVesk_Compiler::setCurrentFunction(MoxInstrId id) { m_operands.currentFunctionId = id; }
+
+int EVesk_Compiler::CalledBlockIndex() const { return m_operands.calledBlockIndex; }
+
+void EVesk_Compiler::setCalledBlock(int index) { m_operands.calledBlockIndex = index; }
+
+void EVesk_Compiler::forgetOperandAnswers() {
+  operandMemoForget();
+  m_operands.outputRestricted.clear();
+}
+
+OperandDepth EVesk_Compiler::nestOperand() { return OperandDepth(m_operands.operandDepth); }
+
+int EVesk_Compiler::OperandNesting() const { return m_operands.operandDepth; }
+
 void EVesk_Compiler::operandMemoForget() {
-  std::vector<std::uint32_t>().swap(m_operandMemo);
-  std::vector<std::unique_ptr<OperandMemoCell[]>>().swap(m_operandMemoChunks);
-  m_operandMemoUsed = 0;
-  m_operandMemoSlots.clear();
-  for (OperandMemoSlot& last : m_operandMemoLastSlot) last = OperandMemoSlot{};
-  for (OperandDefinition& known : m_operandDefinitions) known = OperandDefinition{};
+  std::vector<std::uint32_t>().swap(m_operands.operandMemo);
+  std::vector<std::unique_ptr<OperandMemoCell[]>>().swap(m_operands.operandMemoChunks);
+  m_operands.operandMemoUsed = 0;
+  m_operands.operandMemoSlots.clear();
+  for (OperandMemoSlot& last : m_operands.operandMemoLastSlot) last = OperandMemoSlot{};
+  for (OperandDefinition& known : m_operands.operandDefinitions) known = OperandDefinition{};
 }
 
 bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclared* element,
@@ -318,17 +334,18 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   // read of the operand (its place follows from the declaration index and
   // the element's attribute); what else they read is fixed for the block,
   // or the operand is not kept.
-  CMemFile* code = m_codeFile.get();
+  CMemFile* code = codeFile();
   const int elementKind = element->GetKind();
   OperandMemoKey key{};
   if (MemoKindClass(elementKind) && !SornVarIndexIsModifier(index) &&
-      m_currentFunctionId != kIdMoveFlatToStruct && m_currentFunctionId != kIdMoveStructToFlat &&
-      !(m_coordinator && m_coordinator->downloadable) && !IsRedirected() && code &&
-      m_codeWriter && m_codeWriter->CurrentFile() == code) {
+      m_operands.currentFunctionId != kIdMoveFlatToStruct &&
+      m_operands.currentFunctionId != kIdMoveStructToFlat &&
+      !(coordinator() && coordinator()->downloadable) && !IsRedirected() && code && codeWriter() &&
+      codeWriter()->CurrentFile() == code) {
     // The kind's last slot first, without the call.
     const MoxInstrId instruction = element->GetInstructionIndex();
     const OperandMemoSlot* last =
-        elementKind < kMemoKinds ? &m_operandMemoLastSlot[elementKind] : nullptr;
+        elementKind < kMemoKinds ? &m_operands.operandMemoLastSlot[elementKind] : nullptr;
     key.slot = last && last->kind == elementKind && last->instruction == instruction
                    ? last->slot
                    : operandMemoSlot(elementKind, instruction);
@@ -340,7 +357,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
       if (const OperandMemoCell* kept = operandMemoFind(key)) {
         const std::uint8_t count = kept->count & ~kMemoBitReference;
         if (count) WriteByteBuffer(kept->bytes, count, false);
-        if (general) m_lastReferenceWasBit = (kept->count & kMemoBitReference) != 0;
+        if (general) m_operands.lastReferenceWasBit = (kept->count & kMemoBitReference) != 0;
         if (areaOut) *areaOut = static_cast<MoxMemoryRangeEnum>(kept->area);
         if (offsetOut) *offsetOut = kept->value;
         return true;
@@ -350,7 +367,7 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
 
   SimpleOperand s{element, row, column, offsetOut};
   _OperandProxy* filled = &s.proxy;
-  if (!m_matrixWalker || !m_matrixWalker->GetOperandProxyForOperand(element, filled)) {
+  if (!MatrixWalker() || !MatrixWalker()->GetOperandProxyForOperand(element, filled)) {
     // A constant of a size no operand kind has (an integer of 3, 5 to 8
     // bytes) is a constant still: its check refuses it by its type.
     if (auto* data = dynamic_cast<ELadderData*>(element); data && data->IsConstant()) {
@@ -371,13 +388,14 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   const bool plainPlace = p.buffer == nullptr && p.valueHigh == 0 && p.output <= 1 &&
                           p.indirect <= 1 && p.fbReference <= 1 && p.fbFlag < 256 &&
                           p.size <= 0xFFFF && static_cast<std::uint32_t>(p.kind) < 256 &&
-                          p.area != MOX_CONST && !(m_resolveSymbolics && p.area == MOX_NONE);
+                          p.area != MOX_CONST &&
+                          !(m_operands.resolveSymbolics && p.area == MOX_NONE);
   if (!key.slot || !declared || !plainPlace)
     return simpleOperandEncode(s, general, areaOut, offsetOut);
   const auto placeArea = static_cast<std::uint32_t>(p.area);
   const std::int32_t placeValue = p.value;
-  const unsigned long diagnostics = m_diagnosticCount;
-  const bool diagnosticReference = m_diagnosticReference;
+  const unsigned long diagnostics = DiagnosticCount();
+  const bool diagnosticReference = NamesDiagnosticMemory();
   const std::uint64_t start = code->GetLength();
   const bool atEnd = code->GetPosition() == start;
   MoxMemoryRangeEnum area = areaOut ? *areaOut : static_cast<MoxMemoryRangeEnum>(0);
@@ -388,20 +406,20 @@ bool EVesk_Compiler::processOperandSimple(HVARINDEX index, ELadderElementDeclare
   if (offsetOut) *offsetOut = offset;
   const std::uint64_t end = code->GetLength();
   const auto reached = static_cast<std::uint32_t>(s.proxy.area);
-  if (result && s.encoded && atEnd && m_diagnosticCount == diagnostics && !s.compiler &&
-      !s.instance && s.selector != kSelectorParameter && s.selector != kSelectorInstance && !s.resolved &&
-      !(reached & (kSymbolicAreas | kSymbolicWordAreas | kSymbolicBitAreas)) &&
-      m_diagnosticReference == diagnosticReference && !IsRedirected() &&
-      m_codeWriter->CurrentFile() == code && end >= start &&
-      end - start <= kMemoBytes && code->GetPosition() == end &&
-      static_cast<std::uint32_t>(area) == placeArea && offset == placeValue) {
+  if (result && s.encoded && atEnd && DiagnosticCount() == diagnostics && !s.compiler &&
+      !s.instance && s.selector != kSelectorParameter && s.selector != kSelectorInstance &&
+      !s.resolved && !(reached & (kSymbolicAreas | kSymbolicWordAreas | kSymbolicBitAreas)) &&
+      NamesDiagnosticMemory() == diagnosticReference && !IsRedirected() &&
+      codeWriter()->CurrentFile() == code && end >= start && end - start <= kMemoBytes &&
+      code->GetPosition() == end && static_cast<std::uint32_t>(area) == placeArea &&
+      offset == placeValue) {
     OperandMemoCell cell{};
     cell.key = key;
     cell.area = placeArea;
     cell.value = placeValue;
     cell.count = static_cast<std::uint8_t>(end - start);
     if (cell.count) std::memcpy(cell.bytes, code->Data().data() + start, cell.count);
-    if (m_lastReferenceWasBit) cell.count |= kMemoBitReference;
+    if (m_operands.lastReferenceWasBit) cell.count |= kMemoBitReference;
     operandMemoKeep(cell);
   }
   return result;
@@ -416,7 +434,7 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
   ELadderElementDeclared* element = s.element;
   const int row = s.row, column = s.column;
   const HVariableEntry* declared = s.hasDeclaration ? s.entry : nullptr;
-  if (m_resolveSymbolics && s.proxy.area == MOX_NONE) {
+  if (m_operands.resolveSymbolics && s.proxy.area == MOX_NONE) {
     s.resolved.emplace(*s.entry);
     if (!initializeVarEntryForSymbolic(variable, *s.resolved, &s.proxy, row, column)) return false;
     s.entry = declared = &*s.resolved;
@@ -519,7 +537,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
     s.selector = kSelectorFirstScan;
     proxy.value = 1;
   }
-  if (m_coordinator && m_coordinator->downloadable)
+  if (coordinator() && coordinator()->downloadable)
     processOperandDLBChecks(s.selector, s.row, s.column);
 
   if (general) {
@@ -532,7 +550,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
       else
         s.refTypePending = true;
     }
-    m_lastReferenceWasBit = s.refType == VESK_REF_BIT;
+    m_operands.lastReferenceWasBit = s.refType == VESK_REF_BIT;
   }
   return true;
 }
@@ -548,14 +566,14 @@ void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
     return;
   const CString typeName = getStructureTypeName(s.element, s.details, s.selector);
   if (typeName.IsEmpty() && !(s.details && s.details->m_sizeReference)) return;
-  FBProxyFromUDFBType holder(typeName, m_document);
+  FBProxyFromUDFBType holder(typeName, iDoc());
   s.instance = ComPtr<ITolvFBInstanceProxy>(holder.Get());
   if (s.entry->m_dataTypeCode == HDT_ENUMERATION || s.entry->m_dataTypeCode == HDT_ENUMERATION_PAIR) {
     s.compiler = std::make_unique<EUDFBOperandCompiler>(
-        static_cast<IElementCollectionDefinition*>(nullptr), m_document, s.selector, s.details);
+        static_cast<IElementCollectionDefinition*>(nullptr), iDoc(), s.selector, s.details);
   } else {
-    s.compiler = std::make_unique<EUDFBOperandCompiler>(s.instance.Get(), m_document, s.details);
-    processMoveFlatOperand(s.details, m_currentFunctionId, s.proxy.size, s.compiler.get());
+    s.compiler = std::make_unique<EUDFBOperandCompiler>(s.instance.Get(), iDoc(), s.details);
+    processMoveFlatOperand(s.details, m_operands.currentFunctionId, s.proxy.size, s.compiler.get());
   }
 }
 
@@ -569,7 +587,7 @@ void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
   if (proxy.area & kSymbolicAreas) {
     // The fix-up names the place's first byte: the selector goes first.
     simpleOperandWriteSelector(s);
-    const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
+    const std::uint32_t position = ByteCount() + m_staging.stagingUsed + 1;
     offset = AddEntryToFixupTable(s.entry, &proxy, position, s.maskFollows, false,
                                   s.compiler.get());
     proxy.value = static_cast<std::int32_t>(offset);
@@ -610,7 +628,7 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
   if (proxy.area & kSymbolicWordAreas) {
     // The fix-up names the place's first byte: the selector goes first.
     simpleOperandWriteSelector(s);
-    const std::uint32_t position = m_byteCount + m_stagingUsed + 1;
+    const std::uint32_t position = ByteCount() + m_staging.stagingUsed + 1;
     const bool first = s.auxiliary != 0 && selector != kSelectorAlarm8192;
     const bool second = selector == kSelectorAlarm8192;
     offset = AddEntryToFixupTable(s.entry, &proxy, position, first, second, s.compiler.get());
@@ -675,7 +693,7 @@ void EVesk_Compiler::processMoveFlatOperand(const HOperandDetails* details, MoxI
 }
 
 void EVesk_Compiler::processOperandDLBChecks(unsigned char selector, int row, int column) {
-  if (!m_coordinator || !m_coordinator->downloadable) return;
+  if (!coordinator() || !coordinator()->downloadable) return;
   unsigned id = 0;
   switch (selector) {
     case kSelectorFirstScan:
@@ -704,7 +722,9 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
                                                       unsigned char selector,
                                                       unsigned char refType, bool isBit,
                                                       ITolvFBInstanceProxy* instance) {
-  if (!m_helper || selector == kSelectorFirstScan || isDiagnosticMemory(selector) || proxy->bitIndex == -1) return;
+  if (!helper() || selector == kSelectorFirstScan || isDiagnosticMemory(selector) ||
+      proxy->bitIndex == -1)
+    return;
   long long last = proxy->value;
   const long long size = proxy->size;
   const int bitIndex = proxy->bitIndex;
@@ -742,7 +762,7 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
   if (last < 1 || last > 0xFFFFFFFFll) return;
   auto record = [&](MoxMemoryRangeEnum area) {
     if (EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
-      m_helper->SetHighestReferenceUsed(area, static_cast<DWORD>(last));
+      helper()->SetHighestReferenceUsed(area, static_cast<DWORD>(last));
   };
   if (selector != kSelectorInstance) {
     record(proxy->area);
@@ -781,7 +801,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
         return false;
     }
     auxiliary = kind == 7 ? 1 : 2;
-    m_diagnosticReference = true;
+    markDiagnosticMemory();
   } else if (kind == 5 || kind == 6) {
     struct Row {
       std::uint32_t area;
@@ -801,7 +821,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     }
     selector = found->selector;
     auxiliary = found->auxiliary;
-    if (selector != kSelectorFault) m_diagnosticReference = true;
+    if (selector != kSelectorFault) markDiagnosticMemory();
   }
   if (selector == kSelectorNone) {
     ReportInternalError(kLineNoSelector, kUnitVeskCompiler);
@@ -813,8 +833,9 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
 int EVesk_Compiler::resolvedDataType(const HOperandDetails* details, bool resolve) {
   if (!details) return 0;
   int dt = details->GetDataType();
-  if ((dt == DT_FROM_CALLED_BLOCK || resolve) && m_matrixWalker)
-    dt = m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier());
+  if ((dt == DT_FROM_CALLED_BLOCK || resolve) && MatrixWalker())
+    dt = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
+                                                  details->GetIdentifier());
   return dt;
 }
 
@@ -834,7 +855,7 @@ unsigned char EVesk_Compiler::determineRefType(bool indirect, bool isBit, bool b
 }
 
 bool EVesk_Compiler::convertToGeneralForm() {
-  if (m_discardOutput) return true;
+  if (m_staging.discardOutput) return true;
   unsigned char last = 0;
   if (!RemoveLastByte(&last)) return false;
   static constexpr unsigned char kForms[][2] = {{0x1C, 0x26}, {0x1E, 0x28}, {0x0D, 0x15},
@@ -868,9 +889,9 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
   if (!details || (selector != kSelectorInstance && selector != kSelectorParameter)) return CString();
   if (element->GetKind() == LADDER_DATA_INPUT && details->GetDataType() == DT_FROM_CALLED_BLOCK) {
     CString name;
-    if (m_matrixWalker)
-      m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
-                                               nullptr, nullptr, &name);
+    if (MatrixWalker())
+      MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
+                                               details->GetIdentifier(), nullptr, nullptr, &name);
     return name;
   }
   return CString(details->m_structureTypeName.c_str());

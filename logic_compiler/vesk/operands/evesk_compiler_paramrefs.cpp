@@ -41,22 +41,22 @@ EBlockParmType* Member(EBlockParmArray* members, short index) {
 const tagVeskPitEntry* EVesk_Compiler::pitEntryOfIndex(short index) const {
   if (index < 0) return nullptr;
   const auto i = static_cast<std::size_t>(index);
-  if (i < m_inputs.size()) return &m_inputs[i];
-  if (i - m_inputs.size() < m_outputs.size()) return &m_outputs[i - m_inputs.size()];
+  if (i < PitInputs().size()) return &PitInputs()[i];
+  if (i - PitInputs().size() < PitOutputs().size()) return &PitOutputs()[i - PitInputs().size()];
   return nullptr;
 }
 
 EVesk_Compiler::ParameterDescription EVesk_Compiler::describeParameter(unsigned char refKind,
                                                                        short index) {
   ParameterDescription d;
-  if (refKind < 2 && index >= 0 && index < static_cast<short>(m_inputs.size()))
-    d.input = &m_inputs[static_cast<std::size_t>(index)];
-  if (isThisPointer(refKind, index) && m_isFunctionBlock) {
-    d.typeName = m_coordinator ? m_coordinator->blockName : CString();
+  if (refKind < 2 && index >= 0 && index < static_cast<short>(PitInputs().size()))
+    d.input = &PitInputs()[static_cast<std::size_t>(index)];
+  if (isThisPointer(refKind, index) && IsFunctionBlock()) {
+    d.typeName = coordinator() ? coordinator()->blockName : CString();
     d.length = 1;
     d.type = VESK_PARAM_FB;
   } else if (refKind >= 2) {
-    if (EBlockParmType* typed = Member(m_memberArray, index)) {
+    if (EBlockParmType* typed = Member(MemberArray(), index)) {
       d.length = static_cast<std::uint16_t>(typed->GetInputLength());
       d.type = convertParamTypeToVeskType(typed->GetInputType());
       d.typeName = d.type == VESK_PARAM_STRUCT ? typed->GetInputExtraTypeGUID()
@@ -75,17 +75,17 @@ bool EVesk_Compiler::decodePsbRef(std::uint16_t code, short& index, short& eleme
                                   unsigned char& size, unsigned char& outputFlag) {
   std::uint8_t reference = 0;
   DURVA_psb_decode_ref(code, reference, element);
-  const auto nIn = static_cast<short>(m_inputs.size());
-  const auto nOut = static_cast<short>(m_outputs.size());
+  const auto nIn = static_cast<short>(PitInputs().size());
+  const auto nOut = static_cast<short>(PitOutputs().size());
   for (short i = 0; i < nIn; ++i) {
-    if (m_inputs[static_cast<std::size_t>(i)].position != reference) continue;
+    if (PitInputs()[static_cast<std::size_t>(i)].position != reference) continue;
     index = i;
     outputFlag = 0;
-    const tagVeskPitEntry& e = m_inputs[static_cast<std::size_t>(i)];
+    const tagVeskPitEntry& e = PitInputs()[static_cast<std::size_t>(i)];
     return decodePsbRefElemSize(element, size, e.type, e.length);
   }
   for (short i = 0; i < nOut; ++i) {
-    const tagVeskPitEntry& e = m_outputs[static_cast<std::size_t>(i)];
+    const tagVeskPitEntry& e = PitOutputs()[static_cast<std::size_t>(i)];
     if (e.position != reference) continue;
     index = e.index == 64 ? static_cast<short>(nIn + nOut - 1) : static_cast<short>(nIn + i);
     outputFlag = 1;
@@ -103,8 +103,8 @@ bool EVesk_Compiler::decodePsbRefParam(std::uint32_t declIndex, short& index, sh
   const bool address = (id & 8192) != 0;
   id = static_cast<short>(id & ~8192);
   if (addressFlag) *addressFlag = address;
-  const auto nIn = static_cast<short>(m_inputs.size());
-  const auto nOut = static_cast<short>(m_outputs.size());
+  const auto nIn = static_cast<short>(PitInputs().size());
+  const auto nOut = static_cast<short>(PitOutputs().size());
   int type = -1;
   std::uint32_t count = 0;
   bool found = false;
@@ -116,7 +116,7 @@ bool EVesk_Compiler::decodePsbRefParam(std::uint32_t declIndex, short& index, sh
       found = true;
     } else {
       for (short i = 0; i < nIn && !found; ++i) {
-        const tagVeskPitEntry& e = m_inputs[static_cast<std::size_t>(i)];
+        const tagVeskPitEntry& e = PitInputs()[static_cast<std::size_t>(i)];
         if (e.index != id) continue;
         index = i;
         type = e.type;
@@ -132,7 +132,7 @@ bool EVesk_Compiler::decodePsbRefParam(std::uint32_t declIndex, short& index, sh
       found = true;
     } else {
       for (short i = 0; i < nOut && !found; ++i) {
-        const tagVeskPitEntry& e = m_outputs[static_cast<std::size_t>(i)];
+        const tagVeskPitEntry& e = PitOutputs()[static_cast<std::size_t>(i)];
         if (e.index != id) continue;
         index = static_cast<short>(nIn + i);
         type = e.type;
@@ -140,7 +140,7 @@ bool EVesk_Compiler::decodePsbRefParam(std::uint32_t declIndex, short& index, sh
         found = true;
       }
     }
-  } else if (EBlockParmType* m = Member(m_memberArray, id)) {
+  } else if (EBlockParmType* m = Member(MemberArray(), id)) {
     type = convertParamTypeToVeskType(m->GetInputType());
     count = static_cast<std::uint16_t>(m->GetInputLength());
     index = id;
@@ -286,8 +286,8 @@ std::uint32_t EVesk_Compiler::fillBufferForPSBComputedArrayRef(BYTE* buffer, uns
   const bool large = elementSize > 255;
   if (large) {
     CString context = TolvFldMgrHelper::GetTolvBlockContextString(
-        7, m_coordinator ? m_coordinator->blockName.GetString() : "", true);
-    usingFeature(83, BlockIndex(), context, m_blockType);
+        7, coordinator() ? coordinator()->blockName.GetString() : "", true);
+    usingFeature(83, BlockIndex(), context, BlockType());
   }
   std::uint32_t n = 0;
   if (compiler && compiler->HasInstanceData()) {
@@ -324,14 +324,14 @@ std::uint32_t EVesk_Compiler::fillBufferForMemberRef(BYTE* buffer, unsigned char
                                                      short index, short element,
                                                      std::uint32_t elementSize,
                                                      EUDFBOperandCompiler* compiler) {
-  EBlockParmType* member = Member(m_memberArray, index);
+  EBlockParmType* member = Member(MemberArray(), index);
   if (!member || member->GetInputType() == HOST_PARAM_NONE) return 0;
-  const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* block = coordinator() ? coordinator()->blockName.GetString() : "";
   if (member->GetInputType() == HOST_PARAM_STRUCTURE && compiler && compiler->IsPlainLayout()) {
     std::int32_t bits = -1, bytes = -1;
-    if (m_symbolics) {
+    if (iSymbolics()) {
       Bstr owner(block), name(member->GetInputParm());
-      m_symbolics->GetMemberOffsets(owner.get(), name.get(), &bits, &bytes);
+      iSymbolics()->GetMemberOffsets(owner.get(), name.get(), &bits, &bytes);
     }
     std::uint32_t n = 0;
     buffer[n++] = refType;
@@ -354,13 +354,13 @@ std::uint32_t EVesk_Compiler::fillBufferForSingleSegmentMemberRef(BYTE* buffer,
                                                                   short element,
                                                                   std::uint32_t elementSize,
                                                                   EUDFBOperandCompiler* compiler) {
-  const char* block = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* block = coordinator() ? coordinator()->blockName.GetString() : "";
   std::int32_t bits = -1, bytes = -1;
   std::uint8_t selector = kSelectorNone, mask = 0;
   std::uint32_t offset = 0xFFFFFFFFu;
-  if (m_symbolics) {
+  if (iSymbolics()) {
     Bstr owner(block), name(member);
-    m_symbolics->GetMemberOffsets(owner.get(), name.get(), &bits, &bytes);
+    iSymbolics()->GetMemberOffsets(owner.get(), name.get(), &bits, &bytes);
     if (bits != -1 && bytes != -1) {
       if (compiler && compiler->m_byteSized) {
         selector = kSelectorInstanceBytes;
@@ -370,7 +370,7 @@ std::uint32_t EVesk_Compiler::fillBufferForSingleSegmentMemberRef(BYTE* buffer,
         SplitBitOffset(static_cast<std::uint32_t>(bits), offset, mask);
       }
     } else {
-      m_symbolics->GetParameterLocation(owner.get(), name.get(), &selector, &offset, &mask);
+      iSymbolics()->GetParameterLocation(owner.get(), name.get(), &selector, &offset, &mask);
     }
   }
   if (element > 1) {
@@ -452,12 +452,12 @@ unsigned char EVesk_Compiler::getParameterIndex(const std::vector<_tagPARAM_STRU
   if (list.empty()) return 255;
   const _tagPARAM_STRUCT_REF_ENTRY& first = list.front();
   if (first.id == 65) {
-    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1, m_blockType,
+    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1, BlockType(),
                  nullptr);
     return 255;
   }
-  for (std::size_t i = 0; i < m_inputs.size(); ++i) {
-    if (m_inputs[i].index != first.id) continue;
+  for (std::size_t i = 0; i < PitInputs().size(); ++i) {
+    if (PitInputs()[i].index != first.id) continue;
     const std::size_t result = i + (adjust ? 1 : 0);
     QorCompilerAssert(result < 255);
     return result < 255 ? static_cast<unsigned char>(result) : 255;
@@ -559,7 +559,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   const unsigned char refType = determineRefType(proxy.indirect != 0, isBit, boxParameter,
                                                  blockCallParameter, maskFollows, proxy.area,
                                                  proxy.bitIndex, details);
-  m_lastReferenceWasBit = refType == VESK_REF_BIT;
+  m_operands.lastReferenceWasBit = refType == VESK_REF_BIT;
   if (EQorCompilerHelper::IsTrueBitReference(&proxy)) {
     mask = SornNormalizeIfEmptyBitMask(mask);
     unsigned long o = offset;
@@ -568,7 +568,8 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   }
   // The size reference goes straight to the code, ahead of any staged
   // bytes; while output is discarded it is not written either.
-  if (const std::uint32_t n = getRefSizeRequired(details, nullptr, reference); n && !m_discardOutput) {
+  if (const std::uint32_t n = getRefSizeRequired(details, nullptr, reference);
+      n && !m_staging.discardOutput) {
     BYTE sizeReference[5] = {0x12};
     PutLe(sizeReference, 1, n, 4);
     WriteByteBuffer(sizeReference, 5, true);
@@ -602,7 +603,7 @@ bool EVesk_Compiler::checkIndirectMemberPlace(HParamStructRef* reference,
     ReportStructureReference(*this, isError, code, text, row, column);
   };
   const int kind = element->GetKind();
-  const int level = m_instanceAccessLevel;
+  const int level = InstanceAccessLevel();
   auto* pin = kind == LADDER_DATA_INPUT
                   ? dynamic_cast<ELadderParamFunctionSegment*>(CellAt(row, column + 1))
                   : nullptr;

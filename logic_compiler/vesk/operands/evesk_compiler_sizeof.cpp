@@ -244,10 +244,10 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
 bool EVesk_Compiler::sizeOfTypeName(const CString& typeName, int row, int column, long long& V,
                                     bool& byteCount) {
   Bstr name(typeName);
-  if (m_document) {
+  if (iDoc()) {
     ComPtr<ITolvDeclaration> declaration;
     std::int32_t valid = 1;
-    if (SUCCEEDED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
+    if (SUCCEEDED(iDoc()->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
         declaration && SUCCEEDED(declaration->IsValid(&valid)) && valid == 0) {
       ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
                    VESK_BLOCK_LADDER, nullptr);
@@ -255,7 +255,7 @@ bool EVesk_Compiler::sizeOfTypeName(const CString& typeName, int row, int column
     }
   }
   std::uint32_t b = 0, B = 0;
-  if (m_symbolics) m_symbolics->GetStructureSizes(name.get(), &b, &B);
+  if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &B);
   if (b) {
     V = b;
   } else {

@@ -53,8 +53,7 @@ bool SameProxy(const _OperandProxy& a, const _OperandProxy& b) {
 HVariableEntry* EVesk_Compiler::symbolicEntry(int index, _OperandProxy* proxy,
                                               std::optional<HVariableEntry>& spare, int row,
                                               int column) {
-  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
-  auto& answers = m_featureTexts->symbolic.answers;
+  auto& answers = featureTexts().symbolic.answers;
   auto known = answers.find(index);
   if (known != answers.end())
     for (const auto& [handed, filled] : known->second.places)
@@ -75,7 +74,7 @@ HVariableEntry* EVesk_Compiler::symbolicEntry(int index, _OperandProxy* proxy,
 }
 
 ComPtr<ITolvFBInstanceProxy> EVesk_Compiler::symbolicInstance(int index, HVariableEntry& entry) {
-  SymbolicTexts* texts = m_featureTexts ? &m_featureTexts->symbolic : nullptr;
+  SymbolicTexts* texts = keptFeatureTexts() ? &keptFeatureTexts()->symbolic : nullptr;
   auto known = texts ? texts->answers.find(index) : decltype(texts->answers.end()){};
   const bool cached = texts && known != texts->answers.end() && &known->second.entry == &entry;
   if (cached && known->second.instanceAsked) return known->second.instance;
@@ -86,10 +85,10 @@ ComPtr<ITolvFBInstanceProxy> EVesk_Compiler::symbolicInstance(int index, HVariab
     texts->hasSymbol = false;
     const ComPtr<IUnknown> symbol = std::move(texts->symbol);
     ITolvFBInstanceProxy* found = nullptr;
-    if (m_document && symbol && SUCCEEDED(m_document->GetInstanceProxyOfSymbol(symbol.Get(), &found)))
+    if (iDoc() && symbol && SUCCEEDED(iDoc()->GetInstanceProxyOfSymbol(symbol.Get(), &found)))
       proxy.Attach(found);
   } else {
-    FBProxyFromHVariableEntry holder(entry, m_document);
+    FBProxyFromHVariableEntry holder(entry, iDoc());
     proxy = ComPtr<ITolvFBInstanceProxy>(holder.Get());
   }
   if (cached) {
@@ -108,10 +107,10 @@ ComPtr<IUnknown> EVesk_Compiler::LookupSymbol(const CString& scopedName) {
 
 bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& entry,
                                                    _OperandProxy* proxy, int row, int column) {
-  EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+  EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
   const HVariableEntry* declared = vars ? vars->GetVariableEntry(index) : nullptr;
   if (!declared) {
-    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, -1, -1, -1, m_blockType, nullptr);
+    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
   entry = *declared;
@@ -131,19 +130,21 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
     ComPtr<IUnknown> instance = LookupSymbol(instanceName);
     ComPtr<ITolvFBInstanceProxy> fb;
     CString typeName;
-    if (instance && m_document &&
-        SUCCEEDED(m_document->GetInstanceProxyOfSymbol(instance.Get(), fb.ReleaseAndGetAddressOf())) && fb) {
+    if (instance && iDoc() &&
+        SUCCEEDED(iDoc()->GetInstanceProxyOfSymbol(instance.Get(), fb.ReleaseAndGetAddressOf())) &&
+        fb) {
       BSTR type = nullptr;
       fb->GetTypeName(&type);
       typeName = TakeBstr(type).c_str();
     }
     if (SornIsFBElementPrivate(typeName, member.c_str())) {
       std::int32_t count = 0;
-      if (m_document) {
+      if (iDoc()) {
         Bstr type(typeName), m(member.c_str());
-        m_document->GetInstanceCount(type.get(), m.get(), &count);
+        iDoc()->GetInstanceCount(type.get(), m.get(), &count);
       }
-      const bool open = fb && SUCCEEDED(fb->QueryPrivateAccess(0, 0)) && m_strictPrivateAccess <= 0 &&
+      const bool open = fb && SUCCEEDED(fb->QueryPrivateAccess(0, 0)) &&
+                        StrictPrivateAccess() <= 0 &&
                         (entry.m_ownerCode == 1 ? count == 2 : count >= 1);
       if (!open) {
         ProcessError(true, nullptr, TOLV_UDFB_NO_PRIVATE_INSTANCE_ACCESS, row, column, -1,
@@ -159,8 +160,7 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
   const CString scoped = entry.GetNameWithLocalScope();
   bool said = false;
   ComPtr<IUnknown> answer = SymbolAnswer(scoped, said);
-  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
-  SymbolicTexts& kept = m_featureTexts->symbolic;
+  SymbolicTexts& kept = featureTexts().symbolic;
   kept.hasSymbol = true;
   kept.symbolName = scoped;
   kept.symbol = scoped.IsEmpty() ? ComPtr<IUnknown>() : answer;
@@ -185,16 +185,16 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
                                          : (address.rfind("%Z", 0) == 0 || address.rfind("%C", 0) == 0);
   if (word) proxy->value = -1;
   proxy->area = MOX_NONE;
-  if (!m_symbolics) {
-    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, -1, -1, -1, m_blockType, nullptr);
+  if (!iSymbolics()) {
+    ProcessError(true, nullptr, TOLV_VESK_INTERNAL_ERROR, -1, -1, -1, BlockType(), nullptr);
     return false;
   }
   // A name the host cannot place is no symbol of the project: the
   // drawing's mistake, named at its cell.
-  if (FAILED(m_symbolics->FillOperandProxy(&entry, proxy)) || proxy->area == MOX_NONE) {
+  if (FAILED(iSymbolics()->FillOperandProxy(&entry, proxy)) || proxy->area == MOX_NONE) {
     CString text;
     SornFormatError(TOLV_INVALID_REFERENCE, 0, text, "s", entry.m_name.GetString());
-    ProcessError(true, text, TOLV_INVALID_REFERENCE, row, column, -1, m_blockType, nullptr);
+    ProcessError(true, text, TOLV_INVALID_REFERENCE, row, column, -1, BlockType(), nullptr);
     return false;
   }
   return true;
@@ -220,11 +220,10 @@ std::uint32_t EVesk_Compiler::AddEntryToFixupTable(const HVariableEntry* entry,
     if (entry) symbol += HVariableEntry::AddressText(entry->m_area, entry->m_offset, entry->m_bit);
   }
   std::uint32_t value = 0;
-  if (m_symbolics) {
+  if (iSymbolics()) {
     // The owner text is mostly the same from one fix-up to the next: its
     // wide form is made when it changes.
-    if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
-    SymbolicTexts& texts = m_featureTexts->symbolic;
+    SymbolicTexts& texts = featureTexts().symbolic;
     const char* owner = entry ? entry->m_ownerText.GetString() : "";
     if (!texts.wideOwner || !(texts.owner == owner)) {
       texts.owner = owner;
@@ -239,15 +238,14 @@ std::uint32_t EVesk_Compiler::AddEntryToFixupTable(const HVariableEntry* entry,
       value = known->second;
     } else {
       Bstr text(symbol);
-      m_symbolics->GetSymbolValue(texts.wideOwner->get(), text.get(), &value);
+      iSymbolics()->GetSymbolValue(texts.wideOwner->get(), text.get(), &value);
       texts.values.emplace(std::move(key), value);
     }
   }
   const std::uint8_t bit = EQorCompilerHelper::IsTrueBitReference(proxy)
                                ? static_cast<std::uint8_t>(proxy->bitIndex - 1)
                                : 0xFF;
-  if (!m_discardOutput)
-    m_fixups.AddFixup(entry ? entry->m_symbolicId : 0, position, flags, bit);
+  if (!m_staging.discardOutput) addFixup(entry ? entry->m_symbolicId : 0, position, flags, bit);
   return value;
 }
 
@@ -317,10 +315,11 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
     needed = needed / 8 + (needed % 8 ? 1 : 0);
   else if (!isSizeInBits(details) && inBits && proxy->kind == PROXY_OP_BOOL && dt != DT_BYTE_BITS)
     needed *= 8;
-  if (dt == DT_FROM_CALLED_BLOCK && details && m_matrixWalker) {
+  if (dt == DT_FROM_CALLED_BLOCK && details && MatrixWalker()) {
     CString typeName;
-    if (m_matrixWalker->ResolveSubrParamDataType(m_calledBlockIndex, details->GetIdentifier(),
-                                                 nullptr, nullptr, &typeName) == 36) {
+    if (MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
+                                                 details->GetIdentifier(), nullptr, nullptr,
+                                                 &typeName) == 36) {
       Bstr wide(typeName);
       needed = GetCSDSize(wide.get());
     }

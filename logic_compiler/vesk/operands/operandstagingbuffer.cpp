@@ -4,26 +4,26 @@
 #include "vesk/operands/evesk_operandstaging.h"
 
 OperandStagingBuffer::OperandStagingBuffer(EVesk_Compiler* compiler) : m_compiler(compiler) {
-  m_compiler->QorCompilerAssert(m_compiler->m_stagingBuffer == nullptr &&
-                                !m_compiler->m_discardOutput);
-  m_compiler->m_stagingBuffer = m_storage;
-  m_compiler->m_stagingUsed = 0;
-  m_compiler->m_stagingCapacity = kCapacity;
-  m_compiler->m_stagingOverflow = false;
+  m_compiler->QorCompilerAssert(m_compiler->m_staging.stagingBuffer == nullptr &&
+                                !m_compiler->m_staging.discardOutput);
+  m_compiler->m_staging.stagingBuffer = m_storage;
+  m_compiler->m_staging.stagingUsed = 0;
+  m_compiler->m_staging.stagingCapacity = kCapacity;
+  m_compiler->m_staging.stagingOverflow = false;
 }
 
 OperandStagingBuffer::~OperandStagingBuffer() {
-  if (m_compiler->m_stagingBuffer == m_storage) Flush();
+  if (m_compiler->m_staging.stagingBuffer == m_storage) Flush();
 }
 
 bool OperandStagingBuffer::Flush() {
-  if (!m_compiler->m_stagingBuffer) return false;
-  m_compiler->QorCompilerAssert(m_compiler->m_stagingBuffer == m_storage);
-  if (m_compiler->m_stagingBuffer != m_storage) return false;
-  const std::uint32_t used = m_compiler->m_stagingUsed;
-  m_compiler->m_stagingBuffer = nullptr;
-  m_compiler->m_stagingUsed = 0;
-  m_compiler->m_stagingCapacity = 0;
-  if (m_compiler->m_stagingOverflow) return false;
+  if (!m_compiler->m_staging.stagingBuffer) return false;
+  m_compiler->QorCompilerAssert(m_compiler->m_staging.stagingBuffer == m_storage);
+  if (m_compiler->m_staging.stagingBuffer != m_storage) return false;
+  const std::uint32_t used = m_compiler->m_staging.stagingUsed;
+  m_compiler->m_staging.stagingBuffer = nullptr;
+  m_compiler->m_staging.stagingUsed = 0;
+  m_compiler->m_staging.stagingCapacity = 0;
+  if (m_compiler->m_staging.stagingOverflow) return false;
   return m_compiler->WriteByteBuffer(m_storage, used, false);
 }

@@ -59,7 +59,7 @@ constexpr FeatureRange kFeatureRanges[] = {
 }  // namespace
 
 CString EVesk_Compiler::LocationText(blockType type, int rungNumber, int rowNumber) const {
-  CString name = m_coordinator ? m_coordinator->blockName : CString();
+  CString name = coordinator() ? coordinator()->blockName : CString();
   CString number;
   switch (type) {
     case VESK_BLOCK_LADDER:
@@ -118,13 +118,13 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
       }
     }
   }
-  const CString name = m_coordinator ? m_coordinator->blockName : CString();
+  const CString name = coordinator() ? coordinator()->blockName : CString();
   return name.IsEmpty() ? std::string("the block") : "block " + std::string(name.GetString());
 }
 
 void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int row, int column,
                                   int rung, blockType type, const CString* extra) {
-  ++m_diagnosticCount;
+  ++m_report.diagnosticCount;
   CString message;
   if (text) {
     message = text;
@@ -138,7 +138,7 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
           (templ.substr(0, at) + InsertForCell(type, row, column) + templ.substr(at + 2)).c_str();
   }
 
-  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
   CString context;
   // A file the system refused is about that file (its text names it), not
   // about a rung or row of the block.
@@ -147,7 +147,7 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
     case VESK_BLOCK_LADDER:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, column, 0);
       message +=
-          LocationText(type, m_currentRung < 0 ? 0 : (rung >= 0 ? rung : m_currentRung) + 1, 0);
+          LocationText(type, CurrentRung() < 0 ? 0 : (rung >= 0 ? rung : CurrentRung()) + 1, 0);
       break;
     case VESK_BLOCK_TYPE_8:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, 0, 0);
@@ -175,21 +175,21 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
     Bstr wideMessage(message);
     Bstr wideContext(context);
     const char* help = SornGetErrorFileName(code);
-    levels->AddLeveledEntry(isError ? 0 : 1, m_outputPane, wideMessage.get(), help,
+    levels->AddLeveledEntry(isError ? 0 : 1, m_report.outputPane, wideMessage.get(), help,
                             static_cast<std::int32_t>(code), help, static_cast<std::int32_t>(code),
                             wideContext.get());
   } else if (auto list = HostInterface<ITolvErrorList>(IID_ITolvErrorList)) {
     Bstr wideMessage(message);
     Bstr wideContext(context);
     const char* help = SornGetErrorFileName(code);
-    list->AddEntry(m_outputPane, wideMessage.get(), help, static_cast<std::int32_t>(code), help,
-                   static_cast<std::int32_t>(code), wideContext.get());
+    list->AddEntry(m_report.outputPane, wideMessage.get(), help, static_cast<std::int32_t>(code),
+                   help, static_cast<std::int32_t>(code), wideContext.get());
   }
-  if (m_coordinator) {
+  if (coordinator()) {
     if (isError)
-      ++m_coordinator->errorCount;
+      ++coordinator()->errorCount;
     else
-      ++m_coordinator->warningCount;
+      ++coordinator()->warningCount;
   }
 }
 
@@ -202,13 +202,13 @@ void EVesk_Compiler::ProcessError(const char* name, long code, int row, int colu
 
 void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const char* context,
                                   blockType type) {
-  if (!m_featureUsage) return;
-  if (!m_featureTexts) m_featureTexts = std::make_unique<FeatureReportTexts>();
-  FeatureReportTexts& texts = *m_featureTexts;
+  if (!featureUsage()) return;
+  if (!m_report.featureTexts) m_report.featureTexts = std::make_unique<FeatureReportTexts>();
+  FeatureReportTexts& texts = *m_report.featureTexts;
   texts.ilReported = false;
   // The block's name, compared in place (the feature reports of one block
   // share their location text).
-  const char* name = m_coordinator ? m_coordinator->blockName.GetString() : "";
+  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
   if (!texts.wideLocation || texts.type != static_cast<int>(type) || !(texts.name == name)) {
     texts.type = static_cast<int>(type);
     texts.name = name;
@@ -220,7 +220,7 @@ void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const c
     texts.context = contextText;
     texts.wideContext = std::make_unique<Bstr>(contextText);
   }
-  m_featureUsage->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
+  featureUsage()->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
                              blockIndex, texts.wideLocation->get());
 }
 
@@ -234,23 +234,23 @@ unsigned short EVesk_Compiler::GetCSDSize(const char16_t* typeName) {
   std::u16string wide = typeName ? std::u16string(typeName) : std::u16string();
   BSTR name = SysAllocStringLen(wide.data(), static_cast<std::uint32_t>(wide.size()));
   std::uint32_t bits = 0, bytes = 0;
-  if (m_symbolics) m_symbolics->GetStructureSizes(name, &bits, &bytes);
+  if (iSymbolics()) iSymbolics()->GetStructureSizes(name, &bits, &bytes);
   unsigned short size = 0;
   if (bytes > 0 && bits == 0)
     size = static_cast<unsigned short>(bytes);
   else if (bits > 0 && bytes == 0)
     size = static_cast<unsigned short>(bits / 8);
-  else if (m_document)
-    m_document->QueryType(name, 7);
+  else if (iDoc())
+    iDoc()->QueryType(name, 7);
   SysFreeString(name);
   return size;
 }
 
 CString EVesk_Compiler::GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENTRY* step) {
-  if (!step || !m_document) return CString();
+  if (!step || !iDoc()) return CString();
   Bstr name(step->structureType);
   ComPtr<ITolvDeclaration> declaration;
-  if (FAILED(m_document->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) ||
+  if (FAILED(iDoc()->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) ||
       !declaration)
     return CString();
   BSTR type = nullptr;
@@ -281,8 +281,25 @@ void EVesk_Compiler::QorCompilerAssert(bool condition) {
                  nullptr);
 }
 
+FeatureReportTexts& EVesk_Compiler::featureTexts() {
+  if (!m_report.featureTexts) m_report.featureTexts = std::make_unique<FeatureReportTexts>();
+  return *m_report.featureTexts;
+}
+
+FeatureReportTexts* EVesk_Compiler::keptFeatureTexts() const { return m_report.featureTexts.get(); }
+
+unsigned long EVesk_Compiler::DiagnosticCount() const { return m_report.diagnosticCount; }
+
+void EVesk_Compiler::closeOutputPane() {
+  if (m_report.outputPane != -1) {
+    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
+      window->ClosePane(m_report.outputPane);
+    m_report.outputPane = -1;
+  }
+}
+
 void EVesk_Compiler::OpenOutputPane() {
-  if (m_outputPane != -1) return;
+  if (m_report.outputPane != -1) return;
   std::string name;
   if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
     BSTR text = nullptr;
@@ -291,14 +308,14 @@ void EVesk_Compiler::OpenOutputPane() {
   if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
     Bstr wide(name.c_str());
     std::int32_t id = -1;
-    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) m_outputPane = id;
+    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) m_report.outputPane = id;
   }
 }
 
 void EVesk_Compiler::WritePaneLine(const CString& line) {
   if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
     Bstr wide(line);
-    window->WriteLine(m_outputPane, wide.get());
+    window->WriteLine(m_report.outputPane, wide.get());
   }
 }
 
@@ -326,21 +343,21 @@ std::optional<bool> EVesk_Compiler::RunReportingFaults(const std::function<bool(
 }
 
 bool EVesk_Compiler::BlockHasErrors() const {
-  return m_coordinator && m_coordinator->errorCount > m_errorsBeforeBlock;
+  return coordinator() && coordinator()->errorCount > ErrorsBeforeBlock();
 }
 
 int EVesk_Compiler::BlockIndex() const {
-  if (!m_coordinator || !m_coordinator->pBlockIndexer) return 0;
-  int index = m_coordinator->pBlockIndexer->GetIndexOfSubroutineBlock(m_coordinator->blockName);
+  if (!coordinator() || !coordinator()->pBlockIndexer) return 0;
+  int index = coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(coordinator()->blockName);
   return index < 0 ? 0 : index;
 }
 
 const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {
-  EVarDecDoc* vars = m_coordinator ? m_coordinator->pVarDecDoc : nullptr;
+  EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
   return vars ? vars->GetVariableEntry(SornVarIndexGetSignedIndex(index)) : nullptr;
 }
 
 ELadderElement* EVesk_Compiler::walkerCellAt(int row, int column) const {
-  GMatrix* m = m_matrixWalker ? m_matrixWalker->GetMatrix() : nullptr;
+  GMatrix* m = MatrixWalker() ? MatrixWalker()->GetMatrix() : nullptr;
   return m ? m->GetAt(row, column) : nullptr;
 }

@@ -7,5 +7,5 @@
 // A cell of the ladder being compiled: of the walked matrix when there is
 // one, else through the matrix walker.
 inline ELadderElement* EVesk_Compiler::CellAt(int row, int column) const {
-  return m_matrix ? m_matrix->GetAt(row, column) : walkerCellAt(row, column);
+  return Matrix() ? Matrix()->GetAt(row, column) : walkerCellAt(row, column);
 }
