@@ -35,8 +35,6 @@ const std::string kProgram = "logicc";  // the run's own diagnostics stand under
 
 void Error(const std::string& text) { platform::diag::EmitLine("logicc: error: " + text); }
 
-void Warning(const std::string& text) { platform::diag::EmitLine("logicc: warning: " + text); }
-
 void Diagnostic(const std::string& line) { platform::diag::EmitLine(line); }
 
 int UsageError(const std::string& command, const std::string& text) {
@@ -102,12 +100,6 @@ const blocktext::Position* ItemPositions::Find(const void* item) const {
   const auto it = std::lower_bound(byItem_.begin(), byItem_.end(),
                                    std::pair<const void*, std::uint32_t>(item, 0));
   return it != byItem_.end() && it->first == item ? &lines_[it->second] : nullptr;
-}
-
-std::string ItemPositions::Where(const std::string& file, const void* item) const {
-  const blocktext::Position* at = Find(item);
-  if (!at) return file;
-  return file + ":" + std::to_string(at->line) + ":" + std::to_string(at->column);
 }
 
 std::string Upper(std::string text) {

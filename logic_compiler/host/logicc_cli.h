@@ -43,8 +43,6 @@ extern bool g_verbose;
 
 // "logicc: error: text" on standard error.
 void Error(const std::string& text);
-// "logicc: warning: text" on standard error.
-void Warning(const std::string& text);
 // A line in the diagnostic form ("FILE:LINE:COL: error N: text", ...)
 // through the hosts' printer (platform/diagnostics.h): with its source line
 // and caret, or as JSON or SARIF when asked.
@@ -168,8 +166,6 @@ class ItemPositions {
   void Set(EProgramDataList* list, std::vector<blocktext::Position> lines);
   // The position of item, or null for an item of no known position.
   const blocktext::Position* Find(const void* item) const;
-  // "FILE:LINE:COL" of item; file alone for an item of no known position.
-  std::string Where(const std::string& file, const void* item) const;
   // Each item with its position, in list order.
   void ForEach(const std::function<void(const void* item, const blocktext::Position&)>& f) const;
 

@@ -25,7 +25,6 @@ class Builtin : public Funcsym {
   }
   // Checks argument i; false when it reported an error.
   bool checkargs(Operand& arg, int i, const char* name) override;
-  Which which() const { return which_; }
 
  private:
   Which which_;

@@ -95,7 +95,6 @@ struct Operand {
   Type type{};                      // the value's type where it matters (structures, arrays)
 
   uint16_t valclass() const { return flags & ValMask; }
-  uint16_t source() const { return flags & SrcMask; }
   bool ispending() const { return flags & SrcPending; }
   bool isconst() const { return flags & SrcConst; }
   bool isconstnumber() const { return isconst() && !string; }

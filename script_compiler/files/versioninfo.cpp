@@ -152,7 +152,6 @@ bool textversion(const Fd& f, std::array<uint16_t, 4>& out) {
 
 bool version_info::load(const pvrc::TextString& file) {
   fixed_.fill(0);
-  translations_.clear();
   Fd f(file.narrow());
   if (!f.open()) return false;
   std::array<uint16_t, 4> v{};

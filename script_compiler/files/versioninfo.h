@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "base/textstring.h"
 
@@ -20,11 +19,9 @@ class version_info {
 
   // File version: major, minor, build, revision (zeros without a resource).
   std::array<uint16_t, 4> fileversion() const;
-  const std::vector<uint32_t>& translations() const { return translations_; }
 
  private:
   std::array<uint8_t, kFixedSize> fixed_{};
-  std::vector<uint32_t> translations_;
 };
 
 }  // namespace parv

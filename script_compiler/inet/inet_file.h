@@ -57,7 +57,6 @@ class inet_file {
   // holds the address's user information.
   const std::string& lasterrortext() const { return errortext_; }
   uint64_t position() const { return position_; }
-  const UrlParts& parts() const { return parts_; }
   // The address as it may be shown.
   const std::string& displayname() const { return display_; }
 

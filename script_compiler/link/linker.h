@@ -114,8 +114,6 @@ class Linker {
   // and debugpath is null.
   bool writelinked(std::vector<uint8_t>& out, const TextString* debugpath);
 
-  const std::vector<std::unique_ptr<LinkModule>>& modules() const { return modules_; }
-  const LinkCounters& counters() const { return counters_; }
 
   // Stages of link, exposed for the tests and the fuzz target. A module or
   // library the readers refuse is given back, not reported (link reports it).

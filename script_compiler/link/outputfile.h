@@ -65,7 +65,6 @@ class PendingOutput {
   // it to the batch).
   void commit();
 
-  const TextString& target() const { return target_; }
 
  private:
   friend class OutputBatch;

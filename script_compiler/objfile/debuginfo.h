@@ -43,7 +43,6 @@ class DebugCollector {
 
   std::vector<uint8_t> write() const;
 
-  const std::vector<Function>& functions() const { return functions_; }
   const std::vector<std::string>& files() const { return filenames_; }
 
  private:

@@ -387,12 +387,6 @@ bool writebytes(FileState& s, const void* data, std::size_t n) {
   p[1] = static_cast<uint8_t>(v >> 8);
   return true;
 }
-[[gnu::always_inline]] inline bool w32(FileState& s, uint32_t v) {
-  uint8_t* p = put(s, 4);
-  if (!p) return false;
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-  return true;
-}
 bool writebytes(const void* data, std::size_t n) { return writebytes(st(), data, n); }
 bool w8(uint8_t v) { return w8(st(), v); }
 bool w16(uint16_t v) { return w16(st(), v); }

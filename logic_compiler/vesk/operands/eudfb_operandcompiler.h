@@ -72,7 +72,6 @@ class EBIN_EXPORT EUDFBCompileReferenceOperand : public EUDFBCompileOperand {
   }
   virtual std::uint8_t ReferenceKind() = 0;
   virtual void AppendSizeReference(std::uint8_t tag, std::uint32_t value, bool beforeLast);
-  BYTE* Cursor() const { return m_cursor; }
   bool Overflowed() const { return m_overflow; }
 
  protected:
