@@ -80,12 +80,11 @@ int EBin_CompileListWalker::InternalError(logic_compiler::Fault why, int line) {
 
 EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefinition* cpu,
                                                ECompileType compileType, int freshStart)
-    : m_bCompileType2(compileType == COMPILE_TYPE_IL_AS_LD ? 1 : 0),
-      m_bCompileType3(compileType == COMPILE_TYPE_LD_TO_IL ? 1 : 0),
-      m_bFreshStart(freshStart),
-      m_dLn2(std::log(2.0)),
-      m_dTwoTo23(std::pow(2.0, 23)),
-      m_pFill(fill) {
+ {
+  m_bCompileType2 = compileType == COMPILE_TYPE_IL_AS_LD ? 1 : 0;
+  m_bCompileType3 = compileType == COMPILE_TYPE_LD_TO_IL ? 1 : 0;
+  m_bFreshStart = freshStart;
+  m_pFill = fill;
   m_dwStartOfRecompiledRungInPdt = 0;
   m_dwPdtFirstByteNotToBeOverWritten = 0;
   if (!fill || !fill->pVarDecDoc || !fill->pInstructionSet || !fill->pFolderDoc || !cpu) {

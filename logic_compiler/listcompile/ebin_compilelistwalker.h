@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -646,6 +647,48 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Closes the logic file and the rung-map writer of a recompile.
   int CloseAfterW4W();
 
+  // ---- what the compile roads own, as the other rooms read it ---------------
+  // The host's objects, the compile helper, the code writer and the
+  // reporter belong to the whole compile: the roads (the block, the
+  // external C block, the single rung) set them up, every room works
+  // through these. The working proxy and its operand slots are made with
+  // the helper and handed from builder to builder.
+  EBin_Compile_Helper* Helper() const { return m_pHelper.get(); }
+  EBin_Compiler* Encoder() const { return m_pEncoder.get(); }
+  EBin_ErrorReporter* Reporter() const { return m_pReporter.get(); }
+  tagProxyFillPtrs* Fill() const { return m_pFill; }
+  HCpuDefinition* Cpu() const { return m_pCpu; }
+  EProgramDataList* List() const { return m_pList; }
+  EBlockDoc* Block() const { return m_pBlock; }
+  _InstructionProxy*& Proxy() { return m_pProxy; }
+  _InstructionProxy* Proxy() const { return m_pProxy; }
+  _OperandProxy*& Slot(int k) { return m_pSlot[k]; }
+  int CompileType2() const { return m_bCompileType2; }
+  int CompileType3() const { return m_bCompileType3; }
+  int FreshStart() const { return m_bFreshStart; }
+  DWORD PlcType() const { return m_dwPlcType; }
+  int BlockLanguage() const { return m_iBlockLanguage; }
+  // ---- what the walk owns, as the other rooms read it ------------------------
+  // The instruction the walk (or the conversion's second pass) stands on:
+  // the document's item, its definition and id (a builder may switch the
+  // id to another form), its complex type.
+  EInstruction* CurrentInstruction() const { return m_pCurrentInstruction; }
+  const HInstructionDefinition* CurrentDefinition() const { return m_pCurrentDefinition; }
+  MoxInstrId CurrentId() const { return m_iCurrentId; }
+  EComplexTypes CurrentComplexType() const { return m_eCurrentComplexType; }
+  // The item after the one the walk stands on; the rungs the walk counted.
+  POSITION NextPosition() const { return m_posNext; }
+  WORD RungCount() const { return m_wRungCount; }
+  // ---- what the accumulators own, as the other rooms read it -----------------
+  // The nesting levels of the two accumulators (-1: none loaded) and the
+  // boolean accumulator's deepest nesting.
+  std::int16_t BoolLevel() const { return m_sBoolLevel; }
+  std::int16_t IntLevel() const { return m_sIntLevel; }
+  WORD BoolMaxNesting() const { return m_wBoolMaxNesting; }
+  // ---- what the IL flow owns, as the other rooms read it ---------------------
+  // Whether a return before the end wants a label at the end.
+  int LabelBeforeEnd() const { return m_bLabelBeforeEnd; }
+
   // ---- state ----------------------------------------------------------------
   int m_bCompileType2 = 0;
   int m_bCompileType3 = 0;
@@ -684,8 +727,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int m_bEnoReloadBehindStore = 0;
   int m_bLabelBeforeEnd = 0;
   int m_bFreshStart = 0;
-  double m_dLn2 = 0;
-  double m_dTwoTo23 = 0;
+  double m_dLn2 = std::log(2.0);
+  double m_dTwoTo23 = std::pow(2.0, 23);
   DWORD m_dwPlcType = 0xFFFFFFFF;
   int m_iBlockLanguage = 1;
   BINLOCKSTATE m_eLockStatus = BINLOCK_NONE;
