@@ -109,8 +109,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The operand of the current item a refusal concerns (the document's
   // input or output k, as output says), or -1 for the whole item.
   int CurrentOperand(bool& output) const {
-    output = m_bRefusedOutput != 0;
-    return m_iRefusedOperand;
+    output = m_operands.bRefusedOutput != 0;
+    return m_operands.iRefusedOperand;
   }
   // A whole compile of block whose block file goes to image (and its rung
   // map, when rungMap is given, there) instead of the disk; no file is
@@ -288,11 +288,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // "  [Simple] KVTC3 not handled by compiler in debug" on the console,
   // internal error.
   int PostNotHandled(const char* form);
-  int IlMode() const { return m_iBlockLanguage == 2 || m_bCompileType2; }
+  int IlMode() const { return m_core.iBlockLanguage == 2 || m_core.bCompileType2; }
   int Generation2() const {
-    return m_dwPlcType == logic_compiler::blockfile::kPlcTypeGeneration2;
+    return m_core.dwPlcType == logic_compiler::blockfile::kPlcTypeGeneration2;
   }
-  int HintEnable() const { return m_bCompileType2 ? 0 : 1; }
+  int HintEnable() const { return m_core.bCompileType2 ? 0 : 1; }
 
   // ---- the operand contract (base/ebin_operandcontract.h) --------------------
   // The contract applied to the current instruction before its builder:
@@ -355,8 +355,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // from, so that the hand-off also refuses an operand whose last unit lies
   // past the references the code names (8314), at its place.
   void ForgetFetchedOperands() {
-    m_iWrittenSizes = 0;
-    m_aFetched[0] = m_aFetched[1] = 0;
+    m_operands.iWrittenSizes = 0;
+    m_operands.aFetched[0] = m_operands.aFetched[1] = 0;
   }
   // The document's input (output) n fetched into slot.
   void NoteWrittenSize(const _OperandProxy* slot, bool output, int n);
@@ -653,141 +653,132 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // external C block, the single rung) set them up, every room works
   // through these. The working proxy and its operand slots are made with
   // the helper and handed from builder to builder.
-  EBin_Compile_Helper* Helper() const { return m_pHelper.get(); }
-  EBin_Compiler* Encoder() const { return m_pEncoder.get(); }
-  EBin_ErrorReporter* Reporter() const { return m_pReporter.get(); }
-  tagProxyFillPtrs* Fill() const { return m_pFill; }
-  HCpuDefinition* Cpu() const { return m_pCpu; }
-  EProgramDataList* List() const { return m_pList; }
-  EBlockDoc* Block() const { return m_pBlock; }
-  _InstructionProxy*& Proxy() { return m_pProxy; }
-  _InstructionProxy* Proxy() const { return m_pProxy; }
-  _OperandProxy*& Slot(int k) { return m_pSlot[k]; }
-  int CompileType2() const { return m_bCompileType2; }
-  int CompileType3() const { return m_bCompileType3; }
-  int FreshStart() const { return m_bFreshStart; }
-  DWORD PlcType() const { return m_dwPlcType; }
-  int BlockLanguage() const { return m_iBlockLanguage; }
+  EBin_Compile_Helper* Helper() const { return m_core.pHelper.get(); }
+  EBin_Compiler* Encoder() const { return m_core.pEncoder.get(); }
+  EBin_ErrorReporter* Reporter() const { return m_core.pReporter.get(); }
+  tagProxyFillPtrs* Fill() const { return m_core.pFill; }
+  HCpuDefinition* Cpu() const { return m_core.pCpu; }
+  EProgramDataList* List() const { return m_core.pList; }
+  EBlockDoc* Block() const { return m_core.pBlock; }
+  _InstructionProxy*& Proxy() { return m_core.pProxy; }
+  _InstructionProxy* Proxy() const { return m_core.pProxy; }
+  _OperandProxy*& Slot(int k) { return m_core.pSlot[k]; }
+  int CompileType2() const { return m_core.bCompileType2; }
+  int CompileType3() const { return m_core.bCompileType3; }
+  int FreshStart() const { return m_core.bFreshStart; }
+  DWORD PlcType() const { return m_core.dwPlcType; }
+  int BlockLanguage() const { return m_core.iBlockLanguage; }
   // ---- what the walk owns, as the other rooms read it ------------------------
   // The instruction the walk (or the conversion's second pass) stands on:
   // the document's item, its definition and id (a builder may switch the
   // id to another form), its complex type.
-  EInstruction* CurrentInstruction() const { return m_pCurrentInstruction; }
-  const HInstructionDefinition* CurrentDefinition() const { return m_pCurrentDefinition; }
-  MoxInstrId CurrentId() const { return m_iCurrentId; }
-  EComplexTypes CurrentComplexType() const { return m_eCurrentComplexType; }
+  EInstruction* CurrentInstruction() const { return m_walk.pCurrentInstruction; }
+  const HInstructionDefinition* CurrentDefinition() const { return m_walk.pCurrentDefinition; }
+  MoxInstrId CurrentId() const { return m_walk.iCurrentId; }
+  EComplexTypes CurrentComplexType() const { return m_walk.eCurrentComplexType; }
   // The item after the one the walk stands on; the rungs the walk counted.
-  POSITION NextPosition() const { return m_posNext; }
-  WORD RungCount() const { return m_wRungCount; }
+  POSITION NextPosition() const { return m_walk.posNext; }
+  WORD RungCount() const { return m_walk.wRungCount; }
   // ---- what the accumulators own, as the other rooms read it -----------------
   // The nesting levels of the two accumulators (-1: none loaded) and the
   // boolean accumulator's deepest nesting.
-  std::int16_t BoolLevel() const { return m_sBoolLevel; }
-  std::int16_t IntLevel() const { return m_sIntLevel; }
-  WORD BoolMaxNesting() const { return m_wBoolMaxNesting; }
+  std::int16_t BoolLevel() const { return m_accum.sBoolLevel; }
+  std::int16_t IntLevel() const { return m_accum.sIntLevel; }
+  WORD BoolMaxNesting() const { return m_accum.wBoolMaxNesting; }
   // ---- what the IL flow owns, as the other rooms read it ---------------------
   // Whether a return before the end wants a label at the end.
-  int LabelBeforeEnd() const { return m_bLabelBeforeEnd; }
+  int LabelBeforeEnd() const { return m_ilflow.bLabelBeforeEnd; }
 
   // ---- state ----------------------------------------------------------------
-  int m_bCompileType2 = 0;
-  int m_bCompileType3 = 0;
-  int m_bMainBlock = 0;
-  int m_bTimedInterrupt = 0;
-  int m_bIoInterrupt = 0;
-  int m_bRungRecordOpen = 0;
-  int m_bPeriodicSubroutine = 0;
-  int m_iDebug = 0;
-  BYTE m_byCheckSum = 0;
-  WORD m_wCheckSum = 0;
-  // Whether the checksum pair belongs to a completed compile (a pair of 0
-  // and 0 is a valid pair).
-  int m_bCheckSumsValid = 0;
-  WORD m_wRungCount = 0;
-  MoxMemoryRangeEnum m_eBoolArea = MOX_NONE;
-  MoxMemoryRangeEnum m_eIntArea = MOX_NONE;
-  WORD m_wBoolStart = 0;
-  WORD m_wBoolStartPlusOne = 0;
-  WORD m_wIntStart = 0;
-  std::int16_t m_sBoolLevel = -1;
-  std::int16_t m_sIntLevel = -1;
-  MoxMemoryRangeEnum m_eTempArea = MOX_NONE;
-  WORD m_wTempBase = 0;
-  WORD m_wTempLastIndex = 0;
-  std::int16_t m_sTempIndex = 0;
-  DWORD m_dwRungStart = 0;
-  DWORD m_dwOldCodeSize = 0;
-  WORD m_wBoolMaxNesting = 0;
-  WORD m_wIntMaxNesting = 0;
-  WORD m_wCurrentConversionLabel = 0xFFFF;
-  WORD m_wNextConversionLabel = 0xFFFF;
-  int m_bConversionJumpPending = 0;
-  int m_bEnoReload = 0;
-  // The reload is due behind the store of a box's result (PID, drum).
-  int m_bEnoReloadBehindStore = 0;
-  int m_bLabelBeforeEnd = 0;
-  int m_bFreshStart = 0;
-  double m_dLn2 = std::log(2.0);
-  double m_dTwoTo23 = std::pow(2.0, 23);
-  DWORD m_dwPlcType = 0xFFFFFFFF;
-  int m_iBlockLanguage = 1;
-  BINLOCKSTATE m_eLockStatus = BINLOCK_NONE;
-  MoxInstrId m_iCurrentId = 0;
-  EComplexTypes m_eCurrentComplexType = COMPLEX_REFUSED;
-  POSITION m_posCurrent = nullptr;
-  POSITION m_posNext = nullptr;
-  CString m_strBinaryName;
-  CString m_strNobName;
-  WORD m_wRungRecord[4] = {};
-  WORD m_wItemNumber = 0;
-  const char* m_pszBinaryName = nullptr;
-  const char* m_pszNobName = nullptr;
-  std::unique_ptr<EBin_Compiler> m_pEncoder;
-  std::unique_ptr<EBin_Compile_Helper> m_pHelper;
-  std::unique_ptr<EBin_ErrorReporter> m_pReporter;
-  std::unique_ptr<CMemFile> m_pLogicFile;
-  std::unique_ptr<GFileReaderWriter> m_pLogicAccess;
-  std::unique_ptr<GFileReaderWriter> m_pNobWriter;
-  // The rung map of a compile is made in m_pNobMemory (the writer works on
-  // it), written to a temporary beside its file at the end and renamed into
-  // place with the block.
-  std::unique_ptr<platform::StagedFile> m_pNobStaged;
-  // CompileBlockImage: the block file's bytes go here (the rung map stays
-  // in memory).
-  std::vector<BYTE>* m_pImageOnly = nullptr;
-  std::unique_ptr<CMemFile> m_pNobMemory;
-  tagProxyFillPtrs* m_pFill = nullptr;
-  EProgramDataList* m_pList = nullptr;
-  HCpuDefinition* m_pCpu = nullptr;
-  // The block's highest own label or jump number; -1 not yet looked up.
-  int m_iHighestBlockLabel = -1;
-  std::unique_ptr<CPtrList> m_pKnownActions;
-  std::unique_ptr<CPtrList> m_pUnknownActions;
-  _InstructionProxy* m_pProxy = nullptr;
-  EInstruction* m_pCurrentInstruction = nullptr;
-  // The current instruction's own definition (a builder may switch the
-  // proxy to another id, such as an IL form).
-  const HInstructionDefinition* m_pCurrentDefinition = nullptr;
-  // The operand slots of the definitions met, described once each.
-  logic_compiler::SlotCache m_slots;
-  // The operands of the instruction the contract took last, fitted to
-  // their places (kept for instructions of at most kMaxProxyOperands
-  // inputs and outputs): the builders' fetches read them rather than the
-  // instruction again. Valid while m_pCheckedInstruction is the current
-  // instruction (reset wherever that is set).
-  const EInstruction* m_pCheckedInstruction = nullptr;
-  const HInstructionDefinition* m_pCheckedDefinition = nullptr;
-  _OperandProxy m_aCheckedOperands[2][kMaxProxyOperands] = {};
-  // The current definition's block-language attribute (column block), as
-  // last looked up by name for m_pBlockAttributeOf.
-  const HInstructionDefinition* m_pBlockAttributeOf = nullptr;
-  const char* m_pBlockAttribute = nullptr;
-  // The operand a refusal of the current item concerns (-1: none).
-  int m_iRefusedOperand = -1;
-  int m_bRefusedOutput = 0;
-  EBlockDoc* m_pBlock = nullptr;
-  EFolderDoc* m_pFolder = nullptr;
-  _OperandProxy* m_pSlot[kMaxProxyOperands] = {};
+  // Each room of the walker keeps its state in a record of its own; the
+  // record is named only in its owner's files (the `room:` comment beside
+  // it) and in this header, and the other rooms reach it through the
+  // queries and steps its owner defines.
+
+  // The compile as a whole, set up by the compile roads: the host's
+  // objects, the compile helper, the code writer, the reporter, the working
+  // proxy, the block's kind and the checksums.
+  struct CoreState {
+    int bCompileType2 = 0;
+    int bCompileType3 = 0;
+    int bMainBlock = 0;
+    int bTimedInterrupt = 0;
+    int bIoInterrupt = 0;
+    int bPeriodicSubroutine = 0;
+    int iDebug = 0;
+    BYTE byCheckSum = 0;
+    WORD wCheckSum = 0;
+    // Whether the checksum pair belongs to a completed compile (a pair of 0
+    // and 0 is a valid pair).
+    int bCheckSumsValid = 0;
+    int bFreshStart = 0;
+    DWORD dwPlcType = 0xFFFFFFFF;
+    int iBlockLanguage = 1;
+    BINLOCKSTATE eLockStatus = BINLOCK_NONE;
+    std::unique_ptr<EBin_Compiler> pEncoder;
+    std::unique_ptr<EBin_Compile_Helper> pHelper;
+    std::unique_ptr<EBin_ErrorReporter> pReporter;
+    tagProxyFillPtrs* pFill = nullptr;
+    EProgramDataList* pList = nullptr;
+    HCpuDefinition* pCpu = nullptr;
+    EBlockDoc* pBlock = nullptr;
+    EFolderDoc* pFolder = nullptr;
+    _InstructionProxy* pProxy = nullptr;
+    _OperandProxy* pSlot[kMaxProxyOperands] = {};
+  };
+  CoreState m_core;  // room: listcompile/ebin_compilelistwalker.cpp listcompile/ebin_compilelistwalker_extc.cpp listcompile/ebin_compilelistwalker_rung.cpp
+
+  // The block file and rung map the compile roads write.
+  struct FilesState {
+    CString strBinaryName;
+    CString strNobName;
+    const char* pszBinaryName = nullptr;
+    const char* pszNobName = nullptr;
+    std::unique_ptr<CMemFile> pLogicFile;
+    std::unique_ptr<GFileReaderWriter> pLogicAccess;
+    std::unique_ptr<GFileReaderWriter> pNobWriter;
+    // The rung map of a compile is made in pNobMemory (the writer works on
+    // it), written to a temporary beside its file at the end and renamed
+    // into place with the block.
+    std::unique_ptr<platform::StagedFile> pNobStaged;
+    // CompileBlockImage: the block file's bytes go here (the rung map stays
+    // in memory).
+    std::vector<BYTE>* pImageOnly = nullptr;
+    std::unique_ptr<CMemFile> pNobMemory;
+  };
+  FilesState m_files;  // room: listcompile/ebin_compilelistwalker.cpp listcompile/ebin_compilelistwalker_extc.cpp listcompile/ebin_compilelistwalker_rung.cpp
+
+  // The single-rung recompile.
+  struct RungState {
+    DWORD dwOldCodeSize = 0;
+  };
+  RungState m_rung;  // room: listcompile/ebin_compilelistwalker_rung.cpp
+
+  // The walks over the list (the block's, the single rung's, the two
+  // passes of the LD-to-IL conversion): where they stand, the instruction
+  // they hand to the dispatch, and the rung-map record of the rung the
+  // block's walk is in.
+  struct WalkState {
+    POSITION posCurrent = nullptr;
+    POSITION posNext = nullptr;
+    WORD wItemNumber = 0;
+    MoxInstrId iCurrentId = 0;
+    EComplexTypes eCurrentComplexType = COMPLEX_REFUSED;
+    EInstruction* pCurrentInstruction = nullptr;
+    // The current instruction's own definition (a builder may switch the
+    // proxy to another id, such as an IL form).
+    const HInstructionDefinition* pCurrentDefinition = nullptr;
+    // The current definition's block-language attribute (column block), as
+    // last looked up by name for pBlockAttributeOf.
+    const HInstructionDefinition* pBlockAttributeOf = nullptr;
+    const char* pBlockAttribute = nullptr;
+    int bRungRecordOpen = 0;
+    WORD wRungRecord[4] = {};
+    DWORD dwRungStart = 0;
+    WORD wRungCount = 0;
+  };
+  WalkState m_walk;  // room: listcompile/ebin_compilelistwalker_walk.cpp listcompile/ebin_compilelistwalker_dispatch.cpp listcompile/ebin_compilelistwalker_rung.cpp listcompile/ebin_convertld2il.cpp
+
   struct WrittenSize {
     const _OperandProxy* slot;  // the record it was fetched into
     MoxMemoryRangeEnum area;    // the operand, to know it is still there
@@ -802,9 +793,74 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   };
   // The operand of proxy that still holds the fetched operand w, or null.
   const _OperandProxy* StillFetched(const _InstructionProxy* proxy, const WrittenSize& w) const;
-  std::array<WrittenSize, 2 * kMaxProxyOperands> m_aWrittenSizes{};
-  int m_iWrittenSizes = 0;
-  // The document's inputs [0] and outputs [1] the builder of the current
-  // instruction fetched, one bit each.
-  std::uint32_t m_aFetched[2] = {};
+  // The operands of the current instruction: the contract's, the sizes
+  // written, the one a refusal concerns.
+  struct OperandState {
+    // The operand slots of the definitions met, described once each.
+    logic_compiler::SlotCache slots;
+    // The operands of the instruction the contract took last, fitted to
+    // their places (kept for instructions of at most kMaxProxyOperands
+    // inputs and outputs): the builders' fetches read them rather than the
+    // instruction again. Valid while pCheckedInstruction is the current
+    // instruction (reset wherever that is set).
+    const EInstruction* pCheckedInstruction = nullptr;
+    const HInstructionDefinition* pCheckedDefinition = nullptr;
+    _OperandProxy aCheckedOperands[2][kMaxProxyOperands] = {};
+    // The operand a refusal of the current item concerns (-1: none).
+    int iRefusedOperand = -1;
+    int bRefusedOutput = 0;
+    std::array<WrittenSize, 2 * kMaxProxyOperands> aWrittenSizes{};
+    int iWrittenSizes = 0;
+    // The document's inputs [0] and outputs [1] the builder of the current
+    // instruction fetched, one bit each.
+    std::uint32_t aFetched[2] = {};
+  };
+  OperandState m_operands;  // room: listcompile/ebin_compilelistwalker_operands.cpp
+
+  // The boolean and integer accumulator regions and their nesting levels.
+  struct AccumState {
+    MoxMemoryRangeEnum eBoolArea = MOX_NONE;
+    MoxMemoryRangeEnum eIntArea = MOX_NONE;
+    WORD wBoolStart = 0;
+    WORD wBoolStartPlusOne = 0;
+    WORD wIntStart = 0;
+    std::int16_t sBoolLevel = -1;
+    std::int16_t sIntLevel = -1;
+    WORD wBoolMaxNesting = 0;
+    WORD wIntMaxNesting = 0;
+  };
+  AccumState m_accum;  // room: listcompile/ebin_compilelistwalker_accum.cpp
+
+  // The LD-to-IL conversion: its boolean temporaries, labels, pending jump
+  // and ENO reload, and the position lists of its passes.
+  struct ConversionState {
+    MoxMemoryRangeEnum eTempArea = MOX_NONE;
+    WORD wTempBase = 0;
+    WORD wTempLastIndex = 0;
+    std::int16_t sTempIndex = 0;
+    WORD wCurrentConversionLabel = 0xFFFF;
+    WORD wNextConversionLabel = 0xFFFF;
+    int bConversionJumpPending = 0;
+    int bEnoReload = 0;
+    // The reload is due behind the store of a box's result (PID, drum).
+    int bEnoReloadBehindStore = 0;
+    // The block's highest own label or jump number; -1 not yet looked up.
+    int iHighestBlockLabel = -1;
+    std::unique_ptr<CPtrList> pKnownActions;
+    std::unique_ptr<CPtrList> pUnknownActions;
+  };
+  ConversionState m_conversion;  // room: listcompile/ebin_convertld2il.cpp listcompile/ebin_convertld2il_stores.cpp listcompile/ebin_convertld2il_direct.cpp listcompile/ebin_convertld2il_fblocks.cpp
+
+  // The IL flow builders: a return before the end wants a label there.
+  struct IlFlowState {
+    int bLabelBeforeEnd = 0;
+  };
+  IlFlowState m_ilflow;  // room: listcompile/ebin_compilelistwalker_ilflow.cpp
+
+  // The function builders' constants.
+  struct FunctionsState {
+    double dLn2 = std::log(2.0);
+    double dTwoTo23 = std::pow(2.0, 23);
+  };
+  FunctionsState m_functions;  // room: listcompile/ebin_compilelistwalker_functions.cpp
 };

@@ -39,64 +39,64 @@ _OperandProxy AlwaysOnBit() {
 }  // namespace
 
 int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
-  if (m_eBoolArea && m_eIntArea && m_wBoolMaxNesting && m_wIntMaxNesting) return 1;
+  if (m_accum.eBoolArea && m_accum.eIntArea && m_accum.wBoolMaxNesting && m_accum.wIntMaxNesting) return 1;
   // The block declared no accumulator regions for this compile type: the
   // user's mistake, named at the instruction that needs them.
   return RefuseNotCompiled("the block declares no accumulator regions (an \"accumulators\" line)");
 }
 
 int EBin_CompileListWalker::WeHaveValidTempConversionRegions() {
-  return m_eTempArea != MOX_NONE ? 1 : InternalError(kNoTempRegion);
+  return m_conversion.eTempArea != MOX_NONE ? 1 : InternalError(kNoTempRegion);
 }
 
 int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy*& slot) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
-  slot->area = m_eBoolArea;
+  slot->area = m_accum.eBoolArea;
   slot->kind = PROXY_OP_BOOL;
   slot->size = 2;
-  slot->value = m_wBoolStart;
+  slot->value = m_accum.wBoolStart;
   return 1;
 }
 
 int EBin_CompileListWalker::SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy*& slot) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
-  if (m_sBoolLevel == -1) m_sBoolLevel = 0;
-  slot->area = m_eBoolArea;
+  if (m_accum.sBoolLevel == -1) m_accum.sBoolLevel = 0;
+  slot->area = m_accum.eBoolArea;
   slot->kind = PROXY_OP_BOOL;
   slot->size = 2;
-  slot->value = static_cast<WORD>(m_wBoolStart + 1 + m_sBoolLevel);
+  slot->value = static_cast<WORD>(m_accum.wBoolStart + 1 + m_accum.sBoolLevel);
   return 1;
 }
 
 int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandProxy*& slot) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
-  slot->area = m_eBoolArea;
+  slot->area = m_accum.eBoolArea;
   slot->kind = PROXY_OP_BOOL;
   slot->size = 2;
-  slot->value = static_cast<WORD>(m_wBoolStart + 1 + m_sBoolLevel + 1);
+  slot->value = static_cast<WORD>(m_accum.wBoolStart + 1 + m_accum.sBoolLevel + 1);
   return 1;
 }
 
 int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot,
                                                                         unsigned char size) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
-  if (m_sIntLevel == -1) m_sIntLevel = 0;
-  if (m_wIntMaxNesting < m_sIntLevel) return InternalError(kNestingTooDeep);
-  slot->area = m_eIntArea;
+  if (m_accum.sIntLevel == -1) m_accum.sIntLevel = 0;
+  if (m_accum.wIntMaxNesting < m_accum.sIntLevel) return InternalError(kNestingTooDeep);
+  slot->area = m_accum.eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
-  slot->value = static_cast<WORD>(m_wIntStart + m_sIntLevel);
+  slot->value = static_cast<WORD>(m_accum.wIntStart + m_accum.sIntLevel);
   return 1;
 }
 
 int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot,
                                                                          unsigned char size) {
-  if (!slot || !WeHaveValidAccumulatorRegions() || m_sIntLevel < 1)
+  if (!slot || !WeHaveValidAccumulatorRegions() || m_accum.sIntLevel < 1)
     return NoOuter(slot, kNoOuterNesting);
-  slot->area = m_eIntArea;
+  slot->area = m_accum.eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
-  slot->value = static_cast<WORD>(m_wIntStart + m_sIntLevel - 1);
+  slot->value = static_cast<WORD>(m_accum.wIntStart + m_accum.sIntLevel - 1);
   return 1;
 }
 
@@ -104,15 +104,15 @@ int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_Operan
 
 int EBin_CompileListWalker::EmitSmallInstruction(int hint, MoxInstrId id,
                                                  const _OperandProxy& operand) {
-  if (!m_pEncoder || !m_pHelper) return InternalError(kNotSetUp);
+  if (!Encoder() || !Helper()) return InternalError(kNotSetUp);
   if (hint != kNoHint &&
-      !m_pEncoder->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), 0, HintEnable()))
+      !Encoder()->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), 0, HintEnable()))
     return InternalError(kEncoderFailed);
   _OperandProxy op = operand;
   _InstructionProxy small{};
   small.operands[0] = &op;
   _InstructionProxy* p = &small;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(id, p)) return InternalError(kIdNotInSet);
+  if (!Helper()->SetThisInstructionProxyForThisId(id, p)) return InternalError(kIdNotInSet);
   small.operandCount = 1;
   return PassOffTheInstructionProxy(&small, 0) ? 1 : InternalError(kStepFailed);
 }
@@ -151,9 +151,9 @@ int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
 // ---- hand-off ---------------------------------------------------------------------
 
 int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno) {
-  if (!proxy || !proxy->definition || !m_pEncoder) return InternalError(kNoProxy);
+  if (!proxy || !proxy->definition || !Encoder()) return InternalError(kNoProxy);
   if (!CheckWrittenSizes(proxy) || !CheckFetchedExtents(proxy)) return 0;
-  if (!m_pEncoder->CompileInstructionProxy(proxy)) return InternalError(kEncoderFailed);
+  if (!Encoder()->CompileInstructionProxy(proxy)) return InternalError(kEncoderFailed);
   const HInstructionDefinition* def = proxy->definition;
   if (!IlMode() || noEno || !(def->IsFunction() || def->IsFunctionBlock()) ||
       !(def->InstructionHasNonEnoFlowOutput() || def->InstructionHasEnoFlowOutput()))
@@ -167,29 +167,29 @@ int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy,
 // ---- list items --------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikComment(EFloatingComment* comment) {
-  if (!comment || !m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
-  m_iCurrentId = kIdComment;
-  if (!m_pHelper->SetThisInstructionProxyForThisId(kIdComment, m_pProxy))
+  if (!comment || !Proxy() || !Helper()) return InternalError(kNotSetUp);
+  m_walk.iCurrentId = kIdComment;
+  if (!Helper()->SetThisInstructionProxyForThisId(kIdComment, Proxy()))
     return InternalError(kIdNotInSet);
-  _OperandProxy* slot = m_pSlot[0];
+  _OperandProxy* slot = Slot(0);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
   slot->size = 2;
   slot->value = comment->GetCommentIndex();
-  m_pProxy->operandCount = 1;
-  return PassOffTheInstructionProxy(m_pProxy, 0) ? 1 : InternalError(kStepFailed);
+  Proxy()->operandCount = 1;
+  return PassOffTheInstructionProxy(Proxy(), 0) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikHint(EILHint* hint) {
-  if (m_bCompileType2) return 1;
-  if (!hint || hint->GetMajor() != 0 || !m_pEncoder) return InternalError(kHintNotKnown);
+  if (CompileType2()) return 1;
+  if (!hint || hint->GetMajor() != 0 || !Encoder()) return InternalError(kHintNotKnown);
   const int m = hint->GetMinor();
-  if (!m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, static_cast<std::uint16_t>(m), 1))
+  if (!Encoder()->EmitHintWithWordValue(kHintNestedBlock, static_cast<std::uint16_t>(m), 1))
     return InternalError(kEncoderFailed);
   if (m >= 0 && m <= kHintMinorBoolLast) return 1;
   if (m > kHintMinorBoolLast && m <= kHintMinorIntLast) {
-    if (m_sIntLevel < 0) return InternalError(kNoIntegerLoaded);
-    ++m_sIntLevel;
+    if (m_accum.sIntLevel < 0) return InternalError(kNoIntegerLoaded);
+    ++m_accum.sIntLevel;
     return 1;
   }
   return InternalError(kHintNotKnown);
@@ -198,26 +198,26 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikHint(EILHint* hint) {
 // ---- complex loads and stores ---------------------------------------------------------
 
 int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumulator) {
-  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
-  if (fromAccumulator && m_sIntLevel == -1) return InternalError(kNoIntegerLoaded);
-  m_iCurrentId = emitted;
-  _OperandProxy*& length = m_pSlot[1];
+  if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
+  if (fromAccumulator && m_accum.sIntLevel == -1) return InternalError(kNoIntegerLoaded);
+  m_walk.iCurrentId = emitted;
+  _OperandProxy*& length = Slot(1);
   length->area = MOX_CONST;
   length->kind = Generation2() ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
   length->size = 2;
   length->value = 1;
-  const int counted = Generation2() ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
-                                    : SetNumberOfOperands(m_pProxy, 3);
-  if (!counted || !m_pHelper->SetThisInstructionProxyForThisId(emitted, m_pProxy))
+  const int counted = Generation2() ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
+                                    : SetNumberOfOperands(Proxy(), 3);
+  if (!counted || !Helper()->SetThisInstructionProxyForThisId(emitted, Proxy()))
     return InternalError(kStepFailed);
   int ok;
   if (fromAccumulator)
-    ok = SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2) &&
-         GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]);
+    ok = SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 2) &&
+         GetNthOutputWordAddressOperandProxy(0, 2, Slot(2));
   else
-    ok = GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]) &&
-         SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2);
-  if (!ok || !CreateIlLdAlwaysOn() || !PassOffTheInstructionProxy(m_pProxy, 1))
+    ok = GetNthInputWordAddressOperandProxy(0, 2, Slot(0)) &&
+         SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 2);
+  if (!ok || !CreateIlLdAlwaysOn() || !PassOffTheInstructionProxy(Proxy(), 1))
     return InternalError(kStepFailed);
   return 1;
 }
@@ -235,22 +235,22 @@ int EBin_CompileListWalker::CreateProxyForComplexIntegerStore() {
 }
 
 int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder)
+  if (!Proxy() || !Proxy()->definition || !Helper() || !Encoder())
     return InternalError(kNotSetUp);
   const bool real = hint == kHintIlStoreReal;
-  _OperandProxy*& length = m_pSlot[1];
+  _OperandProxy*& length = Slot(1);
   length->area = MOX_CONST;
   length->kind = (Generation2() && !real) ? PROXY_OP_WORD : PROXY_OP_BIN_CONST_2BYTE;
   length->value = 2;
-  const int counted = (Generation2() && !real) ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
-                                               : SetNumberOfOperands(m_pProxy, 3);
-  const auto ownId = static_cast<std::uint16_t>(m_pProxy->definition->GetInstID());
-  if (!counted || !m_pEncoder->EmitHintWithWordValue(hint, ownId, HintEnable()) ||
-      !m_pHelper->SetThisInstructionProxyForThisId(kIdMoveWord, m_pProxy) ||
-      !GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[2]) ||
+  const int counted = (Generation2() && !real) ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
+                                               : SetNumberOfOperands(Proxy(), 3);
+  const auto ownId = static_cast<std::uint16_t>(Proxy()->definition->GetInstID());
+  if (!counted || !Encoder()->EmitHintWithWordValue(hint, ownId, HintEnable()) ||
+      !Helper()->SetThisInstructionProxyForThisId(kIdMoveWord, Proxy()) ||
+      !GetNthOutputWordAddressOperandProxy(0, 4, Slot(2)) ||
       // the two words of the accumulator the move reads
-      !SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 4) || !CreateIlLdAlwaysOn() ||
-      !PassOffTheInstructionProxy(m_pProxy, 1))
+      !SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 4) || !CreateIlLdAlwaysOn() ||
+      !PassOffTheInstructionProxy(Proxy(), 1))
     return InternalError(kStepFailed);
   return 1;
 }

@@ -26,29 +26,29 @@ constexpr int kArrayMoveLengthSlot = 4;
 // ---- array moves ------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForNormalArrayMove() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(5)));
   STEP(SizeArrayMoveOperands());
-  STEP(SetNumberOfOperands(m_pProxy, 6));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), 6));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 // The source (slot 0) and destination (slot 5) of an array move cover the
 // elements of the length (slot 4), by the instruction's data type.
 int EBin_CompileListWalker::SizeArrayMoveOperands() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
-  _OperandProxy*& length = m_pSlot[kArrayMoveLengthSlot];
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
+  _OperandProxy*& length = Slot(kArrayMoveLengthSlot);
   for (int k : {0, 5}) {
     int ok = 0;
-    const int type = m_pProxy->definition->GetDataType();
+    const int type = Proxy()->definition->GetDataType();
     if (type == DT_BOOL)
-      ok = SetByteSizeOperandOneValueOperandTwo(m_pSlot[k], length);
+      ok = SetByteSizeOperandOneValueOperandTwo(Slot(k), length);
     else if (type == DT_BYTE)
-      ok = SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[k], length);
-    else if (!SizeByElements(type, m_pSlot[k], length, ok))
+      ok = SetByteSizeOperandOneValueOperandTwoForBytes(Slot(k), length);
+    else if (!SizeByElements(type, Slot(k), length, ok))
       return InternalError(kStepFailed);
     STEP(ok);
   }
@@ -75,12 +75,12 @@ int EBin_CompileListWalker::SizeBoolRangeOperand(_OperandProxy*& operand, _Opera
 
 int EBin_CompileListWalker::ArrayMoveBoolForm(int generation2Form) {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
-  STEP(SizeBoolRangeOperand(m_pSlot[0], m_pSlot[kArrayMoveLengthSlot], generation2Form));
-  STEP(SizeBoolRangeOperand(m_pSlot[5], m_pSlot[kArrayMoveLengthSlot], generation2Form));
-  STEP(SetNumberOfOperands(m_pProxy, 6));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(5)));
+  STEP(SizeBoolRangeOperand(Slot(0), Slot(kArrayMoveLengthSlot), generation2Form));
+  STEP(SizeBoolRangeOperand(Slot(5), Slot(kArrayMoveLengthSlot), generation2Form));
+  STEP(SetNumberOfOperands(Proxy(), 6));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -91,15 +91,15 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool() { return ArrayMov
 // ---- moves of BOOL ranges --------------------------------------------------------------
 
 int EBin_CompileListWalker::LdMoveBoolForm(int generation2Form) {
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(SizeBoolRangeOperand(m_pSlot[0], m_pSlot[1], generation2Form));
-  STEP(SizeBoolRangeOperand(m_pSlot[2], m_pSlot[1], generation2Form));
-  STEP(generation2Form ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
-                       : SetNumberOfOperands(m_pProxy, 3));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SizeBoolRangeOperand(Slot(0), Slot(1), generation2Form));
+  STEP(SizeBoolRangeOperand(Slot(2), Slot(1), generation2Form));
+  STEP(generation2Form ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
+                       : SetNumberOfOperands(Proxy(), 3));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -113,15 +113,15 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdMoveBool() { return LdMoveBoolF
 // and the word output 1 (output 0 is the found flag, not in the code; a
 // decompiled search holds output 1 only).
 int EBin_CompileListWalker::LdSearchForm(int byteValue) {
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(2, byteValue ? 1 : 2, m_pSlot[2]));
-  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[3]));
-  STEP(GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(1, 0), 2, m_pSlot[4]));
-  STEP(byteValue ? SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[0], m_pSlot[3])
-                 : SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[3]));
-  STEP(SetNumberOfFunctionOperands(m_pProxy, 5));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(2, byteValue ? 1 : 2, Slot(2)));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(3)));
+  STEP(GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(1, 0), 2, Slot(4)));
+  STEP(byteValue ? SetByteSizeOperandOneValueOperandTwoForBytes(Slot(0), Slot(3))
+                 : SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(3)));
+  STEP(SetNumberOfFunctionOperands(Proxy(), 5));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -133,21 +133,21 @@ int EBin_CompileListWalker::CreateProxyForNormalSearch16() { return LdSearchForm
 
 int EBin_CompileListWalker::CreateProxyForDoIo() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(SetNumberOfFunctionOperands(m_pProxy, 3));
-  _OperandProxy* first = m_pSlot[0];
-  _OperandProxy* last = m_pSlot[1];
-  _OperandProxy* buffer = m_pSlot[2];
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(SetNumberOfFunctionOperands(Proxy(), 3));
+  _OperandProxy* first = Slot(0);
+  _OperandProxy* last = Slot(1);
+  _OperandProxy* buffer = Slot(2);
   // Both ends name one range: ends in two areas (%AI1 to %I1) have no size
   // the code can say, and the decompiler would read another range back.
   // Its refusals point at the last end, which the first end decides on.
   const auto refuseAtLastEnd = [this] {
-    m_iRefusedOperand = 1;
-    m_bRefusedOutput = 0;
+    m_operands.iRefusedOperand = 1;
+    m_operands.bRefusedOutput = 0;
   };
   if (first->area != last->area) {
     refuseAtLastEnd();
-    if (m_pReporter) m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoTwoAreas, nullptr);
+    if (Reporter()) Reporter()->ReportError(logic_compiler::ebin_ids::kErrDoIoTwoAreas, nullptr);
     return InternalError(kRefused);
   }
   // The number of references from the first to the last end, on 16 bits.
@@ -157,7 +157,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   // A last end before the first would give a wrapped size: refused.
   if (n < 1) {
     refuseAtLastEnd();
-    if (m_pReporter) {
+    if (Reporter()) {
       const char* letters = HVariableEntry::AreaLetters(first->area);
       const std::string area = std::string("%") + (letters ? letters : "?");
       const std::string a = area + std::to_string(first->value & 0xFFFF);
@@ -165,7 +165,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrDoIoReversed, 0, text, "ss", a.c_str(),
                       b.c_str());
-      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoReversed, text.GetString());
+      Reporter()->ReportError(logic_compiler::ebin_ids::kErrDoIoReversed, text.GetString());
     }
     return InternalError(kRefused);
   }
@@ -176,7 +176,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
     // one (%I16, %I24), and the code holds its byte.
     if (last->value % kBitsPerByte != 0) {
       refuseAtLastEnd();
-      if (m_pReporter) {
+      if (Reporter()) {
         const char* letters = HVariableEntry::AreaLetters(last->area);
         const std::string area = std::string("%") + (letters ? letters : "?");
         const std::int32_t below = last->value - last->value % kBitsPerByte;
@@ -186,13 +186,13 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
         CString text;
         SornFormatError(logic_compiler::ebin_ids::kErrDoIoEndNotLastBit, 0, text, "sss",
                         ref.c_str(), lower.c_str(), upper.c_str());
-        m_pReporter->ReportError(logic_compiler::ebin_ids::kErrDoIoEndNotLastBit, text.GetString());
+        Reporter()->ReportError(logic_compiler::ebin_ids::kErrDoIoEndNotLastBit, text.GetString());
       }
       return InternalError(kRefused);
     }
     // The last end as written must lie in its area (its byte does then).
     std::uint32_t address = 0;
-    STEP(m_pHelper->ComputeBitOffsetForPlc(last, address, 0));
+    STEP(Helper()->ComputeBitOffsetForPlc(last, address, 0));
     last->value -= kBitsPerByte - 1;
     first->size = 0;
     // The last end's byte: the header's highest reference reaches its last
@@ -204,7 +204,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   } else if (!constantBuffer) {
     buffer->size = static_cast<std::uint16_t>(2 * n);
   }
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 

@@ -30,93 +30,93 @@ constexpr int kCounterPowerFlowInput = 1;
   if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::CreateProxyForInstructionWithNoOperands() {
-  STEP(SetNumberOfOperands(m_pProxy, 0));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForBooleanContact() {
-  STEP(GetNthInputBitAddressOperandProxy(0, m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputBitAddressOperandProxy(0, Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForBooleanCoil() {
-  STEP(GetNthOutputBitAddressOperandProxy(0, m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthOutputBitAddressOperandProxy(0, Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForTransitionCoil() { return CreateProxyForBooleanCoil(); }
 
 int EBin_CompileListWalker::CreateProxyForBooleanFixedBit() {
-  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
-  _OperandProxy* slot = m_pSlot[0];
+  if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
+  _OperandProxy* slot = Slot(0);
   slot->area = MOX_S;
   slot->kind = PROXY_OP_BOOL;
   const logic_compiler::format::FixedBitForm* form =
-      logic_compiler::format::FindFixedBit(m_pProxy->id);
+      logic_compiler::format::FindFixedBit(Proxy()->id);
   if (!form) return InternalError(kIdNotHandled);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(form->emitted, m_pProxy));
+  STEP(Helper()->SetThisInstructionProxyForThisId(form->emitted, Proxy()));
   slot->value = form->offset;
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC3Control() {
-  if (!m_pProxy) return InternalError(kNoProxy);
-  const MoxInstrId id = m_pProxy->id;
+  if (!Proxy()) return InternalError(kNoProxy);
+  const MoxInstrId id = Proxy()->id;
   if (IlMode() && (id == kIdJump || id == kIdMcr || id == kIdCall)) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC2Comment() {
-  if (!m_pEncoder) return InternalError(kNotSetUp);
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(m_pEncoder->EmitShortExtensionRecord(
-      kExtensionComment, static_cast<std::uint16_t>(m_pSlot[0]->value & 0xFFFF)));
+  if (!Encoder()) return InternalError(kNotSetUp);
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(Encoder()->EmitShortExtensionRecord(
+      kExtensionComment, static_cast<std::uint16_t>(Slot(0)->value & 0xFFFF)));
   return 1;
 }
 
 // ---- timers and counters ----------------------------------------------------------
 
 int EBin_CompileListWalker::InstanceSize(WORD& size) {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
-  size = m_pProxy->definition->GetInstanceSize();
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
+  size = Proxy()->definition->GetInstanceSize();
   if (size != 0) return 1;
   // The CPU's instruction set gives this timer or counter no control block:
   // the user's choice of instruction, named.
   CString text;
   SornFormatError(logic_compiler::ebin_ids::kErrNoControlBlockSize, 0, text, "s",
-                  m_pProxy->definition->Mnemonic());
-  if (m_pReporter)
-    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoControlBlockSize, text.GetString());
+                  Proxy()->definition->Mnemonic());
+  if (Reporter())
+    Reporter()->ReportError(logic_compiler::ebin_ids::kErrNoControlBlockSize, text.GetString());
   return InternalError(kRefused);
 }
 
 int EBin_CompileListWalker::SetTimerTypeConstant(_OperandProxy*& slot) {
-  if (!slot || !m_pHelper) return InternalError(kNoSlot);
+  if (!slot || !Helper()) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
   slot->size = 2;
-  slot->value = m_pHelper->GetInstrTimerType(m_pProxy);
+  slot->value = Helper()->GetInstrTimerType(Proxy());
   return 1;
 }
 
 int EBin_CompileListWalker::LoadBitOfSlot(_OperandProxy* slot) {
-  if (!slot || !m_pHelper) return InternalError(kNoSlot);
+  if (!slot || !Helper()) return InternalError(kNoSlot);
   _OperandProxy bit{};
   _InstructionProxy load{};
   load.operands[0] = &bit;
   _InstructionProxy* p = &load;
-  STEP(m_pHelper->MoveOperandProxyInfo(slot, load.operands[0]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, p));
+  STEP(Helper()->MoveOperandProxyInfo(slot, load.operands[0]));
+  STEP(Helper()->SetThisInstructionProxyForThisId(kIdLoad, p));
   STEP(SetNumberOfOperands(p, 1));
   STEP(PassOffTheInstructionProxy(p, 0));
   return 1;
@@ -132,13 +132,13 @@ int EBin_CompileListWalker::FinishKvtc2TimerCounter(int storeEno) {
 int EBin_CompileListWalker::CreateProxyForStandardTimerCounter() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  const int preset = m_pProxy->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
+  const int preset = Proxy()->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
   STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(preset, 2, m_pSlot[1]));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[2]));
-  STEP(SetNumberOfOperands(m_pProxy, 3));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+                                          Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(preset, 2, Slot(1)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(0), Slot(2)));
+  STEP(SetNumberOfOperands(Proxy(), 3));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (IlMode() && NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
   return 1;
 }
@@ -146,13 +146,13 @@ int EBin_CompileListWalker::CreateProxyForStandardTimerCounter() {
 int EBin_CompileListWalker::CreateProxyForKvtc2LdTimer() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  const int preset = m_pProxy->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
-  STEP(SetTimerTypeConstant(m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(preset, 2, m_pSlot[1]));
+  const int preset = Proxy()->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
+  STEP(SetTimerTypeConstant(Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(preset, 2, Slot(1)));
   STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          m_pSlot[2]));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  STEP(PassOffTheInstructionProxy(m_pProxy, IlMode() ? 1 : 0));
+                                          Slot(2)));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+  STEP(PassOffTheInstructionProxy(Proxy(), IlMode() ? 1 : 0));
   return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(kStepFailed);
 }
 
@@ -162,31 +162,31 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdCounter() {
   // The code keeps the instance block and the preset, not the power-flow
   // input between them: a decompiled counter holds (block, preset).
   STEP(GetNthInputWordAddressOperandProxy(InputIndexPastLeftOut(2, kCounterPowerFlowInput), 2,
-                                          m_pSlot[0]));
+                                          Slot(0)));
   STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          m_pSlot[1]));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 1));
+                                          Slot(1)));
+  STEP(SetNumberOfOperands(Proxy(), 2));
+  STEP(PassOffTheInstructionProxy(Proxy(), 1));
   return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForILTimerCounter() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
-  const MoxInstrId ownId = m_pProxy->definition->GetInstID();
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
+  const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
+  const MoxInstrId ownId = Proxy()->definition->GetInstID();
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
                                          HintEnable()));
   STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          m_pSlot[0]));
-  STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[2]));
-  STEP(LoadBitOfSlot(m_pSlot[1]));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[2], m_pSlot[1]));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[2]));
-  STEP(SetNumberOfOperands(m_pProxy, 3));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+                                          Slot(0)));
+  STEP(GetNthInputBitAddressOperandProxy(1, Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(2)));
+  STEP(LoadBitOfSlot(Slot(1)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(2), Slot(1)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(0), Slot(2)));
+  STEP(SetNumberOfOperands(Proxy(), 3));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
   return 1;
 }
@@ -194,20 +194,20 @@ int EBin_CompileListWalker::CreateProxyForILTimerCounter() {
 int EBin_CompileListWalker::CreateProxyForKvtc2ILOnDtr() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
-  const MoxInstrId ownId = m_pProxy->definition->GetInstID();
-  STEP(SetTimerTypeConstant(m_pSlot[7]));
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
+  const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
+  const MoxInstrId ownId = Proxy()->definition->GetInstID();
+  STEP(SetTimerTypeConstant(Slot(7)));
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
                                          HintEnable()));
   STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          m_pSlot[2]));
-  STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-  STEP(LoadBitOfSlot(m_pSlot[0]));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[7], m_pSlot[0]));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 1));
+                                          Slot(2)));
+  STEP(GetNthInputBitAddressOperandProxy(1, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+  STEP(LoadBitOfSlot(Slot(0)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(7), Slot(0)));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 1));
   STEP(FinishKvtc2TimerCounter(1));
   return 1;
 }
@@ -215,19 +215,19 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILOnDtr() {
 int EBin_CompileListWalker::CreateProxyForKvtc2ILCounter() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
-  const MoxInstrId ownId = m_pProxy->definition->GetInstID();
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
+  const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
+  const MoxInstrId ownId = Proxy()->definition->GetInstID();
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
                                          HintEnable()));
   STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          m_pSlot[1]));
-  STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[2]));
-  STEP(LoadBitOfSlot(m_pSlot[0]));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[2], m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 1));
+                                          Slot(1)));
+  STEP(GetNthInputBitAddressOperandProxy(1, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(2)));
+  STEP(LoadBitOfSlot(Slot(0)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(2), Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 2));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 1));
   STEP(FinishKvtc2TimerCounter(1));
   return 1;
 }

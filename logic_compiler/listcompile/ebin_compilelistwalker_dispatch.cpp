@@ -210,13 +210,13 @@ using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
 }  // namespace
 
 int EBin_CompileListWalker::PostNotHandled(const char* form) {
-  if (m_pReporter && m_pProxy && m_pProxy->definition) {
+  if (Reporter() && Proxy() && Proxy()->definition) {
     CString text;
-    m_pProxy->definition->GetMnemonic(text);
+    Proxy()->definition->GetMnemonic(text);
     text += form;
     text += Generation2() ? " KVTC2 not handled by compiler in debug"
                           : " KVTC3 not handled by compiler in debug";
-    m_pReporter->PostMessageA(text.GetString());
+    Reporter()->PostMessageA(text.GetString());
   }
   // The instruction set pairs the instruction with a form no builder takes:
   // the user's block cannot be compiled for this CPU, said with a number.
@@ -227,7 +227,7 @@ int EBin_CompileListWalker::PostNotHandled(const char* form) {
 // order of the rule; a rule outside the table is posted as not handled.
 // Long as a table is: one row a rule, no logic between them.
 int EBin_CompileListWalker::CreateProxyForSimpleType() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(kNotSetUp);
+  if (!Proxy() || !Proxy()->definition || !Encoder()) return InternalError(kNotSetUp);
   using W = EBin_CompileListWalker;
   static constexpr logic_compiler::RuleEntry<int (W::*)()> kBuilders[] = {
       {kRuleKvtc2ArrayMove, &W::CreateProxyForNormalArrayMove},
@@ -332,7 +332,7 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
   static_assert(logic_compiler::RuleTableSorted(kBuilders), "rules in rising order, each once");
   static constexpr auto kByRule = logic_compiler::RuleIndex<256>(kBuilders);
   const auto* row =
-      logic_compiler::FindRule(kBuilders, kByRule, m_pProxy->definition->GetProxyRule());
+      logic_compiler::FindRule(kBuilders, kByRule, Proxy()->definition->GetProxyRule());
   return row ? (this->*row->build)() : PostNotHandled("  [Simple]");
 }
 
@@ -340,7 +340,7 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
 // order of the type; the timer and counter types choose theirs by rule.
 // Long as a table is: one row a type, no logic between them.
 int EBin_CompileListWalker::CreateProxyForComplexType() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(kNotSetUp);
+  if (!Proxy() || !Proxy()->definition || !Encoder()) return InternalError(kNotSetUp);
   using W = EBin_CompileListWalker;
   static constexpr logic_compiler::RuleEntry<int (W::*)()> kBuilders[] = {
       {kComplexXorBlock, &W::CreateProxyForComplexXorBlock},
@@ -438,14 +438,14 @@ int EBin_CompileListWalker::CreateProxyForComplexType() {
                 "complex types in rising order, each once");
   static constexpr auto kByType = logic_compiler::RuleIndex<256>(kBuilders);
   const auto* row =
-      logic_compiler::FindRule(kBuilders, kByType, m_pProxy->definition->GetComplexType());
+      logic_compiler::FindRule(kBuilders, kByType, Proxy()->definition->GetComplexType());
   return row ? (this->*row->build)()
              : RefuseNotCompiled("the list compiler has no builder for its form");
 }
 
 // The second dispatch of the IL timer and counter types, by proxy rule.
 int EBin_CompileListWalker::CreateProxyForIlTimerCounterByRule() {
-  const int rule = m_pProxy->definition->GetProxyRule();
+  const int rule = Proxy()->definition->GetProxyRule();
   switch (rule) {
     case kRuleKvtc2IlCounter:
       return CreateProxyForKvtc2ILCounter();

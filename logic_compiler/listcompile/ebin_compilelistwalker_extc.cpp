@@ -39,21 +39,21 @@ void RemoveQuietly(const char* path) {
 }  // namespace
 
 ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const char* /*text*/) {
-  if (!block || !m_pReporter || !m_pFill) {
+  if (!block || !m_core.pReporter || !m_core.pFill) {
     InternalError(kNotSetUp);
     return logic_compiler::WithFirstNumber(logic_compiler::Failed(kNotSetUp));
   }
-  m_pBlock = block;
-  m_pFill->pBlockDoc = block;
-  m_iDebug = SornRegGetDebugInt("DecompTextFile", 0);
-  m_bMainBlock = m_bTimedInterrupt = m_bIoInterrupt = m_bRungRecordOpen = 0;
-  m_byCheckSum = 0;
-  m_wCheckSum = 0;
-  m_bCheckSumsValid = 0;
-  m_dwRungStart = 0;
+  m_core.pBlock = block;
+  m_core.pFill->pBlockDoc = block;
+  m_core.iDebug = SornRegGetDebugInt("DecompTextFile", 0);
+  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = m_walk.bRungRecordOpen = 0;
+  m_core.byCheckSum = 0;
+  m_core.wCheckSum = 0;
+  m_core.bCheckSumsValid = 0;
+  m_walk.dwRungStart = 0;
   // A failure of this compile never removes the files of an earlier one.
-  m_pszBinaryName = nullptr;
-  m_pszNobName = nullptr;
+  m_files.pszBinaryName = nullptr;
+  m_files.pszNobName = nullptr;
 
   // The steps report as they go: a failure is refused with the first
   // numbered error among their reports.
@@ -62,9 +62,9 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const
   } catch (const CException&) {
   } catch (const std::bad_alloc&) {
   }
-  m_pReporter->ReportError(kErrorException);
+  m_core.pReporter->ReportError(kErrorException);
   DeleteLogicFile();
-  RemoveQuietly(m_pszBinaryName);
+  RemoveQuietly(m_files.pszBinaryName);
   return logic_compiler::WithFirstNumber(logic_compiler::Failed(kException));
 }
 
@@ -74,8 +74,8 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
     InternalError(why, line);
     return logic_compiler::Failed(why, line);
   };
-  if (m_iDebug) TimeStampBegin();
-  EBlockHeader* header = m_pBlock->GetHeader();
+  if (m_core.iDebug) TimeStampBegin();
+  EBlockHeader* header = m_core.pBlock->GetHeader();
   if (!header) return failed(kBlockProperty);
   auto* cprop = static_cast<ECProp*>(header->GetProperties(PROP_C));
   if (!cprop) return failed(kBlockProperty);
@@ -83,20 +83,20 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   EBYTESTREAM image{};
   cprop->GetBinary(image);
 
-  m_bMainBlock = m_pBlock->IsMainBlock();
-  if (m_dwPlcType == kPlcTypeScheduling && !m_bMainBlock) {
+  m_core.bMainBlock = m_core.pBlock->IsMainBlock();
+  if (m_core.dwPlcType == kPlcTypeScheduling && !m_core.bMainBlock) {
     auto* schedule = static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE));
     if (!schedule) return failed(kBlockProperty);
     EScheduleObject* object = schedule->GetScheduleObj();
     if (!object) return failed(kBlockProperty);
-    m_bTimedInterrupt = m_bIoInterrupt = object->IsScheduled();
-  } else if (m_dwPlcType != kPlcTypeScheduling) {
-    m_bPeriodicSubroutine = m_pBlock->ProjectHasPeriodicSubroutine();
+    m_core.bTimedInterrupt = m_core.bIoInterrupt = object->IsScheduled();
+  } else if (m_core.dwPlcType != kPlcTypeScheduling) {
+    m_core.bPeriodicSubroutine = m_core.pBlock->ProjectHasPeriodicSubroutine();
   }
 
   DeleteLogicFile();
 
-  if (!GetBlockLanguage() || m_iBlockLanguage != BLOCK_EXTERNAL_C) {
+  if (!GetBlockLanguage() || m_core.iBlockLanguage != BLOCK_EXTERNAL_C) {
     DeleteLogicFile();
     return failed(kNotExternalC);
   }
@@ -108,19 +108,19 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   // The image reader's result is reported here, once, as the walker's
   // internal errors are.
   if (!InitializeHeader() ||
-      !logic_compiler::ReportRead(m_pReporter.get(), HandleExternalBlock(&image), kUnitListWalker)
+      !logic_compiler::ReportRead(m_core.pReporter.get(), HandleExternalBlock(&image), kUnitListWalker)
            .Ok() ||
       !FinalizeHeader() || !CopyOverMemFile() || !SetInternalCheckSums()) {
     DeleteLogicFile();
     return failed(kStepFailed);
   }
   DeleteLogicFile();
-  if (m_iDebug) TimeStampEnd();
+  if (m_core.iDebug) TimeStampEnd();
   return ReadResult::Read();
 }
 
 ReadResult EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image) {
-  if (!image || !m_pLogicAccess || !m_pLogicFile || !m_pHelper)
+  if (!image || !m_files.pLogicAccess || !m_files.pLogicFile || !m_core.pHelper)
     return logic_compiler::Failed(kNotSetUp);
   // An empty image, one whose header is cut off or names no length, or one
   // shorter than its header says, is refused here.
@@ -137,18 +137,18 @@ ReadResult EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image)
     return logic_compiler::Failed(kImageHeader);
   DWORD size = DWORD{record.pageCount} * kExternalPageSize;
   if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
-  if (!m_pHelper->SetFunctionGroupsForExternalCBlock())
+  if (!m_core.pHelper->SetFunctionGroupsForExternalCBlock())
     return logic_compiler::Failed(kHelperRefused);
 
   std::array<BYTE, kCopyPiece> piece{};
   for (DWORD left = size; left > 0;) {
     const DWORD n = std::min(left, kCopyPiece);
     if (!reader.ReadNumberOfBytes(piece.data(), n)) return logic_compiler::Failed(kImageCut);
-    if (!m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), piece.data(), n))
+    if (!m_files.pLogicAccess->WriteByteBuffer(m_files.pLogicFile.get(), piece.data(), n))
       return logic_compiler::Failed(kFileFailed);
-    m_pHelper->AddThisNumberOfBytesToLogicFileSize(n);
+    m_core.pHelper->AddThisNumberOfBytesToLogicFileSize(n);
     left -= n;
   }
-  m_pHelper->SetProgramBlockType(PROGRAM_BLOCK_EXTERNAL_C);
+  m_core.pHelper->SetProgramBlockType(PROGRAM_BLOCK_EXTERNAL_C);
   return ReadResult::Read();
 }

@@ -67,14 +67,14 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _Operan
     // fraction; values below the normal range take the smallest exponent
     // and a negative fraction, which lands on the subnormal pattern.
     const double a = std::fabs(static_cast<double>(x));
-    int e = static_cast<int>(std::floor(std::log(a) / m_dLn2));
+    int e = static_cast<int>(std::floor(std::log(a) / m_functions.dLn2));
     // The logarithm may land one off at exact powers of two.
     if (std::ldexp(1.0, e) > a)
       --e;
     else if (std::ldexp(1.0, e + 1) <= a)
       ++e;
     if (e < kMinExponent) e = kMinExponent;
-    const double fraction = std::floor((a / std::ldexp(1.0, e) - 1.0) * m_dTwoTo23 + 0.5);
+    const double fraction = std::floor((a / std::ldexp(1.0, e) - 1.0) * m_functions.dTwoTo23 + 0.5);
     const auto sign = x < 0 ? 0x80000000u : 0u;
     const auto exponent = static_cast<std::int64_t>(e + kExponentBias) << 23;
     pattern = static_cast<std::uint32_t>(sign + exponent + static_cast<std::int64_t>(fraction));
@@ -85,15 +85,15 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _Operan
 }
 
 int EBin_CompileListWalker::FetchSplitDint(int input, int lo, int hi) {
-  if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) ||
-      !SplitDintOperandProxy(m_pSlot[lo], m_pSlot[hi]))
+  if (!GetNthInputWordAddressOperandProxy(input, 4, Slot(lo)) ||
+      !SplitDintOperandProxy(Slot(lo), Slot(hi)))
     return InternalError(kStepFailed);
   return 1;
 }
 
 int EBin_CompileListWalker::FetchSplitReal(int input, int lo, int hi) {
-  if (!GetNthInputWordAddressOperandProxy(input, 4, m_pSlot[lo]) ||
-      !SplitRealOperandProxy(m_pSlot[lo], m_pSlot[hi]))
+  if (!GetNthInputWordAddressOperandProxy(input, 4, Slot(lo)) ||
+      !SplitRealOperandProxy(Slot(lo), Slot(hi)))
     return InternalError(kStepFailed);
   return 1;
 }
@@ -101,21 +101,21 @@ int EBin_CompileListWalker::FetchSplitReal(int input, int lo, int hi) {
 // ---- mask compare ------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForMaskCompareForm(int outputInSlot5, int outputInSlot6) {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
   for (int k = 0; k < 5; ++k)
-    if (!GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k])) return InternalError(kStepFailed);
+    if (!GetNthInputWordAddressOperandProxy(k, 2, Slot(k))) return InternalError(kStepFailed);
   // Output 0 is not in the code: a decompiled mask compare holds outputs 1
   // and 2 only.
   if (!GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot5, 0), 2,
-                                           m_pSlot[5]) ||
+                                           Slot(5)) ||
       !GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot6, 0), 2,
-                                           m_pSlot[6]))
+                                           Slot(6)))
     return InternalError(kStepFailed);
   int ok = 1;
   for (int k = 0; k < 3 && ok; ++k)
-    if (!SizeByElements(m_pProxy->definition->GetDataType(), m_pSlot[k], m_pSlot[4], ok))
+    if (!SizeByElements(Proxy()->definition->GetDataType(), Slot(k), Slot(4), ok))
       return InternalError(kStepFailed);
-  if (!ok || !SetNumberOfFunctionOperands(m_pProxy, 7) || !PassOffTheInstructionProxy(m_pProxy, 0))
+  if (!ok || !SetNumberOfFunctionOperands(Proxy(), 7) || !PassOffTheInstructionProxy(Proxy(), 0))
     return InternalError(kStepFailed);
   return 1;
 }
@@ -135,66 +135,66 @@ int EBin_CompileListWalker::CreateProxyForKvtc2MaskCompare() {
 
 int EBin_CompileListWalker::CreateProxyForNormalBitTestSetClr() {
   if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfFunctionOperands(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
+  FILL_OR_FAIL(SetNumberOfFunctionOperands(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForNormalThreeIntegerInput() {
   if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  FILL_OR_FAIL(SetNumberOfFunctionOperands(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  FILL_OR_FAIL(SetNumberOfFunctionOperands(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForNormalInputOutputInteger() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[1]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(1)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForLdInt2Input0Output() {
   if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LdIntLength1Input0Output() {
   if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForNormalShiftLeftOrRight() {
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
   // Output 0 is not in the code: a decompiled shift holds output 1 only.
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(1, 0), 2, m_pSlot[3]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(1, 0), 2, Slot(3)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(2)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForNormalRotateWord() {
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(2)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -211,44 +211,44 @@ bool OutputTakesTheLength(const HInstructionDefinition* def) {
 }  // namespace
 
 int EBin_CompileListWalker::CreateProxyForLd1InputLength1Output() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
-  if (OutputTakesTheLength(m_pProxy->definition))
-    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
+  if (OutputTakesTheLength(Proxy()->definition))
+    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LdInteger1InputLength1Output() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
-  if (OutputTakesTheLength(m_pProxy->definition))
-    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
-  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
+  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
+  if (OutputTakesTheLength(Proxy()->definition))
+    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
+  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForLd2Input1Output() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LdInteger2Input1Output() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
+  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -259,31 +259,31 @@ int EBin_CompileListWalker::CreateProxyForNormalThreeDintInput() {
   FILL_OR_FAIL(FetchSplitDint(0, 0, 2));
   FILL_OR_FAIL(FetchSplitDint(2, 1, 3));
   FILL_OR_FAIL(FetchSplitDint(1, 4, 5));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 6));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 6));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2ThreeDintInput() {
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 4, m_pSlot[k]));
-  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 4, Slot(k)));
+  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForNormalInputOutputDint() {
   FILL_OR_FAIL(FetchSplitDint(0, 0, 1));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(2)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2InputOutputDint() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[1]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(1)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -291,9 +291,9 @@ int EBin_CompileListWalker::CreateProxyForLDDintMulDivMod() {
   // Each input's two words kept together.
   FILL_OR_FAIL(FetchSplitDint(0, 0, 1));
   FILL_OR_FAIL(FetchSplitDint(1, 2, 3));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[4]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 5));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(4)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 5));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -301,25 +301,25 @@ int EBin_CompileListWalker::CreateProxyForLD2Input1OutputDint() {
   // Both low words before both high words.
   FILL_OR_FAIL(FetchSplitDint(0, 0, 2));
   FILL_OR_FAIL(FetchSplitDint(1, 1, 3));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[4]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 5));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(4)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 5));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForLD2Input0OutputDint() {
   FILL_OR_FAIL(FetchSplitDint(0, 0, 2));
   FILL_OR_FAIL(FetchSplitDint(1, 1, 3));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LD2Input0OutputDint() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 4, Slot(1)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -328,33 +328,33 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LD2Input0OutputDint() {
 int EBin_CompileListWalker::CreateProxyForTwoInputNoOutputReal() {
   FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
   FILL_OR_FAIL(FetchSplitReal(1, 2, 3));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForOneRealInputOne16BitOutput() {
   FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForOneInputOneOutputReal() {
   FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[2]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(2)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForTwoInputOneOutputReal() {
   FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
   FILL_OR_FAIL(FetchSplitReal(1, 2, 3));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[4]));
-  FILL_OR_FAIL(SetNumberOfOperands(m_pProxy, 5));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(m_pProxy, 0));
+  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(4)));
+  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 5));
+  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 

@@ -27,8 +27,8 @@ constexpr int kMaskCompareLengthSlot = 4;
 // The IL instruction id of the current definition; 0 when it has none (or
 // there is no definition).
 int EBin_CompileListWalker::IlDirectId(MoxInstrId& ilId) {
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(kNotSetUp);
-  ilId = m_pProxy->definition->GetILInstrId();
+  if (!Proxy() || !Proxy()->definition || !Helper()) return InternalError(kNotSetUp);
+  ilId = Proxy()->definition->GetILInstrId();
   return 1;
 }
 
@@ -37,7 +37,7 @@ int EBin_CompileListWalker::IlDirectId(MoxInstrId& ilId) {
 // the function has a boolean result its reload as the boolean accumulator.
 int EBin_CompileListWalker::FinishIlDirect(int booleanResult) {
   STEP(CreateIlLdAlwaysOn());
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (booleanResult) STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
@@ -49,21 +49,21 @@ int EBin_CompileListWalker::IlMaskCompareForm(int outputInSlot5, int outputInSlo
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
   STEP(CreateIlLdAlwaysOn());
-  STEP(SetNumberOfFunctionOperands(m_pProxy, kMaskCompareOperands));
-  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(outputInSlot5, 2, m_pSlot[5]));
-  STEP(GetNthOutputWordAddressOperandProxy(outputInSlot6, 2, m_pSlot[6]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfFunctionOperands(Proxy(), kMaskCompareOperands));
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(outputInSlot5, 2, Slot(5)));
+  STEP(GetNthOutputWordAddressOperandProxy(outputInSlot6, 2, Slot(6)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
   // The element size is the IL instruction's data type.
-  STEP(m_pProxy->definition);
-  _OperandProxy*& length = m_pSlot[kMaskCompareLengthSlot];
+  STEP(Proxy()->definition);
+  _OperandProxy*& length = Slot(kMaskCompareLengthSlot);
   for (int k = 0; k < 3; ++k) {
     int ok = 0;
-    if (!SizeByElements(m_pProxy->definition->GetDataType(), m_pSlot[k], length, ok))
+    if (!SizeByElements(Proxy()->definition->GetDataType(), Slot(k), length, ok))
       return InternalError(kStepFailed);
     STEP(ok);
   }
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
@@ -82,8 +82,8 @@ int EBin_CompileListWalker::CreateProxyForIlDirectDintRange() {
   STEP(FetchSplitDint(0, 0, 2));
   STEP(FetchSplitDint(2, 1, 3));
   STEP(FetchSplitDint(1, 4, 5));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 6));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 6));
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
@@ -91,9 +91,9 @@ int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintRange() {
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 4, m_pSlot[k]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 4, Slot(k)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
@@ -101,9 +101,9 @@ int EBin_CompileListWalker::CreateProxyForIlDirectIntegerRange() {
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetNumberOfFunctionOperands(m_pProxy, 3));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetNumberOfFunctionOperands(Proxy(), 3));
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
@@ -114,8 +114,8 @@ int EBin_CompileListWalker::CreateProxyForDirectRealRelational() {
   // Each input's two words kept together.
   STEP(FetchSplitReal(0, 0, 1));
   STEP(FetchSplitReal(1, 2, 3));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 4));
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
@@ -126,8 +126,8 @@ int EBin_CompileListWalker::CreateProxyForDirectDintRelational() {
   // Both low words before both high words.
   STEP(FetchSplitDint(0, 0, 2));
   STEP(FetchSplitDint(1, 1, 3));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 4));
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
@@ -135,10 +135,10 @@ int EBin_CompileListWalker::IlDirectTwoInputs(unsigned short size) {
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
-  STEP(GetNthInputWordAddressOperandProxy(0, size, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, size, m_pSlot[1]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(GetNthInputWordAddressOperandProxy(0, size, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, size, Slot(1)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 2));
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
@@ -157,15 +157,15 @@ int EBin_CompileListWalker::CreateProxyForDirectIntegerRelational() {
 int EBin_CompileListWalker::IlDirectSearch(int byteValue) {
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(2, byteValue ? 1 : 2, m_pSlot[2]));
-  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[3]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[4]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(byteValue ? SetByteSizeOperandOneValueOperandTwoForBytes(m_pSlot[0], m_pSlot[3])
-                 : SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[3]));
-  STEP(SetNumberOfFunctionOperands(m_pProxy, 5));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(2, byteValue ? 1 : 2, Slot(2)));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(3)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(4)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(byteValue ? SetByteSizeOperandOneValueOperandTwoForBytes(Slot(0), Slot(3))
+                 : SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(3)));
+  STEP(SetNumberOfFunctionOperands(Proxy(), 5));
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
@@ -182,13 +182,13 @@ int EBin_CompileListWalker::IlDirectTwoInputsIntoAccumulator(int sizedFromLength
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2));
-  if (sizedFromLength) STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
-  STEP(zeroByte ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
-                : SetNumberOfOperands(m_pProxy, 3));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 2));
+  if (sizedFromLength) STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
+  STEP(zeroByte ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
+                : SetNumberOfOperands(Proxy(), 3));
   return FinishIlDirect(0) ? 1 : InternalError(kStepFailed);
 }
 
@@ -209,31 +209,31 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
-  if (m_sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
+  if (IntLevel() == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2));
-  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 2));
+  STEP(SetNumberOfOperands(Proxy(), 3));
   return FinishIlDirect(0) ? 1 : InternalError(kStepFailed);
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() {
-  if (m_sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
+  if (IntLevel() == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[0], 2));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[2], 2));
-  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(0), 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(2), 2));
+  STEP(SetNumberOfOperands(Proxy(), 3));
   STEP(FinishIlDirect(0));
   // The level below becomes the current one.
-  --m_sIntLevel;
+  --m_accum.sIntLevel;
   return 1;
 }
 

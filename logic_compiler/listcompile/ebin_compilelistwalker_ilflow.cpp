@@ -60,30 +60,30 @@ constexpr const char* kEndLabelName = "$__EOF__$";
 // ---- the end label ----------------------------------------------------------------
 
 int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
-  if (m_wCurrentConversionLabel != kNoLabel) {
-    label = m_wCurrentConversionLabel;
+  if (m_conversion.wCurrentConversionLabel != kNoLabel) {
+    label = m_conversion.wCurrentConversionLabel;
     return 1;
   }
   // The conversion's labels are numbered as the block's: 0 to kMaxLabel
   // (a higher one would read back as a negative number).
   const auto noneLeft = [this] {
     WORD highest = 0;
-    if (m_pReporter && HighestLabelNumberOfBlock(highest)) {
+    if (Reporter() && HighestLabelNumberOfBlock(highest)) {
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrNoConversionLabel, 0, text, "ii",
                       static_cast<int>(highest), static_cast<int>(logic_compiler::kMaxLabel));
-      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNoConversionLabel, text.GetString());
+      Reporter()->ReportError(logic_compiler::ebin_ids::kErrNoConversionLabel, text.GetString());
     }
     return InternalError(kRefused);
   };
-  if (m_wNextConversionLabel != kNoLabel) {
-    if (m_wNextConversionLabel > logic_compiler::kMaxLabel) return noneLeft();
-    label = m_wNextConversionLabel++;
-    m_wCurrentConversionLabel = label;
+  if (m_conversion.wNextConversionLabel != kNoLabel) {
+    if (m_conversion.wNextConversionLabel > logic_compiler::kMaxLabel) return noneLeft();
+    label = m_conversion.wNextConversionLabel++;
+    m_conversion.wCurrentConversionLabel = label;
     return 1;
   }
-  if (!m_pFill || !m_pFill->pControlTextIndexer) return InternalError(kNotSetUp);
-  int number = m_pFill->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
+  if (!Fill() || !Fill()->pControlTextIndexer) return InternalError(kNotSetUp);
+  int number = Fill()->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
   // The block's own labels and jumps are numbers too, which the indexer
   // need not know: the labels handed out here start above all of them, so
   // that no jump of the block lands on one.
@@ -93,13 +93,13 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
   if (number < 0) return InternalError(kNoLabelLeft);
   if (number > static_cast<int>(logic_compiler::kMaxLabel)) return noneLeft();
   label = static_cast<WORD>(number);
-  m_wNextConversionLabel = static_cast<WORD>(number + 1);
-  m_wCurrentConversionLabel = label;
+  m_conversion.wNextConversionLabel = static_cast<WORD>(number + 1);
+  m_conversion.wCurrentConversionLabel = label;
   return 1;
 }
 
 int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD label) {
-  if (!m_pHelper) return InternalError(kNotSetUp);
+  if (!Helper()) return InternalError(kNotSetUp);
   _OperandProxy constant{};
   constant.area = MOX_CONST;
   constant.kind = PROXY_OP_INT_CONST;
@@ -108,7 +108,7 @@ int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD label) {
   _InstructionProxy place{};
   place.operands[0] = &constant;
   _InstructionProxy* p = &place;
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLabel, p));
+  STEP(Helper()->SetThisInstructionProxyForThisId(kIdLabel, p));
   place.operandCount = 1;
   STEP(PassOffTheInstructionProxy(&place, 0));
   return 1;
@@ -119,14 +119,14 @@ int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD label) {
 // The working proxy switched to id, slot 0 a copy of operand (none when
 // null), its count set and handed over.
 int EBin_CompileListWalker::EmitIlStep(MoxInstrId id, const _OperandProxy* operand) {
-  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(id, m_pProxy));
+  if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
+  STEP(Helper()->SetThisInstructionProxyForThisId(id, Proxy()));
   if (operand) {
-    STEP(m_pSlot[0]);
-    *m_pSlot[0] = *operand;
+    STEP(Slot(0));
+    *Slot(0) = *operand;
   }
-  STEP(SetNumberOfOperands(m_pProxy, operand ? 1 : 0));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), operand ? 1 : 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -134,33 +134,33 @@ int EBin_CompileListWalker::EmitIlStep(MoxInstrId id, const _OperandProxy* opera
 int EBin_CompileListWalker::BooleanAccumulatorSlot(int k, _OperandProxy& slot) {
   if (!WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   slot = _OperandProxy{};
-  slot.area = m_eBoolArea;
+  slot.area = m_accum.eBoolArea;
   slot.kind = PROXY_OP_BOOL;
-  slot.value = static_cast<WORD>(m_wBoolStart + 1 + k);
+  slot.value = static_cast<WORD>(m_accum.wBoolStart + 1 + k);
   return 1;
 }
 
 // The user error of a boolean form under compile type 2; always 0.
 int EBin_CompileListWalker::RefuseUnderCompileType2(unsigned code) {
-  if (!m_pReporter) return InternalError(kNotSetUp);
-  m_pReporter->ReportError(code);
+  if (!Reporter()) return InternalError(kNotSetUp);
+  Reporter()->ReportError(code);
   return 0;
 }
 
 // ---- returns, calls and jumps -------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForIlReturn() {
-  if (!m_pEncoder || !m_pSlot[0]) return InternalError(kNotSetUp);
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlReturn, static_cast<std::uint16_t>(m_iCurrentId),
+  if (!Encoder() || !Slot(0)) return InternalError(kNotSetUp);
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlReturn, static_cast<std::uint16_t>(CurrentId()),
                                          HintEnable()));
   WORD label = 0;
   STEP(GetUniqueLabelNumber(label));
-  STEP(SetOperandProxyFor3ByteBinaryConst(m_pSlot[0], static_cast<short>(label)));
+  STEP(SetOperandProxyFor3ByteBinaryConst(Slot(0), static_cast<short>(label)));
   STEP(CreateIlLdAlwaysOn());
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdJump, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  m_bLabelBeforeEnd = 1;
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(Helper()->SetThisInstructionProxyForThisId(kIdJump, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
+  m_ilflow.bLabelBeforeEnd = 1;
   return 1;
 }
 
@@ -182,9 +182,9 @@ int EBin_CompileListWalker::ReloadResultIfNeeded() {
 }
 
 int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() {
-  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0] || !m_pSlot[1])
+  if (!Encoder() || !Helper() || !Proxy() || !Slot(0) || !Slot(1))
     return InternalError(kNotSetUp);
-  const MoxInstrId own = m_iCurrentId;
+  const MoxInstrId own = CurrentId();
   MoxInstrId load = 0;
   if (own == kIlReturnTrue)
     load = kIdLoad;
@@ -192,26 +192,26 @@ int EBin_CompileListWalker::CreateProxyForIlConditionalReturn() {
     load = kIdLoadNot;
   else
     return InternalError(kIdNotHandled);
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintConditionalReturn, static_cast<std::uint16_t>(own),
+  STEP(Encoder()->EmitHintWithWordValue(kHintConditionalReturn, static_cast<std::uint16_t>(own),
                                          HintEnable()));
   WORD label = 0;
   STEP(GetUniqueLabelNumber(label));
-  STEP(SetOperandProxyFor3ByteBinaryConst(m_pSlot[1], static_cast<short>(label)));
+  STEP(SetOperandProxyFor3ByteBinaryConst(Slot(1), static_cast<short>(label)));
   STEP(SaveResultAsCondition(load));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[1], m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdJump, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(1), Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(Helper()->SetThisInstructionProxyForThisId(kIdJump, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   STEP(ReloadResultIfNeeded());
-  m_bLabelBeforeEnd = 1;
+  m_ilflow.bLabelBeforeEnd = 1;
   return 1;
 }
 
 // The conditional call (call = 1) and jump (call = 0).
 int EBin_CompileListWalker::ConditionalCallOrJump(int call) {
-  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0] || !m_pSlot[1])
+  if (!Encoder() || !Helper() || !Proxy() || !Slot(0) || !Slot(1))
     return InternalError(kNotSetUp);
-  const MoxInstrId own = m_iCurrentId;
+  const MoxInstrId own = CurrentId();
   const MoxInstrId whenTrue = call ? kIlCallTrue : kIlJumpTrue;
   const MoxInstrId whenFalse = call ? kIlCallFalse : kIlJumpFalse;
   MoxInstrId load = 0;
@@ -221,15 +221,15 @@ int EBin_CompileListWalker::ConditionalCallOrJump(int call) {
     load = kIdLoadNot;
   else
     return InternalError(kIdNotHandled);
-  STEP(m_pEncoder->EmitHintWithWordValue(call ? kHintConditionalCall : kHintConditionalJump,
+  STEP(Encoder()->EmitHintWithWordValue(call ? kHintConditionalCall : kHintConditionalJump,
                                          static_cast<std::uint16_t>(own), HintEnable()));
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[1]));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(0), Slot(1)));
   STEP(SaveResultAsCondition(load));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(call ? kIdCall : kIdJump, m_pProxy));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[1], m_pSlot[0]));
-  STEP(call ? SetNumberOfFunctionOperands(m_pProxy, 1) : SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->SetThisInstructionProxyForThisId(call ? kIdCall : kIdJump, Proxy()));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(1), Slot(0)));
+  STEP(call ? SetNumberOfFunctionOperands(Proxy(), 1) : SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   STEP(ReloadResultIfNeeded());
   return 1;
 }
@@ -241,9 +241,9 @@ int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return ConditionalC
 // ---- boolean blocks -----------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {
-  if (m_bCompileType2) return RefuseUnderCompileType2(kErrXorUnderType2);
-  if (!m_pEncoder || !m_pSlot[0]) return InternalError(kNotSetUp);
-  const MoxInstrId own = m_iCurrentId;
+  if (CompileType2()) return RefuseUnderCompileType2(kErrXorUnderType2);
+  if (!Encoder() || !Slot(0)) return InternalError(kNotSetUp);
+  const MoxInstrId own = CurrentId();
   MoxInstrId a = 0, b = kIdLoadNot, c = 0;
   if (own == kIlXorBlock) {
     a = kIdAndNot;
@@ -254,7 +254,7 @@ int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {
   } else {
     return InternalError(kIdNotHandled);
   }
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintXorBlock, static_cast<std::uint16_t>(own),
+  STEP(Encoder()->EmitHintWithWordValue(kHintXorBlock, static_cast<std::uint16_t>(own),
                                          HintEnable()));
   _OperandProxy current{}, next{};
   _OperandProxy* p = &current;
@@ -272,9 +272,9 @@ int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {
 }
 
 int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
-  if (m_bCompileType2) return RefuseUnderCompileType2(kErrNotBlockUnderType2);
-  if (!m_pEncoder) return InternalError(kNotSetUp);
-  const MoxInstrId own = m_iCurrentId;
+  if (CompileType2()) return RefuseUnderCompileType2(kErrNotBlockUnderType2);
+  if (!Encoder()) return InternalError(kNotSetUp);
+  const MoxInstrId own = CurrentId();
   MoxInstrId combine = 0;
   if (own == kIlAndNotBlock)
     combine = kIdAndBlock;
@@ -282,7 +282,7 @@ int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
     combine = kIdOrBlock;
   else
     return InternalError(kIdNotHandled);
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintNotBlock, static_cast<std::uint16_t>(own),
+  STEP(Encoder()->EmitHintWithWordValue(kHintNotBlock, static_cast<std::uint16_t>(own),
                                          HintEnable()));
   _OperandProxy current{};
   _OperandProxy* p = &current;
@@ -295,21 +295,21 @@ int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
 }
 
 int EBin_CompileListWalker::CreateProxyForComplexXor() {
-  const MoxInstrId own = m_iCurrentId;
+  const MoxInstrId own = CurrentId();
   if (own != kIlXorBit && own != kIlXorNotBit) return InternalError(kIdNotHandled);
   STEP(WeHaveValidAccumulatorRegions());
-  if (m_bCompileType2) return RefuseUnderCompileType2(kErrXorUnderType2);
-  if (!m_pEncoder || !m_pHelper || !m_pProxy || !m_pSlot[0]) return InternalError(kNotSetUp);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(GetNthInputBitAddressOperandProxy(0, m_pSlot[0]));
-  const _OperandProxy bit = *m_pSlot[0];
-  const int k = m_sBoolLevel + 1;
-  if (m_wBoolMaxNesting < k + 1) return InternalError(kNestingTooDeep);
+  if (CompileType2()) return RefuseUnderCompileType2(kErrXorUnderType2);
+  if (!Encoder() || !Helper() || !Proxy() || !Slot(0)) return InternalError(kNotSetUp);
+  STEP(Helper()->SetThisInstructionProxyForThisId(own, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(GetNthInputBitAddressOperandProxy(0, Slot(0)));
+  const _OperandProxy bit = *Slot(0);
+  const int k = BoolLevel() + 1;
+  if (BoolMaxNesting() < k + 1) return InternalError(kNestingTooDeep);
   _OperandProxy a{}, b{};
   STEP(BooleanAccumulatorSlot(k, a));
   STEP(BooleanAccumulatorSlot(k + 1, b));
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintXorSequence, static_cast<std::uint16_t>(own), 1));
+  STEP(Encoder()->EmitHintWithWordValue(kHintXorSequence, static_cast<std::uint16_t>(own), 1));
   const MoxInstrId first = own == kIlXorBit ? kIdAndNot : kIdAnd;
   const MoxInstrId second = own == kIlXorBit ? kIdAnd : kIdAndNot;
   STEP(EmitIlStep(kIdStore, &a));
@@ -324,13 +324,13 @@ int EBin_CompileListWalker::CreateProxyForComplexXor() {
 
 int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() {
   STEP(WeHaveValidAccumulatorRegions());
-  if (m_bCompileType2) return RefuseUnderCompileType2(kErrNotUnderType2);
-  if (!m_pEncoder) return InternalError(kNotSetUp);
-  const int k = m_sBoolLevel + 1;
-  if (m_wBoolMaxNesting < k) return InternalError(kNestingTooDeep);
+  if (CompileType2()) return RefuseUnderCompileType2(kErrNotUnderType2);
+  if (!Encoder()) return InternalError(kNotSetUp);
+  const int k = BoolLevel() + 1;
+  if (BoolMaxNesting() < k) return InternalError(kNestingTooDeep);
   _OperandProxy a{};
   STEP(BooleanAccumulatorSlot(k, a));
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlNot, static_cast<std::uint16_t>(m_iCurrentId), 1));
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlNot, static_cast<std::uint16_t>(CurrentId()), 1));
   STEP(EmitIlStep(kIdStore, &a));
   STEP(EmitIlStep(kIdPop, nullptr));
   STEP(EmitIlStep(kIdLoadNot, &a));

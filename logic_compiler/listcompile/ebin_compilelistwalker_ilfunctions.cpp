@@ -42,23 +42,23 @@ using logic_compiler::ebin_ids::kRuleMoveWordLength;
 // ---- shared steps ----------------------------------------------------------------
 
 int EBin_CompileListWalker::IlFunctionIds(MoxInstrId& own, MoxInstrId& ilId) {
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper || !m_pEncoder)
+  if (!Proxy() || !Proxy()->definition || !Helper() || !Encoder())
     return InternalError(kNotSetUp);
-  own = m_pProxy->definition->GetInstID();
-  ilId = m_pProxy->definition->GetILInstrId();
+  own = Proxy()->definition->GetInstID();
+  ilId = Proxy()->definition->GetILInstrId();
   return 1;
 }
 
 int EBin_CompileListWalker::IlFunctionHint(std::uint8_t code, MoxInstrId own) {
-  STEP(m_pEncoder->EmitHintWithWordValue(code, static_cast<std::uint16_t>(own), HintEnable()));
+  STEP(Encoder()->EmitHintWithWordValue(code, static_cast<std::uint16_t>(own), HintEnable()));
   return 1;
 }
 
 // The working proxy as a load (id 7) of slot 0, handed over.
 int EBin_CompileListWalker::LoadSlotZeroThroughWorkingProxy() {
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->SetThisInstructionProxyForThisId(kIdLoad, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -67,7 +67,7 @@ int EBin_CompileListWalker::FetchControlBlock(int slot) {
   WORD instance = 0;
   STEP(InstanceSize(instance));
   STEP(GetNthInputWordAddressOperandProxy(
-      0, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[slot]));
+      0, static_cast<unsigned short>(instance & kInstanceSizeMask), Slot(slot)));
   return 1;
 }
 
@@ -80,16 +80,16 @@ int EBin_CompileListWalker::CreateProxyForIlSeqEventRecord() {
   STEP(InstanceSize(instance));
   STEP(ilId != 0);
   STEP(IlFunctionHint(kHintIlSer, own));
-  STEP(GetNthInputBitAddressOperandProxy(2, m_pSlot[1]));
-  STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[0]));
+  STEP(GetNthInputBitAddressOperandProxy(2, Slot(1)));
+  STEP(GetNthInputBitAddressOperandProxy(1, Slot(0)));
   STEP(FetchControlBlock(2));
   STEP(LoadSlotZeroThroughWorkingProxy());
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[1], m_pSlot[0]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[2], m_pSlot[0]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(1), Slot(0)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(2), Slot(0)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -100,22 +100,22 @@ int EBin_CompileListWalker::CreateProxyForIlPid() {
   STEP(InstanceSize(instance));
   STEP(ilId != 0);
   STEP(IlFunctionHint(kHintIlPid, own));
-  STEP(GetNthInputBitAddressOperandProxy(3, m_pSlot[0]));
-  STEP(GetNthInputBitAddressOperandProxy(4, m_pSlot[4]));
-  STEP(GetNthInputBitAddressOperandProxy(5, m_pSlot[5]));
+  STEP(GetNthInputBitAddressOperandProxy(3, Slot(0)));
+  STEP(GetNthInputBitAddressOperandProxy(4, Slot(4)));
+  STEP(GetNthInputBitAddressOperandProxy(5, Slot(5)));
   STEP(FetchControlBlock(2));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[6]));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[3], 2));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(6)));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(3), 2));
   STEP(LoadSlotZeroThroughWorkingProxy());
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[4], m_pSlot[0]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[5], m_pSlot[0]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[6], m_pSlot[0]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(4), Slot(0)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(5), Slot(0)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(6), Slot(0)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -130,19 +130,19 @@ int EBin_CompileListWalker::CreateProxyForIlBitSequencer() {
   STEP(GetNthInputBitAddressOperandProxy(1, p));
   p = &second;
   STEP(GetNthInputBitAddressOperandProxy(2, p));
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(3 + k, 2, m_pSlot[k]));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(3 + k, 2, Slot(k)));
   STEP(FetchControlBlock(3));
   STEP(LoadBitOfSlot(&first));
   STEP(LoadBitOfSlot(&second));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  const int sized = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_pSlot[1]->area)
-                        ? SetByteSizeOperandOneValueOperandTwoForBits(m_pSlot[1], m_pSlot[2])
-                        : SetByteSizeOperandOneValueOperandTwoForWordBit(m_pSlot[1], m_pSlot[2]);
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  const int sized = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(Slot(1)->area)
+                        ? SetByteSizeOperandOneValueOperandTwoForBits(Slot(1), Slot(2))
+                        : SetByteSizeOperandOneValueOperandTwoForWordBit(Slot(1), Slot(2));
   STEP(sized);
   // A definition without an IL instruction has no IL form to hand over.
   STEP(ilId != 0);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
   return 1;
 }
@@ -156,19 +156,19 @@ int EBin_CompileListWalker::IlShiftRegisterHead(MoxInstrId expectedIl) {
   _OperandProxy input{};
   _OperandProxy* p = &input;
   STEP(GetNthInputBitAddressOperandProxy(0, p));
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(1 + k, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(1 + k, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
   STEP(LoadBitOfSlot(&input));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[1], m_pSlot[2]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(m_pProxy->id == expectedIl);
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(1), Slot(2)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(Proxy()->id == expectedIl);
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() {
   STEP(IlShiftRegisterHead(kIdShiftRegisterWord));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -178,11 +178,11 @@ int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() {
 void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
                                                       EProxyOperandType bitKind,
                                                       EProxyOperandType wordKind) {
-  _OperandProxy*& op = m_pSlot[slot];
+  _OperandProxy*& op = Slot(slot);
   if (!op) return;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
     if (isRegister)
-      SetByteSizeOperandOneValueOperandTwo(op, m_pSlot[2]);
+      SetByteSizeOperandOneValueOperandTwo(op, Slot(2));
     else
       op->size = 1;
     op->kind = bitKind;
@@ -192,7 +192,7 @@ void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
   // length: the operand covers them all (and the header's highest
   // reference counts them); the bit shifted in and the bit shifted out
   // are one word's.
-  if (isRegister) SetByteSizeOperandOneValueOperandTwoForBits(op, m_pSlot[2]);
+  if (isRegister) SetByteSizeOperandOneValueOperandTwoForBits(op, Slot(2));
   if (wordKind != PROXY_OP_NONE) op->kind = wordKind;
 }
 
@@ -201,7 +201,7 @@ int EBin_CompileListWalker::CreateProxyForILShiftRegisterBit() {
   MarkShiftRegisterBitSlot(0, 0, PROXY_OP_FUNC_BIT_OR_WORD, PROXY_OP_NONE);
   MarkShiftRegisterBitSlot(1, 1, PROXY_OP_FUNC_BIT_OR_WORD, PROXY_OP_NONE);
   MarkShiftRegisterBitSlot(3, 0, PROXY_OP_FUNC_BIT_OR_WORD, PROXY_OP_NONE);
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -210,7 +210,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILShiftRegisterBit() {
   MarkShiftRegisterBitSlot(0, 0, PROXY_OP_BOOL, PROXY_OP_WORD_AREA_BITS);
   MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, PROXY_OP_WORD_AREA_BITS);
   MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, PROXY_OP_WORD_AREA_BITS);
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -219,18 +219,18 @@ int EBin_CompileListWalker::CreateProxyForILShift() {
   STEP(IlFunctionIds(own, ilId));
   STEP(IlFunctionHint(kHintIlShiftWord, own));
   STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(GetNthInputBitAddressOperandProxy(3, m_pSlot[3]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[4]));
-  STEP(LoadBitOfSlot(m_pSlot[3]));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[4], m_pSlot[3]));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(GetNthInputBitAddressOperandProxy(3, Slot(3)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(4)));
+  STEP(LoadBitOfSlot(Slot(3)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(4), Slot(3)));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(2)));
   // A definition without an IL instruction has no IL form to hand over.
   STEP(ilId != 0);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
@@ -240,7 +240,7 @@ int EBin_CompileListWalker::CreateProxyForILShift() {
 // The guard of these forms: the IL instruction id, and where level is set
 // an integer nesting level.
 int EBin_CompileListWalker::IlMathGuard(int needsLevel, MoxInstrId& ilId) {
-  if (needsLevel && m_sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
+  if (needsLevel && IntLevel() == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
   return 1;
@@ -249,9 +249,9 @@ int EBin_CompileListWalker::IlMathGuard(int needsLevel, MoxInstrId& ilId) {
 // The end of these forms: IL id, the always-on load, the hand-off and,
 // for a boolean result, the boolean accumulator.
 int EBin_CompileListWalker::FinishIlMath(MoxInstrId ilId, int booleanResult) {
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
   STEP(CreateIlLdAlwaysOn());
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (booleanResult) STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
@@ -259,60 +259,60 @@ int EBin_CompileListWalker::FinishIlMath(MoxInstrId ilId, int booleanResult) {
 int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(1, ilId));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[0], 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[2], 2));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(0), 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(2), 2));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   STEP(FinishIlMath(ilId, 0));
-  --m_sIntLevel;
+  --m_accum.sIntLevel;
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(1, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 2));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 2));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   return FinishIlMath(ilId, 0);
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(1, ilId));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(m_pSlot[0], 2));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
+  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(0), 2));
+  STEP(SetNumberOfOperands(Proxy(), 2));
   STEP(FinishIlMath(ilId, 1));
-  --m_sIntLevel;
+  --m_accum.sIntLevel;
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[0], 2));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 2));
+  STEP(SetNumberOfOperands(Proxy(), 2));
   return FinishIlMath(ilId, 1);
 }
 
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutInt() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 2));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
+  STEP(SetNumberOfOperands(Proxy(), 2));
   return FinishIlMath(ilId, 0);
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[1], 4));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 4));
+  STEP(SetNumberOfOperands(Proxy(), 2));
   return FinishIlMath(ilId, 0);
 }
 
@@ -320,54 +320,54 @@ int EBin_CompileListWalker::CreateProxyForOneInputAccumOutDint() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
   STEP(FetchSplitDint(0, 0, 1));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 4));
-  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 4));
+  STEP(SetNumberOfOperands(Proxy(), 3));
   return FinishIlMath(ilId, 0);
 }
 
 int EBin_CompileListWalker::CreateProxyForMathRealDirect() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[2]));
-  STEP(SplitRealOperandProxy(m_pSlot[0], m_pSlot[1]));
-  STEP(SplitRealOperandProxy(m_pSlot[2], m_pSlot[3]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[4], 4));
-  STEP(SetNumberOfOperands(m_pProxy, 5));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, Slot(2)));
+  STEP(SplitRealOperandProxy(Slot(0), Slot(1)));
+  STEP(SplitRealOperandProxy(Slot(2), Slot(3)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(4), 4));
+  STEP(SetNumberOfOperands(Proxy(), 5));
   return FinishIlMath(ilId, 0);
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2MathDintDirect() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 4));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, Slot(1)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 4));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   return FinishIlMath(ilId, 0);
 }
 
 int EBin_CompileListWalker::CreateProxyForILDintMulDivModDirect() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[2]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[4], 4));
-  STEP(SplitDintOperandProxy(m_pSlot[0], m_pSlot[1]));
-  STEP(SplitDintOperandProxy(m_pSlot[2], m_pSlot[3]));
-  STEP(SetNumberOfOperands(m_pProxy, 5));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, Slot(2)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(4), 4));
+  STEP(SplitDintOperandProxy(Slot(0), Slot(1)));
+  STEP(SplitDintOperandProxy(Slot(2), Slot(3)));
+  STEP(SetNumberOfOperands(Proxy(), 5));
   return FinishIlMath(ilId, 0);
 }
 
 int EBin_CompileListWalker::CreateProxyForMathDintDirect() {
   MoxInstrId ilId = 0;
   STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[4], 4));
-  STEP(SplitDintOperandProxy(m_pSlot[0], m_pSlot[2]));
-  STEP(SplitDintOperandProxy(m_pSlot[1], m_pSlot[3]));
-  STEP(SetNumberOfOperands(m_pProxy, 5));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, Slot(1)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(4), 4));
+  STEP(SplitDintOperandProxy(Slot(0), Slot(2)));
+  STEP(SplitDintOperandProxy(Slot(1), Slot(3)));
+  STEP(SetNumberOfOperands(Proxy(), 5));
   return FinishIlMath(ilId, 0);
 }
 
@@ -377,24 +377,24 @@ int EBin_CompileListWalker::CreateProxyForMathDintDirect() {
 // slot 3 from output 0, then the IL id.
 int EBin_CompileListWalker::IlLengthBitOpHead(int withOutput) {
   STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  if (withOutput) STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  if (withOutput) STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
   MoxInstrId ilId = 0;
   STEP(IlDirectId(ilId));
   STEP(ilId != 0);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
   return 1;
 }
 
 int EBin_CompileListWalker::IlLengthBitOp(int generation2Form, int booleanResult) {
   STEP(IlLengthBitOpHead(0));
   if (generation2Form) {
-    STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
+    STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   } else {
-    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-    STEP(SetNumberOfOperands(m_pProxy, 3));
+    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
+    STEP(SetNumberOfOperands(Proxy(), 3));
   }
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (booleanResult) STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
@@ -411,18 +411,18 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return IlLengthBitO
 
 int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
   STEP(IlLengthBitOpHead(1));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[2]));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[2]));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(2)));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 // ---- moves ------------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForComplexMove() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
-  switch (static_cast<int>(m_pProxy->definition->GetProxyRule())) {
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
+  switch (static_cast<int>(Proxy()->definition->GetProxyRule())) {
     case kRuleKvtc2IntOneInLength:
       return CreateProxyForKvtc2Move16();
     case kRuleKvtc2MoveBool:
@@ -442,60 +442,60 @@ int EBin_CompileListWalker::CreateProxyForComplexMove() {
 }
 
 int EBin_CompileListWalker::CreateProxyForMove16() {
-  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
+  if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  if ((m_pSlot[1]->value & 0xFFFF) == 1) {
+  if ((Slot(1)->value & 0xFFFF) == 1) {
     MoxInstrId oneWord = 0;
-    if (m_pProxy->id == kIdMoveWord)
+    if (Proxy()->id == kIdMoveWord)
       oneWord = kIdMoveOneWord;
-    else if (m_pProxy->id == kIdMoveInteger)
+    else if (Proxy()->id == kIdMoveInteger)
       oneWord = kIdMoveOneInteger;
     else
       return InternalError(kIdNotHandled);
-    STEP(m_pSlot[1]->area == MOX_CONST && m_pSlot[1]->kind == PROXY_OP_INT_CONST);
-    STEP(SetNumberOfOperands(m_pProxy, 2));
-    STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[2], m_pSlot[1]));
-    STEP(m_pHelper->SetThisInstructionProxyForThisId(oneWord, m_pProxy));
-    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    STEP(Slot(1)->area == MOX_CONST && Slot(1)->kind == PROXY_OP_INT_CONST);
+    STEP(SetNumberOfOperands(Proxy(), 2));
+    STEP(Helper()->MoveOperandProxyInfo(Slot(2), Slot(1)));
+    STEP(Helper()->SetThisInstructionProxyForThisId(oneWord, Proxy()));
+    STEP(PassOffTheInstructionProxy(Proxy(), 0));
     return 1;
   }
-  STEP(SetNumberOfOperands(m_pProxy, 3));
-  STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[1]));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), 3));
+  STEP(SetOperandProxyFor2ByteBinaryConst(Slot(1)));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2Move16() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[2]));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[1]));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 // The REAL (real = 1) and double-word moves.
 int EBin_CompileListWalker::Move32Form(int real) {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[2]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[3]));
-  STEP(real ? SplitRealOperandProxy(m_pSlot[0], m_pSlot[1])
-            : SplitDintOperandProxy(m_pSlot[0], m_pSlot[1]));
-  STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[2]));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(2)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 4, Slot(3)));
+  STEP(real ? SplitRealOperandProxy(Slot(0), Slot(1))
+            : SplitDintOperandProxy(Slot(0), Slot(1)));
+  STEP(SetOperandProxyFor2ByteBinaryConst(Slot(2)));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(Slot(0), Slot(2)));
   // The destination takes the L elements too (its highest reference).
-  STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[3], m_pSlot[2]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(Slot(3), Slot(2)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 

@@ -107,23 +107,23 @@ int EBin_CompileListWalker::FetchMotionItem(const EBinMotionItem& it, int slot, 
   if (slot < 0 || slot + 1 >= kMaxProxyOperands) return InternalError(kNoSlot);
   switch (it.fetch) {
     case Fetch::kByte:
-      STEP(GetNthInputByteAddressOperandProxy(it.n, m_pSlot[slot]));
+      STEP(GetNthInputByteAddressOperandProxy(it.n, Slot(slot)));
       return 1;
     case Fetch::kBit:
-      STEP(it.output ? GetNthOutputBitAddressOperandProxy(it.n, m_pSlot[slot])
-                     : GetNthInputBitAddressOperandProxy(it.n, m_pSlot[slot]));
+      STEP(it.output ? GetNthOutputBitAddressOperandProxy(it.n, Slot(slot))
+                     : GetNthInputBitAddressOperandProxy(it.n, Slot(slot)));
       return 1;
     case Fetch::kWord:
-      STEP(it.output ? GetNthOutputWordAddressOperandProxy(it.n, it.size, m_pSlot[slot])
-                     : GetNthInputWordAddressOperandProxy(it.n, it.size, m_pSlot[slot]));
+      STEP(it.output ? GetNthOutputWordAddressOperandProxy(it.n, it.size, Slot(slot))
+                     : GetNthInputWordAddressOperandProxy(it.n, it.size, Slot(slot)));
       return 1;
     case Fetch::kDint:
-      STEP(GetNthInputWordAddressOperandProxy(it.n, 4, m_pSlot[slot]));
-      STEP(SplitDintOperandProxy(m_pSlot[slot], m_pSlot[slot + 1]));
+      STEP(GetNthInputWordAddressOperandProxy(it.n, 4, Slot(slot)));
+      STEP(SplitDintOperandProxy(Slot(slot), Slot(slot + 1)));
       return 1;
     case Fetch::kBlock:
       STEP(GetNthInputWordAddressOperandProxy(
-          it.n, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[slot]));
+          it.n, static_cast<unsigned short>(instance & kInstanceSizeMask), Slot(slot)));
       return 1;
   }
   return InternalError(kIdNotHandled);
@@ -132,50 +132,50 @@ int EBin_CompileListWalker::FetchMotionItem(const EBinMotionItem& it, int slot, 
 int EBin_CompileListWalker::CreateProxyForMotionLadder(const EBinMotionLayout& l) {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  STEP(SetNumberOfOperands(m_pProxy, static_cast<unsigned char>(l.count)));
+  STEP(SetNumberOfOperands(Proxy(), static_cast<unsigned char>(l.count)));
   for (int i = 0; i < l.items; ++i) STEP(FetchMotionItem(l.item[i], l.item[i].slot, instance));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForMotionIl(const EBinMotionLayout& l) {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder || !m_pHelper)
+  if (!Proxy() || !Proxy()->definition || !Encoder() || !Helper())
     return InternalError(kNotSetUp);
-  const MoxInstrId ownId = m_pProxy->definition->GetInstID();
-  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
-  const WORD instance = m_pProxy->definition->GetInstanceSize();
+  const MoxInstrId ownId = Proxy()->definition->GetInstID();
+  const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
+  const WORD instance = Proxy()->definition->GetInstanceSize();
   STEP(instance != 0);
   STEP(ilId != 0);
   // The holding slot parks slot 0's operand while slot 0 carries a load.
   const int holding = l.count;
   STEP(holding < kMaxProxyOperands);
-  STEP(m_pEncoder->EmitHintWithWordValue(l.hint, static_cast<std::uint16_t>(ownId), HintEnable()));
-  STEP(GetNthInputBitAddressOperandProxy(l.enables[0], m_pSlot[0]));
+  STEP(Encoder()->EmitHintWithWordValue(l.hint, static_cast<std::uint16_t>(ownId), HintEnable()));
+  STEP(GetNthInputBitAddressOperandProxy(l.enables[0], Slot(0)));
   const int twoEnables = l.enables[1] >= 0;
   if (twoEnables) {
     // Both loads go out before any other operand is fetched.
-    STEP(SetNumberOfOperands(m_pProxy, 1));
-    STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
-    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-    STEP(GetNthInputBitAddressOperandProxy(l.enables[1], m_pSlot[0]));
-    STEP(SetNumberOfOperands(m_pProxy, 1));
-    STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
-    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    STEP(SetNumberOfOperands(Proxy(), 1));
+    STEP(Helper()->SetThisInstructionProxyForThisId(kIdLoad, Proxy()));
+    STEP(PassOffTheInstructionProxy(Proxy(), 0));
+    STEP(GetNthInputBitAddressOperandProxy(l.enables[1], Slot(0)));
+    STEP(SetNumberOfOperands(Proxy(), 1));
+    STEP(Helper()->SetThisInstructionProxyForThisId(kIdLoad, Proxy()));
+    STEP(PassOffTheInstructionProxy(Proxy(), 0));
   }
   for (int i = 0; i < l.items; ++i) {
     const int slot = l.item[i].slot == 0 ? holding : l.item[i].slot;
     STEP(FetchMotionItem(l.item[i], slot, instance));
   }
   if (!twoEnables) {
-    STEP(SetNumberOfOperands(m_pProxy, 1));
-    STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
-    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    STEP(SetNumberOfOperands(Proxy(), 1));
+    STEP(Helper()->SetThisInstructionProxyForThisId(kIdLoad, Proxy()));
+    STEP(PassOffTheInstructionProxy(Proxy(), 0));
   }
-  STEP(SetNumberOfOperands(m_pProxy, static_cast<unsigned char>(l.count)));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[holding], m_pSlot[0]));
-  MoveWrittenSize(m_pSlot[holding], m_pSlot[0]);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), static_cast<unsigned char>(l.count)));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(holding), Slot(0)));
+  MoveWrittenSize(Slot(holding), Slot(0));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 

@@ -31,16 +31,16 @@ constexpr std::uint32_t kKeptWideConstantSize = 65535;
 // ---- the operand contract --------------------------------------------------------
 
 int EBin_CompileListWalker::ApplyOperandContract() {
-  m_pCheckedInstruction = nullptr;
-  if (!m_pCurrentInstruction || !m_pCurrentDefinition || !m_pFill)
+  m_operands.pCheckedInstruction = nullptr;
+  if (!CurrentInstruction() || !CurrentDefinition() || !Fill())
     return InternalError(kNoInstruction);
-  EInstruction* instruction = m_pCurrentInstruction;
-  tagProxyFillPtrs* fill = m_pFill;
+  EInstruction* instruction = CurrentInstruction();
+  tagProxyFillPtrs* fill = Fill();
   const auto inputs = static_cast<std::size_t>(instruction->GetInputOperandCount());
   const auto outputs = static_cast<std::size_t>(instruction->GetOutputOperandCount());
   constexpr auto kKept = static_cast<std::size_t>(kMaxProxyOperands);
   const bool keep = inputs <= kKept && outputs <= kKept;
-  auto& kept = m_aCheckedOperands;
+  auto& kept = m_operands.aCheckedOperands;
   const auto fetch = [instruction, fill, keep, &kept](bool output, int k, _OperandProxy& op) {
     _OperandProxy* p = &op;
     if ((output ? instruction->FillinNthOutputOperandProxy(k, fill, p)
@@ -50,7 +50,7 @@ int EBin_CompileListWalker::ApplyOperandContract() {
     return true;
   };
   const logic_compiler::InstructionSlots& slots =
-      m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3);
+      m_operands.slots.Of(*CurrentDefinition(), Generation2() ? 2 : 3);
   logic_compiler::ContractRefusal refusal;
   if (logic_compiler::CheckInstructionOperands(slots, inputs, outputs, fetch, refusal)) {
     // Every operand was fetched for the check: kept as the builders take it.
@@ -66,71 +66,71 @@ int EBin_CompileListWalker::ApplyOperandContract() {
             logic_compiler::FitOperand(*contract, op);
         }
       }
-      m_pCheckedInstruction = instruction;
-      m_pCheckedDefinition = m_pCurrentDefinition;
+      m_operands.pCheckedInstruction = instruction;
+      m_operands.pCheckedDefinition = CurrentDefinition();
     }
     return 1;
   }
   if (refusal.number == 0) return InternalError(kContractWithoutNumber);
   // The host hears which operand the refusal concerns when the line comes.
-  m_iRefusedOperand = refusal.k;
-  m_bRefusedOutput = refusal.output ? 1 : 0;
-  if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
+  m_operands.iRefusedOperand = refusal.k;
+  m_operands.bRefusedOutput = refusal.output ? 1 : 0;
+  if (Reporter()) Reporter()->ReportError(refusal.number, refusal.text.c_str());
   return InternalError(kRefused);
 }
 
 int EBin_CompileListWalker::RefuseNotCompiled(const char* why) {
-  if (m_pReporter && m_pProxy && m_pProxy->definition) {
+  if (Reporter() && Proxy() && Proxy()->definition) {
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
-                    m_pProxy->definition->Mnemonic(), why);
-    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+                    Proxy()->definition->Mnemonic(), why);
+    Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
   }
   return InternalError(kRefused);
 }
 
 void EBin_CompileListWalker::FitFetchedOperand(bool output, int n, _OperandProxy* slot) {
-  if (!slot || !m_pCurrentDefinition || !m_pCurrentInstruction) return;
+  if (!slot || !CurrentDefinition() || !CurrentInstruction()) return;
   const logic_compiler::OperandSlot* contract = logic_compiler::SlotOf(
-      m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3),
-      static_cast<std::size_t>(m_pCurrentInstruction->GetInputOperandCount()),
-      static_cast<std::size_t>(m_pCurrentInstruction->GetOutputOperandCount()), output, n);
+      m_operands.slots.Of(*CurrentDefinition(), Generation2() ? 2 : 3),
+      static_cast<std::size_t>(CurrentInstruction()->GetInputOperandCount()),
+      static_cast<std::size_t>(CurrentInstruction()->GetOutputOperandCount()), output, n);
   if (contract) logic_compiler::FitOperand(*contract, *slot);
 }
 
 bool EBin_CompileListWalker::FetchOperand(bool output, int n, _OperandProxy* slot) {
-  if (!slot || !m_pCurrentInstruction) return false;
-  if (m_pCheckedInstruction == m_pCurrentInstruction &&
-      m_pCheckedDefinition == m_pCurrentDefinition && n >= 0 &&
-      n < (output ? m_pCurrentInstruction->GetOutputOperandCount()
-                  : m_pCurrentInstruction->GetInputOperandCount())) {
-    *slot = m_aCheckedOperands[output ? 1 : 0][n];
+  if (!slot || !CurrentInstruction()) return false;
+  if (m_operands.pCheckedInstruction == CurrentInstruction() &&
+      m_operands.pCheckedDefinition == CurrentDefinition() && n >= 0 &&
+      n < (output ? CurrentInstruction()->GetOutputOperandCount()
+                  : CurrentInstruction()->GetInputOperandCount())) {
+    *slot = m_operands.aCheckedOperands[output ? 1 : 0][n];
   } else {
-    if ((output ? m_pCurrentInstruction->FillinNthOutputOperandProxy(n, m_pFill, slot)
-                : m_pCurrentInstruction->FillinNthInputOperandProxy(n, m_pFill, slot)) == 0)
+    if ((output ? CurrentInstruction()->FillinNthOutputOperandProxy(n, Fill(), slot)
+                : CurrentInstruction()->FillinNthInputOperandProxy(n, Fill(), slot)) == 0)
       return false;
     FitFetchedOperand(output, n, slot);
   }
-  if (n >= 0 && n < 32) m_aFetched[output ? 1 : 0] |= 1u << n;
+  if (n >= 0 && n < 32) m_operands.aFetched[output ? 1 : 0] |= 1u << n;
   return true;
 }
 
 int EBin_CompileListWalker::RefuseUnreadOperands() {
-  EInstruction* instruction = m_pCurrentInstruction;
-  if (!instruction || !m_pCurrentDefinition || !m_pFill) return InternalError(kNoInstruction);
+  EInstruction* instruction = CurrentInstruction();
+  if (!instruction || !CurrentDefinition() || !Fill()) return InternalError(kNoInstruction);
   const auto inputs = static_cast<std::size_t>(instruction->GetInputOperandCount());
   const auto outputs = static_cast<std::size_t>(instruction->GetOutputOperandCount());
   const logic_compiler::InstructionSlots& slots =
-      m_slots.Of(*m_pCurrentDefinition, Generation2() ? 2 : 3);
+      m_operands.slots.Of(*CurrentDefinition(), Generation2() ? 2 : 3);
   for (int side = 0; side < 2; ++side) {
     const std::size_t held = side ? outputs : inputs;
     for (std::size_t k = 0; k < held; ++k) {
-      if (k < 32 && (m_aFetched[side] >> k) & 1u) continue;
+      if (k < 32 && (m_operands.aFetched[side] >> k) & 1u) continue;
       _OperandProxy op{};
       _OperandProxy* p = &op;
       const int n = static_cast<int>(k);
-      if ((side ? instruction->FillinNthOutputOperandProxy(n, m_pFill, p)
-                : instruction->FillinNthInputOperandProxy(n, m_pFill, p)) == 0)
+      if ((side ? instruction->FillinNthOutputOperandProxy(n, Fill(), p)
+                : instruction->FillinNthInputOperandProxy(n, Fill(), p)) == 0)
         return InternalError(kOperandNotFilled);
       // A power-flow place or a left-out operand holds no operand.
       if (op.area == MOX_WIRE || op.area == MOX_NONE) continue;
@@ -138,10 +138,10 @@ int EBin_CompileListWalker::RefuseUnreadOperands() {
           logic_compiler::SlotOf(slots, inputs, outputs, side == 1, n);
       if (!contract) return InternalError(kNoContractSlot);
       logic_compiler::ContractRefusal refusal;
-      logic_compiler::RefuseUnencoded(*m_pCurrentDefinition, *contract, op, refusal);
-      m_iRefusedOperand = n;
-      m_bRefusedOutput = side;
-      if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
+      logic_compiler::RefuseUnencoded(*CurrentDefinition(), *contract, op, refusal);
+      m_operands.iRefusedOperand = n;
+      m_operands.bRefusedOutput = side;
+      if (Reporter()) Reporter()->ReportError(refusal.number, refusal.text.c_str());
       return InternalError(kRefused);
     }
   }
@@ -151,8 +151,8 @@ int EBin_CompileListWalker::RefuseUnreadOperands() {
 // ---- fetchers -------------------------------------------------------------------------
 
 int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
-      !m_pFill->pBlockDoc || !m_pCurrentInstruction)
+  if (!slot || !Fill() || !Fill()->pVarDecDoc || !Fill()->pInstructionSet ||
+      !Fill()->pBlockDoc || !CurrentInstruction())
     return InternalError(kNoSlot);
   if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
@@ -160,8 +160,8 @@ int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot)
 }
 
 int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
-      !m_pCurrentInstruction)
+  if (!slot || !Fill() || !Fill()->pVarDecDoc || !Fill()->pInstructionSet ||
+      !CurrentInstruction())
     return InternalError(kNoSlot);
   if (!FetchOperand(true, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, true, n);
@@ -177,15 +177,15 @@ int IndexPastLeftOut(int n, int leftOut, int declared, int held) {
 }  // namespace
 
 int EBin_CompileListWalker::InputIndexPastLeftOut(int n, int leftOut) const {
-  if (!m_pCurrentInstruction || !m_pProxy || !m_pProxy->definition) return n;
-  return IndexPastLeftOut(n, leftOut, m_pProxy->definition->GetInputOperandCount(),
-                          m_pCurrentInstruction->GetInputOperandCount());
+  if (!CurrentInstruction() || !Proxy() || !Proxy()->definition) return n;
+  return IndexPastLeftOut(n, leftOut, Proxy()->definition->GetInputOperandCount(),
+                          CurrentInstruction()->GetInputOperandCount());
 }
 
 int EBin_CompileListWalker::OutputIndexPastLeftOut(int n, int leftOut) const {
-  if (!m_pCurrentInstruction || !m_pProxy || !m_pProxy->definition) return n;
-  return IndexPastLeftOut(n, leftOut, m_pProxy->definition->GetOutputOperandCount(),
-                          m_pCurrentInstruction->GetOutputOperandCount());
+  if (!CurrentInstruction() || !Proxy() || !Proxy()->definition) return n;
+  return IndexPastLeftOut(n, leftOut, Proxy()->definition->GetOutputOperandCount(),
+                          CurrentInstruction()->GetOutputOperandCount());
 }
 
 int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size,
@@ -202,14 +202,14 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
     const std::int32_t v = slot->value;
     if (v < INT16_MIN || v > INT16_MAX) {
       // The report names the operand as written.
-      m_iRefusedOperand = n;
-      m_bRefusedOutput = 0;
+      m_operands.iRefusedOperand = n;
+      m_operands.bRefusedOutput = 0;
       const std::string constant = "DINT#" + std::to_string(v);
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrConstantTooWide, 0, text, "ss",
                       constant.c_str(), "-32768 to 32767");
-      if (m_pReporter)
-        m_pReporter->ReportError(logic_compiler::ebin_ids::kErrConstantTooWide, text.GetString());
+      if (Reporter())
+        Reporter()->ReportError(logic_compiler::ebin_ids::kErrConstantTooWide, text.GetString());
       return InternalError(kRefused);
     }
     slot->kind = PROXY_OP_WORD;
@@ -237,7 +237,7 @@ int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _Opera
 }
 
 int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(kNoSlot);
+  if (!slot || !Fill() || !CurrentInstruction()) return InternalError(kNoSlot);
   if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
   slot->kind = PROXY_OP_BYTE;
@@ -246,7 +246,7 @@ int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandPr
 }
 
 int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pCurrentInstruction) return InternalError(kNoSlot);
+  if (!slot || !Fill() || !CurrentInstruction()) return InternalError(kNoSlot);
   if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
   if (slot->kind != PROXY_OP_INT_CONST) {
@@ -257,8 +257,8 @@ int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandPro
 }
 
 int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
-  if (!slot || !m_pFill || !m_pFill->pVarDecDoc || !m_pFill->pInstructionSet ||
-      !m_pCurrentInstruction)
+  if (!slot || !Fill() || !Fill()->pVarDecDoc || !Fill()->pInstructionSet ||
+      !CurrentInstruction())
     return InternalError(kNoSlot);
   if (!FetchOperand(true, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, true, n);
@@ -301,26 +301,26 @@ void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot, bool out
   // which a byte, bit or range place takes as its start.
   if (bitArea && slot->kind == PROXY_OP_WORD && slot->size == 2) sized = false;
   int at = 0;
-  while (at < m_iWrittenSizes && m_aWrittenSizes[static_cast<std::size_t>(at)].slot != slot) ++at;
-  if (at == m_iWrittenSizes) {
-    if (m_iWrittenSizes == static_cast<int>(m_aWrittenSizes.size())) return;
-    ++m_iWrittenSizes;
+  while (at < m_operands.iWrittenSizes && m_operands.aWrittenSizes[static_cast<std::size_t>(at)].slot != slot) ++at;
+  if (at == m_operands.iWrittenSizes) {
+    if (m_operands.iWrittenSizes == static_cast<int>(m_operands.aWrittenSizes.size())) return;
+    ++m_operands.iWrittenSizes;
   }
-  m_aWrittenSizes[static_cast<std::size_t>(at)] = {
+  m_operands.aWrittenSizes[static_cast<std::size_t>(at)] = {
       slot, slot->area, slot->value, SizeInBits(*slot), slot->size, slot->kind == PROXY_OP_BOOL,
       false, output, n, sized};
 }
 
 void EBin_CompileListWalker::MoveWrittenSize(const _OperandProxy* from, const _OperandProxy* to) {
-  for (int k = 0; k < m_iWrittenSizes; ++k)
-    if (m_aWrittenSizes[static_cast<std::size_t>(k)].slot == from)
-      m_aWrittenSizes[static_cast<std::size_t>(k)].slot = to;
+  for (int k = 0; k < m_operands.iWrittenSizes; ++k)
+    if (m_operands.aWrittenSizes[static_cast<std::size_t>(k)].slot == from)
+      m_operands.aWrittenSizes[static_cast<std::size_t>(k)].slot = to;
 }
 
 void EBin_CompileListWalker::NoteSplitOperand(const _OperandProxy* slot) {
-  for (int k = 0; k < m_iWrittenSizes; ++k)
-    if (m_aWrittenSizes[static_cast<std::size_t>(k)].slot == slot)
-      m_aWrittenSizes[static_cast<std::size_t>(k)].split = true;
+  for (int k = 0; k < m_operands.iWrittenSizes; ++k)
+    if (m_operands.aWrittenSizes[static_cast<std::size_t>(k)].slot == slot)
+      m_operands.aWrittenSizes[static_cast<std::size_t>(k)].split = true;
 }
 
 const _OperandProxy* EBin_CompileListWalker::StillFetched(const _InstructionProxy* proxy,
@@ -341,8 +341,8 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
   // Also where a length operand sizes the code's operands: a size written
   // there is the one the length gives, or the text means another range.
   if (!proxy) return 1;
-  for (int k = 0; k < m_iWrittenSizes; ++k) {
-    const WrittenSize& w = m_aWrittenSizes[static_cast<std::size_t>(k)];
+  for (int k = 0; k < m_operands.iWrittenSizes; ++k) {
+    const WrittenSize& w = m_operands.aWrittenSizes[static_cast<std::size_t>(k)];
     const _OperandProxy* op = w.sized ? StillFetched(proxy, w) : nullptr;
     if (!op) continue;
     // The first word of a split DINT or REAL stands for both words.
@@ -360,10 +360,10 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
                     static_cast<int>(written), Unit(written, inBits), static_cast<int>(addressed),
                     Unit(addressed, inBits));
     // The report names the operand as written.
-    m_iRefusedOperand = w.n;
-    m_bRefusedOutput = w.output ? 1 : 0;
-    if (m_pReporter)
-      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrSizeNotAsWritten, text.GetString());
+    m_operands.iRefusedOperand = w.n;
+    m_operands.bRefusedOutput = w.output ? 1 : 0;
+    if (Reporter())
+      Reporter()->ReportError(logic_compiler::ebin_ids::kErrSizeNotAsWritten, text.GetString());
     return InternalError(kRefused);
   }
   return 1;
@@ -371,8 +371,8 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
 
 int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) {
   if (!proxy) return 1;
-  for (int k = 0; k < m_iWrittenSizes; ++k) {
-    const WrittenSize& w = m_aWrittenSizes[static_cast<std::size_t>(k)];
+  for (int k = 0; k < m_operands.iWrittenSizes; ++k) {
+    const WrittenSize& w = m_operands.aWrittenSizes[static_cast<std::size_t>(k)];
     const _OperandProxy* op = StillFetched(proxy, w);
     if (!op) continue;
     // The units the code addresses from the operand on, as the header's
@@ -391,9 +391,9 @@ int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) 
       continue;
     logic_compiler::ContractRefusal refusal;
     logic_compiler::RefuseBeyondCodeReferences(*op, first, last, refusal);
-    m_iRefusedOperand = w.n;
-    m_bRefusedOutput = w.output ? 1 : 0;
-    if (m_pReporter) m_pReporter->ReportError(refusal.number, refusal.text.c_str());
+    m_operands.iRefusedOperand = w.n;
+    m_operands.bRefusedOutput = w.output ? 1 : 0;
+    if (Reporter()) Reporter()->ReportError(refusal.number, refusal.text.c_str());
     return InternalError(kRefused);
   }
   return 1;
@@ -439,13 +439,13 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two
     const std::string ref = std::string("%") + (letters ? letters : "?") +
                             std::to_string(static_cast<std::int16_t>(two->value & 0xFFFF));
     const char* mnemonic =
-        m_pProxy && m_pProxy->definition ? m_pProxy->definition->Mnemonic() : "this instruction";
+        Proxy() && Proxy()->definition ? Proxy()->definition->Mnemonic() : "this instruction";
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrLengthNotConstant, 0, text, "ss", ref.c_str(),
                     mnemonic);
     LocateRefusedOperand(*two);
-    if (m_pReporter)
-      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrLengthNotConstant, text.GetString());
+    if (Reporter())
+      Reporter()->ReportError(logic_compiler::ebin_ids::kErrLengthNotConstant, text.GetString());
     return InternalError(kRefused);
   }
   v = static_cast<std::uint16_t>(two->value & 0xFFFF);
@@ -599,19 +599,19 @@ int EBin_CompileListWalker::SetOperandProxyForDWORDConst(_OperandProxy*& slot) {
 void EBin_CompileListWalker::RefuseMissingDefinition(MoxInstrId id) {
   // Only for the instruction of the item the walk stands at (the host
   // names that item's place), and not for a lookup of its own id.
-  if (!m_pReporter || !m_pCurrentInstruction || CurrentItem() != m_pCurrentInstruction ||
-      !m_pFill || !m_pFill->pInstructionSet)
+  if (!Reporter() || !CurrentInstruction() || CurrentItem() != CurrentInstruction() ||
+      !Fill() || !Fill()->pInstructionSet)
     return;
-  const MoxInstrId own = m_pCurrentInstruction->GetInstructionIndex();
+  const MoxInstrId own = CurrentInstruction()->GetInstructionIndex();
   HInstructionDefinition* def = nullptr;
-  if (own == id || !m_pFill->pInstructionSet->QueryByID(own, def) || !def) return;
+  if (own == id || !Fill()->pInstructionSet->QueryByID(own, def) || !def) return;
   const std::string why =
-      std::string(m_bCompileType3 ? "converted to IL, it takes" : "its code for this CPU takes") +
+      std::string(CompileType3() ? "converted to IL, it takes" : "its code for this CPU takes") +
       " an instruction (id " + std::to_string(id) + ") that this CPU's instruction set lacks";
   CString text;
   SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss", def->Mnemonic(),
                   why.c_str());
-  m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+  Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
 }
 
 namespace {
@@ -631,9 +631,9 @@ std::int64_t UnitsCovered(const _OperandProxy& op) {
 void EBin_CompileListWalker::LocateRefusedOperand(const _OperandProxy& refused) {
   // The host names the place of the item the walk stands at: only its own
   // operands are looked at.
-  EInstruction* instruction = m_pCurrentInstruction;
-  if (!instruction || CurrentItem() != instruction || !m_pFill) return;
-  const bool kept = m_pCheckedInstruction == instruction;
+  EInstruction* instruction = CurrentInstruction();
+  if (!instruction || CurrentItem() != instruction || !Fill()) return;
+  const bool kept = m_operands.pCheckedInstruction == instruction;
   const std::int64_t reference = static_cast<std::int16_t>(refused.value & 0xFFFF);
   int found = -1;
   bool foundOutput = false;
@@ -644,11 +644,11 @@ void EBin_CompileListWalker::LocateRefusedOperand(const _OperandProxy& refused) 
     for (int k = 0; k < held; ++k) {
       _OperandProxy op{};
       if (kept && k < kMaxProxyOperands) {
-        op = m_aCheckedOperands[side][k];
+        op = m_operands.aCheckedOperands[side][k];
       } else {
         _OperandProxy* p = &op;
-        if ((output ? instruction->FillinNthOutputOperandProxy(k, m_pFill, p)
-                    : instruction->FillinNthInputOperandProxy(k, m_pFill, p)) == 0)
+        if ((output ? instruction->FillinNthOutputOperandProxy(k, Fill(), p)
+                    : instruction->FillinNthInputOperandProxy(k, Fill(), p)) == 0)
           continue;
       }
       if (op.area != refused.area) continue;
@@ -662,44 +662,44 @@ void EBin_CompileListWalker::LocateRefusedOperand(const _OperandProxy& refused) 
         found = k;
         foundOutput = output;
         if (exact) {
-          m_iRefusedOperand = found;
-          m_bRefusedOutput = foundOutput ? 1 : 0;
+          m_operands.iRefusedOperand = found;
+          m_operands.bRefusedOutput = foundOutput ? 1 : 0;
           return;
         }
       }
     }
   }
   if (found < 0) return;
-  m_iRefusedOperand = found;
-  m_bRefusedOutput = foundOutput ? 1 : 0;
+  m_operands.iRefusedOperand = found;
+  m_operands.bRefusedOutput = foundOutput ? 1 : 0;
 }
 
 // The set's empty instruction (id 0) has no code to convert: refused by
 // its number at its place, as the whole compile refuses it.
 int EBin_CompileListWalker::HasCodeToConvert(const HInstructionDefinition& def) {
   if (def.GetInstID() != 0) return 1;
-  if (m_pReporter) {
+  if (Reporter()) {
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss", def.Mnemonic(),
                     "it has no code of its own in this CPU's instruction set");
-    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+    Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
   }
   return 0;
 }
 
 int EBin_CompileListWalker::RefuseIntegerNesting(logic_compiler::Fault why, int line) {
-  if (m_pReporter && m_pCurrentDefinition) {
+  if (Reporter() && CurrentDefinition()) {
     const char* why =
-        m_sIntLevel < 0 ? "it works on the integer accumulator, and no integer is loaded before it"
-        : m_bCompileType2
+        IntLevel() < 0 ? "it works on the integer accumulator, and no integer is loaded before it"
+        : CompileType2()
             ? "it takes the integer accumulator of an enclosing nesting, and compile type 2 "
               "leaves out the nesting hints that open one"
             : "it takes the integer accumulator of an enclosing nesting, and none is open "
               "('hint 0 6' to 'hint 0 15' before its inner load opens one)";
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
-                    m_pCurrentDefinition->Mnemonic(), why);
-    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+                    CurrentDefinition()->Mnemonic(), why);
+    Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
   }
   return InternalError(why, line);
 }

@@ -34,69 +34,69 @@ constexpr unsigned short kBlockOf32Bit = 4 * kBlockMoveElements;
   if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::SwitchToIlInstructionId() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return InternalError(kNotSetUp);
-  const MoxInstrId il = m_pProxy->definition->GetILInstrId();
+  if (!Proxy() || !Proxy()->definition || !Helper()) return InternalError(kNotSetUp);
+  const MoxInstrId il = Proxy()->definition->GetILInstrId();
   STEP(il != 0);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(il, m_pProxy));
+  STEP(Helper()->SetThisInstructionProxyForThisId(il, Proxy()));
   return 1;
 }
 
 // ---- generation-2 label, jump, MCR and call --------------------------------------------
 
 int EBin_CompileListWalker::CreatProxyForKvtc2Label() {
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreatProxyForKvtc2Jump() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC2NonNestedMcr() {
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC2McrN() {
-  if (!m_pProxy) return InternalError(kNoProxy);
+  if (!Proxy()) return InternalError(kNoProxy);
   short extra = 0;
-  if (m_pProxy->id == kIdMcr) {
+  if (Proxy()->id == kIdMcr) {
     extra = kMcrOpens;
     if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  } else if (m_pProxy->id == kIdEndMcr) {
+  } else if (Proxy()->id == kIdEndMcr) {
     extra = kMcrCloses;
   } else {
     return InternalError(kIdNotHandled);
   }
-  STEP(SetOperandProxyFor1ByteBinaryConst(m_pSlot[1], extra));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetOperandProxyFor1ByteBinaryConst(Slot(1), extra));
+  STEP(SetNumberOfOperands(Proxy(), 2));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKVTC2Call() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputIntegerConstantOperandProxy(0, m_pSlot[0]));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LdDint2Input1Output() {
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 4, m_pSlot[1]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 4, m_pSlot[2]));
-  STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 4, Slot(1)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 4, Slot(2)));
+  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -106,29 +106,29 @@ int EBin_CompileListWalker::CreateProxyForLdPid() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
   const auto block = static_cast<unsigned short>(instance & kInstanceSizeMask);
-  STEP(GetNthInputWordAddressOperandProxy(0, block, m_pSlot[2]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputWordAddressOperandProxy(0, block, Slot(2)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForLDBitSequencer() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
-  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(4, 2, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(5, 2, m_pSlot[2]));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(4, 2, Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(5, 2, Slot(2)));
   STEP(GetNthInputWordAddressOperandProxy(
-      0, static_cast<unsigned short>(instance & kInstanceSizeMask), m_pSlot[3]));
-  const int sized = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_pSlot[1]->area)
-                        ? SetByteSizeOperandOneValueOperandTwoForBits(m_pSlot[1], m_pSlot[2])
-                        : SetByteSizeOperandOneValueOperandTwoForWordBit(m_pSlot[1], m_pSlot[2]);
+      0, static_cast<unsigned short>(instance & kInstanceSizeMask), Slot(3)));
+  const int sized = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(Slot(1)->area)
+                        ? SetByteSizeOperandOneValueOperandTwoForBits(Slot(1), Slot(2))
+                        : SetByteSizeOperandOneValueOperandTwoForWordBit(Slot(1), Slot(2));
   STEP(sized);
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -152,16 +152,16 @@ int EBin_CompileListWalker::TypeShiftRegisterBitSlot(_OperandProxy*& slot, _Oper
 }
 
 int EBin_CompileListWalker::CreateProxyForShiftRegisterBit() {
-  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterBit) return InternalError(kIdNotHandled);
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[2]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
-  STEP(TypeShiftRegisterBitSlot(m_pSlot[0], m_pSlot[2], 0));
-  STEP(TypeShiftRegisterBitSlot(m_pSlot[1], m_pSlot[2], 1));
-  STEP(TypeShiftRegisterBitSlot(m_pSlot[3], m_pSlot[2], 0));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (!Proxy() || Proxy()->id != kIdShiftRegisterBit) return InternalError(kIdNotHandled);
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(2)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
+  STEP(TypeShiftRegisterBitSlot(Slot(0), Slot(2), 0));
+  STEP(TypeShiftRegisterBitSlot(Slot(1), Slot(2), 1));
+  STEP(TypeShiftRegisterBitSlot(Slot(3), Slot(2), 0));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -171,43 +171,43 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ShiftRegisterBit() {
 }
 
 int EBin_CompileListWalker::CreateProxyForShiftRegisterWord() {
-  if (!m_pProxy || m_pProxy->id != kIdShiftRegisterWord) return InternalError(kIdNotHandled);
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
-  STEP(SetNumberOfOperands(m_pProxy, 4));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[1], m_pSlot[2]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  if (!Proxy() || Proxy()->id != kIdShiftRegisterWord) return InternalError(kIdNotHandled);
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
+  STEP(SetNumberOfOperands(Proxy(), 4));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(1), Slot(2)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 // ---- DINT searches -----------------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForDintSearchForm(int ilDirect) {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
-  if (ilDirect) STEP(m_pProxy->definition->GetILInstrId() != 0);
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
+  if (ilDirect) STEP(Proxy()->definition->GetILInstrId() != 0);
   // The ladder form's output 0 (its power flow) is not in the code: a
   // decompiled search holds the index output only.
   const int output = ilDirect ? 0 : OutputIndexPastLeftOut(1, 0);
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
   if (Generation2()) {
-    STEP(GetNthInputWordAddressOperandProxy(2, 4, m_pSlot[2]));
-    STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[3]));
-    STEP(GetNthOutputWordAddressOperandProxy(output, 2, m_pSlot[4]));
-    STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[3]));
-    STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 5));
+    STEP(GetNthInputWordAddressOperandProxy(2, 4, Slot(2)));
+    STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(3)));
+    STEP(GetNthOutputWordAddressOperandProxy(output, 2, Slot(4)));
+    STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(Slot(0), Slot(3)));
+    STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 5));
   } else {
     STEP(FetchSplitDint(2, 2, 3));
-    STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[4]));
-    STEP(GetNthOutputWordAddressOperandProxy(output, 2, m_pSlot[5]));
-    STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(m_pSlot[0], m_pSlot[4]));
-    STEP(SetNumberOfOperands(m_pProxy, 6));
+    STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(4)));
+    STEP(GetNthOutputWordAddressOperandProxy(output, 2, Slot(5)));
+    STEP(SetByteSizeOperandOneFourTimesValueOperandTwo(Slot(0), Slot(4)));
+    STEP(SetNumberOfOperands(Proxy(), 6));
   }
   if (ilDirect) {
     STEP(CreateIlLdAlwaysOn());
     STEP(SwitchToIlInstructionId());
   }
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (ilDirect) STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
@@ -229,14 +229,14 @@ int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintSearch() {
 // ---- REAL into the integer accumulator ------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() {
-  if (!m_pProxy || !m_pProxy->definition) return InternalError(kNoProxy);
-  STEP(m_pProxy->definition->GetILInstrId() != 0);
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
+  STEP(Proxy()->definition->GetILInstrId() != 0);
   STEP(FetchSplitReal(0, 0, 1));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[2], 4));
-  STEP(SetNumberOfOperands(m_pProxy, 3));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 4));
+  STEP(SetNumberOfOperands(Proxy(), 3));
   STEP(SwitchToIlInstructionId());
   STEP(CreateIlLdAlwaysOn());
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -244,32 +244,32 @@ int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() {
 
 int EBin_CompileListWalker::CreateProxyForServiceRequest() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(SetNumberOfOperands(m_pProxy, 2));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(SetNumberOfOperands(Proxy(), 2));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForLdSER() {
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[0]));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForCommunicationRequestForm() {
-  if (!m_pProxy || !m_pHelper) return InternalError(kNotSetUp);
+  if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
   if (IlMode()) {
     STEP(CreateIlLdAlwaysOn());
-    STEP(m_pProxy->definition && m_pHelper->SetThisInstructionProxyForThisId(
-                                     m_pProxy->definition->GetILInstrId(), m_pProxy));
+    STEP(Proxy()->definition && Helper()->SetThisInstructionProxyForThisId(
+                                     Proxy()->definition->GetILInstrId(), Proxy()));
   }
-  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(SetOperandSize(m_pSlot[2], kCommunicationStatusSize));
-  STEP(Generation2() ? SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3)
-                     : SetNumberOfOperands(m_pProxy, 3));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(SetOperandSize(Slot(2), kCommunicationStatusSize));
+  STEP(Generation2() ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
+                     : SetNumberOfOperands(Proxy(), 3));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (IlMode()) STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
@@ -286,27 +286,27 @@ int EBin_CompileListWalker::CreateProxyForKvtc2CommunicationRequest() {
 
 int EBin_CompileListWalker::CreateProxyForLDIntegerBlockMove() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(SetNumberOfOperands(m_pProxy, kBlockMoveElements + 1));
-  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf16Bit, m_pSlot[0]));
+  STEP(SetNumberOfOperands(Proxy(), kBlockMoveElements + 1));
+  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf16Bit, Slot(0)));
   for (int k = 0; k < kBlockMoveElements; ++k) {
-    STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k + 1]));
-    STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[k + 1]));
+    STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k + 1)));
+    STEP(SetOperandProxyFor2ByteBinaryConst(Slot(k + 1)));
   }
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForBlockMoveOf32Bit(int real) {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(SetNumberOfOperands(m_pProxy, 2 * kBlockMoveElements + 1));
-  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf32Bit, m_pSlot[0]));
+  STEP(SetNumberOfOperands(Proxy(), 2 * kBlockMoveElements + 1));
+  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf32Bit, Slot(0)));
   for (int k = 0; k < kBlockMoveElements; ++k) {
     const int lo = 2 * k + 1, hi = 2 * k + 2;
     STEP(real ? FetchSplitReal(k, lo, hi) : FetchSplitDint(k, lo, hi));
-    STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[lo]));
-    STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[hi]));
+    STEP(SetOperandProxyFor2ByteBinaryConst(Slot(lo)));
+    STEP(SetOperandProxyFor2ByteBinaryConst(Slot(hi)));
   }
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
@@ -320,23 +320,23 @@ int EBin_CompileListWalker::CreateProxyForLDDintOrDWordBlockMove() {
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(SetNumberOfOperands(m_pProxy, kBlockMoveElements + 1));
+  STEP(SetNumberOfOperands(Proxy(), kBlockMoveElements + 1));
   for (int k = 0; k < kBlockMoveElements; ++k)
-    STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf16Bit, m_pSlot[kBlockMoveElements]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, kBlockOf16Bit, Slot(kBlockMoveElements)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForBlockClear() {
   if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(SetNumberOfOperands(m_pProxy, 3));
-  STEP(SetOperandProxyFor3ByteBinaryConst(m_pSlot[0], 0));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[1]));
-  STEP(SetOperandProxyFor2ByteBinaryConst(m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[2]));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[1]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), 3));
+  STEP(SetOperandProxyFor3ByteBinaryConst(Slot(0), 0));
+  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
+  STEP(SetOperandProxyFor2ByteBinaryConst(Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(2)));
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 

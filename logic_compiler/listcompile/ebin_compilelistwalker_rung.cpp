@@ -59,14 +59,14 @@ WORD LE16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 }  // namespace
 
 int EBin_CompileListWalker::CompileRung(EBlockDoc* block, unsigned rung, const char* /*text*/) {
-  if (!block || !m_pReporter || !m_pFill || m_dwPlcType > kMaxPlcType)
+  if (!block || !m_core.pReporter || !m_core.pFill || m_core.dwPlcType > kMaxPlcType)
     return InternalError(kNotSetUp);
-  m_pBlock = block;
-  m_pFill->pBlockDoc = block;
-  m_byCheckSum = 0;
-  m_wCheckSum = 0;
-  m_bCheckSumsValid = 0;
-  m_dwRungStart = 0;
+  m_core.pBlock = block;
+  m_core.pFill->pBlockDoc = block;
+  m_core.byCheckSum = 0;
+  m_core.wCheckSum = 0;
+  m_core.bCheckSumsValid = 0;
+  m_walk.dwRungStart = 0;
   try {
     return CompileRungGuarded(rung);
   } catch (const CException&) {
@@ -74,42 +74,42 @@ int EBin_CompileListWalker::CompileRung(EBlockDoc* block, unsigned rung, const c
   }
   // Unlike a whole compile, no file is removed: the block file on disk is
   // the old one unless it was already written whole.
-  m_pReporter->ReportError(kErrorException);
+  m_core.pReporter->ReportError(kErrorException);
   DeleteLogicFile();
-  if (m_pszNobName && m_pNobWriter && !m_pNobWriter->CloseFile()) InternalError(kFileFailed);
+  if (m_files.pszNobName && m_files.pNobWriter && !m_files.pNobWriter->CloseFile()) InternalError(kFileFailed);
   return 0;
 }
 
 int EBin_CompileListWalker::CloseAfterW4W() {
   // The accessor forgets the logic file it was bound to.
-  if (m_pLogicAccess) m_pLogicAccess->CloseFile();
+  if (m_files.pLogicAccess) m_files.pLogicAccess->CloseFile();
   DeleteLogicFile();
-  if (m_pszNobName && m_pNobWriter) return CloseNobWriter();
+  if (m_files.pszNobName && m_files.pNobWriter) return CloseNobWriter();
   return 1;
 }
 
 int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
-  if (m_iDebug) {
+  if (m_core.iDebug) {
     CString text;
     text.Format("W4W on Rung Number %d", static_cast<int>(rung));
     SornConsoleOutput(text, 1, -1);
     TimeStampBegin();
   }
-  auto* content = static_cast<ETarvikListContent*>(m_pBlock->GetBlockContent(1));
+  auto* content = static_cast<ETarvikListContent*>(m_core.pBlock->GetBlockContent(1));
   if (!content) return InternalError(kBlockProperty);
-  m_pList = content->GetDataList();
-  m_bMainBlock = m_pBlock->IsMainBlock();
+  m_core.pList = content->GetDataList();
+  m_core.bMainBlock = m_core.pBlock->IsMainBlock();
 
   DeleteLogicFile();
-  if (m_pNobWriter && !m_pNobWriter->CloseFile()) return InternalError(kFileFailed);
+  if (m_files.pNobWriter && !m_files.pNobWriter->CloseFile()) return InternalError(kFileFailed);
 
   auto failure = [this](logic_compiler::Fault why, int line = __builtin_LINE()) {
     CloseAfterW4W();
     return InternalError(why, line);
   };
   // Only a ladder block with a rung map can be recompiled rung by rung.
-  if (!m_pList || !GetBlockLanguage() || m_iBlockLanguage != BLOCK_LD || !GetPDTFileName(nullptr) ||
-      !GetOutPutCFileAndNobFileForW4W() || !m_pLogicAccess)
+  if (!m_core.pList || !GetBlockLanguage() || m_core.iBlockLanguage != BLOCK_LD || !GetPDTFileName(nullptr) ||
+      !GetOutPutCFileAndNobFileForW4W() || !m_files.pLogicAccess)
     return failure(kStepFailed);
 
   DWORD size0 = 0, size1 = 0, end = 0, boundary = 0;
@@ -117,18 +117,18 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
   // The rung map holds 16-bit rung starts (from the end of the preamble): in
   // a larger block file a start may name another place than its rung, and a
   // rung recompiled there, or the byte range shown for it, would be wrong.
-  if (m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) &&
+  if (m_files.pLogicAccess->GetFileSize(m_files.pLogicFile.get(), size0) &&
       size0 > bf::kPreambleSize + 0xFFFF) {
     RefuseRungPastRungMap(rung,
                           "the block file holds more than 65535 bytes after its preamble, which "
                           "the rung map's 16-bit rung starts do not reach; compile the whole block");
     return failure(kRefused);
   }
-  if (!m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size0) || !GetOtherClassesNeeded() ||
+  if (!m_files.pLogicAccess->GetFileSize(m_files.pLogicFile.get(), size0) || !GetOtherClassesNeeded() ||
       !SynchronizePdtNobAndTarvikList(rung, boundary) ||
       !ConvertItemsInRungToProxiesAndPassOn(rung, stoppedAtJump) ||
-      !m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), end) || !FinalizeHeaderForW4W() ||
-      !m_pLogicAccess->GetFileSize(m_pLogicFile.get(), size1))
+      !m_files.pLogicAccess->GetFilePosition(m_files.pLogicFile.get(), end) || !FinalizeHeaderForW4W() ||
+      !m_files.pLogicAccess->GetFileSize(m_files.pLogicFile.get(), size1))
     return failure(kStepFailed);
 
   // The new code must end where the old rung ended (or, when the rung's
@@ -140,7 +140,7 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrRungLengthChanged, 0, text, "is", rung,
                     end > boundary ? "longer" : "shorter");
-    m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungLengthChanged, text.GetString());
+    m_core.pReporter->ReportError(logic_compiler::ebin_ids::kErrRungLengthChanged, text.GetString());
     return failure(kRefused);
   }
   // The rung's jump and what follows it keep their old bytes, and so do
@@ -152,19 +152,19 @@ int EBin_CompileListWalker::CompileRungGuarded(unsigned rung) {
 
   if (!WriteRecompiledFiles(rungMap) || !SetInternalCheckSums()) return failure(kStepFailed);
   if (!CloseAfterW4W()) return 0;
-  if (m_iDebug) TimeStampEnd();
+  if (m_core.iDebug) TimeStampEnd();
   return 1;
 }
 
 void EBin_CompileListWalker::RefuseRungPastRungMap(unsigned rung, const std::string& why) {
-  if (!m_pReporter) return;
+  if (!m_core.pReporter) return;
   CString text;
   SornFormatError(logic_compiler::ebin_ids::kErrRungPastRungMap, 0, text, "is", rung, why.c_str());
-  m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungPastRungMap, text.GetString());
+  m_core.pReporter->ReportError(logic_compiler::ebin_ids::kErrRungPastRungMap, text.GetString());
 }
 
 int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>& rungMap) {
-  if (!m_pLogicFile || !m_pFill || !m_pCpu || !m_pBlock) return InternalError(kNotSetUp);
+  if (!m_files.pLogicFile || !m_core.pFill || !m_core.pCpu || !m_core.pBlock) return InternalError(kNotSetUp);
   // A second walker compiles the block into memory; it zeroes the static
   // members and the error count on construction, which are kept here.
   const DWORD start = m_dwStartOfRecompiledRungInPdt;
@@ -174,17 +174,17 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>
   {
     // Its console lines (the size summary) are not this recompile's.
     const sorn::ConsoleSink console = sorn::SetConsoleSink([](const std::string&, int, int) {});
-    tagProxyFillPtrs fill = *m_pFill;
-    EBin_CompileListWalker check(&fill, m_pCpu, COMPILE_TYPE_NORMAL, m_bFreshStart);
-    compiled = check.CompileBlockImage(m_pBlock, whole, &rungMap);
+    tagProxyFillPtrs fill = *m_core.pFill;
+    EBin_CompileListWalker check(&fill, m_core.pCpu, COMPILE_TYPE_NORMAL, m_core.bFreshStart);
+    compiled = check.CompileBlockImage(m_core.pBlock, whole, &rungMap);
     sorn::SetConsoleSink(console);
   }
-  m_pFill->pBlockDoc = m_pBlock;
+  m_core.pFill->pBlockDoc = m_core.pBlock;
   m_dwStartOfRecompiledRungInPdt = start;
   m_dwPdtFirstByteNotToBeOverWritten = stop;
   EBin_ErrorReporter::iNumberOfErrors = 0;
-  const auto length = static_cast<std::size_t>(m_pLogicFile->GetLength());
-  const std::vector<BYTE>& made = m_pLogicFile->Data();
+  const auto length = static_cast<std::size_t>(m_files.pLogicFile->GetLength());
+  const std::vector<BYTE>& made = m_files.pLogicFile->Data();
   // The whole file: preamble, header (function groups, checksums) and code
   // must be what a whole compile writes. The highest references are the
   // exception: the recompile keeps those of the old file where they are
@@ -206,55 +206,55 @@ int EBin_CompileListWalker::MatchesWholeCompile(unsigned rung, std::vector<BYTE>
                                  : logic_compiler::ebin_ids::kErrRungBlockFails;
   CString text;
   SornFormatError(code, 0, text, "i", rung);
-  m_pReporter->ReportError(code, text.GetString());
+  m_core.pReporter->ReportError(code, text.GetString());
   return 0;
 }
 
 int EBin_CompileListWalker::WriteRecompiledFiles(const std::vector<BYTE>& rungMap) {
-  if (!m_pszNobName || rungMap.empty()) return InternalError(kNoFileName);
+  if (!m_files.pszNobName || rungMap.empty()) return InternalError(kNoFileName);
   // The rung map of the whole compile: its records and its checksum pair
   // describe the code now in the block file (the old map's pair covered the
   // old code). It is staged first and renamed after the block file: a
   // failure before the block file is written changes neither file.
-  platform::StagedFile map(m_pszNobName);
+  platform::StagedFile map(m_files.pszNobName);
   if (!map.Create() || !map.Write(rungMap.data(), rungMap.size()) || !map.Finish()) {
-    ReportWriteFailure(m_pszNobName, map.Error());
+    ReportWriteFailure(m_files.pszNobName, map.Error());
     return 0;
   }
   if (!CopyOverMemFile()) return 0;
   if (!map.Commit()) {
     // The block file is in place and its rung map is not: no rung map is
     // left that describes another block file.
-    ReportWriteFailure(m_pszNobName, map.Error());
-    platform::RemoveWithBatch(m_pszNobName);
+    ReportWriteFailure(m_files.pszNobName, map.Error());
+    platform::RemoveWithBatch(m_files.pszNobName);
     return 0;
   }
   return 1;
 }
 
 int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
-  if (!m_pszBinaryName || !m_pReporter) return InternalError(kNotSetUp);
-  m_pLogicAccess.reset();
-  m_pNobWriter.reset();
+  if (!m_files.pszBinaryName || !m_core.pReporter) return InternalError(kNotSetUp);
+  m_files.pLogicAccess.reset();
+  m_files.pNobWriter.reset();
 
-  m_pLogicAccess.reset(new (std::nothrow) GFileReaderWriter());
+  m_files.pLogicAccess.reset(new (std::nothrow) GFileReaderWriter());
   std::unique_ptr<GFileReaderWriter> local(new (std::nothrow) GFileReaderWriter());
-  m_pNobWriter.reset(new (std::nothrow) GFileReaderWriter());
-  m_pLogicFile.reset(new (std::nothrow) CMemFile(kLogicFileGrowBytes));
+  m_files.pNobWriter.reset(new (std::nothrow) GFileReaderWriter());
+  m_files.pLogicFile.reset(new (std::nothrow) CMemFile(kLogicFileGrowBytes));
   // Every failure below drops the files of the recompile.
   auto dropAll = [&] {
-    m_pLogicAccess.reset();
-    m_pNobWriter.reset();
+    m_files.pLogicAccess.reset();
+    m_files.pNobWriter.reset();
     DeleteLogicFile();
   };
-  if (!m_pLogicAccess || !local || !m_pNobWriter || !m_pLogicFile) {
-    m_pReporter->ReportError(kErrOutOfMemory);
+  if (!m_files.pLogicAccess || !local || !m_files.pNobWriter || !m_files.pLogicFile) {
+    m_core.pReporter->ReportError(kErrOutOfMemory);
     dropAll();
     return 0;
   }
 
   DWORD size = 0;
-  if (!local->OpenAndUseExistingFile(m_pszBinaryName, GFileHandler::kReadWrite) ||
+  if (!local->OpenAndUseExistingFile(m_files.pszBinaryName, GFileHandler::kReadWrite) ||
       !local->GetFileSize(size) || size == 0 || size > kMaxBlockFileBytes) {
     local->CloseFile();
     dropAll();
@@ -269,7 +269,7 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
     return InternalError(kFileFailed);
   }
   if (!local->ReadNumberOfBytes(buffer.data(), size) ||
-      !m_pLogicAccess->WriteByteBuffer(m_pLogicFile.get(), buffer.data(), size)) {
+      !m_files.pLogicAccess->WriteByteBuffer(m_files.pLogicFile.get(), buffer.data(), size)) {
     local->CloseFile();
     dropAll();
     return InternalError(kFileFailed);
@@ -277,22 +277,22 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
   local->CloseFile();
   local.reset();
 
-  if (!m_pszNobName || !m_pNobWriter->OpenAndUseExistingFile(m_pszNobName, GFileHandler::kRead)) {
+  if (!m_files.pszNobName || !m_files.pNobWriter->OpenAndUseExistingFile(m_files.pszNobName, GFileHandler::kRead)) {
     dropAll();
     return InternalError(kFileFailed);
   }
-  return m_pLogicFile && m_pLogicAccess && m_pNobWriter ? 1 : 0;
+  return m_files.pLogicFile && m_files.pLogicAccess && m_files.pNobWriter ? 1 : 0;
 }
 
 int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD& boundary) {
-  if (!m_pNobWriter || !m_pLogicFile || !m_pLogicAccess || !m_pHelper || !m_pList)
+  if (!m_files.pNobWriter || !m_files.pLogicFile || !m_files.pLogicAccess || !m_core.pHelper || !m_core.pList)
     return InternalError(kNotSetUp);
   boundary = 0;
 
   const std::uint64_t record = std::uint64_t{kNobRecordBase} + std::uint64_t{8} * rung;
   WORD count = 0, first = 0, start = 0, length = 0, index = 0;
-  if (!m_pNobWriter->SetFilePosition(kNobRungCount) ||
-      !m_pNobWriter->ReadTwoByteWordByteSwapped(count))
+  if (!m_files.pNobWriter->SetFilePosition(kNobRungCount) ||
+      !m_files.pNobWriter->ReadTwoByteWordByteSwapped(count))
     return InternalError(kFileFailed);
   // A rung the map holds no record of is the caller's number, told.
   if (rung > count) {
@@ -300,12 +300,12 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
                                     (count == 1 ? " rung" : " rungs"));
     return InternalError(kRefused);
   }
-  if (record > 0xFFFFFFFFu || !m_pNobWriter->SetFilePosition(kNobFirstRecordStart) ||
-      !m_pNobWriter->ReadTwoByteWordByteSwapped(first) ||
-      !m_pNobWriter->SetFilePosition(static_cast<DWORD>(record)) ||
-      !m_pNobWriter->ReadTwoByteWordByteSwapped(start) ||
-      !m_pNobWriter->ReadTwoByteWordByteSwapped(length) ||
-      !m_pNobWriter->ReadTwoByteWordByteSwapped(index))
+  if (record > 0xFFFFFFFFu || !m_files.pNobWriter->SetFilePosition(kNobFirstRecordStart) ||
+      !m_files.pNobWriter->ReadTwoByteWordByteSwapped(first) ||
+      !m_files.pNobWriter->SetFilePosition(static_cast<DWORD>(record)) ||
+      !m_files.pNobWriter->ReadTwoByteWordByteSwapped(start) ||
+      !m_files.pNobWriter->ReadTwoByteWordByteSwapped(length) ||
+      !m_files.pNobWriter->ReadTwoByteWordByteSwapped(index))
     return InternalError(kFileFailed);
   // Rung 0 reads header bytes as a record and fails here.
   if (first != bf::kHeaderSize || start < bf::kHeaderSize || length == 0)
@@ -316,15 +316,15 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
   m_dwStartOfRecompiledRungInPdt = s;
   m_dwPdtFirstByteNotToBeOverWritten = boundary;
 
-  m_dwOldCodeSize = 0;
+  m_rung.dwOldCodeSize = 0;
   BYTE raw[2 * kHighestRefWordsInFile] = {};
-  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kCodeSizePosition) ||
-      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), raw, 2) ||
-      !m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kHighestRefPosition))
+  if (!m_files.pLogicAccess->SetFilePosition(m_files.pLogicFile.get(), kCodeSizePosition) ||
+      !m_files.pLogicAccess->ReadNumberOfBytes(m_files.pLogicFile.get(), raw, 2) ||
+      !m_files.pLogicAccess->SetFilePosition(m_files.pLogicFile.get(), kHighestRefPosition))
     return InternalError(kFileFailed);
   const DWORD codeSize = LE16(raw);
   if (codeSize == 0) return InternalError(kRungMapDamaged);
-  m_dwOldCodeSize = codeSize;
+  m_rung.dwOldCodeSize = codeSize;
   // The rung must lie inside the code area, which runs from the end of the
   // header for code-size bytes: a rung map that does not belong to this
   // block file would otherwise let the rung overwrite the end instruction.
@@ -332,20 +332,20 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
     return InternalError(kRungMapDamaged);
 
   WORD words[kHighestRefWordsLoaded] = {};
-  if (!m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), raw, sizeof raw))
+  if (!m_files.pLogicAccess->ReadNumberOfBytes(m_files.pLogicFile.get(), raw, sizeof raw))
     return InternalError(kFileFailed);
   for (int i = 0; i < kHighestRefWordsInFile; ++i) words[i] = LE16(&raw[2 * i]);
-  if (!m_pHelper->SetHighestReferenceUsedArray(words) ||
-      !m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), s))
+  if (!m_core.pHelper->SetHighestReferenceUsedArray(words) ||
+      !m_files.pLogicAccess->SetFilePosition(m_files.pLogicFile.get(), s))
     return InternalError(kFileFailed);
 
   // To the rung's marker; every label, MCR and jump before it is named to
   // the control-text indexer on the way, in list order.
-  POSITION pos = m_pList->GetHeadPosition();
+  POSITION pos = m_core.pList->GetHeadPosition();
   if (!pos) return InternalError(kNoItem);
   unsigned passed = 0;
   while (pos) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+    auto* item = static_cast<ETarvikObject*>(m_core.pList->GetAt(pos));
     pos = EProgramDataList::NextOf(pos);
     if (!item) return InternalError(kNoItem);
     if (item->GetClassType() == TARVIK_INSTRUCTION) {
@@ -353,17 +353,17 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
       const bool mcr = instruction->IsMCR() != 0;
       if (mcr || instruction->IsLabelInstruction() || instruction->IsJump()) {
         EOperand* operand = instruction->GetNthInputOperand(0);
-        if (operand && m_pFill && m_pFill->pControlTextIndexer) {
+        if (operand && m_core.pFill && m_core.pFill->pControlTextIndexer) {
           int answer = -1;
           if (mcr)
-            m_pFill->pControlTextIndexer->GetIndexOfMcr(m_pBlock, operand->GetVarIndex(), answer);
+            m_core.pFill->pControlTextIndexer->GetIndexOfMcr(m_core.pBlock, operand->GetVarIndex(), answer);
           else
-            m_pFill->pControlTextIndexer->GetIndexOfLabel(m_pBlock, operand->GetVarIndex(),
+            m_core.pFill->pControlTextIndexer->GetIndexOfLabel(m_core.pBlock, operand->GetVarIndex(),
                                                           answer);
         }
       }
     } else if (item->GetClassType() == TARVIK_RUNG && ++passed == rung) {
-      m_posCurrent = m_posNext = pos;
+      m_walk.posCurrent = m_walk.posNext = pos;
       return 1;
     }
   }
@@ -373,18 +373,18 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
 int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
                                                                  int& stoppedAtJump) {
   stoppedAtJump = 0;
-  if (!m_posNext || !m_pList) return InternalError(kNoItem);
-  m_posCurrent = m_posNext;
-  if (!m_pList->GetAt(m_posCurrent)) return InternalError(kNoItem);
-  m_posNext = EProgramDataList::NextOf(m_posCurrent);
+  if (!m_walk.posNext || !m_core.pList) return InternalError(kNoItem);
+  m_walk.posCurrent = m_walk.posNext;
+  if (!m_core.pList->GetAt(m_walk.posCurrent)) return InternalError(kNoItem);
+  m_walk.posNext = EProgramDataList::NextOf(m_walk.posCurrent);
   for (;;) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
+    auto* item = static_cast<ETarvikObject*>(m_core.pList->GetAt(m_walk.posCurrent));
     // Refused with the user's rung named: only a whole compile writes
     // these records.
     auto refuse = [&](const char* what) {
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrRungHoldsRecord, 0, text, "is", rung, what);
-      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrRungHoldsRecord, text.GetString());
+      m_core.pReporter->ReportError(logic_compiler::ebin_ids::kErrRungHoldsRecord, text.GetString());
       return 0;
     };
     constexpr int kGoOn = -1;
@@ -404,15 +404,15 @@ int EBin_CompileListWalker::ConvertItemsInRungToProxiesAndPassOn(unsigned rung,
                   [](ERung*) { return 1; },
                   [](ETarvikObject*) { return kGoOn; }});
     if (done != kGoOn) return done;
-    m_posCurrent = m_posNext;
-    if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return 1;
-    m_posNext = EProgramDataList::NextOf(m_posCurrent);
+    m_walk.posCurrent = m_walk.posNext;
+    if (!m_walk.posCurrent || !m_core.pList->GetAt(m_walk.posCurrent)) return 1;
+    m_walk.posNext = EProgramDataList::NextOf(m_walk.posCurrent);
   }
 }
 
 int EBin_CompileListWalker::FinalizeHeaderForW4W() {
-  if (!m_pLogicAccess || !m_pLogicFile || !m_pHelper) return InternalError(kNotSetUp);
-  const DWORD* highest = m_pHelper->GetHighestReferenceUsedArray();
+  if (!m_files.pLogicAccess || !m_files.pLogicFile || !m_core.pHelper) return InternalError(kNotSetUp);
+  const DWORD* highest = m_core.pHelper->GetHighestReferenceUsedArray();
   if (!highest) return InternalError(kHelperRefused);
   BYTE raw[2 * kHighestRefWordsInFile] = {};
   for (int i = 0; i < kHighestRefWordsInFile; ++i) {
@@ -422,25 +422,25 @@ int EBin_CompileListWalker::FinalizeHeaderForW4W() {
   // The function groups of the recompiled rung join those of the header: a
   // rung that gains a function needs its group in the controller.
   BYTE old[4] = {};
-  if (!m_pLogicAccess->SetFilePosition(m_pLogicFile.get(), kGroupsPosition) ||
-      !m_pLogicAccess->ReadNumberOfBytes(m_pLogicFile.get(), old, sizeof old))
+  if (!m_files.pLogicAccess->SetFilePosition(m_files.pLogicFile.get(), kGroupsPosition) ||
+      !m_files.pLogicAccess->ReadNumberOfBytes(m_files.pLogicFile.get(), old, sizeof old))
     return InternalError(kFileFailed);
   const DWORD groups = ((DWORD{LE16(old)} << 16) | LE16(old + 2)) |
-                       m_pHelper->GetFunctionGroupsNeeded();
+                       m_core.pHelper->GetFunctionGroupsNeeded();
   const BYTE merged[4] = {static_cast<BYTE>(groups >> 16), static_cast<BYTE>(groups >> 24),
                           static_cast<BYTE>(groups), static_cast<BYTE>(groups >> 8)};
   BYTE checksumByte = 0;
   WORD checksumWord = 0;
-  if (!m_pLogicAccess->SetCurrentFile(m_pLogicFile.get()) ||
-      !m_pLogicAccess->SetFilePosition(kGroupsPosition) ||
-      !m_pLogicAccess->WriteByteBuffer(merged, sizeof merged) ||
-      !m_pLogicAccess->SetFilePosition(kHighestRefPosition) ||
-      !m_pLogicAccess->WriteByteBuffer(raw, sizeof raw) ||
-      !m_pHelper->ComputeCheckSums(m_pLogicAccess.get(), kChecksumStart, checksumByte,
+  if (!m_files.pLogicAccess->SetCurrentFile(m_files.pLogicFile.get()) ||
+      !m_files.pLogicAccess->SetFilePosition(kGroupsPosition) ||
+      !m_files.pLogicAccess->WriteByteBuffer(merged, sizeof merged) ||
+      !m_files.pLogicAccess->SetFilePosition(kHighestRefPosition) ||
+      !m_files.pLogicAccess->WriteByteBuffer(raw, sizeof raw) ||
+      !m_core.pHelper->ComputeCheckSums(m_files.pLogicAccess.get(), kChecksumStart, checksumByte,
                                    checksumWord) ||
-      !m_pLogicAccess->SetFilePosition(kChecksumBytePosition) ||
-      !m_pLogicAccess->WriteOneByte(checksumByte) ||
-      !m_pLogicAccess->WriteTwoByteWordByteSwapped(checksumWord))
+      !m_files.pLogicAccess->SetFilePosition(kChecksumBytePosition) ||
+      !m_files.pLogicAccess->WriteOneByte(checksumByte) ||
+      !m_files.pLogicAccess->WriteTwoByteWordByteSwapped(checksumWord))
     return InternalError(kFileFailed);
   return 1;
 }

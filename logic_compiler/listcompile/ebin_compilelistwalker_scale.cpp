@@ -30,83 +30,83 @@ constexpr int kHoldInput2 = 14, kHoldInput3 = 15;
   if (!(cond)) return InternalError(kStepFailed)
 
 int EBin_CompileListWalker::CreateProxyForNormalScale16() {
-  for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[kScaleInputs]));
-  STEP(SetNumberOfOperands(m_pProxy, kScaleOperands));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(kScaleInputs)));
+  STEP(SetNumberOfOperands(Proxy(), kScaleOperands));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForILScale16() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return InternalError(kNotSetUp);
+  if (!Proxy() || !Proxy()->definition || !Encoder()) return InternalError(kNotSetUp);
   // An instruction of this type without an IL form has nothing to emit:
   // refused before its hint is written.
-  STEP(m_pProxy->definition->GetILInstrId() != 0);
-  const auto ownId = static_cast<std::uint16_t>(m_pProxy->definition->GetInstID());
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlScale, ownId, HintEnable()));
+  STEP(Proxy()->definition->GetILInstrId() != 0);
+  const auto ownId = static_cast<std::uint16_t>(Proxy()->definition->GetInstID());
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlScale, ownId, HintEnable()));
   STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[kScaleInputs], 2));
-  STEP(SetNumberOfFunctionOperands(m_pProxy, kScaleOperands));
+  for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(kScaleInputs), 2));
+  STEP(SetNumberOfFunctionOperands(Proxy(), kScaleOperands));
   STEP(SwitchToIlInstructionId());
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::SizeDrumOperands() {
   for (int k : kDrumStepTables)
-    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[k], m_pSlot[kDrumSteps]));
-  STEP(SetByteSizeArrayOperandOneValueOperandTwoForBits(m_pSlot[kDrumBits], m_pSlot[kDrumSteps]));
+    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(k), Slot(kDrumSteps)));
+  STEP(SetByteSizeArrayOperandOneValueOperandTwoForBits(Slot(kDrumBits), Slot(kDrumSteps)));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForSarnLdDrum() {
   STEP(!Generation2());
-  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[0]));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(4, 2, m_pSlot[2]));
-  STEP(GetNthInputWordAddressOperandProxy(5, 2, m_pSlot[3]));
-  STEP(GetNthInputWordAddressOperandProxy(6, 2, m_pSlot[kDrumSteps]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
-  for (int k = 1; k <= 3; ++k) STEP(GetNthOutputBitAddressOperandProxy(k, m_pSlot[5 + k]));
-  STEP(GetNthOutputWordAddressOperandProxy(4, 2, m_pSlot[kDrumBits]));
-  STEP(SetNumberOfOperands(m_pProxy, kDrumOperands));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(0)));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(4, 2, Slot(2)));
+  STEP(GetNthInputWordAddressOperandProxy(5, 2, Slot(3)));
+  STEP(GetNthInputWordAddressOperandProxy(6, 2, Slot(kDrumSteps)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(5)));
+  for (int k = 1; k <= 3; ++k) STEP(GetNthOutputBitAddressOperandProxy(k, Slot(5 + k)));
+  STEP(GetNthOutputWordAddressOperandProxy(4, 2, Slot(kDrumBits)));
+  STEP(SetNumberOfOperands(Proxy(), kDrumOperands));
   STEP(SizeDrumOperands());
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
 int EBin_CompileListWalker::CreateProxyForForSarnIlDrum() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder || !m_pHelper)
+  if (!Proxy() || !Proxy()->definition || !Encoder() || !Helper())
     return InternalError(kNotSetUp);
   // Read before the working proxy becomes the Boolean load.
-  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
+  const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
   STEP(ilId != 0);
-  const auto ownId = static_cast<std::uint16_t>(m_pProxy->definition->GetInstID());
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlDrum, ownId, HintEnable()));
+  const auto ownId = static_cast<std::uint16_t>(Proxy()->definition->GetInstID());
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlDrum, ownId, HintEnable()));
   // Every operand first; slots 14 and 15 hold inputs 2 and 3 meanwhile.
-  STEP(GetNthInputBitAddressOperandProxy(1, m_pSlot[0]));
-  STEP(GetNthInputBitAddressOperandProxy(2, m_pSlot[kHoldInput2]));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, m_pSlot[1]));
-  STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[kHoldInput3]));
-  STEP(GetNthInputWordAddressOperandProxy(4, 2, m_pSlot[2]));
-  STEP(GetNthInputWordAddressOperandProxy(5, 2, m_pSlot[3]));
-  STEP(GetNthInputWordAddressOperandProxy(6, 2, m_pSlot[kDrumSteps]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[5], 2));
-  for (int k = 0; k < 3; ++k) STEP(GetNthOutputBitAddressOperandProxy(k, m_pSlot[6 + k]));
-  STEP(GetNthOutputWordAddressOperandProxy(3, 2, m_pSlot[kDrumBits]));
+  STEP(GetNthInputBitAddressOperandProxy(1, Slot(0)));
+  STEP(GetNthInputBitAddressOperandProxy(2, Slot(kHoldInput2)));
+  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
+  STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(kHoldInput3)));
+  STEP(GetNthInputWordAddressOperandProxy(4, 2, Slot(2)));
+  STEP(GetNthInputWordAddressOperandProxy(5, 2, Slot(3)));
+  STEP(GetNthInputWordAddressOperandProxy(6, 2, Slot(kDrumSteps)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(5), 2));
+  for (int k = 0; k < 3; ++k) STEP(GetNthOutputBitAddressOperandProxy(k, Slot(6 + k)));
+  STEP(GetNthOutputWordAddressOperandProxy(3, 2, Slot(kDrumBits)));
   // The loads of the two boolean inputs, on the working proxy.
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[kHoldInput2], m_pSlot[0]));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(Helper()->SetThisInstructionProxyForThisId(kIdLoad, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(kHoldInput2), Slot(0)));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   // The drum itself, input 3 in slot 0.
-  STEP(SetNumberOfOperands(m_pProxy, kDrumOperands));
-  STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[kHoldInput3], m_pSlot[0]));
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(ilId, m_pProxy));
+  STEP(SetNumberOfOperands(Proxy(), kDrumOperands));
+  STEP(Helper()->MoveOperandProxyInfo(Slot(kHoldInput3), Slot(0)));
+  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
   STEP(SizeDrumOperands());
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 

@@ -36,18 +36,18 @@ using logic_compiler::format::kAlwaysOnOffset;
 }  // namespace
 
 int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
-  if (!m_pList || !m_pBlock) return InternalError(kNotSetUp);
-  if (m_pList->IsEmpty()) return 1;
-  if (m_bCompileType3) return ConvertLdItemsInListToILProxiesAndPassOn();
+  if (!List() || !Block()) return InternalError(kNotSetUp);
+  if (List()->IsEmpty()) return 1;
+  if (CompileType3()) return ConvertLdItemsInListToILProxiesAndPassOn();
 
-  m_posCurrent = m_posNext = m_pList->GetHeadPosition();
-  m_wItemNumber = 0;
-  if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return InternalError(kNoItem);
-  m_posNext = EProgramDataList::NextOf(m_posCurrent);
+  m_walk.posCurrent = m_walk.posNext = List()->GetHeadPosition();
+  m_walk.wItemNumber = 0;
+  if (!m_walk.posCurrent || !List()->GetAt(m_walk.posCurrent)) return InternalError(kNoItem);
+  m_walk.posNext = EProgramDataList::NextOf(m_walk.posCurrent);
 
   for (;;) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
-    ++m_wItemNumber;
+    auto* item = static_cast<ETarvikObject*>(List()->GetAt(m_walk.posCurrent));
+    ++m_walk.wItemNumber;
     const int ok = VisitTarvikItem(
         item, TarvikOverloads{
                   [&](EEndItem*) { return InternalError(kItemNotTaken); },
@@ -59,67 +59,67 @@ int EBin_CompileListWalker::ConvertItemsInListToProxiesAndPassOn() {
                     return CreateProxyForCurrentTarvikInstruction(instruction);
                   },
                   [&](ERung*) {
-                    if (m_iBlockLanguage != BLOCK_LD || m_bCompileType2) return 1;
+                    if (BlockLanguage() != BLOCK_LD || CompileType2()) return 1;
                     int opened = 1;
-                    if (m_bRungRecordOpen && !FinishPreviousNobFileRungEntry()) opened = 0;
+                    if (m_walk.bRungRecordOpen && !FinishPreviousNobFileRungEntry()) opened = 0;
                     if (opened && !StartNewNobFileRungEntry()) opened = 0;
-                    ++m_wRungCount;
+                    ++m_walk.wRungCount;
                     return opened;
                   },
                   [](ETarvikObject*) { return 1; }});
     if (!ok) return 0;
-    m_posCurrent = m_posNext;
-    if (!m_posCurrent || !m_pList->GetAt(m_posCurrent)) return 1;
-    m_posNext = EProgramDataList::NextOf(m_posCurrent);
+    m_walk.posCurrent = m_walk.posNext;
+    if (!m_walk.posCurrent || !List()->GetAt(m_walk.posCurrent)) return 1;
+    m_walk.posNext = EProgramDataList::NextOf(m_walk.posCurrent);
   }
 }
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction* instruction) {
-  if (!instruction || !m_pProxy || !m_pFill || !m_pFill->pInstructionSet)
+  if (!instruction || !Proxy() || !Fill() || !Fill()->pInstructionSet)
     return InternalError(kNotSetUp);
-  m_pCurrentInstruction = instruction;
-  m_pCheckedInstruction = nullptr;
-  m_pCurrentDefinition = nullptr;
-  m_iRefusedOperand = -1;
+  m_walk.pCurrentInstruction = instruction;
+  m_operands.pCheckedInstruction = nullptr;
+  m_walk.pCurrentDefinition = nullptr;
+  m_operands.iRefusedOperand = -1;
   ForgetFetchedOperands();
-  m_iCurrentId = instruction->GetInstructionIndex();
-  if (m_iCurrentId == 0) {
+  m_walk.iCurrentId = instruction->GetInstructionIndex();
+  if (m_walk.iCurrentId == 0) {
     // Id 0 is the set's empty instruction: it has no code.
     HInstructionDefinition* none = nullptr;
-    if (m_pHelper->GetInstructionDefinitionFromId(0, none) && none && m_pReporter) {
+    if (Helper()->GetInstructionDefinitionFromId(0, none) && none && Reporter()) {
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
                       none->Mnemonic(), "it has no code of its own in this CPU's instruction set");
-      m_pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+      Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
     }
     return InternalError(kRefused);
   }
-  if (!m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) ||
-      !m_pProxy->definition)
+  if (!Helper()->SetThisInstructionProxyForThisId(m_walk.iCurrentId, Proxy()) ||
+      !Proxy()->definition)
     return InternalError(kIdNotInSet);
-  m_pCurrentDefinition = m_pProxy->definition;
-  m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
+  m_walk.pCurrentDefinition = Proxy()->definition;
+  m_walk.eCurrentComplexType = Proxy()->definition->GetComplexType();
   int ok;
-  if (m_eCurrentComplexType == COMPLEX_REFUSED)
+  if (m_walk.eCurrentComplexType == COMPLEX_REFUSED)
     return RefuseNotCompiled("the older family's list compiler does not compile its form");
   // An instruction without code of its own (a ladder element, the
   // decompiler's or the compiler's own record) has nothing to encode; the
   // fixed bits are coded as loads of their system bits.
-  if (m_eCurrentComplexType == COMPLEX_SIMPLE &&
-      m_pProxy->definition->GetBinaryCode() == 0xFFFFFFFF &&
-      m_pProxy->definition->GetProxyRule() != kRuleFixedBit)
+  if (m_walk.eCurrentComplexType == COMPLEX_SIMPLE &&
+      Proxy()->definition->GetBinaryCode() == 0xFFFFFFFF &&
+      Proxy()->definition->GetProxyRule() != kRuleFixedBit)
     return RefuseNotCompiled("it has no code of its own in this CPU's instruction set");
-  if (m_eCurrentComplexType == COMPLEX_SIMPLE &&
-      (m_pProxy->definition->GetProxyRule() == kRuleHint ||
-       m_pProxy->definition->GetProxyRule() == kRuleKvtc2Hint))
+  if (m_walk.eCurrentComplexType == COMPLEX_SIMPLE &&
+      (Proxy()->definition->GetProxyRule() == kRuleHint ||
+       Proxy()->definition->GetProxyRule() == kRuleKvtc2Hint))
     return RefuseNotCompiled("a hint record is the compiler's own: write 'hint MAJOR MINOR'");
   // The block language the instruction set gives the form (column block):
   // its code in the other language would not read back as written.
-  if (m_pBlockAttributeOf != m_pProxy->definition) {
-    m_pBlockAttribute = m_pProxy->definition->GetAttribute("block");
-    m_pBlockAttributeOf = m_pProxy->definition;
+  if (m_walk.pBlockAttributeOf != Proxy()->definition) {
+    m_walk.pBlockAttribute = Proxy()->definition->GetAttribute("block");
+    m_walk.pBlockAttributeOf = Proxy()->definition;
   }
-  if (const char* block = m_pBlockAttribute) {
+  if (const char* block = m_walk.pBlockAttribute) {
     if (IlMode() && std::strcmp(block, "ld") == 0)
       return RefuseNotCompiled(
           "it stands in ladder blocks: in an IL block its code would not read back as written");
@@ -127,7 +127,7 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
       return RefuseNotCompiled("it is an IL form: it stands in IL blocks");
   }
   if (!ApplyOperandContract()) return 0;
-  if (m_eCurrentComplexType == COMPLEX_SIMPLE)
+  if (m_walk.eCurrentComplexType == COMPLEX_SIMPLE)
     ok = CreateProxyForSimpleType();
   else
     ok = CreateProxyForComplexType();
@@ -136,11 +136,11 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
 }
 
 int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
-  if (!m_pList) return InternalError(kNotSetUp);
-  POSITION pos = m_posNext;
-  if (!pos || !m_pList->GetAt(pos)) return 0;
+  if (!List()) return InternalError(kNotSetUp);
+  POSITION pos = m_walk.posNext;
+  if (!pos || !List()->GetAt(pos)) return 0;
   for (; pos; pos = EProgramDataList::NextOf(pos)) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+    auto* item = static_cast<ETarvikObject*>(List()->GetAt(pos));
     if (!item) return 0;
     const BYTE cls = item->GetClassType();
     if (cls == TARVIK_IL_HINT) {
@@ -152,21 +152,21 @@ int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
     const MoxInstrId id = static_cast<EInstruction*>(item)->GetInstructionIndex();
     if (id < 0) return InternalError(kIdNotInSet);
     HInstructionDefinition* def = nullptr;
-    if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
+    if (!Helper() || !Helper()->GetInstructionDefinitionFromId(id, def) || !def)
       return InternalError(kIdNotInSet);
     const int effect = def->GetAccumulatorEffect();
     if (TakesBooleanAccumulator(effect)) return 1;
-    if (m_bCompileType3 && (def->GetInstID() == kIdJump || def->GetInstID() == kIdJumpN)) return 1;
+    if (CompileType3() && (def->GetInstID() == kIdJump || def->GetInstID() == kIdJumpN)) return 1;
     return 0;
   }
   return 0;
 }
 
 EInstruction* EBin_CompileListWalker::PreviousInstruction() {
-  if (!m_posCurrent) return nullptr;
-  POSITION before = EProgramDataList::PrevOf(m_posCurrent);
+  if (!m_walk.posCurrent) return nullptr;
+  POSITION before = EProgramDataList::PrevOf(m_walk.posCurrent);
   if (!before) return nullptr;
-  auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(before));
+  auto* item = static_cast<ETarvikObject*>(List()->GetAt(before));
   // The first item of the list never counts as previous instruction.
   if (!item || item->GetClassType() != TARVIK_INSTRUCTION || !EProgramDataList::PrevOf(before))
     return nullptr;
@@ -174,19 +174,19 @@ EInstruction* EBin_CompileListWalker::PreviousInstruction() {
 }
 
 int EBin_CompileListWalker::PreviousInstructionIsFunctionOrFunBlk() {
-  if (!m_pList) return InternalError(kNotSetUp);
+  if (!List()) return InternalError(kNotSetUp);
   EInstruction* previous = PreviousInstruction();
   if (!previous) return 0;
   const MoxInstrId id = previous->GetInstructionIndex();
   if (id < 0) return InternalError(kIdNotInSet);
   HInstructionDefinition* def = nullptr;
-  if (!m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(id, def) || !def)
+  if (!Helper() || !Helper()->GetInstructionDefinitionFromId(id, def) || !def)
     return InternalError(kIdNotInSet);
   return def->IsFunction() || def->IsFunctionBlock() ? 1 : 0;
 }
 
 int EBin_CompileListWalker::PreviousInstructionIsLoadAlwaysOn() {
-  if (!m_pFill || !m_pList) return InternalError(kNotSetUp);
+  if (!Fill() || !List()) return InternalError(kNotSetUp);
   EInstruction* previous = PreviousInstruction();
   if (!previous) return 0;
   const MoxInstrId id = previous->GetInstructionIndex();
@@ -195,35 +195,35 @@ int EBin_CompileListWalker::PreviousInstructionIsLoadAlwaysOn() {
   if (id != kIdLoad) return 0;
   _OperandProxy operand{};
   _OperandProxy* p = &operand;
-  if (!previous->FillinNthInputOperandProxy(0, m_pFill, p)) return InternalError(kOperandNotFilled);
+  if (!previous->FillinNthInputOperandProxy(0, Fill(), p)) return InternalError(kOperandNotFilled);
   return operand.area == MOX_S && (operand.value & 0xFFFF) == kAlwaysOnOffset ? 1 : 0;
 }
 
 // ---- rung map records ---------------------------------------------------------
 
 int EBin_CompileListWalker::StartNewNobFileRungEntry() {
-  if (!m_pLogicAccess || !m_pNobWriter) return InternalError(kNotSetUp);
-  for (WORD& w : m_wRungRecord) w = 0;
+  if (!m_files.pLogicAccess || !m_files.pNobWriter) return InternalError(kNotSetUp);
+  for (WORD& w : m_walk.wRungRecord) w = 0;
   DWORD p = 0;
-  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), p)) return InternalError(kFileFailed);
-  m_wRungRecord[0] = static_cast<WORD>(p - kPreambleSize);
-  if (m_bFreshStart) m_wRungRecord[2] = m_wItemNumber;
-  m_dwRungStart = p;
-  m_bRungRecordOpen = 1;
+  if (!m_files.pLogicAccess->GetFilePosition(m_files.pLogicFile.get(), p)) return InternalError(kFileFailed);
+  m_walk.wRungRecord[0] = static_cast<WORD>(p - kPreambleSize);
+  if (FreshStart()) m_walk.wRungRecord[2] = m_walk.wItemNumber;
+  m_walk.dwRungStart = p;
+  m_walk.bRungRecordOpen = 1;
   return 1;
 }
 
 int EBin_CompileListWalker::FinishPreviousNobFileRungEntry() {
-  if (!m_pLogicAccess || !m_bRungRecordOpen || !m_pNobWriter) return InternalError(kNotSetUp);
-  m_wRungRecord[3] = kRungRecordTag;
+  if (!m_files.pLogicAccess || !m_walk.bRungRecordOpen || !m_files.pNobWriter) return InternalError(kNotSetUp);
+  m_walk.wRungRecord[3] = kRungRecordTag;
   DWORD q = 0;
-  if (!m_pLogicAccess->GetFilePosition(m_pLogicFile.get(), q)) return InternalError(kFileFailed);
-  m_wRungRecord[1] = static_cast<WORD>(q - m_dwRungStart);
+  if (!m_files.pLogicAccess->GetFilePosition(m_files.pLogicFile.get(), q)) return InternalError(kFileFailed);
+  m_walk.wRungRecord[1] = static_cast<WORD>(q - m_walk.dwRungStart);
   BYTE record[kRungRecordBytes];
   for (std::size_t i = 0; i < 4; ++i) {
-    record[2 * i] = static_cast<BYTE>(m_wRungRecord[i] & 0xFF);
-    record[2 * i + 1] = static_cast<BYTE>(m_wRungRecord[i] >> 8);
+    record[2 * i] = static_cast<BYTE>(m_walk.wRungRecord[i] & 0xFF);
+    record[2 * i + 1] = static_cast<BYTE>(m_walk.wRungRecord[i] >> 8);
   }
-  if (!m_pNobWriter->WriteByteBuffer(record, kRungRecordBytes)) return InternalError(kFileFailed);
+  if (!m_files.pNobWriter->WriteByteBuffer(record, kRungRecordBytes)) return InternalError(kFileFailed);
   return 1;
 }

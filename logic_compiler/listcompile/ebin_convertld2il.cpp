@@ -225,12 +225,12 @@ void FreeRecords(CPtrList* list) {
   } while (0)
 
 int EBin_CompileListWalker::ConversionError(logic_compiler::Fault why, int line) {
-  return logic_compiler::InternalError(m_pReporter.get(), 0, why, logic_compiler::kUnitConvertLd2Il,
+  return logic_compiler::InternalError(Reporter(), 0, why, logic_compiler::kUnitConvertLd2Il,
                                        line);
 }
 
 int EBin_CompileListWalker::RefuseConversion(unsigned code) {
-  if (m_pReporter) m_pReporter->ReportError(code);
+  if (Reporter()) Reporter()->ReportError(code);
   return 0;
 }
 
@@ -239,62 +239,62 @@ void EBin_CompileListWalker::CleanUpLd2IlConversionList(CPtrList* list) { FreeRe
 // ---- the whole conversion ----------------------------------------------------------
 
 int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
-  if (!m_pBlock || !m_pList || !m_bCompileType3 || !m_pUnknownActions || !m_pKnownActions ||
-      !m_pFill || !m_pFill->pVarDecDoc)
+  if (!Block() || !List() || !CompileType3() || !m_conversion.pUnknownActions || !m_conversion.pKnownActions ||
+      !Fill() || !Fill()->pVarDecDoc)
     return ConversionError(kNotSetUp);
-  if (m_pList->IsEmpty()) return 1;
+  if (List()->IsEmpty()) return 1;
 
-  m_eTempArea = MOX_NONE;
-  m_wTempBase = 0;
-  m_wTempLastIndex = 0;
-  m_wNextConversionLabel = kNoLabel;
+  m_conversion.eTempArea = MOX_NONE;
+  m_conversion.wTempBase = 0;
+  m_conversion.wTempLastIndex = 0;
+  m_conversion.wNextConversionLabel = kNoLabel;
   _AccumulatorProxy region{};
-  if (!m_pFill->pVarDecDoc->GetAccumulatorProxy(region, ACCUM_TYPE_1))
+  if (!Fill()->pVarDecDoc->GetAccumulatorProxy(region, ACCUM_TYPE_1))
     return ConversionError(kNoTempRegion);
   // A region without room (maximum nesting 0) is no region: its last index
   // would wrap to 0xFFFF and the temporaries run past it.
   if (region.boolArea == MOX_NONE || region.boolStart == 0 || region.boolMaxNesting == 0)
     return ConversionError(kNoTempRegion);
-  m_eTempArea = region.boolArea;
-  m_wTempBase = region.boolStart;
-  m_wTempLastIndex = static_cast<WORD>(region.boolMaxNesting - 1);
+  m_conversion.eTempArea = region.boolArea;
+  m_conversion.wTempBase = region.boolStart;
+  m_conversion.wTempLastIndex = static_cast<WORD>(region.boolMaxNesting - 1);
 
   // Pass 1.
   int ok = 1;
   DWORD position = 0;
   // The walk keeps the current position, so that a refusal is named at its
   // item.
-  for (m_posCurrent = m_pList->GetHeadPosition(); m_posCurrent && ok; ++position) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
+  for (m_walk.posCurrent = List()->GetHeadPosition(); m_walk.posCurrent && ok; ++position) {
+    auto* item = static_cast<ETarvikObject*>(List()->GetAt(m_walk.posCurrent));
     if (!item) break;
     if (item->GetClassType() == TARVIK_INSTRUCTION)
       ok = HandleCurrentTarvikLdInstructionFirstPassConversion(static_cast<EInstruction*>(item),
                                                                position);
     else if (item->GetClassType() == TARVIK_RUNG)
       ok = HandleCurrentTarvikLdRungFirstPassConversion(static_cast<ERung*>(item), position);
-    if (ok) m_posCurrent = EProgramDataList::NextOf(m_posCurrent);
+    if (ok) m_walk.posCurrent = EProgramDataList::NextOf(m_walk.posCurrent);
   }
-  FreeRecords(m_pUnknownActions.get());
+  FreeRecords(m_conversion.pUnknownActions.get());
   // A refusal has reported its own numbered error.
   if (!ok) return ConversionError(kStepFailed);
 
   // Pass 2.
   position = 0;
-  m_wItemNumber = 0;
-  for (m_posCurrent = m_pList->GetHeadPosition(); m_posCurrent; ++position) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(m_posCurrent));
+  m_walk.wItemNumber = 0;
+  for (m_walk.posCurrent = List()->GetHeadPosition(); m_walk.posCurrent; ++position) {
+    auto* item = static_cast<ETarvikObject*>(List()->GetAt(m_walk.posCurrent));
     if (!item) break;
-    m_posNext = EProgramDataList::NextOf(m_posCurrent);
-    ++m_wItemNumber;
-    while (!m_pKnownActions->IsEmpty() &&
-           static_cast<Ld2IlPositionRecord*>(m_pKnownActions->GetHead())->position == position)
+    m_walk.posNext = EProgramDataList::NextOf(m_walk.posCurrent);
+    ++m_walk.wItemNumber;
+    while (!m_conversion.pKnownActions->IsEmpty() &&
+           static_cast<Ld2IlPositionRecord*>(m_conversion.pKnownActions->GetHead())->position == position)
       STEP(HandleFunkyLdIlAdditionOnSecondPass());
     if (item->GetClassType() == TARVIK_INSTRUCTION)
       STEP(HandleCurrentTarvikLdInstructionSecondPassConversion(static_cast<EInstruction*>(item),
                                                                 position));
     else if (item->GetClassType() == TARVIK_RUNG)
       STEP(HandleCurrentTarvikLdRungSecondPassConversion(static_cast<ERung*>(item), position));
-    m_posCurrent = m_posNext;
+    m_walk.posCurrent = m_walk.posNext;
   }
   // A label still pending at the end of the block.
   STEP(HandleCurrentTarvikLdRungSecondPassConversion(nullptr, position));
@@ -305,50 +305,50 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
 
 int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
     EInstruction* instruction, DWORD position) {
-  if (!instruction || !m_pFill || !m_pFill->pInstructionSet || !m_pHelper || !m_pProxy)
+  if (!instruction || !Fill() || !Fill()->pInstructionSet || !Helper() || !Proxy())
     return ConversionError(kNotSetUp);
-  m_pCurrentInstruction = instruction;
-  m_pCheckedInstruction = nullptr;
-  m_iCurrentId = instruction->GetInstructionIndex();
-  if (m_iCurrentId < 0) return ConversionError(kIdNotInSet);
+  m_walk.pCurrentInstruction = instruction;
+  m_operands.pCheckedInstruction = nullptr;
+  m_walk.iCurrentId = instruction->GetInstructionIndex();
+  if (m_walk.iCurrentId < 0) return ConversionError(kIdNotInSet);
   HInstructionDefinition* def = nullptr;
-  if (!m_pHelper->GetInstructionDefinitionFromId(m_iCurrentId, def) || !def)
+  if (!Helper()->GetInstructionDefinitionFromId(m_walk.iCurrentId, def) || !def)
     return ConversionError(kIdNotInSet);
   // The operands first: an operand its slot cannot hold (one at a
   // power-flow input among them) is named before the rung's shape is.
-  m_pCurrentDefinition = def;
-  m_iRefusedOperand = -1;
+  m_walk.pCurrentDefinition = def;
+  m_operands.iRefusedOperand = -1;
   if (!ApplyOperandContract() || !HasCodeToConvert(*def)) return 0;
   if (def->GetStackEffect() == kStackStartsExpression)
-    return AddPositionOfUnknownActionToList(m_pUnknownActions.get(), position);
+    return AddPositionOfUnknownActionToList(m_conversion.pUnknownActions.get(), position);
 
   const MoxInstrId id = def->GetInstID();
   // A block instruction with no sub-expression open has nothing to nest.
-  if ((id == kIdAndBlock || id == kIdOrBlock) && m_pUnknownActions && m_pUnknownActions->IsEmpty())
+  if ((id == kIdAndBlock || id == kIdOrBlock) && m_conversion.pUnknownActions && m_conversion.pUnknownActions->IsEmpty())
     return RefuseConversion(kErrTooFewBooleanInputs);
   if (id == kIdAndBlock)
     return AddPositionOfKnownActionToListAndRemoveUnknownTop(
-        m_pKnownActions.get(), m_pUnknownActions.get(), kMarkerNestedAnd);
+        m_conversion.pKnownActions.get(), m_conversion.pUnknownActions.get(), kMarkerNestedAnd);
   if (id == kIdOrBlock)
     return AddPositionOfKnownActionToListAndRemoveUnknownTop(
-        m_pKnownActions.get(), m_pUnknownActions.get(), kMarkerNestedOr);
+        m_conversion.pKnownActions.get(), m_conversion.pUnknownActions.get(), kMarkerNestedOr);
   const int taken = BooleanInputsTaken(id);
   // Each further input is a sub-expression of its own after the box's
   // power flow: a rung that gives fewer would have the box read a boolean
   // the rung never computed.
-  if (taken > 0 && m_pUnknownActions && m_pUnknownActions->GetCount() <= taken)
+  if (taken > 0 && m_conversion.pUnknownActions && m_conversion.pUnknownActions->GetCount() <= taken)
     return RefuseConversion(kErrTooFewBooleanInputs);
   for (int k = 0; k < taken; ++k)
     if (!AddPositionOfKnownActionToListAndRemoveUnknownTop(
-            m_pKnownActions.get(), m_pUnknownActions.get(), kMarkerStoreTemp))
+            m_conversion.pKnownActions.get(), m_conversion.pUnknownActions.get(), kMarkerStoreTemp))
       return 0;
   return 1;
 }
 
 int EBin_CompileListWalker::HandleCurrentTarvikLdRungFirstPassConversion(ERung* /*rung*/,
                                                                          DWORD /*position*/) {
-  if (!m_pUnknownActions) return ConversionError(kPositionLists);
-  if (m_pUnknownActions->GetCount() == 1) FreeRecords(m_pUnknownActions.get());
+  if (!m_conversion.pUnknownActions) return ConversionError(kPositionLists);
+  if (m_conversion.pUnknownActions->GetCount() == 1) FreeRecords(m_conversion.pUnknownActions.get());
   return 1;
 }
 
@@ -396,17 +396,17 @@ int EBin_CompileListWalker::AddPositionOfKnownActionToListAndRemoveUnknownTop(CP
 // ---- pass 2 ------------------------------------------------------------------------
 
 int EBin_CompileListWalker::HandleFunkyLdIlAdditionOnSecondPass() {
-  if (!m_pKnownActions || m_pKnownActions->IsEmpty() || !m_pEncoder)
+  if (!m_conversion.pKnownActions || m_conversion.pKnownActions->IsEmpty() || !Encoder())
     return ConversionError(kPositionLists);
   const std::unique_ptr<Ld2IlPositionRecord> record(
-      static_cast<Ld2IlPositionRecord*>(m_pKnownActions->RemoveHead()));
+      static_cast<Ld2IlPositionRecord*>(m_conversion.pKnownActions->RemoveHead()));
   const DWORD marker = record->marker;
   switch (marker) {
     case kMarkerNestedOr:
-      STEP(m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, kNestedOrValue, 1));
+      STEP(Encoder()->EmitHintWithWordValue(kHintNestedBlock, kNestedOrValue, 1));
       return 1;
     case kMarkerNestedAnd:
-      STEP(m_pEncoder->EmitHintWithWordValue(kHintNestedBlock, kNestedAndValue, 1));
+      STEP(Encoder()->EmitHintWithWordValue(kHintNestedBlock, kNestedAndValue, 1));
       return 1;
     case kMarkerStoreTemp:
       STEP(CreateByProxyNextBooleanStoreConversionTemp());
@@ -418,19 +418,19 @@ int EBin_CompileListWalker::HandleFunkyLdIlAdditionOnSecondPass() {
 
 int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion(
     EInstruction* instruction, DWORD /*position*/) {
-  if (!instruction || !m_pProxy || !m_pHelper) return ConversionError(kNotSetUp);
-  m_pCurrentInstruction = instruction;
-  m_pCheckedInstruction = nullptr;
-  m_pCurrentDefinition = nullptr;
-  m_iRefusedOperand = -1;
+  if (!instruction || !Proxy() || !Helper()) return ConversionError(kNotSetUp);
+  m_walk.pCurrentInstruction = instruction;
+  m_operands.pCheckedInstruction = nullptr;
+  m_walk.pCurrentDefinition = nullptr;
+  m_operands.iRefusedOperand = -1;
   ForgetFetchedOperands();
-  m_pProxy->definition = nullptr;
-  m_iCurrentId = instruction->GetInstructionIndex();
-  if (m_iCurrentId <= 0) return ConversionError(kIdNotInSet);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(m_iCurrentId, m_pProxy) && m_pProxy->definition);
-  m_pCurrentDefinition = m_pProxy->definition;
-  m_eCurrentComplexType = m_pProxy->definition->GetComplexType();
-  const int type = m_pProxy->definition->GetLd2IlConversionType();
+  Proxy()->definition = nullptr;
+  m_walk.iCurrentId = instruction->GetInstructionIndex();
+  if (m_walk.iCurrentId <= 0) return ConversionError(kIdNotInSet);
+  STEP(Helper()->SetThisInstructionProxyForThisId(m_walk.iCurrentId, Proxy()) && Proxy()->definition);
+  m_walk.pCurrentDefinition = Proxy()->definition;
+  m_walk.eCurrentComplexType = Proxy()->definition->GetComplexType();
+  const int type = Proxy()->definition->GetLd2IlConversionType();
   if (type < 0 || type > kMaxConversionType) {
     RefuseConversion(kErrInvalidInstruction);
     return 0;
@@ -442,15 +442,15 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
 
 int EBin_CompileListWalker::HandleCurrentTarvikLdRungSecondPassConversion(ERung* /*rung*/,
                                                                           DWORD /*position*/) {
-  if (m_bConversionJumpPending) {
+  if (m_conversion.bConversionJumpPending) {
     WORD label = 0;
     STEP(GetUniqueLabelNumber(label));
     STEP(CreateConversionLabelBeforeRungMarker(label));
   }
-  m_wCurrentConversionLabel = kNoLabel;
-  m_bConversionJumpPending = 0;
-  m_bEnoReload = 0;
-  m_bEnoReloadBehindStore = 0;
+  m_conversion.wCurrentConversionLabel = kNoLabel;
+  m_conversion.bConversionJumpPending = 0;
+  m_conversion.bEnoReload = 0;
+  m_conversion.bEnoReloadBehindStore = 0;
   return 1;
 }
 
@@ -472,27 +472,27 @@ int EBin_CompileListWalker::DispatchLd2IlConversionType(int type) {
 // A box without conversion jump whose ENO must be reloaded (timers and
 // counters) gets the reload here too.
 int EBin_CompileListWalker::CloseConvertedBoxFlow() {
-  if (m_bConversionJumpPending) {
+  if (m_conversion.bConversionJumpPending) {
     WORD label = 0;
     STEP(GetUniqueLabelNumber(label));
     STEP(CreateConversionLabelBeforeStore(label));
-    m_wCurrentConversionLabel = kNoLabel;
-    m_bConversionJumpPending = 0;
-    m_bEnoReload = 0;
-  } else if (m_bEnoReloadBehindStore) {
+    m_conversion.wCurrentConversionLabel = kNoLabel;
+    m_conversion.bConversionJumpPending = 0;
+    m_conversion.bEnoReload = 0;
+  } else if (m_conversion.bEnoReloadBehindStore) {
     // Behind the store of a result (the PID, the drum), which loaded %S7
     // first, whatever follows: the plain load of the ENO bit, as the block's
     // IL text (the store, then the load) compiles again.
     STEP(CreatePlainLoadOfEno());
-    m_bEnoReload = 0;
-  } else if (m_bEnoReload) {
+    m_conversion.bEnoReload = 0;
+  } else if (m_conversion.bEnoReload) {
     // Behind a timer or counter, whose ENO store left its ENO in the
     // accumulator: reloaded where the next instruction takes it, as the IL
     // compile of the timer's IL form reloads it.
     if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
-    m_bEnoReload = 0;
+    m_conversion.bEnoReload = 0;
   }
-  m_bEnoReloadBehindStore = 0;
+  m_conversion.bEnoReloadBehindStore = 0;
   return 1;
 }
 
@@ -507,8 +507,8 @@ int EBin_CompileListWalker::CreatePlainLoadOfEno() {
 int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
   // Re-identifies the working proxy (and the current id the builders read).
   auto reidentify = [this](MoxInstrId id) {
-    m_iCurrentId = id;
-    return m_pHelper->SetThisInstructionProxyForThisId(id, m_pProxy) && m_pProxy->definition;
+    m_walk.iCurrentId = id;
+    return Helper()->SetThisInstructionProxyForThisId(id, Proxy()) && Proxy()->definition;
   };
   switch (type) {
     // ORDER CONVERSION TYPES: the rows of the dispatch.
@@ -554,7 +554,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvKvtc2IntThreeInD:
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForNormalThreeIntegerInput);
     case kConvContinuationCoil: case kConvKvtc2ContinuationCoil:
-      if (m_bEnoReload || PreviousInstructionIsFunctionOrFunBlk()) STEP(CreateAnIlLoadEno());
+      if (m_conversion.bEnoReload || PreviousInstructionIsFunctionOrFunBlk()) STEP(CreateAnIlLoadEno());
       return CreateByProxyConversionContinuationCoil();
     case kConvBlockMoveInt: case kConvBlockMoveIntB:
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForLDIntegerBlockMove);
@@ -607,13 +607,13 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
 // A coil closes the conversion jump still open before it (its label), or
 // reloads the ENO of the box before it.
 int EBin_CompileListWalker::ConvertLdCoil() {
-  if (m_bConversionJumpPending) {
+  if (m_conversion.bConversionJumpPending) {
     WORD label = 0;
     STEP(GetUniqueLabelNumber(label));
     STEP(CreateConversionLabelBeforeStore(label));
-    m_wCurrentConversionLabel = kNoLabel;
-    m_bConversionJumpPending = 0;
-  } else if (m_bEnoReload) {
+    m_conversion.wCurrentConversionLabel = kNoLabel;
+    m_conversion.bConversionJumpPending = 0;
+  } else if (m_conversion.bEnoReload) {
     STEP(CreateAnIlLoadEno());
   }
   return CreateProxyForBooleanCoil();
@@ -646,9 +646,9 @@ int EBin_CompileListWalker::CreateConversionJMPCNHere() {
   // The box before (its jump's label and ENO load, or the ENO reload of a
   // box without jump) has left ENO as the flow: no second load of it, which
   // the block's IL text would not compile again.
-  if (m_bConversionJumpPending) STEP(CreateAnIlLoadEno());
-  m_bEnoReload = 1;
-  m_bConversionJumpPending = 1;
+  if (m_conversion.bConversionJumpPending) STEP(CreateAnIlLoadEno());
+  m_conversion.bEnoReload = 1;
+  m_conversion.bConversionJumpPending = 1;
   WORD label = 0;
   STEP(GetUniqueLabelNumber(label));
   STEP(CreateConversionJumpConditionalNot(label));
@@ -656,8 +656,8 @@ int EBin_CompileListWalker::CreateConversionJMPCNHere() {
 }
 
 int EBin_CompileListWalker::CreateConversionJumpConditionalNot(WORD label) {
-  if (!m_pEncoder || !m_pHelper) return ConversionError(kNotSetUp);
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintConditionalJump, kIdIlJumpFalse, HintEnable()));
+  if (!Encoder() || !Helper()) return ConversionError(kNotSetUp);
+  STEP(Encoder()->EmitHintWithWordValue(kHintConditionalJump, kIdIlJumpFalse, HintEnable()));
   _OperandProxy eno{};
   _OperandProxy* p = &eno;
   STEP(SetOperandProxyForEnoStorage(p));
@@ -674,10 +674,10 @@ int EBin_CompileListWalker::CreateConversionJumpConditionalNot(WORD label) {
   // the same, the converted block compiles
   // again from its IL text to the same bytes.
   // (the box it skips, as its IL form reads back).
-  const HInstructionDefinition* box = m_pCurrentDefinition;
+  const HInstructionDefinition* box = m_walk.pCurrentDefinition;
   HInstructionDefinition* ilForm = nullptr;
   if (box && box->GetILInstrId() != 0 &&
-      m_pHelper->GetInstructionDefinitionFromId(box->GetILInstrId(), ilForm) && ilForm)
+      Helper()->GetInstructionDefinitionFromId(box->GetILInstrId(), ilForm) && ilForm)
     box = ilForm;
   if (box && TakesBooleanAccumulator(box->GetAccumulatorEffect())) STEP(CreateAnIlLoadEno());
   return 1;
@@ -693,30 +693,30 @@ int EBin_CompileListWalker::CreateConversionLabelBeforeStore(WORD label) {
 }
 
 int EBin_CompileListWalker::HighestLabelNumberOfBlock(WORD& highest) {
-  if (m_iHighestBlockLabel < 0) {
-    if (!m_pList || !m_pHelper || !m_pFill) return ConversionError(kNotSetUp);
+  if (m_conversion.iHighestBlockLabel < 0) {
+    if (!List() || !Helper() || !Fill()) return ConversionError(kNotSetUp);
     int top = 0;
-    for (POSITION pos = m_pList->GetHeadPosition(); pos;) {
-      auto* item = static_cast<ETarvikObject*>(m_pList->GetNext(pos));
+    for (POSITION pos = List()->GetHeadPosition(); pos;) {
+      auto* item = static_cast<ETarvikObject*>(List()->GetNext(pos));
       if (!item || item->GetClassType() != TARVIK_INSTRUCTION) continue;
       auto* instruction = static_cast<EInstruction*>(item);
       HInstructionDefinition* def = nullptr;
       const MoxInstrId index = instruction->GetInstructionIndex();
-      if (index < 0 || !m_pHelper->GetInstructionDefinitionFromId(index, def) || !def) continue;
+      if (index < 0 || !Helper()->GetInstructionDefinitionFromId(index, def) || !def) continue;
       const MoxInstrId id = def->GetInstID();
       if (id != kIdLabel && id != kIdLabelN && id != kIdJump && id != kIdJumpN &&
           id != kIdIlJumpTrue && id != kIdIlJumpFalse)
         continue;
       _OperandProxy operand{};
       _OperandProxy* p = &operand;
-      if (!instruction->FillinNthInputOperandProxy(0, m_pFill, p) || operand.area != MOX_CONST)
+      if (!instruction->FillinNthInputOperandProxy(0, Fill(), p) || operand.area != MOX_CONST)
         continue;
       const int number = static_cast<int>(operand.value & 0xFFFF);
       if (number > top) top = number;
     }
-    m_iHighestBlockLabel = top;
+    m_conversion.iHighestBlockLabel = top;
   }
-  highest = static_cast<WORD>(m_iHighestBlockLabel);
+  highest = static_cast<WORD>(m_conversion.iHighestBlockLabel);
   return 1;
 }
 
@@ -725,26 +725,26 @@ int EBin_CompileListWalker::HighestLabelNumberOfBlock(WORD& highest) {
 int EBin_CompileListWalker::IncrementConversionBooleanTempBeforeSetOperandProxy(
     _OperandProxy*& slot) {
   if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(kNoTempRegion);
-  if (m_sTempIndex >= static_cast<int>(m_wTempLastIndex)) {
+  if (m_conversion.sTempIndex >= static_cast<int>(m_conversion.wTempLastIndex)) {
     RefuseConversion(kErrTemporariesExhausted);
     return ConversionError(kRefused);
   }
-  ++m_sTempIndex;
-  FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
+  ++m_conversion.sTempIndex;
+  FillTemporary(*slot, m_conversion.eTempArea, m_conversion.wTempBase, m_conversion.sTempIndex);
   return 1;
 }
 
 int EBin_CompileListWalker::DecrementConversionBooleanTempAfterSetOperandProxy(
     _OperandProxy*& slot) {
   if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(kNoTempRegion);
-  if (m_sTempIndex < 0) return ConversionError(kTempNotTaken);
-  FillTemporary(*slot, m_eTempArea, m_wTempBase, m_sTempIndex);
-  --m_sTempIndex;
+  if (m_conversion.sTempIndex < 0) return ConversionError(kTempNotTaken);
+  FillTemporary(*slot, m_conversion.eTempArea, m_conversion.wTempBase, m_conversion.sTempIndex);
+  --m_conversion.sTempIndex;
   return 1;
 }
 
 int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
-  if (!m_pProxy) return ConversionError(kNoProxy);
+  if (!Proxy()) return ConversionError(kNoProxy);
   _OperandProxy temp{};
   _OperandProxy* p = &temp;
   STEP(IncrementConversionBooleanTempBeforeSetOperandProxy(p));
@@ -753,7 +753,7 @@ int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
 }
 
 int EBin_CompileListWalker::CreateByProxyCurrentBooleanLoadConversionTemp() {
-  if (!m_pProxy) return ConversionError(kNoProxy);
+  if (!Proxy()) return ConversionError(kNoProxy);
   _OperandProxy temp{};
   _OperandProxy* p = &temp;
   STEP(DecrementConversionBooleanTempAfterSetOperandProxy(p));

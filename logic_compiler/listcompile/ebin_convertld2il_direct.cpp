@@ -253,7 +253,7 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
         // they are written under (a move whose code takes its length as a
         // word operand, three word operands), and the block's IL text, the
         // same move, compiles to the same bytes.
-        ok = m_eCurrentComplexType == COMPLEX_SIMPLE ? CreateProxyForSimpleType()
+        ok = CurrentComplexType() == COMPLEX_SIMPLE ? CreateProxyForSimpleType()
                                                     : CreateProxyForComplexType();
         break;
       case Builder::kMoveBool:
@@ -284,7 +284,7 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
   for (const auto& f : kFillForms) {
     if (std::find(f.types.begin(), f.types.end(), type) == f.types.end()) continue;
     found = 1;
-    if (!m_pProxy) return ConversionError(kNoProxy);
+    if (!Proxy()) return ConversionError(kNoProxy);
     if (f.jump) STEP(CreateConversionJMPCNHere());
     if (!f.loadAfter) STEP(CreateIlLdAlwaysOn());
     STEP(FetchLd2IlInputs(f.inputs));
@@ -292,12 +292,12 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
       case Output::kNone:
         break;
       case Output::kWordInOp3:
-        STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+        STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
         break;
       case Output::kWordInOp5:
       case Output::kDintInOp5:
         STEP(GetNthOutputWordAddressOperandProxy(0, f.output == Output::kDintInOp5 ? 4 : 2,
-                                                 m_pSlot[5]));
+                                                 Slot(5)));
         break;
     }
     switch (f.sizes) {
@@ -307,14 +307,14 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
         STEP(SizeArrayMoveOperands());
         break;
       case Sizes::kCommRequest:
-        STEP(SetOperandSize(m_pSlot[2], kCommunicationStatusSize));
+        STEP(SetOperandSize(Slot(2), kCommunicationStatusSize));
         break;
     }
     const auto count = static_cast<unsigned char>(f.count);
-    STEP(f.functionCount ? SetNumberOfFunctionOperands(m_pProxy, count)
-                         : SetNumberOfOperands(m_pProxy, count));
+    STEP(f.functionCount ? SetNumberOfFunctionOperands(Proxy(), count)
+                         : SetNumberOfOperands(Proxy(), count));
     if (f.loadAfter) STEP(CreateIlLdAlwaysOn());
-    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    STEP(PassOffTheInstructionProxy(Proxy(), 0));
     if (f.enoReload) STEP(AddLoadEnoIfNecessary());
     return 1;
   }
@@ -326,14 +326,14 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
 // Operand 0 becomes the continuation temporary (the record's other fields
 // keep their values); the proxy becomes id with one operand.
 int EBin_CompileListWalker::ContinuationThroughTemp(MoxInstrId id) {
-  if (!m_pProxy || !m_pHelper || !m_pSlot[0] || !WeHaveValidTempConversionRegions())
+  if (!Proxy() || !Helper() || !Slot(0) || !WeHaveValidTempConversionRegions())
     return ConversionError(kNotSetUp);
-  m_pSlot[0]->kind = PROXY_OP_BOOL;
-  m_pSlot[0]->area = m_eTempArea;
-  m_pSlot[0]->value = static_cast<WORD>(m_wTempBase + m_wTempLastIndex);
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(id, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  Slot(0)->kind = PROXY_OP_BOOL;
+  Slot(0)->area = m_conversion.eTempArea;
+  Slot(0)->value = static_cast<WORD>(m_conversion.wTempBase + m_conversion.wTempLastIndex);
+  STEP(Helper()->SetThisInstructionProxyForThisId(id, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 

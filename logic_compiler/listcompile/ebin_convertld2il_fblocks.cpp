@@ -127,27 +127,27 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   found = 1;
 
   // 1. Guard.
-  if ((form->guard & kGuardProxy) && (!m_pProxy || !m_pProxy->definition))
+  if ((form->guard & kGuardProxy) && (!Proxy() || !Proxy()->definition))
     return ConversionError(kNoProxy);
-  if (!m_pProxy || !m_pProxy->definition || !m_pHelper) return ConversionError(kNotSetUp);
-  WORD instance = m_pProxy->definition->GetInstanceSize();
+  if (!Proxy() || !Proxy()->definition || !Helper()) return ConversionError(kNotSetUp);
+  WORD instance = Proxy()->definition->GetInstanceSize();
   // A box its set gives no control block is the user's choice of
   // instruction: refused with its number, as the ladder compile refuses it.
   if ((form->guard & kGuardInstance) && !InstanceSize(instance)) return 0;
-  if ((form->guard & kGuardEncoder) && !m_pEncoder) return ConversionError(kNotSetUp);
-  if (!m_pEncoder) return ConversionError(kNotSetUp);
+  if ((form->guard & kGuardEncoder) && !Encoder()) return ConversionError(kNotSetUp);
+  if (!Encoder()) return ConversionError(kNotSetUp);
   // 2. The ids.
-  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
-  const MoxInstrId own = m_iCurrentId;
+  const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
+  const MoxInstrId own = CurrentId();
   const auto instanceBytes = static_cast<unsigned short>(instance & 0xFF);
   const Member m = form->member;
 
   // The timer type constant of the generation-2 timer with reset.
-  if (m == Member::kKvtc2ResetTimer) STEP(SetTimerTypeConstant(m_pSlot[4]));
+  if (m == Member::kKvtc2ResetTimer) STEP(SetTimerTypeConstant(Slot(4)));
   // The timers and counters hand their ENO on as the power flow.
   if (m == Member::kKvtc3ResetTimerCounter || m == Member::kKvtc2Counter ||
       m == Member::kKvtc2ResetTimer)
-    m_bEnoReload = 1;
+    m_conversion.bEnoReload = 1;
 
   // 3.-9. The boolean inputs.
   if (!LoadConvertedBlockInputs(form->pops, form->jump, form->hint, ilId,
@@ -157,9 +157,9 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   // 10. The box's operands, its own id, the hand-over.
   int noEno = 0;
   if (!FetchConvertedBlockOperands(static_cast<int>(m), instanceBytes, noEno)) return 0;
-  m_iCurrentId = own;
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(own, m_pProxy));
-  STEP(PassOffTheInstructionProxy(m_pProxy, noEno));
+  m_walk.iCurrentId = own;
+  STEP(Helper()->SetThisInstructionProxyForThisId(own, Proxy()));
+  STEP(PassOffTheInstructionProxy(Proxy(), noEno));
 
   // 11. The member's tail.
   return FinishConvertedBlock(static_cast<int>(m));
@@ -174,19 +174,19 @@ int EBin_CompileListWalker::LoadConvertedBlockInputs(int pops, int jump, std::ui
   // the highest records; the oldest loaded as the power flow.
   STEP(CreateByProxyNextBooleanStoreConversionTemp());
   for (int k = pops - 1; k >= 0; --k)
-    STEP(DecrementConversionBooleanTempAfterSetOperandProxy(m_pSlot[k]));
+    STEP(DecrementConversionBooleanTempAfterSetOperandProxy(Slot(k)));
   STEP(CreateByProxyCurrentBooleanLoadConversionTemp());
   // 6.-8.
   if (jump) STEP(CreateConversionJMPCNHere());
-  STEP(m_pEncoder->EmitHintWithWordValue(hint, static_cast<std::uint16_t>(ilId), 1));
+  STEP(Encoder()->EmitHintWithWordValue(hint, static_cast<std::uint16_t>(ilId), 1));
   if (alwaysOn) STEP(CreateIlLdAlwaysOn());
   // 9. The popped temporaries loaded, oldest first.
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(kIdLoad, m_pProxy));
-  STEP(SetNumberOfOperands(m_pProxy, 1));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+  STEP(Helper()->SetThisInstructionProxyForThisId(kIdLoad, Proxy()));
+  STEP(SetNumberOfOperands(Proxy(), 1));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
   for (int k = 1; k < pops; ++k) {
-    STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[k], m_pSlot[0]));
-    STEP(PassOffTheInstructionProxy(m_pProxy, 0));
+    STEP(Helper()->MoveOperandProxyInfo(Slot(k), Slot(0)));
+    STEP(PassOffTheInstructionProxy(Proxy(), 0));
   }
   return 1;
 }
@@ -198,65 +198,65 @@ int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned sho
   const auto m = static_cast<Member>(member);
   switch (m) {
     case Member::kShiftLeftOrRight:
-      for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-      STEP(GetNthOutputWordAddressOperandProxy(1, 2, m_pSlot[3]));
-      STEP(SetNumberOfFunctionOperands(m_pProxy, 4));
+      for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+      STEP(GetNthOutputWordAddressOperandProxy(1, 2, Slot(3)));
+      STEP(SetNumberOfFunctionOperands(Proxy(), 4));
       break;
     case Member::kPid:
-      STEP(GetNthInputWordAddressOperandProxy(1, 2, m_pSlot[0]));
-      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[2]));
-      STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[3], 2));
-      STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[5]));
-      STEP(SetNumberOfOperands(m_pProxy, 4));
+      STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(0)));
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(2)));
+      STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(3), 2));
+      STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(5)));
+      STEP(SetNumberOfOperands(Proxy(), 4));
       break;
     case Member::kSeqEvRec:
       // The record's control block takes the instance's size, as in the IL
       // form.
-      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[0]));
-      STEP(SetNumberOfOperands(m_pProxy, 1));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(0)));
+      STEP(SetNumberOfOperands(Proxy(), 1));
       break;
     case Member::kBitSeq:
-      STEP(GetNthInputWordAddressOperandProxy(3, 2, m_pSlot[0]));
-      STEP(GetNthInputWordAddressOperandProxy(4, 2, m_pSlot[1]));
+      STEP(GetNthInputWordAddressOperandProxy(3, 2, Slot(0)));
+      STEP(GetNthInputWordAddressOperandProxy(4, 2, Slot(1)));
       // The control block (input 0) takes the instance's size, as in the IL
       // form: the header's highest reference then covers all of it.
-      STEP(GetNthInputWordAddressOperandProxy(5, 2, m_pSlot[2]));
-      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[3]));
-      STEP(SetNumberOfOperands(m_pProxy, 4));
+      STEP(GetNthInputWordAddressOperandProxy(5, 2, Slot(2)));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(3)));
+      STEP(SetNumberOfOperands(Proxy(), 4));
       break;
     // The control block is fetched with its instance size, as the block
     // compile fetches it: the header's highest reference covers all of it.
     case Member::kKvtc3ResetTimerCounter:
-      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[0]));
-      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-      STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[0], m_pSlot[2]));
-      STEP(SetNumberOfOperands(m_pProxy, 3));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(0)));
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+      STEP(Helper()->MoveOperandProxyInfo(Slot(0), Slot(2)));
+      STEP(SetNumberOfOperands(Proxy(), 3));
       break;
     case Member::kKvtc2Counter:
-      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[0]));
-      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[1]));
-      STEP(SetNumberOfOperands(m_pProxy, 2));
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(0)));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(1)));
+      STEP(SetNumberOfOperands(Proxy(), 2));
       noEno = 1;
       break;
     case Member::kKvtc2ResetTimer:
-      STEP(GetNthInputWordAddressOperandProxy(2, 2, m_pSlot[1]));
-      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, m_pSlot[2]));
-      STEP(SetNumberOfOperandsAndAddZeroByte(m_pProxy, 3));
-      STEP(m_pHelper->MoveOperandProxyInfo(m_pSlot[4], m_pSlot[0]));
+      STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+      STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(2)));
+      STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
+      STEP(Helper()->MoveOperandProxyInfo(Slot(4), Slot(0)));
       noEno = 1;
       break;
     case Member::kShiftRegisterWord:
     case Member::kKvtc2ShiftRegisterBit:
     case Member::kKvtc3ShiftRegisterBit:
-      for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, m_pSlot[k]));
-      STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[3]));
+      for (int k = 0; k < 3; ++k) STEP(GetNthInputWordAddressOperandProxy(k + 1, 2, Slot(k)));
+      STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
       // The register (input 2) takes the length, as in the ladder and IL
       // forms; the value shifted in (input 1) and the one shifted out
       // (output 0) are one word or one bit. The header's highest references
       // are then those of the other forms.
       if (m == Member::kShiftRegisterWord) {
-        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[1], m_pSlot[2]));
+        STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(1), Slot(2)));
       } else {
         // A failing setter has reported; the conversion goes on.
         const EProxyOperandType wordKind =
@@ -265,21 +265,21 @@ int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned sho
         MarkShiftRegisterBitSlot(1, 1, PROXY_OP_BOOL, wordKind);
         MarkShiftRegisterBitSlot(3, 0, PROXY_OP_BOOL, wordKind);
       }
-      STEP(SetNumberOfOperands(m_pProxy, 4));
+      STEP(SetNumberOfOperands(Proxy(), 4));
       break;
     case Member::kDrum: {
       const int inputs[] = {3, 0, 4, 5, 6};
       for (int k = 0; k < 5; ++k)
-        STEP(GetNthInputWordAddressOperandProxy(inputs[k], 2, m_pSlot[k]));
-      STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[5], 2));
-      for (int k = 1; k <= 3; ++k) STEP(GetNthOutputBitAddressOperandProxy(k, m_pSlot[5 + k]));
-      STEP(GetNthOutputWordAddressOperandProxy(4, 2, m_pSlot[9]));
-      STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[15]));
-      STEP(SetNumberOfOperands(m_pProxy, 10));
-      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[0], m_pSlot[4]));
-      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[2], m_pSlot[4]));
-      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(m_pSlot[3], m_pSlot[4]));
-      STEP(SetByteSizeArrayOperandOneValueOperandTwoForBits(m_pSlot[9], m_pSlot[4]));
+        STEP(GetNthInputWordAddressOperandProxy(inputs[k], 2, Slot(k)));
+      STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(5), 2));
+      for (int k = 1; k <= 3; ++k) STEP(GetNthOutputBitAddressOperandProxy(k, Slot(5 + k)));
+      STEP(GetNthOutputWordAddressOperandProxy(4, 2, Slot(9)));
+      STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(15)));
+      STEP(SetNumberOfOperands(Proxy(), 10));
+      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(4)));
+      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(4)));
+      STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(4)));
+      STEP(SetByteSizeArrayOperandOneValueOperandTwoForBits(Slot(9), Slot(4)));
       break;
     }
   }
@@ -294,9 +294,9 @@ int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned sho
 int EBin_CompileListWalker::FinishConvertedBlock(int member) {
   switch (static_cast<Member>(member)) {
     case Member::kPid:
-      STEP(Generation2() ? CreateKvtc2IlStoreInt(m_pSlot[5]) : CreateKvtc3IlStoreInt(m_pSlot[5]));
-      m_bEnoReload = 1;
-      m_bEnoReloadBehindStore = 1;
+      STEP(Generation2() ? CreateKvtc2IlStoreInt(Slot(5)) : CreateKvtc3IlStoreInt(Slot(5)));
+      m_conversion.bEnoReload = 1;
+      m_conversion.bEnoReloadBehindStore = 1;
       break;
     case Member::kSeqEvRec:
     case Member::kBitSeq:
@@ -309,9 +309,9 @@ int EBin_CompileListWalker::FinishConvertedBlock(int member) {
       STEP(CreateAnIlStoreEno());
       break;
     case Member::kDrum:
-      STEP(CreateKvtc3IlStoreWord(m_pSlot[15]));
-      m_bEnoReload = 1;
-      m_bEnoReloadBehindStore = 1;
+      STEP(CreateKvtc3IlStoreWord(Slot(15)));
+      m_conversion.bEnoReload = 1;
+      m_conversion.bEnoReloadBehindStore = 1;
       break;
     default:
       break;
@@ -320,23 +320,23 @@ int EBin_CompileListWalker::FinishConvertedBlock(int member) {
 }
 
 int EBin_CompileListWalker::ConvertLDScale16ToLDirect() {
-  if (!m_pProxy || !m_pProxy->definition || !m_pEncoder) return ConversionError(kNotSetUp);
-  const MoxInstrId ilId = m_pProxy->definition->GetILInstrId();
+  if (!Proxy() || !Proxy()->definition || !Encoder()) return ConversionError(kNotSetUp);
+  const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
   STEP(CreateConversionJMPCNHere());
-  STEP(m_pEncoder->EmitHintWithWordValue(kHintIlScale, static_cast<std::uint16_t>(ilId),
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlScale, static_cast<std::uint16_t>(ilId),
                                          HintEnable()));
   STEP(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, m_pSlot[6]));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[5], 2));
-  STEP(SetNumberOfFunctionOperands(m_pProxy, 6));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  switch (m_pProxy->definition->GetDataType()) {
+  for (int k = 0; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
+  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(6)));
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(5), 2));
+  STEP(SetNumberOfFunctionOperands(Proxy(), 6));
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
+  switch (Proxy()->definition->GetDataType()) {
     case DT_INT:
-      if (!CreateKvtc3IlStoreInt(m_pSlot[6])) return 0;
+      if (!CreateKvtc3IlStoreInt(Slot(6))) return 0;
       break;
     case DT_WORD:
-      if (!CreateKvtc3IlStoreWord(m_pSlot[6])) return 0;
+      if (!CreateKvtc3IlStoreWord(Slot(6))) return 0;
       break;
     default:
       return ConversionError(kTypeNotHandled);

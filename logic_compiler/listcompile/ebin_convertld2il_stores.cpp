@@ -203,13 +203,13 @@ const DirectStoreForm kDirectStore[] = {
 int EBin_CompileListWalker::CreateIlStoreFromAccumulator(_OperandProxy* destination,
                                                          MoxInstrId id, int words,
                                                          int generation2Form, int hint) {
-  if (!destination || !m_pHelper) return ConversionError(kNotSetUp);
+  if (!destination || !Helper()) return ConversionError(kNotSetUp);
   _OperandProxy ops[kMaxProxyOperands] = {};
   _InstructionProxy store{};
   for (int i = 0; i < 4; ++i) store.operands[i] = &ops[i];
   _InstructionProxy* p = &store;
   _OperandProxy* slot = &ops[2];
-  STEP(m_pHelper->MoveOperandProxyInfo(destination, slot));
+  STEP(Helper()->MoveOperandProxyInfo(destination, slot));
   ops[1].area = MOX_CONST;
   ops[1].kind = generation2Form ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
   ops[1].size = 2;
@@ -219,12 +219,12 @@ int EBin_CompileListWalker::CreateIlStoreFromAccumulator(_OperandProxy* destinat
   slot = &ops[0];
   STEP(SetOperandProxyForCurrentIntegerAccumulator(slot, static_cast<unsigned char>(2 * words)));
   if (hint >= 0) {
-    if (!m_pEncoder) return ConversionError(kNotSetUp);
+    if (!Encoder()) return ConversionError(kNotSetUp);
     const WORD value = hint == kHintIlStoreReal ? kHintValueStoreReal : kHintValueStoreDint;
-    STEP(m_pEncoder->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), value, HintEnable()));
+    STEP(Encoder()->EmitHintWithWordValue(static_cast<std::uint8_t>(hint), value, HintEnable()));
   }
   STEP(CreateIlLdAlwaysOn());
-  STEP(m_pHelper->SetThisInstructionProxyForThisId(id, p));
+  STEP(Helper()->SetThisInstructionProxyForThisId(id, p));
   STEP(generation2Form ? SetNumberOfFunctionOperands(&store, 3) : SetNumberOfOperands(&store, 3));
   STEP(PassOffTheInstructionProxy(&store, 1));
   return 1;
@@ -261,12 +261,12 @@ int EBin_CompileListWalker::CreateKvtc2IlStoreDint(_OperandProxy* destination) {
 // ---- ENO reload -----------------------------------------------------------------------
 
 int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
-  if (!m_pList) return ConversionError(kNotSetUp);
+  if (!List()) return ConversionError(kNotSetUp);
   // A box skipped by a conversion jump, or one whose ENO is reloaded, gets
   // its reload behind the box (CloseConvertedBoxFlow).
-  if (m_bConversionJumpPending || m_bEnoReload) return 1;
-  for (POSITION pos = m_posNext; pos; pos = EProgramDataList::NextOf(pos)) {
-    auto* item = static_cast<ETarvikObject*>(m_pList->GetAt(pos));
+  if (m_conversion.bConversionJumpPending || m_conversion.bEnoReload) return 1;
+  for (POSITION pos = NextPosition(); pos; pos = EProgramDataList::NextOf(pos)) {
+    auto* item = static_cast<ETarvikObject*>(List()->GetAt(pos));
     if (!item) return 1;
     const BYTE cls = item->GetClassType();
     if (cls == TARVIK_IL_HINT) {
@@ -282,14 +282,14 @@ int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
     }
     const MoxInstrId index = static_cast<EInstruction*>(item)->GetInstructionIndex();
     HInstructionDefinition* def = nullptr;
-    if (index < 0 || !m_pHelper || !m_pHelper->GetInstructionDefinitionFromId(index, def) || !def)
+    if (index < 0 || !Helper() || !Helper()->GetInstructionDefinitionFromId(index, def) || !def)
       return ConversionError(kIdNotInSet);
     const MoxInstrId id = def->GetInstID();
     int reload = 0;
     if (id == kIdJump || id == kIdJumpN)
       reload = 1;
     else if (std::find(std::begin(kCoilIds), std::end(kCoilIds), id) != std::end(kCoilIds))
-      reload = !m_bConversionJumpPending;
+      reload = !m_conversion.bConversionJumpPending;
     else
       reload = TakesBooleanAccumulator(def->GetAccumulatorEffect());
     if (reload) STEP(CreateAnIlLoadEno());
@@ -304,7 +304,7 @@ int EBin_CompileListWalker::FetchLd2IlInputs(Ld2IlInputs layout) {
   switch (layout) {
     case Inputs::kOneWord:
     case Inputs::kOneWhole4:
-      STEP(GetNthInputWordAddressOperandProxy(0, layout == Inputs::kOneWord ? 2 : 4, m_pSlot[0]));
+      STEP(GetNthInputWordAddressOperandProxy(0, layout == Inputs::kOneWord ? 2 : 4, Slot(0)));
       return 1;
     case Inputs::kSplitDint:
       STEP(FetchSplitDint(0, 0, 1));
@@ -322,7 +322,7 @@ int EBin_CompileListWalker::FetchLd2IlInputs(Ld2IlInputs layout) {
                                                                               : 3;
       const unsigned short size =
           layout == Inputs::kTwoWhole4 || layout == Inputs::kThreeWhole4 ? 4 : 2;
-      for (int k = 0; k < n; ++k) STEP(GetNthInputWordAddressOperandProxy(k, size, m_pSlot[k]));
+      for (int k = 0; k < n; ++k) STEP(GetNthInputWordAddressOperandProxy(k, size, Slot(k)));
       return 1;
     }
     case Inputs::kDintLoLo:
@@ -343,8 +343,8 @@ int EBin_CompileListWalker::FetchLd2IlInputs(Ld2IlInputs layout) {
       STEP(FetchSplitDint(1, 4, 5));
       return 1;
     case Inputs::kDintAndFourWords:
-      STEP(GetNthInputWordAddressOperandProxy(0, 4, m_pSlot[0]));
-      for (int k = 1; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, m_pSlot[k]));
+      STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
+      for (int k = 1; k < 5; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
       return 1;
   }
   return ConversionError(kIdNotHandled);
@@ -359,20 +359,20 @@ int EBin_CompileListWalker::ConvertLdToIlDirectStore(int type, int& found) {
     if (std::find(f.types.begin(), f.types.end(), type) != f.types.end()) form = &f;
   if (!form) return 0;
   found = 1;
-  if (!m_pProxy || !m_pProxy->definition || m_pProxy->definition->GetIlDirectVersion() == 0)
+  if (!Proxy() || !Proxy()->definition || Proxy()->definition->GetIlDirectVersion() == 0)
     return ConversionError(kNoProxy);
   STEP(CreateConversionJMPCNHere());
   STEP(CreateIlLdAlwaysOn());
   STEP(FetchLd2IlInputs(form->inputs));
-  STEP(GetNthOutputWordAddressOperandProxy(0, form->outSize, m_pSlot[form->parked]));
+  STEP(GetNthOutputWordAddressOperandProxy(0, form->outSize, Slot(form->parked)));
   const auto count = static_cast<unsigned char>(form->count);
-  STEP(form->functionCount ? SetNumberOfFunctionOperands(m_pProxy, count)
-                           : SetNumberOfOperands(m_pProxy, count));
+  STEP(form->functionCount ? SetNumberOfFunctionOperands(Proxy(), count)
+                           : SetNumberOfOperands(Proxy(), count));
   // The function leaves its result, of the output's size, in the accumulator.
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(m_pSlot[form->result],
+  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(form->result),
                                                    static_cast<unsigned char>(form->outSize)));
-  STEP(PassOffTheInstructionProxy(m_pProxy, 0));
-  _OperandProxy* out = m_pSlot[form->parked];
+  STEP(PassOffTheInstructionProxy(Proxy(), 0));
+  _OperandProxy* out = Slot(form->parked);
   switch (form->store) {
     case Store::kWord3:
       STEP(CreateKvtc3IlStoreWord(out));

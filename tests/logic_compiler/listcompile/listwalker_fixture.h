@@ -107,23 +107,23 @@ class ListWalkerTestAccess {
  public:
   static void InstallRecorder(EBin_CompileListWalker& w, HInstructionSet* set, int plcType,
                               std::vector<std::string>* log, MoxInstrId throwOn = -1) {
-    w.m_pHelper.reset(new EBin_Compile_Helper(set, plcType != 0 ? 1 : 0));
+    w.m_core.pHelper.reset(new EBin_Compile_Helper(set, plcType != 0 ? 1 : 0));
     if (plcType != 0) {
-      auto* e = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_pHelper.get(), log);
+      auto* e = new lw_test::RecordingEncoder<EBin_Compiler>(w.m_core.pHelper.get(), log);
       e->ThrowOn(throwOn);
-      w.m_pEncoder.reset(e);
+      w.m_core.pEncoder.reset(e);
     } else {
-      auto* e = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_pHelper.get(), log);
+      auto* e = new lw_test::RecordingEncoder<EBin2_Compiler>(w.m_core.pHelper.get(), log);
       e->ThrowOn(throwOn);
-      w.m_pEncoder.reset(e);
+      w.m_core.pEncoder.reset(e);
     }
   }
   static void ForceCheckSums(EBin_CompileListWalker& w, BYTE b, WORD word) {
-    w.m_byCheckSum = b;
-    w.m_wCheckSum = word;
-    w.m_bCheckSumsValid = 1;
+    w.m_core.byCheckSum = b;
+    w.m_core.wCheckSum = word;
+    w.m_core.bCheckSumsValid = 1;
   }
-  static std::int16_t IntLevel(const EBin_CompileListWalker& w) { return w.m_sIntLevel; }
+  static std::int16_t IntLevel(const EBin_CompileListWalker& w) { return w.m_accum.sIntLevel; }
 
   // The size setters of the operand helpers, by name.
   using SizeSetter = int (EBin_CompileListWalker::*)(_OperandProxy*&, _OperandProxy*&);
