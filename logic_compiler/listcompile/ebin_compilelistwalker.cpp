@@ -30,7 +30,6 @@ DWORD EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten = 0;
 
 namespace {
 
-using logic_compiler::listwalk::kBitsPerByte;
 using logic_compiler::listwalk::kLogicFileGrowBytes;
 using logic_compiler::blockfile::kPlcTypeGeneration2;
 using logic_compiler::blockfile::kPlcTypeScheduling;
@@ -38,7 +37,6 @@ constexpr const char* kUnit = logic_compiler::kUnitListWalker;
 using logic_compiler::ebin_ids::kErrorIlNotSupported;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kErrorException;
-using logic_compiler::ebin_ids::kErrBoolRegionStart;
 using logic_compiler::ebin_ids::kErrorWriteFailed;
 // The CPU whose generation-2 coprocessor has no IL support.
 constexpr int kRackCodeWithoutIl = 4;
@@ -100,15 +98,8 @@ EBin_CompileListWalker::EBin_CompileListWalker(tagProxyFillPtrs* fill, HCpuDefin
 
   _AccumulatorProxy regions{};
   if (fill->pVarDecDoc->GetAccumulatorProxy(regions,
-                                            m_core.bCompileType2 ? ACCUM_TYPE_1 : ACCUM_TYPE_0)) {
-    m_accum.wBoolMaxNesting = regions.boolMaxNesting;
-    m_accum.eBoolArea = regions.boolArea;
-    m_accum.wBoolStart = regions.boolStart;
-    m_accum.wBoolStartPlusOne = static_cast<WORD>(regions.boolStart + 1);
-    m_accum.wIntMaxNesting = regions.intMaxNesting;
-    m_accum.eIntArea = regions.intArea;
-    m_accum.wIntStart = regions.intStart;
-  }
+                                            m_core.bCompileType2 ? ACCUM_TYPE_1 : ACCUM_TYPE_0))
+    TakeAccumulatorRegions(regions);
 }
 
 EBin_CompileListWalker::~EBin_CompileListWalker() {
@@ -121,8 +112,7 @@ EBin_CompileListWalker::~EBin_CompileListWalker() {
   m_files.pLogicAccess.reset();
   if (m_core.pHelper && m_core.pProxy) m_core.pHelper->DestroyInstructionProxy(m_core.pProxy);
   m_core.pHelper.reset();
-  DeleteLd2IlConversionList(m_conversion.pKnownActions);
-  DeleteLd2IlConversionList(m_conversion.pUnknownActions);
+  DropConversionLists();
   if (m_core.pProxy) logic_compiler::InternalError(nullptr, 0, kProxyLeftOpen, kUnit);
 }
 
@@ -187,25 +177,17 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   m_core.pBlock = block;
   m_core.pFill->pBlockDoc = block;
   m_core.iDebug = SornRegGetDebugInt("DecompTextFile", 0);
-  m_accum.sBoolLevel = -1;
-  m_accum.sIntLevel = -1;
-  m_conversion.sTempIndex = -1;
-  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = m_walk.bRungRecordOpen = 0;
-  m_conversion.bConversionJumpPending = m_conversion.bEnoReload = m_conversion.bEnoReloadBehindStore = m_ilflow.bLabelBeforeEnd = 0;
-  // Labels are numbered per block: a label of an earlier block on this
-  // walker means nothing here.
-  m_conversion.wCurrentConversionLabel = m_conversion.wNextConversionLabel = 0xFFFF;
-  m_conversion.iHighestBlockLabel = -1;
+  // Each room starts the block from its own state.
+  ResetAccumulatorLevels();
+  ResetConversion();
+  ResetIlFlow();
+  ResetWalk();
+  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
   m_core.byCheckSum = 0;
   m_core.wCheckSum = 0;
   m_core.bCheckSumsValid = 0;
-  m_walk.wRungCount = 0;
-  m_walk.dwRungStart = 0;
   m_files.pszBinaryName = nullptr;
   m_files.pszNobName = nullptr;
-  m_walk.posCurrent = m_walk.posNext = nullptr;
-  DeleteLd2IlConversionList(m_conversion.pKnownActions);
-  DeleteLd2IlConversionList(m_conversion.pUnknownActions);
 
   try {
     return CompileBlockGuarded();
@@ -258,7 +240,7 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
 
   if (!CheckJumpsHaveLabels() || !InitializeHeader() || !PutHintsInForAccumulatorsUsed() ||
       !ConvertItemsInListToProxiesAndPassOn() ||
-      (m_walk.bRungRecordOpen && !FinishPreviousNobFileRungEntry()) || !AddAppropriateEndInstruction() ||
+      !CloseRungRecord() || !AddAppropriateEndInstruction() ||
       !FinalizeHeader() || !WriteRungMap() || !CopyOverMemFile() || !SetInternalCheckSums()) {
     // A rung map the system refused to take (full disk, file-size limit)
     // is named with its reason, not blamed on the block.
@@ -349,20 +331,14 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
   std::sort(labels.begin(), labels.end());
   for (const auto& [pos, number] : jumps) {
     if (std::binary_search(labels.begin(), labels.end(), number)) continue;
-    m_walk.posCurrent = pos;  // the jump, for the host's position of the error
-    // at its label number
-    m_operands.iRefusedOperand = 0;
-    m_operands.bRefusedOutput = 0;
+    StandAt(pos);  // the jump, for the host's position of the error
+    ConcernOperand(0, 0);  // at its label number
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, 0, text, "ii", number, number);
     m_core.pReporter->ReportError(logic_compiler::ebin_ids::kErrJumpWithoutLabel, text.GetString());
     return 0;
   }
   return 1;
-}
-
-const void* EBin_CompileListWalker::CurrentItem() const {
-  return m_core.pList && m_walk.posCurrent ? m_core.pList->GetAt(m_walk.posCurrent) : nullptr;
 }
 
 void EBin_CompileListWalker::ReportWriteFailure(const char* path, int error) {
@@ -472,10 +448,7 @@ int EBin_CompileListWalker::GetOutPutCFile() {
 int EBin_CompileListWalker::GetOtherClassesNeeded() {
   if (!m_core.pFill || !m_core.pFill->pInstructionSet || (!m_files.pLogicFile && !m_core.bCompileType2))
     return InternalError(kNotSetUp);
-  if (m_core.bCompileType3 && !m_conversion.pKnownActions) {
-    m_conversion.pKnownActions.reset(new (std::nothrow) CPtrList());
-    m_conversion.pUnknownActions.reset(new (std::nothrow) CPtrList());
-  }
+  if (m_core.bCompileType3) NewConversionLists();
   // The helper of this walker's CPU, which tells the walker an id its
   // instruction set lacks (NewHelper).
   if (!m_core.pHelper) m_core.pHelper = NewHelper();
@@ -485,13 +458,12 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
     else
       m_core.pEncoder.reset(new (std::nothrow) EBin2_Compiler(m_core.pHelper.get()));
   }
-  if (!m_core.pHelper || !m_core.pEncoder || (m_core.bCompileType3 && (!m_conversion.pKnownActions || !m_conversion.pUnknownActions))) {
+  if (!m_core.pHelper || !m_core.pEncoder || (m_core.bCompileType3 && !HasConversionLists())) {
     m_core.pReporter->ReportError(kErrOutOfMemory);
     m_core.pEncoder.reset();
     if (m_core.pHelper && m_core.pProxy) m_core.pHelper->DestroyInstructionProxy(m_core.pProxy);
     m_core.pHelper.reset();
-    DeleteLd2IlConversionList(m_conversion.pKnownActions);
-    DeleteLd2IlConversionList(m_conversion.pUnknownActions);
+    DropConversionLists();
     return 0;
   }
   if (!m_core.pHelper->HelperIsInitialized(1) && !m_core.pHelper->Initialize(1))
@@ -561,39 +533,6 @@ int EBin_CompileListWalker::InitializeHeader() {
     return InternalError(kEncoderFailed);
   if (m_core.iBlockLanguage == BLOCK_LD && !m_core.bCompileType2 &&
       !m_core.pEncoder->WriteNobHeader(m_files.pNobWriter.get()))
-    return InternalError(kEncoderFailed);
-  return 1;
-}
-
-int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
-  if (!m_core.pEncoder) return InternalError(kNotSetUp);
-  if (m_core.iBlockLanguage != BLOCK_IL || m_core.bCompileType2 || !m_accum.eBoolArea || !m_accum.eIntArea ||
-      !m_accum.wBoolStart || !m_accum.wIntStart)
-    return 1;
-  // The hint carries the boolean region's start as the address of the word
-  // that holds it, which names only the first bit of a byte: a start
-  // elsewhere would come back from the block file as another bit, and the
-  // ENO and accumulator bits with it.
-  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_accum.eBoolArea) &&
-      (m_accum.wBoolStart - 1) % kBitsPerByte != 0) {
-    if (!m_core.pReporter) return InternalError(kNotSetUp);
-    m_core.pReporter->ReportError(kErrBoolRegionStart);
-    return 0;
-  }
-  _OperandProxy boolRegion{};
-  boolRegion.area = m_accum.eBoolArea;
-  boolRegion.kind = PROXY_OP_WORD;
-  boolRegion.size = 1;
-  boolRegion.value = m_accum.wBoolStart;
-  _OperandProxy intRegion{};
-  intRegion.area = m_accum.eIntArea;
-  intRegion.kind = PROXY_OP_WORD;
-  intRegion.size = 2;
-  intRegion.value = m_accum.wIntStart;
-  if (!m_core.pEncoder->EmitHintRecord(kHintBoolAccumulatorStart, &boolRegion, 1) ||
-      !m_core.pEncoder->EmitHintWithWordValue(kHintAccumulatorMaxNesting, BoolMaxNesting(), 1) ||
-      !m_core.pEncoder->EmitHintRecord(kHintIntAccumulatorStart, &intRegion, 1) ||
-      !m_core.pEncoder->EmitHintWithWordValue(kHintAccumulatorMaxNesting, m_accum.wIntMaxNesting, 1))
     return InternalError(kEncoderFailed);
   return 1;
 }
@@ -677,4 +616,19 @@ std::unique_ptr<EBin_Compile_Helper> EBin_CompileListWalker::NewHelper() {
         [this](const _OperandProxy& refused) { LocateRefusedOperand(refused); });
   }
   return helper;
+}
+
+// ---- the rung-map records the walk writes -------------------------------------------
+
+bool EBin_CompileListWalker::RungMapOpen() const {
+  return m_files.pLogicAccess && m_files.pNobWriter;
+}
+
+bool EBin_CompileListWalker::CodePosition(DWORD& position) {
+  return m_files.pLogicAccess &&
+         m_files.pLogicAccess->GetFilePosition(m_files.pLogicFile.get(), position);
+}
+
+bool EBin_CompileListWalker::WriteRungRecord(const BYTE* record, DWORD count) {
+  return m_files.pNobWriter && m_files.pNobWriter->WriteByteBuffer(record, count);
 }

@@ -146,7 +146,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int GetOutPutCFile();
   int GetOtherClassesNeeded();
   int InitializeHeader();
-  int PutHintsInForAccumulatorsUsed();
   int AddAppropriateEndInstruction();
   int FinalizeHeader();
   int CopyOverMemFile();
@@ -178,6 +177,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Frees the position records of a conversion list; the list stays.
   void CleanUpLd2IlConversionList(CPtrList* list);
   void DeleteLd2IlConversionList(std::unique_ptr<CPtrList>& list);
+  // The rung-map record steps of the walk: whether the block file and the
+  // rung map are open, where the code stands (from the file's start), one
+  // record into the rung map. False when either is not.
+  bool RungMapOpen() const;
+  bool CodePosition(DWORD& position);
+  bool WriteRungRecord(const BYTE* record, DWORD count);
   // The internal-error procedure with this unit's name for a named reason,
   // at the caller's line; returns 0.
   int InternalError(logic_compiler::Fault why,
@@ -193,6 +198,18 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   EInstruction* PreviousInstruction();
   int StartNewNobFileRungEntry();
   int FinishPreviousNobFileRungEntry();
+  // The walk's state at the start of a block: no item, no rung record
+  // open, no rung counted.
+  void ResetWalk();
+  // No rung record open (the external C block writes none).
+  void ResetRungRecord();
+  // The open rung record (if any) finished: 1, or 0 after an internal error.
+  int CloseRungRecord();
+  // The walk stands on pos (a refusal found outside the walk names its item).
+  void StandAt(POSITION pos);
+  // The current id becomes id (a builder that emits another instruction's
+  // code on the working proxy, or comes back to its own).
+  void SwitchCurrentId(MoxInstrId id);
   // ---- LD-to-IL conversion (compile type 3): the two passes, markers,
   // dispatch, conversion jumps and labels, boolean temporaries
   // (ebin_convertld2il.cpp) -------------------------------------------------
@@ -224,6 +241,16 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateConversionLabelBeforeRungMarker(WORD label);
   int CreateByProxyNextBooleanStoreConversionTemp();
   int CreateByProxyCurrentBooleanLoadConversionTemp();
+  // The conversion's state at the start of a block: no temporary in use,
+  // no label (labels are numbered per block), no jump or reload pending, no
+  // position lists.
+  void ResetConversion();
+  // The position lists of the two passes: made (when not yet), there,
+  // dropped.
+  void NewConversionLists();
+  bool HasConversionLists() const;
+  void DropConversionLists();
+  int WeHaveValidTempConversionRegions();
   int IncrementConversionBooleanTempBeforeSetOperandProxy(_OperandProxy*& slot);
   int DecrementConversionBooleanTempAfterSetOperandProxy(_OperandProxy*& slot);
   // The internal-error procedure with the conversion's unit name for a
@@ -358,6 +385,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     m_operands.iWrittenSizes = 0;
     m_operands.aFetched[0] = m_operands.aFetched[1] = 0;
   }
+  // The contract's operands are not those of the current instruction.
+  void ForgetCheckedOperands();
+  // A refusal of the current item concerns its input (output, as output
+  // says) k; ConcernNoOperand: the whole item (the side stays as it was).
+  void ConcernOperand(int k, int output);
+  void ConcernNoOperand();
   // The document's input (output) n fetched into slot.
   void NoteWrittenSize(const _OperandProxy* slot, bool output, int n);
   // After the builder: an operand the current instruction holds that the
@@ -392,8 +425,18 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int LengthValue(_OperandProxy*& one, _OperandProxy*& two, std::uint16_t& v);
 
   // ---- accumulators, ENO and hand-off ----------------------------------------
+  // The regions the block declares for this compile type, taken at the
+  // walker's construction.
+  void TakeAccumulatorRegions(const _AccumulatorProxy& regions);
+  // Neither accumulator loaded (the start of a block).
+  void ResetAccumulatorLevels();
+  // The integer level below becomes the current one.
+  void DropIntegerLevel();
   int WeHaveValidAccumulatorRegions();
-  int WeHaveValidTempConversionRegions();
+  // The hints of an IL block that name its accumulator regions.
+  int PutHintsInForAccumulatorsUsed();
+  // Boolean accumulator slot k as the XOR and NOT sequences address it.
+  int BooleanAccumulatorSlot(int k, _OperandProxy& slot);
   int SetOperandProxyForEnoStorage(_OperandProxy*& slot);
   int SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy*& slot);
   int SetOperandProxyForNextBooleanAccumulator(_OperandProxy*& slot);
@@ -505,10 +548,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
 
   // ---- IL flow and boolean block builders (_ilflow) ---------------------------
   int EmitIlStep(MoxInstrId id, const _OperandProxy* operand);
-  int BooleanAccumulatorSlot(int k, _OperandProxy& slot);
   int RefuseUnderCompileType2(unsigned code);
   int SaveResultAsCondition(MoxInstrId load);
   int ReloadResultIfNeeded();
+  // No return before the end has asked for the end label yet.
+  void ResetIlFlow();
   int ConditionalCallOrJump(int call);
 
   // ---- IL function, math, bit and move builders (_ilfunctions) ---------------

@@ -23,6 +23,8 @@ using logic_compiler::ebin_ids::kIdMoveInteger;
 // The word and integer moves the IL loads and stores become.
 using logic_compiler::listwalk::kHintMinorBoolLast;
 using logic_compiler::listwalk::kHintMinorIntLast;
+using logic_compiler::listwalk::kBitsPerByte;
+using logic_compiler::ebin_ids::kErrBoolRegionStart;
 using logic_compiler::format::kAlwaysOnOffset;
 constexpr int kNoHint = -1;
 
@@ -43,10 +45,6 @@ int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
   // The block declared no accumulator regions for this compile type: the
   // user's mistake, named at the instruction that needs them.
   return RefuseNotCompiled("the block declares no accumulator regions (an \"accumulators\" line)");
-}
-
-int EBin_CompileListWalker::WeHaveValidTempConversionRegions() {
-  return m_conversion.eTempArea != MOX_NONE ? 1 : InternalError(kNoTempRegion);
 }
 
 int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy*& slot) {
@@ -168,7 +166,7 @@ int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy,
 
 int EBin_CompileListWalker::CreateProxyForCurrentTarvikComment(EFloatingComment* comment) {
   if (!comment || !Proxy() || !Helper()) return InternalError(kNotSetUp);
-  m_walk.iCurrentId = kIdComment;
+  SwitchCurrentId(kIdComment);
   if (!Helper()->SetThisInstructionProxyForThisId(kIdComment, Proxy()))
     return InternalError(kIdNotInSet);
   _OperandProxy* slot = Slot(0);
@@ -200,7 +198,7 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikHint(EILHint* hint) {
 int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumulator) {
   if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
   if (fromAccumulator && m_accum.sIntLevel == -1) return InternalError(kNoIntegerLoaded);
-  m_walk.iCurrentId = emitted;
+  SwitchCurrentId(emitted);
   _OperandProxy*& length = Slot(1);
   length->area = MOX_CONST;
   length->kind = Generation2() ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
@@ -269,3 +267,67 @@ int EBin_CompileListWalker::NoOuter(const _OperandProxy* slot, logic_compiler::F
   return WeHaveValidAccumulatorRegions() ? RefuseIntegerNesting(why, line)
                                          : InternalError(kNoAccumulator, line);
 }
+
+// ---- the accumulator regions an IL block names in its hints ----------------------------
+
+int EBin_CompileListWalker::PutHintsInForAccumulatorsUsed() {
+  if (!Encoder()) return InternalError(kNotSetUp);
+  if (BlockLanguage() != BLOCK_IL || CompileType2() || !m_accum.eBoolArea || !m_accum.eIntArea ||
+      !m_accum.wBoolStart || !m_accum.wIntStart)
+    return 1;
+  // The hint carries the boolean region's start as the address of the word
+  // that holds it, which names only the first bit of a byte: a start
+  // elsewhere would come back from the block file as another bit, and the
+  // ENO and accumulator bits with it.
+  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(m_accum.eBoolArea) &&
+      (m_accum.wBoolStart - 1) % kBitsPerByte != 0) {
+    if (!Reporter()) return InternalError(kNotSetUp);
+    Reporter()->ReportError(kErrBoolRegionStart);
+    return 0;
+  }
+  _OperandProxy boolRegion{};
+  boolRegion.area = m_accum.eBoolArea;
+  boolRegion.kind = PROXY_OP_WORD;
+  boolRegion.size = 1;
+  boolRegion.value = m_accum.wBoolStart;
+  _OperandProxy intRegion{};
+  intRegion.area = m_accum.eIntArea;
+  intRegion.kind = PROXY_OP_WORD;
+  intRegion.size = 2;
+  intRegion.value = m_accum.wIntStart;
+  if (!Encoder()->EmitHintRecord(kHintBoolAccumulatorStart, &boolRegion, 1) ||
+      !Encoder()->EmitHintWithWordValue(kHintAccumulatorMaxNesting, m_accum.wBoolMaxNesting, 1) ||
+      !Encoder()->EmitHintRecord(kHintIntAccumulatorStart, &intRegion, 1) ||
+      !Encoder()->EmitHintWithWordValue(kHintAccumulatorMaxNesting, m_accum.wIntMaxNesting, 1))
+    return InternalError(kEncoderFailed);
+  return 1;
+}
+
+// Boolean accumulator slot k as the XOR and NOT sequences address it.
+int EBin_CompileListWalker::BooleanAccumulatorSlot(int k, _OperandProxy& slot) {
+  if (!WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
+  slot = _OperandProxy{};
+  slot.area = m_accum.eBoolArea;
+  slot.kind = PROXY_OP_BOOL;
+  slot.value = static_cast<WORD>(m_accum.wBoolStart + 1 + k);
+  return 1;
+}
+
+// ---- the accumulators' own state ----------------------------------------------------
+
+void EBin_CompileListWalker::TakeAccumulatorRegions(const _AccumulatorProxy& regions) {
+  m_accum.wBoolMaxNesting = regions.boolMaxNesting;
+  m_accum.eBoolArea = regions.boolArea;
+  m_accum.wBoolStart = regions.boolStart;
+  m_accum.wBoolStartPlusOne = static_cast<WORD>(regions.boolStart + 1);
+  m_accum.wIntMaxNesting = regions.intMaxNesting;
+  m_accum.eIntArea = regions.intArea;
+  m_accum.wIntStart = regions.intStart;
+}
+
+void EBin_CompileListWalker::ResetAccumulatorLevels() {
+  m_accum.sBoolLevel = -1;
+  m_accum.sIntLevel = -1;
+}
+
+void EBin_CompileListWalker::DropIntegerLevel() { --m_accum.sIntLevel; }

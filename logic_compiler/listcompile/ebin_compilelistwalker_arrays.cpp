@@ -142,8 +142,7 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   // the code can say, and the decompiler would read another range back.
   // Its refusals point at the last end, which the first end decides on.
   const auto refuseAtLastEnd = [this] {
-    m_operands.iRefusedOperand = 1;
-    m_operands.bRefusedOutput = 0;
+    ConcernOperand(1, 0);
   };
   if (first->area != last->area) {
     refuseAtLastEnd();

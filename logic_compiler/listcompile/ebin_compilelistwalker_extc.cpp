@@ -46,11 +46,11 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const
   m_core.pBlock = block;
   m_core.pFill->pBlockDoc = block;
   m_core.iDebug = SornRegGetDebugInt("DecompTextFile", 0);
-  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = m_walk.bRungRecordOpen = 0;
+  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
+  ResetRungRecord();
   m_core.byCheckSum = 0;
   m_core.wCheckSum = 0;
   m_core.bCheckSumsValid = 0;
-  m_walk.dwRungStart = 0;
   // A failure of this compile never removes the files of an earlier one.
   m_files.pszBinaryName = nullptr;
   m_files.pszNobName = nullptr;

@@ -233,7 +233,7 @@ int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() {
   STEP(SetNumberOfOperands(Proxy(), 3));
   STEP(FinishIlDirect(0));
   // The level below becomes the current one.
-  --m_accum.sIntLevel;
+  DropIntegerLevel();
   return 1;
 }
 

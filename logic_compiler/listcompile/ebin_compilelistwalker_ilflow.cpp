@@ -49,54 +49,12 @@ using logic_compiler::ebin_ids::kErrXorUnderType2;
 using logic_compiler::ebin_ids::kErrNotBlockUnderType2;
 using logic_compiler::ebin_ids::kErrNotUnderType2;
 
-// The name the block's end label is registered under with the label indexer.
-constexpr const char* kEndLabelName = "$__EOF__$";
-
 }  // namespace
 
 #define STEP(cond) \
   if (!(cond)) return InternalError(kStepFailed)
 
 // ---- the end label ----------------------------------------------------------------
-
-int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
-  if (m_conversion.wCurrentConversionLabel != kNoLabel) {
-    label = m_conversion.wCurrentConversionLabel;
-    return 1;
-  }
-  // The conversion's labels are numbered as the block's: 0 to kMaxLabel
-  // (a higher one would read back as a negative number).
-  const auto noneLeft = [this] {
-    WORD highest = 0;
-    if (Reporter() && HighestLabelNumberOfBlock(highest)) {
-      CString text;
-      SornFormatError(logic_compiler::ebin_ids::kErrNoConversionLabel, 0, text, "ii",
-                      static_cast<int>(highest), static_cast<int>(logic_compiler::kMaxLabel));
-      Reporter()->ReportError(logic_compiler::ebin_ids::kErrNoConversionLabel, text.GetString());
-    }
-    return InternalError(kRefused);
-  };
-  if (m_conversion.wNextConversionLabel != kNoLabel) {
-    if (m_conversion.wNextConversionLabel > logic_compiler::kMaxLabel) return noneLeft();
-    label = m_conversion.wNextConversionLabel++;
-    m_conversion.wCurrentConversionLabel = label;
-    return 1;
-  }
-  if (!Fill() || !Fill()->pControlTextIndexer) return InternalError(kNotSetUp);
-  int number = Fill()->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
-  // The block's own labels and jumps are numbers too, which the indexer
-  // need not know: the labels handed out here start above all of them, so
-  // that no jump of the block lands on one.
-  WORD highest = 0;
-  if (!HighestLabelNumberOfBlock(highest)) return InternalError(kStepFailed);
-  if (number <= highest) number = highest + 1;
-  if (number < 0) return InternalError(kNoLabelLeft);
-  if (number > static_cast<int>(logic_compiler::kMaxLabel)) return noneLeft();
-  label = static_cast<WORD>(number);
-  m_conversion.wNextConversionLabel = static_cast<WORD>(number + 1);
-  m_conversion.wCurrentConversionLabel = label;
-  return 1;
-}
 
 int EBin_CompileListWalker::CreateConversionLabelBeforeRungMarker(WORD label) {
   if (!Helper()) return InternalError(kNotSetUp);
@@ -127,16 +85,6 @@ int EBin_CompileListWalker::EmitIlStep(MoxInstrId id, const _OperandProxy* opera
   }
   STEP(SetNumberOfOperands(Proxy(), operand ? 1 : 0));
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-// Boolean accumulator slot k as the XOR and NOT sequences address it.
-int EBin_CompileListWalker::BooleanAccumulatorSlot(int k, _OperandProxy& slot) {
-  if (!WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
-  slot = _OperandProxy{};
-  slot.area = m_accum.eBoolArea;
-  slot.kind = PROXY_OP_BOOL;
-  slot.value = static_cast<WORD>(m_accum.wBoolStart + 1 + k);
   return 1;
 }
 
@@ -336,3 +284,7 @@ int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() {
   STEP(EmitIlStep(kIdLoadNot, &a));
   return 1;
 }
+
+// ---- the IL flow's own state ---------------------------------------------------------
+
+void EBin_CompileListWalker::ResetIlFlow() { m_ilflow.bLabelBeforeEnd = 0; }

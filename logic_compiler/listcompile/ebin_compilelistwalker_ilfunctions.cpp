@@ -264,7 +264,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
   STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(2), 2));
   STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   STEP(FinishIlMath(ilId, 0));
-  --m_accum.sIntLevel;
+  DropIntegerLevel();
   return 1;
 }
 
@@ -285,7 +285,7 @@ int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
   STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(0), 2));
   STEP(SetNumberOfOperands(Proxy(), 2));
   STEP(FinishIlMath(ilId, 1));
-  --m_accum.sIntLevel;
+  DropIntegerLevel();
   return 1;
 }
 

@@ -703,3 +703,14 @@ int EBin_CompileListWalker::RefuseIntegerNesting(logic_compiler::Fault why, int 
   }
   return InternalError(why, line);
 }
+
+// ---- the operand state of the current item -------------------------------------------
+
+void EBin_CompileListWalker::ForgetCheckedOperands() { m_operands.pCheckedInstruction = nullptr; }
+
+void EBin_CompileListWalker::ConcernOperand(int k, int output) {
+  m_operands.iRefusedOperand = k;
+  m_operands.bRefusedOutput = output;
+}
+
+void EBin_CompileListWalker::ConcernNoOperand() { m_operands.iRefusedOperand = -1; }

@@ -78,9 +78,9 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
   if (!instruction || !Proxy() || !Fill() || !Fill()->pInstructionSet)
     return InternalError(kNotSetUp);
   m_walk.pCurrentInstruction = instruction;
-  m_operands.pCheckedInstruction = nullptr;
+  ForgetCheckedOperands();
   m_walk.pCurrentDefinition = nullptr;
-  m_operands.iRefusedOperand = -1;
+  ConcernNoOperand();
   ForgetFetchedOperands();
   m_walk.iCurrentId = instruction->GetInstructionIndex();
   if (m_walk.iCurrentId == 0) {
@@ -202,10 +202,10 @@ int EBin_CompileListWalker::PreviousInstructionIsLoadAlwaysOn() {
 // ---- rung map records ---------------------------------------------------------
 
 int EBin_CompileListWalker::StartNewNobFileRungEntry() {
-  if (!m_files.pLogicAccess || !m_files.pNobWriter) return InternalError(kNotSetUp);
+  if (!RungMapOpen()) return InternalError(kNotSetUp);
   for (WORD& w : m_walk.wRungRecord) w = 0;
   DWORD p = 0;
-  if (!m_files.pLogicAccess->GetFilePosition(m_files.pLogicFile.get(), p)) return InternalError(kFileFailed);
+  if (!CodePosition(p)) return InternalError(kFileFailed);
   m_walk.wRungRecord[0] = static_cast<WORD>(p - kPreambleSize);
   if (FreshStart()) m_walk.wRungRecord[2] = m_walk.wItemNumber;
   m_walk.dwRungStart = p;
@@ -214,16 +214,41 @@ int EBin_CompileListWalker::StartNewNobFileRungEntry() {
 }
 
 int EBin_CompileListWalker::FinishPreviousNobFileRungEntry() {
-  if (!m_files.pLogicAccess || !m_walk.bRungRecordOpen || !m_files.pNobWriter) return InternalError(kNotSetUp);
+  if (!RungMapOpen() || !m_walk.bRungRecordOpen) return InternalError(kNotSetUp);
   m_walk.wRungRecord[3] = kRungRecordTag;
   DWORD q = 0;
-  if (!m_files.pLogicAccess->GetFilePosition(m_files.pLogicFile.get(), q)) return InternalError(kFileFailed);
+  if (!CodePosition(q)) return InternalError(kFileFailed);
   m_walk.wRungRecord[1] = static_cast<WORD>(q - m_walk.dwRungStart);
   BYTE record[kRungRecordBytes];
   for (std::size_t i = 0; i < 4; ++i) {
     record[2 * i] = static_cast<BYTE>(m_walk.wRungRecord[i] & 0xFF);
     record[2 * i + 1] = static_cast<BYTE>(m_walk.wRungRecord[i] >> 8);
   }
-  if (!m_files.pNobWriter->WriteByteBuffer(record, kRungRecordBytes)) return InternalError(kFileFailed);
+  if (!WriteRungRecord(record, kRungRecordBytes)) return InternalError(kFileFailed);
   return 1;
 }
+
+const void* EBin_CompileListWalker::CurrentItem() const {
+  return List() && m_walk.posCurrent ? List()->GetAt(m_walk.posCurrent) : nullptr;
+}
+
+// ---- the walk's own state ----------------------------------------------------------
+
+void EBin_CompileListWalker::ResetWalk() {
+  m_walk.posCurrent = m_walk.posNext = nullptr;
+  m_walk.wRungCount = 0;
+  ResetRungRecord();
+}
+
+void EBin_CompileListWalker::ResetRungRecord() {
+  m_walk.bRungRecordOpen = 0;
+  m_walk.dwRungStart = 0;
+}
+
+int EBin_CompileListWalker::CloseRungRecord() {
+  return !m_walk.bRungRecordOpen || FinishPreviousNobFileRungEntry() ? 1 : 0;
+}
+
+void EBin_CompileListWalker::StandAt(POSITION pos) { m_walk.posCurrent = pos; }
+
+void EBin_CompileListWalker::SwitchCurrentId(MoxInstrId id) { m_walk.iCurrentId = id; }

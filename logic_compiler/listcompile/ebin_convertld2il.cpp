@@ -20,12 +20,15 @@
 #include "data/blockdoc.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "listcompile/ebin_compilelistwalker_faults.h"
+#include "sorn/sorn.h"
 
 using namespace logic_compiler::list_faults;
 
 namespace {
 
 using logic_compiler::listwalk::kNoLabel;
+// The name the block's end label is registered under with the label indexer.
+constexpr const char* kEndLabelName = "$__EOF__$";
 using logic_compiler::format::TakesBooleanAccumulator;
 // One position record: the 0-based list position of an item (every item
 // counts) and, once known, what is inserted before it.
@@ -308,7 +311,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   if (!instruction || !Fill() || !Fill()->pInstructionSet || !Helper() || !Proxy())
     return ConversionError(kNotSetUp);
   m_walk.pCurrentInstruction = instruction;
-  m_operands.pCheckedInstruction = nullptr;
+  ForgetCheckedOperands();
   m_walk.iCurrentId = instruction->GetInstructionIndex();
   if (m_walk.iCurrentId < 0) return ConversionError(kIdNotInSet);
   HInstructionDefinition* def = nullptr;
@@ -317,7 +320,7 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
   // The operands first: an operand its slot cannot hold (one at a
   // power-flow input among them) is named before the rung's shape is.
   m_walk.pCurrentDefinition = def;
-  m_operands.iRefusedOperand = -1;
+  ConcernNoOperand();
   if (!ApplyOperandContract() || !HasCodeToConvert(*def)) return 0;
   if (def->GetStackEffect() == kStackStartsExpression)
     return AddPositionOfUnknownActionToList(m_conversion.pUnknownActions.get(), position);
@@ -420,9 +423,9 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionSecondPassConversion
     EInstruction* instruction, DWORD /*position*/) {
   if (!instruction || !Proxy() || !Helper()) return ConversionError(kNotSetUp);
   m_walk.pCurrentInstruction = instruction;
-  m_operands.pCheckedInstruction = nullptr;
+  ForgetCheckedOperands();
   m_walk.pCurrentDefinition = nullptr;
-  m_operands.iRefusedOperand = -1;
+  ConcernNoOperand();
   ForgetFetchedOperands();
   Proxy()->definition = nullptr;
   m_walk.iCurrentId = instruction->GetInstructionIndex();
@@ -762,3 +765,77 @@ int EBin_CompileListWalker::CreateByProxyCurrentBooleanLoadConversionTemp() {
 }
 
 #undef STEP
+
+// ---- the temporaries' region; the labels of the conversion and of the IL
+// returns' end label ---------------------------------------------------------------------
+
+int EBin_CompileListWalker::WeHaveValidTempConversionRegions() {
+  return m_conversion.eTempArea != MOX_NONE ? 1 : InternalError(kNoTempRegion);
+}
+
+int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
+  if (m_conversion.wCurrentConversionLabel != kNoLabel) {
+    label = m_conversion.wCurrentConversionLabel;
+    return 1;
+  }
+  // The conversion's labels are numbered as the block's: 0 to kMaxLabel
+  // (a higher one would read back as a negative number).
+  const auto noneLeft = [this] {
+    WORD highest = 0;
+    if (Reporter() && HighestLabelNumberOfBlock(highest)) {
+      CString text;
+      SornFormatError(logic_compiler::ebin_ids::kErrNoConversionLabel, 0, text, "ii",
+                      static_cast<int>(highest), static_cast<int>(logic_compiler::kMaxLabel));
+      Reporter()->ReportError(logic_compiler::ebin_ids::kErrNoConversionLabel, text.GetString());
+    }
+    return InternalError(kRefused);
+  };
+  if (m_conversion.wNextConversionLabel != kNoLabel) {
+    if (m_conversion.wNextConversionLabel > logic_compiler::kMaxLabel) return noneLeft();
+    label = m_conversion.wNextConversionLabel++;
+    m_conversion.wCurrentConversionLabel = label;
+    return 1;
+  }
+  if (!Fill() || !Fill()->pControlTextIndexer) return InternalError(kNotSetUp);
+  int number = Fill()->pControlTextIndexer->AddUsedLabelMCR(kEndLabelName);
+  // The block's own labels and jumps are numbers too, which the indexer
+  // need not know: the labels handed out here start above all of them, so
+  // that no jump of the block lands on one.
+  WORD highest = 0;
+  if (!HighestLabelNumberOfBlock(highest)) return InternalError(kStepFailed);
+  if (number <= highest) number = highest + 1;
+  if (number < 0) return InternalError(kNoLabelLeft);
+  if (number > static_cast<int>(logic_compiler::kMaxLabel)) return noneLeft();
+  label = static_cast<WORD>(number);
+  m_conversion.wNextConversionLabel = static_cast<WORD>(number + 1);
+  m_conversion.wCurrentConversionLabel = label;
+  return 1;
+}
+
+// ---- the conversion's own state ------------------------------------------------------
+
+void EBin_CompileListWalker::ResetConversion() {
+  m_conversion.sTempIndex = -1;
+  m_conversion.bConversionJumpPending = m_conversion.bEnoReload = 0;
+  m_conversion.bEnoReloadBehindStore = 0;
+  // Labels are numbered per block: a label of an earlier block on this
+  // walker means nothing here.
+  m_conversion.wCurrentConversionLabel = m_conversion.wNextConversionLabel = 0xFFFF;
+  m_conversion.iHighestBlockLabel = -1;
+  DropConversionLists();
+}
+
+void EBin_CompileListWalker::NewConversionLists() {
+  if (m_conversion.pKnownActions) return;
+  m_conversion.pKnownActions.reset(new (std::nothrow) CPtrList());
+  m_conversion.pUnknownActions.reset(new (std::nothrow) CPtrList());
+}
+
+bool EBin_CompileListWalker::HasConversionLists() const {
+  return m_conversion.pKnownActions && m_conversion.pUnknownActions;
+}
+
+void EBin_CompileListWalker::DropConversionLists() {
+  DeleteLd2IlConversionList(m_conversion.pKnownActions);
+  DeleteLd2IlConversionList(m_conversion.pUnknownActions);
+}

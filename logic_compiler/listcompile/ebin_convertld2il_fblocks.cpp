@@ -157,7 +157,7 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   // 10. The box's operands, its own id, the hand-over.
   int noEno = 0;
   if (!FetchConvertedBlockOperands(static_cast<int>(m), instanceBytes, noEno)) return 0;
-  m_walk.iCurrentId = own;
+  SwitchCurrentId(own);
   STEP(Helper()->SetThisInstructionProxyForThisId(own, Proxy()));
   STEP(PassOffTheInstructionProxy(Proxy(), noEno));
 
