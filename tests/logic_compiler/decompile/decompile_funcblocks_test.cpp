@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/ebin_compilehelper_faults.h"
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/inserter_probe.h"
@@ -309,11 +310,16 @@ TEST_F(Special, NoProxyOrNoDefinitionIsRefused) {
   // Without a definition the tail cannot place operands: refused by the
   // builders that test it and by the tail for the others.
   const _OperandProxy r = Word(MOX_R, 1);
-  for (Builder b : all) {
+  for (const Builder& b : all) {
     _InstructionProxy* p = Decoded(700, {r, r, r, r, r, r, r, r, r, r});
     p->definition = nullptr;
     EXPECT_EQ(((*probe_).*b)(p), 0);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNoProxy.text);
+    // The drum reads its outputs back as bits before it asks for the
+    // definition: the compile helper names the word it cannot read so.
+    const bool drum = b == &SpecialProbe::CreateSarnLdDrumInstruction;
+    EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
+                 drum ? logic_compiler::compile_helper::kAddressNotConverted.text : kNoProxy.text)
+        << (&b - all);
   }
   EXPECT_EQ(Listed(), 0u);
 }
