@@ -102,10 +102,6 @@ _VESK_HEADER = ("declared in the vesk/ class headers, defined in the vesk/ folde
 _INSTALLED_COMMAND = ("the description road of logicc vesk-pdt/vesk-ext lives in host/, but the "
                       "installed header vesk/evesk_compiler.h declares its entry points and the "
                       "shared library carries them for programs that call them")
-_BOXES_STEP_THE_WALK = ("the function boxes push and pop the rung walk's path stack, look at its "
-                        "branch stack, clear its processed mark and patch the open FOR loop "
-                        "through the ladder's record: each step moves into EVeskRungWalk, the "
-                        "interface the boxes own and vesk/ladder/ implements")
 _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined by the "
                "preprocessor in lex/")
 
@@ -147,8 +143,6 @@ KNOWN = {
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "FBProxyFromHVariableEntry::Get"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::CSDFromHVariableEntry"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::Get"): _VESK_HEADER,
-    ("logic_compiler", "uses", "vesk/boxes/evesk_compiler_functions.cpp", "m_ladder"): _BOXES_STEP_THE_WALK,
-    ("logic_compiler", "uses", "vesk/boxes/evesk_compiler_functions_io.cpp", "m_ladder"): _BOXES_STEP_THE_WALK,
     ("script_compiler", "defines", "lex/preprocessor.cpp", "pvrc::Predefined::bind"): _PREDEFINED,
 }
 

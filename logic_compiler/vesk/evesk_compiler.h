@@ -830,6 +830,17 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
   bool depthTest(int row, int column);
+  // The walk's own steps that function boxes take through EVeskRungWalk:
+  // its path stack (empty, a path pushed, the last one dropped), whether a
+  // branch is open, clearing the processed mark, and the open FOR loop's
+  // end-address placeholder (whether one is open, where it stands).
+  bool pathsEmpty() const;
+  void pushPath(int row, int column, int direction);
+  void dropPath();
+  bool branchOpen() const;
+  void clearProcessedMark();
+  bool forLoopOpen() const;
+  void setForLoopPatch(std::uint32_t position);
   // One byte of the rung walk's stack code with its effect on the depths
   // (inline: a rung writes many).
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) {

@@ -305,7 +305,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
         m_boxes.rungWalk->emitFlowByte(0x2F, -1, +1);
         if (!m_boxes.rungWalk->depthTest(p.y, p.x)) return true;
       }
-      if (m_ladder.pathStack.empty()) {
+      if (m_boxes.rungWalk->pathsEmpty()) {
         int r = row, c = column;
         if (!MatrixWalker()->FindLeftRailConnection(r, c)) {
           ProcessError(true, nullptr, TOLV_DANGLING_HORIZONTAL, p.y, p.x, -1, VESK_BLOCK_LADDER,
@@ -321,7 +321,7 @@ bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, i
       } else {
         m_boxes.rungWalk->getNextPath(row, column, direction);
       }
-      m_ladder.markProcessed = false;
+      m_boxes.rungWalk->clearProcessedMark();
       return true;
     }
   }
@@ -500,7 +500,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
   if ((flags & 2) && r0 > 0 && n >= 2 && isHead && above && above->IsTouched()) {
     flags &= ~2;
     --n;
-    if (!m_ladder.branchStack.empty()) {
+    if (m_boxes.rungWalk->branchOpen()) {
       if (n > 1) {
         stop = true;
         return m_boxes.rungWalk->processShunt(cell, row, column, direction);
@@ -543,7 +543,7 @@ bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction,
       const int m = m_boxes.rungWalk->countConnections(segment, 1, f);
       if (m == 2 || (m == 1 && (f & 2) && direction != kDirDown)) {
         m_boxes.rungWalk->emitFlowByte(0x24, -1, 0);
-        if (!m_ladder.pathStack.empty()) m_ladder.pathStack.pop_back();
+        m_boxes.rungWalk->dropPath();
       }
       break;
     }

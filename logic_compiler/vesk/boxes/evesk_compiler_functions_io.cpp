@@ -386,9 +386,9 @@ void EVesk_Compiler::writeInOutWriteBack(ELadderElement* head, CPoint p) {
 // After the inputs: the FOR loop's end address placeholder, and the box's
 // pending data-flow entry given up.
 void EVesk_Compiler::finishFunctionInputs(MoxInstrId id, int entryIndex) {
-  if (id == kIdFor && !m_ladder.openForLoops.empty()) {
+  if (id == kIdFor && m_boxes.rungWalk->forLoopOpen()) {
     m_boxes.rungWalk->emitFlowByte(0x05, 0, 0);
-    m_ladder.openForLoops.back().patch = logic_compiler::vesk::WriterPosition(codeWriter());
+    m_boxes.rungWalk->setForLoopPatch(logic_compiler::vesk::WriterPosition(codeWriter()));
     const BYTE zero[4] = {0, 0, 0, 0};
     WriteByteBuffer(zero, 4, false);
   }
@@ -591,7 +591,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   // The walk goes on from the output later: up, right or down.
   auto queueContinuation = [&]() {
     const int direction = (flags & 2) ? 2 : (flags & 1) ? 1 : (flags & 4) ? 4 : 0;
-    m_ladder.pathStack.push_back(BranchPoint{row, column, direction, {}});
+    m_boxes.rungWalk->pushPath(row, column, direction);
     return true;
   };
   EDataType t;

@@ -3,6 +3,7 @@
 // interface and call through it; vesk/ladder/ implements it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "mfc/afx.h"
@@ -14,9 +15,10 @@ struct VeskCell;
 
 // A box is met by the ladder's rung walk (vesk/ladder/) and compiled by
 // vesk/boxes/, which reaches the walk only through this interface: the
-// walk's stack code and depth test, its paths and branches, the cells'
+// walk's stack code and depth test, its paths and branches (the path
+// stack, whether a branch is open), the processed mark, the cells'
 // connections, the coil map, and the FOR and CALL boxes the walk
-// compiles. The ladder sets it up at its block entry, before the walk
+// compiles (with the open FOR loop's end-address placeholder). The ladder sets it up at its block entry, before the walk
 // meets any box.
 class EVeskRungWalk {
  public:
@@ -37,4 +39,17 @@ class EVeskRungWalk {
   virtual bool processFORLOOP(ELadderElement* element, int row, int column) = 0;
   virtual bool processCALL(CString& name, int row, int column, short parameterCount,
                            bool& called) = 0;
+  // The walk's path stack: empty, a path pushed, the last one dropped
+  // (none when empty).
+  virtual bool pathsEmpty() const = 0;
+  virtual void pushPath(int row, int column, int direction) = 0;
+  virtual void dropPath() = 0;
+  // Whether a branch of the walk is open.
+  virtual bool branchOpen() const = 0;
+  // The walk's element is not yet processed.
+  virtual void clearProcessedMark() = 0;
+  // Whether a FOR loop is open, and where its end address is patched in
+  // (a code offset).
+  virtual bool forLoopOpen() const = 0;
+  virtual void setForLoopPatch(std::uint32_t position) = 0;
 };

@@ -97,6 +97,15 @@ class LadderRungWalk final : public EVeskRungWalk {
                    bool& called) override {
     return c_.processCALL(name, row, column, parameterCount, called);
   }
+  bool pathsEmpty() const override { return c_.pathsEmpty(); }
+  void pushPath(int row, int column, int direction) override {
+    c_.pushPath(row, column, direction);
+  }
+  void dropPath() override { c_.dropPath(); }
+  bool branchOpen() const override { return c_.branchOpen(); }
+  void clearProcessedMark() override { c_.clearProcessedMark(); }
+  bool forLoopOpen() const override { return c_.forLoopOpen(); }
+  void setForLoopPatch(std::uint32_t position) override { c_.setForLoopPatch(position); }
 
  private:
   EVesk_Compiler& c_;
@@ -580,6 +589,26 @@ bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& colu
 }
 
 bool EVesk_Compiler::depthTest(int row, int column) { return checkStacks(row, column); }
+
+bool EVesk_Compiler::pathsEmpty() const { return m_ladder.pathStack.empty(); }
+
+void EVesk_Compiler::pushPath(int row, int column, int direction) {
+  m_ladder.pathStack.push_back(BranchPoint{row, column, direction, {}});
+}
+
+void EVesk_Compiler::dropPath() {
+  if (!m_ladder.pathStack.empty()) m_ladder.pathStack.pop_back();
+}
+
+bool EVesk_Compiler::branchOpen() const { return !m_ladder.branchStack.empty(); }
+
+void EVesk_Compiler::clearProcessedMark() { m_ladder.markProcessed = false; }
+
+bool EVesk_Compiler::forLoopOpen() const { return !m_ladder.openForLoops.empty(); }
+
+void EVesk_Compiler::setForLoopPatch(std::uint32_t position) {
+  if (!m_ladder.openForLoops.empty()) m_ladder.openForLoops.back().patch = position;
+}
 
 bool EVesk_Compiler::checkStacks(int row, int column) {
   if (m_ladder.flowDepth < kMaxStackDepth && m_ladder.heldFlowDepth < kMaxStackDepth) return true;
