@@ -487,6 +487,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForNormalRotateWord();
   int CreateProxyForLd1InputLength1Output();
   int CreateProxyForKvtc2LdInteger1InputLength1Output();
+  int CreateProxyForLength1Output(bool addZeroByte);
   int CreateProxyForLd2Input1Output();
   int CreateProxyForKvtc2LdInteger2Input1Output();
   int CreateProxyForTwoInputNoOutputReal();

@@ -210,28 +210,27 @@ bool OutputTakesTheLength(const HInstructionDefinition* def) {
 
 }  // namespace
 
-int EBin_CompileListWalker::CreateProxyForLd1InputLength1Output() {
+// The two forms differ only in the generation-2 form's zero byte after the
+// three operands.
+int EBin_CompileListWalker::CreateProxyForLength1Output(bool addZeroByte) {
   FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
   FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
   FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
   FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
   if (OutputTakesTheLength(Proxy()->definition))
     FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
+  FILL_OR_FAIL(addZeroByte ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
+                           : SetNumberOfOperands(Proxy(), 3));
   FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
 
+int EBin_CompileListWalker::CreateProxyForLd1InputLength1Output() {
+  return CreateProxyForLength1Output(false);
+}
+
 int EBin_CompileListWalker::CreateProxyForKvtc2LdInteger1InputLength1Output() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
-  if (OutputTakesTheLength(Proxy()->definition))
-    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
-  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
+  return CreateProxyForLength1Output(true);
 }
 
 int EBin_CompileListWalker::CreateProxyForLd2Input1Output() {
