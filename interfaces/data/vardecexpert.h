@@ -25,7 +25,6 @@ class ECircuitBuilder {
  public:
   // Nonzero when the block has a matrix with at least one rung.
   int AddRungs(EBlockDoc* block);
-  int GetRungCount() const { return rungs_; }
 
  private:
   int rungs_ = 0;

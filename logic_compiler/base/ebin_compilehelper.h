@@ -26,8 +26,11 @@
 #include "sorn/sorn_types.h"
 
 class GFileReaderWriter;
+struct EBin_Compile_HelperTestAccess;
 
 class EBIN_EXPORT EBin_Compile_Helper : public CObject {
+  friend struct EBin_Compile_HelperTestAccess;
+
  public:
   // Table sizes.
   static constexpr int kDefinitionCacheSize = 22;  // ids cached at initialisation
@@ -130,15 +133,11 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   void AddThisNumberOfBytesToLogicFileSize(DWORD count) { m_dwLogicFileBytes += count; }
   DWORD GetNumberBytesWrittenToLogicFile() const { return m_dwLogicFileBytes; }
   void SetPdtFileTypeMain(int main);
-  int PdtFileTypeIsForMain() const { return m_eProgramBlockType == PROGRAM_BLOCK_MAIN; }
   eProgramBlockType GetProgramBlockType() const { return m_eProgramBlockType; }
   void SetProgramBlockType(eProgramBlockType type) { m_eProgramBlockType = type; }
   DWORD GetSoftwareHeaderSize() const { return m_dwSoftwareHeaderSize; }
   void SetSoftwareHeaderSize(DWORD size) { m_dwSoftwareHeaderSize = size; }
-  DWORD GetLogicHeaderSize() const { return m_dwLogicHeaderSize; }
-  void SetLogicHeaderSize(DWORD size) { m_dwLogicHeaderSize = size; }
   int AddJumpOrMcr();
-  WORD GetJumpOrMcrCount() const { return m_wJumpOrMcrCount; }
   // The three-character company field (message 6107, "MOX" without it);
   // null after an internal error when it is not 3 characters long.
   const char* GetCompanyNameField();
@@ -218,12 +217,10 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   // block it compiles).
   void DiscardFixupTables();
 
-  // ---- state readers for the helper's own sources and tests ---------------
-  HInstructionSet* GetInstructionSet() const { return m_pInstructionSet; }
+  // ---- reporter -----------------------------------------------------------
+  // The reporter the helper's refusals go to: made by Initialize (by the
+  // constructor without a set); null before, or when memory ran out.
   EBin_ErrorReporter* GetReporter() const { return m_pReporter.get(); }
-  const DWORD* GetBitBaseTable() const { return m_pBitBases.get(); }
-  const DWORD* GetWordBaseTable() const { return m_pWordBases.get(); }
-  int InstructionsCached() const { return m_bInstructionsCached; }
 
  protected:
   static int OneAreaOf(MoxMemoryRangeEnum area, std::uint32_t areas) {

@@ -33,6 +33,7 @@ class ELadderElementDeclared;
 class ELadderConstant;
 class EVesk_Compiler;
 class GFileReaderWriter;
+struct EBin_CompileMatrixWalkerTestAccess;
 
 namespace logic_compiler {
 
@@ -77,6 +78,7 @@ struct WalkerPoint {
 
 class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   friend class EVesk_Compiler;
+  friend struct EBin_CompileMatrixWalkerTestAccess;
 
  public:
   explicit EBin_CompileMatrixWalker(tagProxyFillPtrs* fill);
@@ -133,17 +135,9 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
                     std::vector<WalkerPoint>& pending);
   bool IsBranchEndAlsoBranchOrShort(int& row, int column, bool* alsoBranch, bool* isShort);
 
-  // ---- state readers for tests --------------------------------------------
-  EBlockHeader* GetCachedBlockHeader() const { return m_pBlockHeader.get(); }
-  int GetCachedBlockHeaderIndex() const { return m_nHeaderBlockIndex; }
-  int GetBlockHeaderReads() const { return m_nHeaderReads; }
+  // ---- internal errors ----------------------------------------------------
   // The line of the last internal-error report (0 = none yet).
   int GetLastInternalErrorLine() const { return m_nLastErrorLine; }
-  EBin_ErrorReporter* GetReporter() const { return m_pReporter.get(); }
-  EBin_Compile_Helper* GetHelper() const { return m_pHelper.get(); }
-  _InstructionProxy* GetCellProxy() const { return m_pCellProxy; }
-  const CWordArray* GetRungStartRows() const { return m_pRungStartRows.get(); }
-  int GetLastRailRow() const { return m_nLastRailRow; }
 
  private:
   // ---- object (ebin_compilematrixwalker.cpp) ------------------------------

@@ -33,6 +33,7 @@ class ELadderElement;
 class ELadderElementConnectable;
 class GFileReaderWriter;
 class HVariableEntry;
+struct EBin_DecompileMatrixInserterTestAccess;
 namespace platform {
 class StagedFile;
 }
@@ -71,6 +72,8 @@ inline constexpr int kVornMatrixVersion = 2001;
 }  // namespace logic_compiler
 
 class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
+  friend struct EBin_DecompileMatrixInserterTestAccess;
+
  public:
   EBin_DecompileMatrixInserter(EVarDecDoc* varDecDoc, CList<int, int>* indexList,
                                HInstructionSet* instructionSet, EFolderDoc* folderDoc,
@@ -88,7 +91,6 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
   int SetWireConnectionDownForElement(int rung, int row, int column);
   int SetNumberOfRowsForRung(int rung, int rows);
   GMatrix* GetMatrix() { return m_pMatrix.get(); }
-  EBlockIndexer* GetBlockIndexer() const { return m_pBlockIndexer; }
 
   // The test harness: lets the user choose a text file and places every
   // element it describes. Read to its end, or refused (a line of the text:
@@ -104,13 +106,11 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
                                                       _InstructionProxy* proxy);
 
   // State readers for the harness and tests.
-  int GetLastRow() const { return m_nLastRow; }
   const CUIntArray* GetRungStartRows() const { return m_pRungStartRows.get(); }
   // After CramIn: the harness text's last line, and the place line of an
   // element left open at its end (0 for none).
   long GetHarnessLastLine() const { return m_nHarnessLastLine; }
   long GetHarnessOpenPlaceLine() const { return m_nHarnessOpenPlaceLine; }
-  EBin_ErrorReporter* GetReporter() const { return m_pReporter.get(); }
   EBin_Compile_Helper* GetHelper() const { return m_pHelper.get(); }
 
  private:

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/compilehelper_test_access.h"
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "sorn/instructionset.h"
@@ -22,8 +23,8 @@ struct Tables {
     EBin_Compile_Helper helper(SornGetCpuDefinitionForPlcType(gen3 ? 1 : 0)->GetInstructionSet(),
                                gen3 ? 1 : 0);
     EXPECT_EQ(helper.Initialize(1), 1);
-    std::copy_n(helper.GetBitBaseTable(), kBitBaseSlots, bit.begin());
-    std::copy_n(helper.GetWordBaseTable(), kWordBaseSlots, word.begin());
+    std::copy_n(EBin_Compile_HelperTestAccess::BitBases(helper), kBitBaseSlots, bit.begin());
+    std::copy_n(EBin_Compile_HelperTestAccess::WordBases(helper), kWordBaseSlots, word.begin());
   }
 };
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/compilehelper_test_access.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_language.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using logic_compiler::LanguageModule;
+using Access = EBin_Compile_HelperTestAccess;
 
 class HelperFixture : public ::testing::Test {
  protected:
@@ -49,8 +51,8 @@ TEST_F(HelperFixture, InitializeSetsTheStartGroupsOfEachGeneration) {
   EXPECT_EQ(h3.GetFunctionGroupsNeeded(), 0x80200000u);
   EXPECT_EQ(h2.GetFunctionGroupsNeeded(), 0x80000000u);
   EXPECT_EQ(h3.HelperIsInitialized(0), 1);
-  EXPECT_EQ(h3.GetBitBaseTable()[4], 0xA0000u) << "%M bit base, generation 3";
-  EXPECT_EQ(h2.GetWordBaseTable()[14], 0x10000u) << "constant word base, generation 2";
+  EXPECT_EQ(Access::BitBases(h3)[4], 0xA0000u) << "%M bit base, generation 3";
+  EXPECT_EQ(Access::WordBases(h2)[14], 0x10000u) << "constant word base, generation 2";
 }
 
 TEST_F(HelperFixture, FirstInitializeResetsTheErrorCount) {
@@ -71,7 +73,7 @@ TEST_F(HelperFixture, CacheFailsWhenACachedIdIsMissing) {
     EBin_Compile_Helper h(SornGetInstructionSetByName("s"), 1);
     EXPECT_EQ(h.CacheInstructions(), 0) << "missing id " << missing;
     EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::compile_helper::kUnknownId.text);
-    EXPECT_EQ(h.InstructionsCached(), 0);
+    EXPECT_EQ(Access::InstructionsCached(h), 0);
     EXPECT_EQ(h.Initialize(1), 0) << "missing id " << missing;
     EXPECT_EQ(h.HelperIsInitialized(0), 0);
     EXPECT_EQ(boxes.messages().size(), 2u) << "one report per failed call (no reporter yet)";
@@ -406,11 +408,11 @@ TEST_F(HelperFixture, PerBlockResetAndBookkeeping) {
   h.SetFunctionGroupsForExternalCBlock();
   EXPECT_EQ(h.GetNumberBytesWrittenToLogicFile(), 12u);
   EXPECT_EQ(h.GetProgramBlockType(), PROGRAM_BLOCK_SUBROUTINE);
-  EXPECT_EQ(h.GetJumpOrMcrCount(), 1);
+  EXPECT_EQ(Access::JumpOrMcrCount(h), 1);
   ASSERT_EQ(h.HelperIsInitialized(1), 1);
   EXPECT_EQ(h.GetNumberBytesWrittenToLogicFile(), 0u);
   EXPECT_EQ(h.GetProgramBlockType(), PROGRAM_BLOCK_MAIN);
-  EXPECT_EQ(h.GetJumpOrMcrCount(), 0);
+  EXPECT_EQ(Access::JumpOrMcrCount(h), 0);
   EXPECT_EQ(h.GetFunctionGroupsNeeded(), 0x80000000u);
   BYTE b = 0;
   WORD w = 0;
@@ -429,9 +431,9 @@ TEST_F(HelperFixture, SetKvtcFileTypeKeepsTheTablesOfTheLastInitialize) {
   EBin_Compile_Helper h(gen3_, 1);
   ASSERT_EQ(h.Initialize(1), 1);
   h.SetKvtcFileType(0);
-  EXPECT_EQ(h.GetBitBaseTable()[0], 0x80000u) << "still generation 3's %I base";
+  EXPECT_EQ(Access::BitBases(h)[0], 0x80000u) << "still generation 3's %I base";
   ASSERT_EQ(h.Initialize(0), 1);
-  EXPECT_EQ(h.GetBitBaseTable()[0], 0x000u);
+  EXPECT_EQ(Access::BitBases(h)[0], 0x000u);
   EXPECT_EQ(h.GetFunctionGroupsNeeded(), 0x80000000u);
 }
 

@@ -22,6 +22,12 @@
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
 
+// The tests' way into the inserter's private state: the last matrix row
+// its placements reached. The inserter names this struct its friend.
+struct EBin_DecompileMatrixInserterTestAccess {
+  static int LastRow(const EBin_DecompileMatrixInserter& i) { return i.m_nLastRow; }
+};
+
 namespace matrix_test {
 
 inline _OperandProxy Var(MoxMemoryRangeEnum area, int reference,

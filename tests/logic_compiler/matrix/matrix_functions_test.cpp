@@ -50,7 +50,7 @@ TEST_F(MatrixTest, BoxGeometry) {
   EXPECT_TRUE(At<ELadderDataOutput>(5, 4)->IsLeftConnected());
   EXPECT_EQ(VariableOf(At<ELadderDataOutput>(5, 4))->m_name, "%R00003");
   EXPECT_GE(matrix_->GetRows(), 8);
-  EXPECT_GE(inserter_->GetLastRow(), 6);
+  EXPECT_GE(EBin_DecompileMatrixInserterTestAccess::LastRow(*inserter_), 6);
 }
 
 TEST_F(MatrixTest, OutputsOneRowLower) {

@@ -16,7 +16,7 @@ TEST_F(MatrixTest, FirstRungLandsOnItsRow) {
   ASSERT_EQ(Contact(0, 2, 1), 1);
   EXPECT_NE(At<ELadderContactNO>(2, 1), nullptr);
   EXPECT_THAT(StartRows(), ElementsAre(0u));
-  EXPECT_EQ(inserter_->GetLastRow(), 2);
+  EXPECT_EQ(EBin_DecompileMatrixInserterTestAccess::LastRow(*inserter_), 2);
   EXPECT_TRUE(RowBeginsRung(matrix_, 0));
 }
 
@@ -42,7 +42,7 @@ TEST_F(MatrixTest, RowCountsAdvanceTheCounter) {
   Fill(547, {Const(2), Const(2)});
   ASSERT_EQ(inserter_->SetElementFromInstructionProxy(0, 0, 0, proxy_, nullptr), 1);
   EXPECT_THAT(StartRows(), ElementsAre(0u, 3u));
-  EXPECT_EQ(inserter_->GetLastRow(), 5);
+  EXPECT_EQ(EBin_DecompileMatrixInserterTestAccess::LastRow(*inserter_), 5);
   EXPECT_GE(matrix_->GetRows(), 6);
   EXPECT_GE(matrix_->GetPhysicalRows(), 6);
   ASSERT_EQ(Contact(1, 1, 1), 1);
@@ -56,7 +56,7 @@ TEST_F(MatrixTest, RowCountAfterRungStartedIsRefusedButCounts) {
   EXPECT_EQ(messages_.messages()[0].text,
             "Can't set number of rows for a rung after rung has been started");
   EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kRungAlreadyStarted.text);
-  EXPECT_EQ(inserter_->GetLastRow(), 4);
+  EXPECT_EQ(EBin_DecompileMatrixInserterTestAccess::LastRow(*inserter_), 4);
 }
 
 TEST_F(MatrixTest, BadRowCountProxiesFail) {

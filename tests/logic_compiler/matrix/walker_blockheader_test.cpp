@@ -82,18 +82,18 @@ TEST_F(BlockHeaderTest, QueriesReadEachFileOnce) {
   short count = 0;
   EXPECT_TRUE(walker_->IsBlockScheduled(0, count));
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(walker_->GetBlockHeaderReads(), 1);
-  EXPECT_EQ(walker_->GetCachedBlockHeaderIndex(), 0);
+  EXPECT_EQ(WalkerAccess::BlockHeaderReads(*walker_), 1);
+  EXPECT_EQ(WalkerAccess::CachedBlockHeaderIndex(*walker_), 0);
   // Another block replaces it: block 1 has a file, block 7 no name.
   EBlockHeader plain;
   ASSERT_EQ(plain.Write((dir_ + "/Blk.blk").c_str()), 1);
   EXPECT_FALSE(walker_->IsBlockScheduled(1, count));
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(walker_->GetCachedBlockHeaderIndex(), 1);
+  EXPECT_EQ(WalkerAccess::CachedBlockHeaderIndex(*walker_), 1);
   EXPECT_EQ(walker_->getBlockType(7), 0);
-  EXPECT_EQ(walker_->GetCachedBlockHeader(), nullptr);
+  EXPECT_EQ(WalkerAccess::CachedBlockHeader(*walker_), nullptr);
   EXPECT_EQ(walker_->getBlockType(0), BLOCK_LD);
-  EXPECT_EQ(walker_->GetBlockHeaderReads(), 3);
+  EXPECT_EQ(WalkerAccess::BlockHeaderReads(*walker_), 3);
   // A missing file is no header and no message.
   std::remove(path_.c_str());
   EXPECT_EQ(walker_->getBlockType(1), BLOCK_LD);
@@ -109,7 +109,7 @@ TEST_F(BlockHeaderTest, EveryTruncationIsRefusedNamingTheFile) {
     ASSERT_EQ(messages_.messages().size(), 1u) << n;
     const std::string& text = messages_.messages()[0].text;
     EXPECT_NE(text.find("\"" + path_ + "\""), std::string::npos) << text;
-    EXPECT_EQ(walker_->GetCachedBlockHeader(), nullptr);
+    EXPECT_EQ(WalkerAccess::CachedBlockHeader(*walker_), nullptr);
   }
   // Short of the magic it is no header file; after it, a truncated one.
   WriteBytes(path_, Bytes(kHeaderBytes.begin(), kHeaderBytes.begin() + 20));
@@ -198,7 +198,7 @@ TEST_F(BlockHeaderTest, ParameterTypesOfCalledBlocks) {
   EXPECT_EQ(length, 9);
   EXPECT_EQ(mode, 0);  // outputs have no mode
   EXPECT_EQ(std::string(guid), "{out}");
-  EXPECT_EQ(walker_->GetBlockHeaderReads(), 1);
+  EXPECT_EQ(WalkerAccess::BlockHeaderReads(*walker_), 1);
   // No file: not found.
   EXPECT_EQ(walker_->ResolveSubrParamDataType(1, "X1"), 32);
 }

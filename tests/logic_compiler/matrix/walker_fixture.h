@@ -26,7 +26,27 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
+// The tests' way into the walker's private state: the block header it
+// holds (and for which block), how many header files it has read, its rung
+// start rows and the rail row its trace found last. The walker names this
+// struct its friend.
+struct EBin_CompileMatrixWalkerTestAccess {
+  static EBlockHeader* CachedBlockHeader(const EBin_CompileMatrixWalker& w) {
+    return w.m_pBlockHeader.get();
+  }
+  static int CachedBlockHeaderIndex(const EBin_CompileMatrixWalker& w) {
+    return w.m_nHeaderBlockIndex;
+  }
+  static int BlockHeaderReads(const EBin_CompileMatrixWalker& w) { return w.m_nHeaderReads; }
+  static const CWordArray* RungStartRows(const EBin_CompileMatrixWalker& w) {
+    return w.m_pRungStartRows.get();
+  }
+  static int LastRailRow(const EBin_CompileMatrixWalker& w) { return w.m_nLastRailRow; }
+};
+
 namespace walker_test {
+
+using WalkerAccess = EBin_CompileMatrixWalkerTestAccess;
 
 // Connection words of a proxy, in the order left, right, top, bottom.
 struct Words {

@@ -74,7 +74,7 @@ TEST_F(WalkerTest, TrailingEmptyRungIsDroppedUnlessItIsTheOnlyOne) {
   EXPECT_EQ(rows, 4);
   // The sentinel stays the row count: rung 0 runs to the last row.
   EXPECT_EQ(walker_->GetEndingRowForRung(0), 3);
-  EXPECT_EQ(walker_->GetRungStartRows()->GetSize(), 2);
+  EXPECT_EQ(WalkerAccess::RungStartRows(*walker_)->GetSize(), 2);
 
   ASSERT_EQ(Build("*\n|\n"), 1);
   ASSERT_EQ(walker_->GetMatrixSizes(rungs, rows, columns), 1);

@@ -404,7 +404,7 @@ TEST_F(WalkerTest, ParameterisedCallTakesTypesFromTheCalledBlock) {
     EXPECT_EQ(p->operands[c.index]->size, c.size) << c.index;
   }
   EXPECT_EQ(p->operands[4]->output, 1u);
-  EXPECT_EQ(walker_->GetBlockHeaderReads(), 1);  // one read for every parameter
+  EXPECT_EQ(WalkerAccess::BlockHeaderReads(*walker_), 1);  // one read for every parameter
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(WalkerTest, TraceStartsAtTheFirstRowFedByTheRail) {
   ASSERT_TRUE(walker_->InitTraceForRung(0, row, column));
   EXPECT_EQ(walker_->TraceToNextElement(row, column, direction), matrix_->GetAt(2, 1));
   EXPECT_EQ(row, 2);
-  EXPECT_EQ(walker_->GetLastRailRow(), 2);
+  EXPECT_EQ(WalkerAccess::LastRailRow(*walker_), 2);
   // The next rail connection: a whole-rung element counts; then none.
   EXPECT_TRUE(walker_->FindLeftRailConnection(row, column));
   EXPECT_EQ(row, 3);
@@ -159,14 +159,14 @@ TEST_F(WalkerTest, InlineStepsAnswerAsTheTrace) {
             int r1 = r, c1 = c, d1 = d, r2 = r, c2 = c, d2 = d, unused = 0;
             ASSERT_TRUE(walker_->StartRung(rung, unused, unused, unused));
             ELadderElement* inlineStep = walker_->NextElement(r1, c1, d1);
-            const int railAfterInline = walker_->GetLastRailRow();
+            const int railAfterInline = WalkerAccess::LastRailRow(*walker_);
             ASSERT_TRUE(walker_->StartRung(rung, unused, unused, unused));
             ELadderElement* trace = walker_->TraceToNextElement(r2, c2, d2);
             EXPECT_EQ(inlineStep, trace) << text << r << "/" << c << "/" << d;
             EXPECT_EQ(r1, r2) << text << r << "/" << c << "/" << d;
             EXPECT_EQ(c1, c2) << text << r << "/" << c << "/" << d;
             EXPECT_EQ(d1, d2) << text << r << "/" << c << "/" << d;
-            EXPECT_EQ(railAfterInline, walker_->GetLastRailRow());
+            EXPECT_EQ(railAfterInline, WalkerAccess::LastRailRow(*walker_));
           }
     }
     // A cell's open sides: its connected sides but the one the walk came
