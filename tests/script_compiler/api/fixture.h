@@ -9,7 +9,7 @@
 
 #include "api/exports.h"
 #include "base/flagged.h"
-#include "base/heap.h"
+#include "base/heap_test_access.h"
 #include "base/state.h"
 
 namespace pvrc::testing {
@@ -39,14 +39,14 @@ class CompilerTest : public ::testing::Test {
     s.currentfile = 0;
     s.currentline = 0;
     FlaggedFunctions::clear();
-    Heap::setcap(0);
+    HeapTestAccess::setcap(0);
     ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
     PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
     PvrcSetPfn(nullptr, PVRC_PFN_PROGRESS, reinterpret_cast<void*>(&onprogress));
   }
   void TearDown() override {
     PvrcDestroy(nullptr);
-    Heap::setcap(0);
+    HeapTestAccess::setcap(0);
     state().progress = nullptr;
     state().message = nullptr;
     state().messagemodule = nullptr;
