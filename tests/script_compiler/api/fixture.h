@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/exports.h"
-#include "base/flagged.h"
+#include "base/flagged_test_access.h"
 #include "base/heap_test_access.h"
 #include "base/state.h"
 
@@ -38,7 +38,7 @@ class CompilerTest : public ::testing::Test {
     s.settings = Settings{};
     s.currentfile = 0;
     s.currentline = 0;
-    FlaggedFunctions::clear();
+    FlaggedFunctionsTestAccess::clear();
     HeapTestAccess::setcap(0);
     ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
     PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
