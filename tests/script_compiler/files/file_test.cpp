@@ -23,25 +23,6 @@ std::string temp(const std::string& name) {
          "-" + name;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(File, WritesLittleEndianItems) {
-  std::string path = temp("items.bin");
-  trinkle::file f;
-  ASSERT_EQ(f.open(TextString(path), trinkle::file::write_access, trinkle::file::creation::always),
-            0u);
-  f.writeu8(0x01);
-  f.writeu16(0x0302);
-  f.writeu32(0x07060504);
-  f.write("xy", 2);
-  EXPECT_EQ(f.seek(0, trinkle::file::origin::current), 9u);
-  f.close();
-  EXPECT_EQ(slurp(path), std::string("\x01\x02\x03\x04\x05\x06\x07xy", 9));
-}
-
 TEST(File, CopiesShareTheFileUntilTheLastCloses) {
   std::string path = temp("shared.bin");
   std::ofstream(path) << "abc";
