@@ -12,6 +12,7 @@
 
 #include "files/bytereader.h"
 #include "files/exceptions.h"
+#include "files/exceptions_test_access.h"
 #include "files/mappedview.h"
 #include "files/versioninfo.h"
 
@@ -67,7 +68,7 @@ TEST(Exceptions, FileExceptionCarriesPathAndSystemText) {
     errno = ENOENT;
     throw parv::file_exception(TextString("/x/a.obs"));
   } catch (const parv::win32_exception& e) {
-    EXPECT_EQ(e.code(), uint32_t{ENOENT});
+    EXPECT_EQ(parv::win32_exceptionTestAccess::code(e), uint32_t{ENOENT});
     EXPECT_STREQ(e.what(), std::strerror(ENOENT));
     const char* first = e.what();
     EXPECT_EQ(e.what(), first);  // fetched once
@@ -80,7 +81,7 @@ TEST(Exceptions, FileExceptionCarriesPathAndSystemText) {
   const parv::file_exception& asfile = ie;
   const parv::internet_exception& asinternet = ie;
   EXPECT_STREQ(asfile.what(), "HTTP 404");
-  EXPECT_EQ(asinternet.code(), 0x80040000u | 404);
+  EXPECT_EQ(parv::win32_exceptionTestAccess::code(asinternet), 0x80040000u | 404);
 }
 
 TEST(MappedFileView, WholeFilePartsAndEmptyFiles) {

@@ -20,6 +20,7 @@
 #include "api/fixture.h"
 #include "base/msgid.h"
 #include "files/exceptions.h"
+#include "files/exceptions_test_access.h"
 #include "files/file.h"
 #include "files/mappedview.h"
 #include "inet/inet_errors.h"
@@ -56,7 +57,7 @@ uint32_t download(const std::string& url, std::string& out, std::string* text = 
     return 0;
   } catch (const parv::internet_file_exception& e) {
     if (text) *text = e.what();
-    return e.code();
+    return parv::win32_exceptionTestAccess::code(e);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "base/msgid.h"
 #include "base/state.h"
 #include "files/exceptions.h"
+#include "files/exceptions_test_access.h"
 #include "platform/stagedfile.h"
 
 namespace pvrc {
@@ -200,7 +201,7 @@ TEST_F(LibraryTest, FailedWriteLeavesNothingBehind) {
     lib.write(TextString(out));
     ADD_FAILURE() << "written";
   } catch (const parv::file_exception& e) {
-    EXPECT_EQ(e.code(), uint32_t{ENOENT});
+    EXPECT_EQ(parv::win32_exceptionTestAccess::code(e), uint32_t{ENOENT});
     EXPECT_STREQ(e.path().narrow(), (dir_ / "missing.obs").c_str());
   }
   EXPECT_EQ(read(out), "previous library");  // untouched
