@@ -6,14 +6,11 @@
 #include "base/inifile.h"
 
 namespace pvrc::FlaggedFunctions {
-namespace {
 
-std::map<std::string, std::string, std::less<>>& table() {
+std::map<std::string, std::string, std::less<>>& Table::entries() {
   static std::map<std::string, std::string, std::less<>> t;
   return t;
 }
-
-}  // namespace
 
 bool load(const char* path) {
   IniFile ini = IniFile::load(path);
@@ -22,20 +19,16 @@ bool load(const char* path) {
     std::string name = ini.get(section, "function", kMaxFunctionName).value_or("");
     if (name.empty()) break;
     std::string warning = ini.get(section, "warning", kMaxWarningText).value_or("");
-    table()[name] = warning;
+    Table::entries()[name] = warning;
   }
   return true;
 }
 
 const std::string* find(std::string_view function) {
-  auto& t = table();
+  auto& t = Table::entries();
   auto it = t.find(function);
   return it == t.end() ? nullptr : &it->second;
 }
-
-void clear() { table().clear(); }
-
-size_t count() { return table().size(); }
 
 std::string format(std::string_view templ, std::string_view name) {
   std::string out;

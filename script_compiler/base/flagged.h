@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace pvrc::FlaggedFunctions {
+namespace pvrc {
+
+struct FlaggedFunctionsTestAccess;
+
+namespace FlaggedFunctions {
 
 // Limits of the ini values, as the buffers the host's files were made for.
 inline constexpr size_t kMaxFunctionName = 1023;
@@ -19,12 +23,20 @@ inline constexpr size_t kMaxWarningText = 4095;
 bool load(const char* path);
 // The template of a function, or null when it is not listed.
 const std::string* find(std::string_view function);
-// Test access: empties the list, and the number of functions listed.
-void clear();
-size_t count();
 
 // The template with "%s" replaced by the name and "%%" by "%"; every other
 // character, "%" included, stays as it is.
 std::string format(std::string_view templ, std::string_view name);
 
-}  // namespace pvrc::FlaggedFunctions
+// The functions listed and their templates (flagged.cpp); the tests reach
+// them through FlaggedFunctionsTestAccess.
+class Table {
+  friend struct ::pvrc::FlaggedFunctionsTestAccess;
+  friend bool load(const char* path);
+  friend const std::string* find(std::string_view function);
+
+  static std::map<std::string, std::string, std::less<>>& entries();
+};
+
+}  // namespace FlaggedFunctions
+}  // namespace pvrc

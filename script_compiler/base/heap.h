@@ -1,44 +1,30 @@
-// script_compiler (library), base layer: the private heap from which every
-// compiler record (symbols, types, macro texts, hash entries, tables) comes.
-// An arena: records are zero-filled and freed only as a whole, when the heap
-// is destroyed (PvrcDestroy). Layers that keep pointers into the heap register
-// a reset function with atdestroy so that no table outlives its records.
+// script_compiler (library), base layer: the private heap, the budget that
+// every compiler record (the front end's pool of symbols, types, macro texts
+// and names, the actions under way) is charged against. Running out of it is
+// the fatal 8506. The heap lives from PvrcCreate to PvrcDestroy; layers that
+// keep pointers to records register a reset function with atdestroy so that
+// no table outlives its records.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 #include <new>
+#include <vector>
 
-namespace pvrc::Heap {
+namespace pvrc {
 
-// Size of the first block of the arena (the heap grows without maximum).
-inline constexpr size_t kInitialSize = 409600;
+struct HeapTestAccess;
+
+namespace Heap {
 
 // Creates the heap (PvrcCreate); a heap that exists already is kept.
 bool create();
-// Runs the registered reset functions, then frees every record.
+// Runs the registered reset functions, then ends the heap.
 void destroy();
 bool exists();
 
-// Zero-filled memory of the given size, aligned for any record. On failure
-// (no heap, exhausted, over the cap) sets the stop flag, reports fatal 8506
-// and returns null; callers treat null as the end of what they build.
-void* alloc(size_t bytes);
-// Records are freed with the heap; this accepts null and any record.
-void free(void* record);
-
-// Zero-filled array of count records of T (count * sizeof(T) checked).
-template <class T>
-T* allocarray(size_t count) {
-  if (count > std::numeric_limits<size_t>::max() / sizeof(T)) return static_cast<T*>(alloc(SIZE_MAX));
-  return static_cast<T*>(alloc(count * sizeof(T)));
-}
-
-// Records made outside the arena (the front end's pool of symbols, types
-// and names) are counted against the heap as well: charge adds bytes (false
-// after the failure report of alloc when that would pass the cap), release
-// gives them back when the records go.
+// Records are counted against the heap: charge adds bytes (false, with the
+// stop flag set and the fatal 8506 reported, when that would pass the cap),
+// release gives them back when the records go.
 bool charge(size_t bytes);
 void release(size_t bytes);
 
@@ -48,13 +34,28 @@ struct Exhausted : std::bad_alloc {
   const char* what() const noexcept override { return "private heap exhausted"; }
 };
 
-// Limits the bytes the heap hands out and charges (0: no cap), and the
-// bytes charged so far: test access, for tests of exhaustion.
-void setcap(size_t bytes);
-size_t used();
-
-// Registers a function run at destroy (before the memory goes); registering
+// Registers a function run at destroy (before the records go); registering
 // the same function again has no effect.
 void atdestroy(void (*reset)());
 
-}  // namespace pvrc::Heap
+// The heap's own bookkeeping (heap.cpp); the tests reach it through
+// HeapTestAccess.
+class Arena {
+  friend struct ::pvrc::HeapTestAccess;
+  friend bool create();
+  friend void destroy();
+  friend bool exists();
+  friend bool charge(size_t bytes);
+  friend void release(size_t bytes);
+  friend void atdestroy(void (*reset)());
+
+  static Arena& get();
+
+  bool exists_ = false;
+  size_t handedout_ = 0;  // bytes charged so far
+  size_t cap_ = 0;        // bytes that may be charged (0: no cap)
+  std::vector<void (*)()> resets_;
+};
+
+}  // namespace Heap
+}  // namespace pvrc

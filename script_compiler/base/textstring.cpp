@@ -179,12 +179,6 @@ TextString operator+(const TextString& a, const char16_t* b) {
   return r;
 }
 
-TextString& TextString::operator+=(const TextString& b) {
-  LastErrorGuard guard;
-  text_ += b.text_;
-  return *this;
-}
-
 const char* TextString::narrow() const {
   LastErrorGuard guard;
   std::string n = narrowtext(text_);
@@ -193,11 +187,6 @@ const char* TextString::narrow() const {
   narrow_.assign(narrowcap_, '\0');
   std::memcpy(narrow_.data(), n.data(), n.size());
   return narrow_.c_str();
-}
-
-void TextString::resize(size_t n) {
-  LastErrorGuard guard;
-  text_.resize(n, u'\0');
 }
 
 void TextString::replace(size_t start, size_t count, std::u16string_view with) {

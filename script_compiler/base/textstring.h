@@ -42,7 +42,6 @@ class TextString {
 
   friend TextString operator+(const TextString& a, const TextString& b);
   friend TextString operator+(const TextString& a, const char16_t* b);
-  TextString& operator+=(const TextString& b);
 
   // The narrow (UTF-8) form, valid until the string changes or is converted
   // again. The cache grows to ((n / 64) + 1) * 64 bytes for n bytes needed.
@@ -56,8 +55,6 @@ class TextString {
   bool empty() const { return text_.empty(); }
   char16_t operator[](size_t i) const { return text_[i]; }
 
-  // New code units are 0; a longer text is cut.
-  void resize(size_t n);
   // Replaces count code units from start by text.
   void replace(size_t start, size_t count, std::u16string_view text);
 

@@ -230,11 +230,6 @@ bool Emit::OperandWriter::othersymbol(Symbol* sym) {
   return Report::internal("Action::put");
 }
 
-bool Emit::putsymbol(Symbol* sym) {
-  OperandWriter w;
-  return w.symbol(sym) && w.finish();
-}
-
 bool Emit::putlocals(const Scope& scope) {
   return putword(scope.numbers) && putvarianttable(scope, true) && putstringtable(scope);
 }

@@ -90,9 +90,6 @@ class OperandWriter {
   uint8_t bytes_[512];
 };
 
-// The operand of a variable, temporary, label or script function (test
-// access: the compiler writes operands through Action::put).
-bool putsymbol(Symbol* sym);
 // A function's variable tables (after its code).
 bool putlocals(const Scope& scope);
 // With a temporary: queues it for release; without: writes the release

@@ -3,13 +3,6 @@
 
 namespace pvrc {
 
-bool ByteReader::bytes(size_t count, std::span<const std::byte>& out) {
-  const std::byte* p;
-  if (!take(count, p)) return false;
-  out = {p, count};
-  return true;
-}
-
 bool ByteReader::text(size_t count, std::string& out) {
   const std::byte* p;
   if (!take(count, p)) return false;

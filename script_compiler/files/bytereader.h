@@ -35,7 +35,6 @@ class ByteReader {
         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
     return true;
   }
-  bool bytes(size_t count, std::span<const std::byte>& out);
   bool text(size_t count, std::string& out);
   // Moves to an offset within the data (the end included).
   bool seek(size_t offset) {

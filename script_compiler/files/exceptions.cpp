@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "files/path.h"
 #include "inet/inet_errors.h"
@@ -23,13 +22,6 @@ pvrc::TextString shown(const pvrc::TextString& path) {
 
 pvrc::TextString shownpath(const pvrc::TextString& path) { return shown(path); }
 
-struct win32_exception::Data {
-  uint32_t code = 0;
-  bool fetched = false;
-  std::string text;
-  std::once_flag once;
-};
-
 win32_exception::win32_exception() : win32_exception(static_cast<uint32_t>(errno)) {}
 
 win32_exception::win32_exception(uint32_t code) : data_(std::make_shared<Data>()) {
@@ -44,8 +36,6 @@ win32_exception::win32_exception(uint32_t code, std::string text)
 }
 
 win32_exception::~win32_exception() = default;
-
-uint32_t win32_exception::code() const noexcept { return data_->code; }
 
 const char* win32_exception::what() const noexcept {
   Data& d = *data_;

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/textstring.h"
 
 namespace parv {
+
+struct win32_exceptionTestAccess;
 
 class win32_exception : public std::exception {
  public:
@@ -22,13 +25,18 @@ class win32_exception : public std::exception {
   win32_exception(uint32_t code, std::string text);
   ~win32_exception() override;
 
-  uint32_t code() const noexcept;
   // The system's text of the code (fetched once and kept), the text given at
   // construction, or "" for code 0.
   const char* what() const noexcept override;
 
  private:
-  struct Data;
+  friend struct win32_exceptionTestAccess;
+  struct Data {
+    uint32_t code = 0;
+    bool fetched = false;
+    std::string text;
+    std::once_flag once;
+  };
   std::shared_ptr<Data> data_;  // shared by copies
 };
 

@@ -79,45 +79,6 @@ size_t file::read(void* buffer, int64_t count) {
   return done;
 }
 
-size_t file::write(const void* buffer, size_t count) {
-  if (!shared_) fail(EBADF);
-  if (shared_->internet) fail(EROFS);
-  size_t done = 0;
-  auto* in = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(shared_->fd, in + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(static_cast<uint32_t>(errno));
-    }
-    if (n == 0) fail(EIO);
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
-void file::writeu8(uint8_t v) { write(&v, 1); }
-
-void file::writeu16(uint16_t v) {
-  unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-  write(b, 2);
-}
-
-void file::writeu32(uint32_t v) {
-  unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-  write(b, 4);
-}
-
-uint64_t file::seek(int64_t distance, origin from) {
-  if (!shared_) fail(EBADF);
-  int whence = from == origin::begin ? SEEK_SET : from == origin::current ? SEEK_CUR : SEEK_END;
-  if (shared_->internet) return shared_->internet->seek(distance, whence);
-  off_t r = ::lseek(shared_->fd, static_cast<off_t>(distance), whence);
-  if (r < 0) fail(static_cast<uint32_t>(errno));
-  return static_cast<uint64_t>(r);
-}
-
 uint64_t file::size() {
   if (!shared_) fail(EBADF);
   if (shared_->internet) return shared_->internet->size();

@@ -1,7 +1,7 @@
 // script_compiler (library), file layer: trinkle::file, the one class for
-// byte-level file access of the library, linker and output layers. Local
-// paths are POSIX files; "http://" and "https://" addresses are internet files
-// (read only). Copies share the open file; the last copy closes it. Failures
+// byte-level reading of the library, linker and output layers (files are
+// written through platform::StagedFile). Local paths are POSIX files;
+// "http://" and "https://" addresses are internet files (read only). Copies share the open file; the last copy closes it. Failures
 // throw parv::file_exception (parv::internet_file_exception for addresses).
 #pragma once
 
@@ -22,7 +22,6 @@ class file {
     always,         // create, or truncate an existing file
     newonly         // create; fail when the file exists
   };
-  enum class origin { begin, current, end };
 
   // How long an internet file waits for data before it fails.
   static constexpr unsigned kInternetWaitMs = 30000;
@@ -41,14 +40,6 @@ class file {
   // Reads up to count bytes (fewer only at the end of the file); a count of
   // -1 reads one byte.
   size_t read(void* buffer, int64_t count);
-  // Writes count bytes, all or an exception.
-  size_t write(const void* buffer, size_t count);
-  // Little-endian items: one write each.
-  void writeu8(uint8_t v);
-  void writeu16(uint16_t v);
-  void writeu32(uint32_t v);
-
-  uint64_t seek(int64_t distance, origin from);
   uint64_t size();
   // Releases this object's share; the last share closes the file.
   void close();

@@ -1,8 +1,6 @@
 // script_compiler (library), file layer: parv::http_file.
 #include "files/http_file.h"
 
-#include <cerrno>
-
 #include "files/exceptions.h"
 #include "inet/inet_errors.h"
 
@@ -58,24 +56,6 @@ bool http_file::checkstatus() {
   return true;
 }
 
-bool http_file::seek(int64_t distance, int origin, uint64_t& newposition) {
-  int64_t base = 0;
-  if (origin == 1) {
-    base = static_cast<int64_t>(position_);
-  } else if (origin == 2) {
-    base = querysize();
-    if (base < 0) return false;
-  }
-  int64_t target = base + distance;
-  if (target < 0) return fail(EINVAL);
-  if (static_cast<uint64_t>(target) != position_) {
-    closerequest();
-    position_ = requeststart_ = static_cast<uint64_t>(target);
-  }
-  newposition = position_;
-  return true;
-}
-
 int64_t http_file::querysize() {
   if (knownsize_ >= 0) return knownsize_;
   if (!connect()) return -1;
@@ -86,14 +66,6 @@ int64_t http_file::querysize() {
   return knownsize_;
 }
 
-bool http_file::lastmodified(std::time_t& when) {
-  if (!connect()) return false;
-  int64_t t = filetime();
-  if (t < 0) return fail(inet::kHeaderNotFound);
-  when = static_cast<std::time_t>(t);
-  return true;
-}
-
 void http_file::raise() const {
   throw internet_file_exception(lasterror(), pvrc::TextString(displayname()), lasterrortext());
 }
@@ -102,12 +74,6 @@ size_t http_file::read(void* buffer, size_t count) {
   size_t got = 0;
   if (!inet_file::read(buffer, count, got)) raise();
   return got;
-}
-
-uint64_t http_file::seek(int64_t distance, int origin) {
-  uint64_t position = 0;
-  if (!seek(distance, origin, position)) raise();
-  return position;
 }
 
 uint64_t http_file::size() {

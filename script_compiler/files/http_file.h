@@ -1,6 +1,6 @@
 // script_compiler (library), file layer: parv::http_file, the internet file
 // that trinkle::file uses for "http://" and "https://" addresses. It adds to
-// parv::inet_file the HTTP status check, seeking and the size, and gives
+// parv::inet_file the HTTP status check and the size, and gives
 // trinkle::file its throwing forms: failures there are
 // parv::internet_file_exception with the address shown without its user
 // information.
@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 
 #include "base/textstring.h"
@@ -29,15 +28,10 @@ class http_file : public inet_file {
   // The forms trinkle::file uses; each throws internet_file_exception.
   // Bytes read (fewer only at the end of the resource).
   size_t read(void* buffer, size_t count);
-  // origin: 0 begin, 1 current, 2 end. Returns the new position.
-  uint64_t seek(int64_t distance, int origin);
   uint64_t size();
 
-  // The forms of the internet layer: false or -1 with the error set.
-  bool seek(int64_t distance, int origin, uint64_t& newposition);
+  // The form of the internet layer: -1 with the error set.
   int64_t querysize();
-  // The Last-Modified time of the resource.
-  bool lastmodified(std::time_t& when);
 
  protected:
   bool checkstatus() override;

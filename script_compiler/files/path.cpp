@@ -73,10 +73,6 @@ void PathPart::replace(const TextString& with) {
   length = t.size();
 }
 
-PathPart PathRoot(TextString& path) { return part(path, 0, rootlength(path.view())); }
-
-PathPart PathDirectory(TextString& path) { return part(path, 0, directorylength(path.view())); }
-
 PathPart PathFileName(TextString& path) {
   size_t d = directorylength(path.view());
   return part(path, d, path.length() - d);

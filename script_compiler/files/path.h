@@ -24,10 +24,8 @@ struct PathPart {
   void replace(const TextString& with);
 };
 
-// PathRoot and PathDirectory are test access (the library splits paths with
-// PathFileName and the extension parts).
-PathPart PathRoot(TextString& path);
-PathPart PathDirectory(TextString& path);
+// The file name, what follows the last separator after the root (a drive,
+// a UNC server and share, an address's host), and the extension.
 PathPart PathFileName(TextString& path);
 PathPart PathExtension(TextString& path);
 

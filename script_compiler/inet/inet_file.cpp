@@ -264,12 +264,6 @@ long inet_file::status() const { return request_ ? request_->status : 0; }
 int64_t inet_file::contentlength() const { return request_ ? request_->contentlength : -1; }
 int64_t inet_file::contentrangestart() const { return request_ ? request_->rangestart : -1; }
 
-int64_t inet_file::filetime() const {
-  curl_off_t t = -1;
-  if (!request_ || inet::curl()->easy_getinfo(request_->easy, CURLINFO_FILETIME_T, &t) != CURLE_OK) return -1;
-  return t;
-}
-
 void inet_file::closerequest() {
   if (!requestopen()) return;
   inet::curl()->multi_remove_handle(request_->multi, request_->easy);
@@ -330,7 +324,6 @@ bool inet_file::openurl() {
   api.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   api.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(openwaitms_));
   api.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  api.easy_setopt(e, CURLOPT_FILETIME, 1L);
   api.easy_setopt(e, CURLOPT_ERRORBUFFER, r.errorbuffer);
   api.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::onheader);
   api.easy_setopt(e, CURLOPT_HEADERDATA, &r);

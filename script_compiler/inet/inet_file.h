@@ -1,8 +1,8 @@
 // script_compiler (library), internet layer: parv::inet_file, a resource
 // read over the network on the caller's thread. The request is opened by the
-// first read or query and reopened with "Range: bytes=N-" after a failure or
-// a seek; reads retry, wait a bounded time for data and take chunks sized to
-// the measured transfer rate. Failures leave an error code (inet_errors.h or
+// first read or query and reopened with "Range: bytes=N-" after a failure;
+// reads retry, wait a bounded time for data and take chunks sized to the
+// measured transfer rate. Failures leave an error code (inet_errors.h or
 // errno) and a text; nothing is thrown here.
 #pragma once
 
@@ -96,7 +96,6 @@ class inet_file {
   long status() const;
   int64_t contentlength() const;     // -1 when not given
   int64_t contentrangestart() const; // -1 when not given
-  int64_t filetime() const;          // -1 when not given
 
   uint64_t position_ = 0;       // of the next byte to hand out
   uint64_t requeststart_ = 0;   // where the open (or next) request starts

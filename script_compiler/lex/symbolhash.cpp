@@ -191,12 +191,6 @@ Table& ready() {
 
 }  // namespace
 
-uint32_t SymbolHash::hash(const char* name) {
-  uint32_t h = 0;
-  for (const char* p = name; *p; ++p) h = hashstep(h, *p);
-  return h;
-}
-
 NameKey SymbolHash::key(const char* name, std::size_t length) {
   uint64_t h = length;
   std::size_t i = 0;
@@ -298,7 +292,5 @@ void SymbolHash::unlink(HashEntry* entry, bool /*deleteflag*/) {
   entry->symbol = old->hiddenbinding();
   old->sethidden(nullptr);
 }
-
-std::size_t SymbolHash::size() { return kBuiltins + ready().runtime; }
 
 }  // namespace pvrc::lex

@@ -79,6 +79,8 @@ using PredefinedBuilder = bool (*)(HashEntry& entry, DeclarationScope* scope);
 // Makes the record of a macro with its text (in the front end's pool).
 using MacroMaker = Binding* (*)(const char* text);
 
+struct SymbolHashTestAccess;
+
 class SymbolHash {
  public:
   static constexpr std::size_t kBuckets = 1024;  // a power of two
@@ -86,20 +88,6 @@ class SymbolHash {
   static constexpr std::size_t kPredefined = 17;
   static constexpr std::size_t kMaxName = 63;  // characters kept of a name
 
-  // The name hash of the table format: each byte, signed, added to the
-  // value shifted by four bits, the top four bits folded back.
-  static uint32_t hash(const char* name);
-  // The hash of a name one byte longer (the hash of "" is 0).
-  static uint32_t hashstep(uint32_t h, char byte) {
-    // Bytes above 0x7F count as negative, as a signed char would.
-    h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(byte)));
-    uint32_t g = h & 0xF0000000u;
-    if (g != 0) {
-      h ^= g >> 24;
-      h &= ~g;
-    }
-    return h;
-  }
   // The key the table files a name under (the buckets' choice is this
   // table's own): the name's bytes eight at a time, little-endian, the last
   // word zero-padded, each mixed in by a multiplication; the top bits carry
@@ -153,10 +141,9 @@ class SymbolHash {
   static void reset();
   static void setpredefinedbuilder(PredefinedBuilder builder);
   static void setmacromaker(MacroMaker maker);
-  // Number of entries in the table (built-in and run-time); test access.
-  static std::size_t size();
 
  private:
+  friend struct SymbolHashTestAccess;
   static constexpr uint64_t kKeyFactor = 0x9E3779B97F4A7C15u;
   // Made before the program starts; empty until the first use fills it.
   static std::array<HashEntry*, kBuckets> buckets_;

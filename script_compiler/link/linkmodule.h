@@ -30,7 +30,6 @@ struct LinkCounters {
   enum Index { Prototypes, Strings, SizedStrings, Numbers, Variants, Blocks, Typedefs, kCount };
   std::array<uint32_t, kCount> value{};
   uint32_t& operator[](Index i) { return value[i]; }
-  uint32_t operator[](Index i) const { return value[i]; }
 };
 inline constexpr const char* kCounterNames[] = {"prototypes", "strings", "sized strings",
                                                 "numbers",    "variants", "blocks",

@@ -39,7 +39,6 @@ class OutBuffer {
 
   size_t size() const { return bytes_.size(); }
   std::vector<uint8_t>& data() { return bytes_; }
-  const std::vector<uint8_t>& data() const { return bytes_; }
 
  private:
   std::vector<uint8_t> bytes_;

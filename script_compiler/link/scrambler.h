@@ -1,14 +1,16 @@
 // script_compiler (library), linker layer: OutputScrambler, through which
 // the whole linked file passes before it is left on disk. Per byte at running
 // position p: add p modulo the modulus, rotate left, XOR with the key; the
-// reader undoes the three steps in reverse order. Includes nothing of the
-// library.
+// reader of a linked file undoes the three steps in reverse order. Includes
+// nothing of the library.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace pvrc::link {
+
+struct OutputScramblerTestAccess;
 
 class OutputScrambler {
  public:
@@ -19,12 +21,9 @@ class OutputScrambler {
 
   // Transforms the buffer in place and advances the running position.
   void scramble(uint8_t* buffer, size_t length);
-  // The reader's side: undoes scramble over the same positions.
-  void descramble(uint8_t* buffer, size_t length);
-
-  uint32_t position() const { return position_; }
 
  private:
+  friend struct OutputScramblerTestAccess;
   uint32_t position_ = 0;
 };
 

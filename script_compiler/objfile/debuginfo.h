@@ -43,8 +43,6 @@ class DebugCollector {
 
   std::vector<uint8_t> write() const;
 
-  const std::vector<std::string>& files() const { return filenames_; }
-
  private:
   struct NoCase {
     bool operator()(const std::string& a, const std::string& b) const;

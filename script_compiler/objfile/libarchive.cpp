@@ -144,14 +144,4 @@ Result<std::vector<LibraryMember>> LibraryArchive::parsedirectory(std::span<cons
   return out;
 }
 
-Result<std::vector<LibraryMember>> LibraryArchive::readdirectory(const TextString& library) {
-  MappedFileView view;
-  try {
-    view.open(library);
-  } catch (const parv::file_exception& e) {
-    return Failure{msg::kFileException, e.path().narrow(), {}, e.what()};
-  }
-  return parsedirectory(view.data(), library);
-}
-
 }  // namespace pvrc

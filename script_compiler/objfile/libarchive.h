@@ -37,7 +37,6 @@ class LibraryArchive {
  public:
   // Appends a member path (absolute).
   void add(const TextString& path);
-  const std::vector<TextString>& members() const { return paths_; }
 
   // Writes the library through a platform::StagedFile (a temporary beside
   // the output, renamed into place when whole), so that a failure leaves an
@@ -47,12 +46,10 @@ class LibraryArchive {
   // false.
   bool write(const TextString& output);
 
-  // Reads the header and directory: the members, or the failure 8522 naming
-  // the library with the fault: kNotALibFile for a file of another format,
-  // the place for a truncated directory or one whose members lie outside
-  // the file, the system's reason for a file that cannot be read.
-  static Result<std::vector<LibraryMember>> readdirectory(const TextString& library);
-  // The same over bytes already read.
+  // Reads the header and directory of the library's bytes: the members, or
+  // the failure 8522 naming the library with the fault: kNotALibFile for a
+  // file of another format, the place for a truncated directory or one
+  // whose members lie outside the file.
   static Result<std::vector<LibraryMember>> parsedirectory(std::span<const std::byte> bytes,
                                                            const TextString& library);
 

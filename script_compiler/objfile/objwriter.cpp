@@ -438,7 +438,6 @@ Result<> ActionFile::open(const char* path, uint32_t flags) {
 }
 
 bool ActionFile::isopen() { return st().file != nullptr; }
-const std::string& ActionFile::path() { return st().path; }
 uint32_t ActionFile::offset() { return st().offset; }
 CodeBlocks& ActionFile::blocks() { return st().blocks; }
 void ActionFile::setcollector(DebugCollector* collector) { st().collector = collector; }
@@ -484,28 +483,6 @@ bool ActionFile::putaction(uint16_t opcode, uint16_t second, uint16_t target) {
   }
   s.header[Header::kBitmapAt + opcode / 8] |= static_cast<uint8_t>(1u << (opcode % 8));
   return true;
-}
-
-bool ActionFile::putoperand32(uint8_t tag, uint32_t value, int fixup) {
-  FileState& s = st();
-  if (!s.file) return false;
-  if (fixup != kNoFixup && !objfile::putfixup(s, s.offset + 1, static_cast<uint8_t>(fixup)))
-    return false;
-  uint8_t* p = put(s, 5);
-  p[0] = tag;
-  for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<uint8_t>(value >> (8 * i));
-  return true;
-}
-
-bool ActionFile::putnumber(int32_t value) {
-  return putoperand32(TagInteger, static_cast<uint32_t>(value));
-}
-
-bool ActionFile::putstring(const uint8_t* counted) {
-  if (!counted) return true;
-  FileState& s = st();
-  return w8(s, TagStringLiteral) && w8(s, counted[0]) && w8(s, 0) &&
-         writebytes(s, counted + 1, counted[0]);
 }
 
 bool ActionFile::putbyte(uint8_t value) { return w8(value); }

@@ -117,17 +117,12 @@ namespace ActionFile {
 // is open and the failure is 8504 naming the file with the reason.
 Result<> open(const char* path, uint32_t flags = 0);
 bool isopen();
-const std::string& path();
 uint32_t offset();
 CodeBlocks& blocks();
 // The collector that counts actions (null without debug information).
 void setcollector(DebugCollector* collector);
 
 bool putaction(uint16_t opcode, uint16_t second, uint16_t target);
-// Test access: an integer operand, and a string-literal operand of a
-// counted string (nothing for null).
-bool putnumber(int32_t value);
-bool putstring(const uint8_t* counted);
 // The bytes of the compiler's operands and tables (compiler/emit.h) as
 // they go: a byte, a little-endian word, a name (a length
 // byte, cut to 255, a zero byte and the characters), bytes as they stand.
@@ -135,11 +130,8 @@ bool putbyte(uint8_t value);
 bool putword(uint16_t value);
 bool putname(const char* name);
 bool putbytes(const void* data, std::size_t n);
-// An operand in one write: its tag byte and a little-endian double word;
-// the value's place is recorded as a fix-up of kind `fixup` unless
-// that is kNoFixup.
+// The fix-up kind of an operand that takes none (compiler/emit.h).
 constexpr int kNoFixup = -1;
-bool putoperand32(uint8_t tag, uint32_t value, int fixup = kNoFixup);
 // A field of the header (Header::k...At), written at close.
 void setheader16(uint32_t at, uint16_t value);
 void setheader32(uint32_t at, uint32_t value);

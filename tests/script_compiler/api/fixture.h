@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "api/exports.h"
-#include "base/flagged.h"
-#include "base/heap.h"
+#include "base/flagged_test_access.h"
+#include "base/heap_test_access.h"
 #include "base/state.h"
 
 namespace pvrc::testing {
@@ -38,15 +38,15 @@ class CompilerTest : public ::testing::Test {
     s.settings = Settings{};
     s.currentfile = 0;
     s.currentline = 0;
-    FlaggedFunctions::clear();
-    Heap::setcap(0);
+    FlaggedFunctionsTestAccess::clear();
+    HeapTestAccess::setcap(0);
     ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
     PvrcSetPfn(nullptr, PVRC_PFN_MESSAGE, reinterpret_cast<void*>(&onmessage));
     PvrcSetPfn(nullptr, PVRC_PFN_PROGRESS, reinterpret_cast<void*>(&onprogress));
   }
   void TearDown() override {
     PvrcDestroy(nullptr);
-    Heap::setcap(0);
+    HeapTestAccess::setcap(0);
     state().progress = nullptr;
     state().message = nullptr;
     state().messagemodule = nullptr;

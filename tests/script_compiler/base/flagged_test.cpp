@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "api/fixture.h"
+#include "base/flagged_test_access.h"
 #include "base/inifile.h"
 #include "base/msgid.h"
 #include "base/report.h"
@@ -68,15 +69,15 @@ TEST_F(FlaggedTest, ListEndsAtTheFirstMissingSection) {
       "[function2]\nfunction=C\nwarning=c\n");
   EXPECT_EQ(PvrcSetInfo(nullptr, PVRC_INFO_FLAGGED_INI, reinterpret_cast<intptr_t>(path.c_str())),
             1);
-  EXPECT_EQ(FlaggedFunctions::count(), 1u);
+  EXPECT_EQ(FlaggedFunctionsTestAccess::count(), 1u);
   ASSERT_NE(FlaggedFunctions::find("A"), nullptr);
   EXPECT_EQ(FlaggedFunctions::find("a"), nullptr);  // names are case-sensitive
   EXPECT_EQ(FlaggedFunctions::find("C"), nullptr);
 
-  FlaggedFunctions::clear();
+  FlaggedFunctionsTestAccess::clear();
   path = write("[function1]\nfunction=B\n");
   PvrcSetInfo(nullptr, PVRC_INFO_FLAGGED_INI, reinterpret_cast<intptr_t>(path.c_str()));
-  EXPECT_EQ(FlaggedFunctions::count(), 0u);
+  EXPECT_EQ(FlaggedFunctionsTestAccess::count(), 0u);
 }
 
 TEST_F(FlaggedTest, ALaterLoadReplacesTheText) {

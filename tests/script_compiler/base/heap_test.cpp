@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "api/fixture.h"
+#include "base/heap_test_access.h"
 #include "base/msgid.h"
 
 namespace pvrc::testing {
@@ -11,32 +12,20 @@ namespace {
 
 using HeapTest = CompilerTest;
 
-TEST_F(HeapTest, RecordsAreZeroFilledAlignedAndDistinct) {
-  auto* a = static_cast<unsigned char*>(Heap::alloc(10));
-  auto* b = static_cast<unsigned char*>(Heap::alloc(Heap::kInitialSize + 5));  // a block of its own
-  auto* c = static_cast<unsigned char*>(Heap::alloc(3));
-  ASSERT_TRUE(a && b && c);
-  for (auto* p : {a, b, c}) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
-  for (size_t i = 0; i < Heap::kInitialSize + 5; ++i) ASSERT_EQ(b[i], 0) << i;
-  a[9] = 1;
-  EXPECT_EQ(c[0], 0);
-  Heap::free(nullptr);
-  Heap::free(a);
-}
-
 TEST_F(HeapTest, CapGivesFatalOutOfMemory) {
-  Heap::setcap(Heap::used() + 64);
-  EXPECT_NE(Heap::alloc(64), nullptr);
-  EXPECT_EQ(Heap::alloc(1), nullptr);
+  HeapTestAccess::setcap(HeapTestAccess::used() + 64);
+  EXPECT_TRUE(Heap::charge(64));
+  EXPECT_FALSE(Heap::charge(1));
   EXPECT_TRUE(state().stop);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].id, msg::kOutOfMemory);
   EXPECT_EQ(messages()[0].text, "内存不足");
-}
-
-TEST_F(HeapTest, OverflowingArrayFails) {
-  EXPECT_EQ(Heap::allocarray<uint64_t>(SIZE_MAX / 4), nullptr);
-  EXPECT_EQ(messages().size(), 1u);
+  // What is given back can be charged again; more than the cap never.
+  Heap::release(64);
+  EXPECT_TRUE(Heap::charge(64));
+  Heap::release(SIZE_MAX);
+  EXPECT_EQ(HeapTestAccess::used(), 0u);
+  EXPECT_FALSE(Heap::charge(SIZE_MAX));
 }
 
 int g_resets = 0;
@@ -50,10 +39,8 @@ TEST_F(HeapTest, DestroyRunsResetsAndEndsTheHeap) {
   EXPECT_EQ(g_resets, 1);
   EXPECT_FALSE(Heap::exists());
   EXPECT_EQ(PvrcDestroy(nullptr), 1);  // nothing left to destroy
-  EXPECT_EQ(Heap::alloc(8), nullptr);  // no heap: out of memory
-  EXPECT_EQ(messages().back().id, msg::kOutOfMemory);
   ASSERT_NE(PvrcCreate(nullptr, nullptr), nullptr);
-  EXPECT_NE(Heap::alloc(8), nullptr);
+  EXPECT_TRUE(Heap::exists());
 }
 
 }  // namespace

@@ -68,18 +68,13 @@ TEST(TextString, EqualsNoCase) {
   }
 }
 
-TEST(TextString, RangesResizeAndConcatenation) {
+TEST(TextString, RangesAndConcatenation) {
   TextString s("hello world");
   EXPECT_STREQ(TextString(s, 6, 5).narrow(), "world");
   EXPECT_STREQ(TextString(s, 6, 100).narrow(), "world");
   EXPECT_TRUE(TextString(s, 20, 1).empty());
   TextString t = s + u"!";
   EXPECT_STREQ(t.narrow(), "hello world!");
-  t.resize(5);
-  EXPECT_STREQ(t.narrow(), "hello");
-  t.resize(7);
-  EXPECT_EQ(t.length(), 7u);
-  EXPECT_EQ(t[6], u'\0');
 }
 
 TEST(TextString, LeavesErrnoAlone) {
@@ -88,7 +83,7 @@ TEST(TextString, LeavesErrnoAlone) {
     TextString a("some/path");
     TextString b = a + TextString("内部");
     b.narrow();
-    b.resize(100);
+    b.replace(0, 4, u"other");
     TextString c(b);
     c = a;
   }

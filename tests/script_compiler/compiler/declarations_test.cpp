@@ -2,6 +2,7 @@
 // structure types, and the reset of the symbol tables between compiles.
 #include "base/msgid.h"
 #include "compiler/declfixture.h"
+#include "lex/symbolhash_test_access.h"
 
 namespace pvrc::testing {
 namespace {
@@ -313,7 +314,7 @@ TEST_F(DeclarationsTest, ResetBetweenCompiles) {
   EXPECT_EQ(sym("F"), nullptr);
   ASSERT_NE(sym("FROM_HOST"), nullptr);
   EXPECT_STREQ(sym("FROM_HOST")->text(), "7");
-  EXPECT_EQ(lex::SymbolHash::size(), lex::SymbolHash::kBuiltins + 1);
+  EXPECT_EQ(lex::SymbolHashTestAccess::size(), lex::SymbolHash::kBuiltins + 1);
 }
 
 // Token soup: every declaration parser gets past what it cannot use, and

@@ -8,7 +8,7 @@
 
 #include "compiler/compilefixture.h"
 
-#include "base/heap.h"
+#include "base/heap_test_access.h"
 #include "base/msgid.h"
 #include "objfile/objwriter.h"
 
@@ -413,17 +413,17 @@ TEST_F(ObjectFileTest, ExhaustedHeapIsOutOfMemoryAndLeavesNoObject) {
   for (int i = 0; i < 200; ++i) text += "n = " + std::to_string(i) + " + n * 2;\n";
   text += "endprogram\n";
   ASSERT_TRUE(compile(text)) << dump();
-  const size_t needed = Heap::used();  // the records of that compile
+  const size_t needed = HeapTestAccess::used();  // the records of that compile
   ASSERT_GT(needed, 1000u);
   std::string src = path("main.rul"), obj = path("main.obs");
   for (size_t cap : {size_t{1}, needed / 4, needed * 3 / 4}) {
     std::filesystem::remove(obj);
     messages().clear();
-    Heap::setcap(cap);
+    HeapTestAccess::setcap(cap);
     // The refused record ends the compile as an exception does (result 0).
     EXPECT_EQ(PvrcCompile(nullptr, src.c_str(), obj.c_str(), 0), 0) << cap;
     EXPECT_EQ(ids(), std::vector<int>{msg::kOutOfMemory}) << cap << "\n" << dump();
-    Heap::setcap(0);
+    HeapTestAccess::setcap(0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << cap;
   }
   ASSERT_TRUE(compile(text)) << dump();  // the next compile is whole again

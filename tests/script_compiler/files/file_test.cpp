@@ -12,6 +12,7 @@
 
 #include "files/bytereader.h"
 #include "files/exceptions.h"
+#include "files/exceptions_test_access.h"
 #include "files/mappedview.h"
 #include "files/versioninfo.h"
 
@@ -21,25 +22,6 @@ namespace {
 std::string temp(const std::string& name) {
   return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
          "-" + name;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(File, WritesLittleEndianItems) {
-  std::string path = temp("items.bin");
-  trinkle::file f;
-  ASSERT_EQ(f.open(TextString(path), trinkle::file::write_access, trinkle::file::creation::always),
-            0u);
-  f.writeu8(0x01);
-  f.writeu16(0x0302);
-  f.writeu32(0x07060504);
-  f.write("xy", 2);
-  EXPECT_EQ(f.seek(0, trinkle::file::origin::current), 9u);
-  f.close();
-  EXPECT_EQ(slurp(path), std::string("\x01\x02\x03\x04\x05\x06\x07xy", 9));
 }
 
 TEST(File, CopiesShareTheFileUntilTheLastCloses) {
@@ -86,7 +68,7 @@ TEST(Exceptions, FileExceptionCarriesPathAndSystemText) {
     errno = ENOENT;
     throw parv::file_exception(TextString("/x/a.obs"));
   } catch (const parv::win32_exception& e) {
-    EXPECT_EQ(e.code(), uint32_t{ENOENT});
+    EXPECT_EQ(parv::win32_exceptionTestAccess::code(e), uint32_t{ENOENT});
     EXPECT_STREQ(e.what(), std::strerror(ENOENT));
     const char* first = e.what();
     EXPECT_EQ(e.what(), first);  // fetched once
@@ -99,7 +81,7 @@ TEST(Exceptions, FileExceptionCarriesPathAndSystemText) {
   const parv::file_exception& asfile = ie;
   const parv::internet_exception& asinternet = ie;
   EXPECT_STREQ(asfile.what(), "HTTP 404");
-  EXPECT_EQ(asinternet.code(), 0x80040000u | 404);
+  EXPECT_EQ(parv::win32_exceptionTestAccess::code(asinternet), 0x80040000u | 404);
 }
 
 TEST(MappedFileView, WholeFilePartsAndEmptyFiles) {

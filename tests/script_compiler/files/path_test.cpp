@@ -7,31 +7,33 @@
 namespace pvrc {
 namespace {
 
+// The directory is what comes before the file name.
 TEST(Path, Parts) {
   struct Case {
     const char* path;
-    const char* root;
     const char* directory;
     const char* file;
     const char* extension;
   } cases[] = {
-      {"\\\\srv\\sh\\d\\a.obs", "\\\\srv\\sh", "\\\\srv\\sh\\d\\", "a.obs", ".obs"},
-      {"\\\\srv", "\\\\srv", "\\\\srv", "", ""},
-      {"HTTP://h/lib/a.obl", "HTTP://h", "HTTP://h/lib/", "a.obl", ".obl"},
-      {"http://h", "http://h", "http://h", "", ""},
-      {"c:a.obs", "c:", "c:", "a.obs", ".obs"},
-      {"c:\\x\\a.obs", "c:", "c:\\x\\", "a.obs", ".obs"},
-      {"d\\a", "", "d\\", "a", ""},
-      {"/home/u/x.y/a", "", "/home/u/x.y/", "a", ""},
-      {"/home/u/a.tar.gz", "", "/home/u/", "a.tar.gz", ".gz"},
-      {"a.obs", "", "", "a.obs", ".obs"},
-      {"", "", "", "", ""},
+      {"\\\\srv\\sh\\d\\a.obs", "\\\\srv\\sh\\d\\", "a.obs", ".obs"},
+      {"\\\\srv", "\\\\srv", "", ""},
+      {"\\\\srv\\sh", "\\\\srv\\sh", "", ""},
+      {"HTTP://h/lib/a.obl", "HTTP://h/lib/", "a.obl", ".obl"},
+      {"http://h", "http://h", "", ""},
+      {"c:a.obs", "c:", "a.obs", ".obs"},
+      {"c:\\x\\a.obs", "c:\\x\\", "a.obs", ".obs"},
+      {"d\\a", "d\\", "a", ""},
+      {"/home/u/x.y/a", "/home/u/x.y/", "a", ""},
+      {"/home/u/a.tar.gz", "/home/u/", "a.tar.gz", ".gz"},
+      {"a.obs", "", "a.obs", ".obs"},
+      {"", "", "", ""},
   };
   for (const Case& c : cases) {
     TextString p(c.path);
-    EXPECT_STREQ(PathRoot(p).text.narrow(), c.root) << c.path;
-    EXPECT_STREQ(PathDirectory(p).text.narrow(), c.directory) << c.path;
-    EXPECT_STREQ(PathFileName(p).text.narrow(), c.file) << c.path;
+    PathPart file = PathFileName(p);
+    EXPECT_STREQ(TextString(p, 0, file.start).narrow(), c.directory) << c.path;
+    EXPECT_EQ(file.start + file.length, p.length()) << c.path;
+    EXPECT_STREQ(file.text.narrow(), c.file) << c.path;
     EXPECT_STREQ(PathExtension(p).text.narrow(), c.extension) << c.path;
   }
 }
@@ -47,7 +49,7 @@ TEST(Path, ReplaceParts) {
 
   // A part that began and ended with a separator keeps them.
   TextString dir("c:\\a\\b\\f.obs");
-  PathPart d = PathDirectory(dir);
+  PathPart d = PathFileName(dir);
   d.start = 2;
   d.length = 5;
   d.text = TextString("\\a\\b\\");

@@ -10,6 +10,7 @@
 #include "base/msgid.h"
 #include "lex/frontfixture.h"
 #include "lex/pool.h"
+#include "lex/symbolhash_test_access.h"
 
 namespace pvrc::testing {
 namespace {
@@ -434,13 +435,8 @@ TEST_F(LexerTest, ProgressStepsFollowTheBytesTaken) {
   EXPECT_EQ(percents(), expected);
 }
 
-TEST_F(LexerTest, HashMatchesTheTableFunction) {
-  EXPECT_EQ(SymbolHash::hash(""), 0u);
-  EXPECT_EQ(SymbolHash::hash("a"), 97u);
-  EXPECT_EQ(SymbolHash::hash("ab"), 97u * 16 + 98);
-  // A byte above 0x7F counts as negative.
-  EXPECT_EQ(SymbolHash::hash("\xFF"), 0xFFFFFFFFu ^ 0xF0u ^ 0xF0000000u);
-  EXPECT_EQ(SymbolHash::size(), SymbolHash::kBuiltins);
+TEST_F(LexerTest, FreshTableHoldsTheBuiltinsAlone) {
+  EXPECT_EQ(lex::SymbolHashTestAccess::size(), SymbolHash::kBuiltins);
 }
 
 }  // namespace

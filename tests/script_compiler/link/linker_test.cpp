@@ -104,14 +104,13 @@ TEST_F(LinkTest, ScrambledOnDiskAndDescrambledBack) {
   for (size_t i = 0; i < 4; ++i) EXPECT_NE(disk[i], "aLuZ"[i]) << i;
   EXPECT_EQ(linked().text(0, 6), std::string("aLuZ\0\0", 6));
 
-  // The scrambler is a bijection at every position.
+  // Every byte value at every position comes back through the rule.
   std::vector<uint8_t> all(256 * 3);
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i);
   std::vector<uint8_t> copy = all;
   link::OutputScrambler().scramble(copy.data(), copy.size());
-  link::OutputScrambler s;
-  s.descramble(copy.data(), 100);
-  s.descramble(copy.data() + 100, copy.size() - 100);  // the position runs on
+  descramble(copy.data(), 100);
+  descramble(copy.data() + 100, copy.size() - 100, 100);
   EXPECT_EQ(copy, all);
 
   // Scrambled in pieces that end on and off the position's cycle of 251:
@@ -127,7 +126,7 @@ TEST_F(LinkTest, ScrambledOnDiskAndDescrambledBack) {
   }
   p.scramble(pieces.data() + at, pieces.size() - at);
   EXPECT_EQ(pieces, whole);
-  EXPECT_EQ(p.position(), all.size());
+  EXPECT_EQ(link::OutputScramblerTestAccess::position(p), all.size());
 }
 
 TEST_F(LinkTest, UnusedFunctionsAndUnreferencedMembersAreDropped) {

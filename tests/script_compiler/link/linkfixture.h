@@ -19,9 +19,28 @@
 #include "link/scrambler.h"
 #include "objfile/objwriter.h"
 
+namespace pvrc::link {
+
+struct OutputScramblerTestAccess {
+  static uint32_t position(const OutputScrambler& s) { return s.position_; }
+};
+
+}  // namespace pvrc::link
+
 namespace pvrc::testing {
 
 namespace fs = std::filesystem;
+
+// Undoes the scrambling of a linked file, from its rule: the byte b at
+// position p (from the file's start) is stored as rotl3((b + p mod 251) mod
+// 256) xor 0xA5. `from` is the position of bytes[0].
+inline void descramble(uint8_t* bytes, size_t n, size_t from = 0) {
+  for (size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<uint8_t>(bytes[i] ^ 0xA5);
+    const auto rotated = static_cast<uint8_t>((v >> 3) | (v << 5));
+    bytes[i] = static_cast<uint8_t>(rotated - (from + i) % 251);
+  }
+}
 
 class Bytes {
  public:
@@ -383,7 +402,7 @@ class LinkTest : public CompilerTest {
   }
   PvxReader linked(const std::string& name = "out.pvx") const {
     std::string bytes = read(name);
-    link::OutputScrambler().descramble(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+    descramble(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
     return PvxReader(bytes);
   }
   std::vector<int> ids() const {

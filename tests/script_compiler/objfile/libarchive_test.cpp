@@ -12,6 +12,7 @@
 #include "base/msgid.h"
 #include "base/state.h"
 #include "files/exceptions.h"
+#include "files/exceptions_test_access.h"
 #include "platform/stagedfile.h"
 
 namespace pvrc {
@@ -78,26 +79,18 @@ TEST_F(LibraryTest, RoundTripKeepsOrderAndSameNames) {
   for (auto& p : {a, b, c}) lib.add(TextString(p));
   lib.write(TextString(out));
 
-  auto directory = LibraryArchive::readdirectory(TextString(out));
+  std::string all = read(out);
+  auto directory = LibraryArchive::parsedirectory(bytes(all), TextString(out));
   ASSERT_TRUE(directory);
   const std::vector<LibraryMember>& members = directory.value();
   ASSERT_EQ(members.size(), 3u);
   EXPECT_STREQ(members[0].name.narrow(), "m.obs");
   EXPECT_STREQ(members[1].name.narrow(), "m.obs");
   EXPECT_STREQ(members[2].name.narrow(), "c.obs");
-  std::string all = read(out);
   EXPECT_EQ(all.substr(members[0].offset, members[0].size), "first");
   EXPECT_EQ(members[1].size, 0u);
   EXPECT_EQ(all.substr(members[2].offset, members[2].size), std::string(1000, 'c'));
   EXPECT_EQ(members[0].offset, 12u + 3 * 15);
-
-  // A library that cannot be read: 8522 naming it with the system's reason.
-  std::string none = (dir_ / "none.obl").string();
-  auto missing = LibraryArchive::readdirectory(TextString(none));
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.failure().id, msg::kFileException);
-  EXPECT_EQ(missing.failure().file, none);
-  EXPECT_NE(missing.failure().text.find("No such file or directory"), std::string::npos);
 }
 
 TEST_F(LibraryTest, OtherFormatsAreNotALibFile) {
@@ -200,7 +193,7 @@ TEST_F(LibraryTest, FailedWriteLeavesNothingBehind) {
     lib.write(TextString(out));
     ADD_FAILURE() << "written";
   } catch (const parv::file_exception& e) {
-    EXPECT_EQ(e.code(), uint32_t{ENOENT});
+    EXPECT_EQ(parv::win32_exceptionTestAccess::code(e), uint32_t{ENOENT});
     EXPECT_STREQ(e.path().narrow(), (dir_ / "missing.obs").c_str());
   }
   EXPECT_EQ(read(out), "previous library");  // untouched

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "base/msgid.h"
 #include "compiler/declfixture.h"
@@ -47,6 +48,28 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// A symbol's operand written on its own (Action::put gathers an action's
+// operands in one writer).
+bool putsymbol(compiler::Symbol* sym) {
+  compiler::Emit::OperandWriter w;
+  return w.symbol(sym) && w.finish();
+}
+// An integer and a string-literal operand, made here from the record
+// layout: tag 7 and the value's four bytes; tag 6, the length, a zero byte
+// and the characters (nothing for null).
+bool putnumber(int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  const uint8_t record[] = {7, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                            static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  return ActionFile::putbytes(record, sizeof record);
+}
+bool putstring(const uint8_t* counted) {
+  if (!counted) return true;
+  Bytes record = {6, counted[0], 0};
+  record.insert(record.end(), counted + 1, counted + 1 + counted[0]);
+  return ActionFile::putbytes(record.data(), record.size());
 }
 
 class ObjWriterTest : public DeclTest {
@@ -110,14 +133,14 @@ TEST_F(ObjWriterTest, LargeObjectWithPatchesOfEarlyBytes) {
   // on: numbered actions, 450,000 bytes of them (fewer than 65,535 actions).
   ASSERT_TRUE(ActionFile::putaction(6, 1, 0));
   const uint32_t early = ActionFile::offset();
-  ASSERT_TRUE(ActionFile::putnumber(-1));
+  ASSERT_TRUE(putnumber(-1));
   ASSERT_TRUE(ActionFile::countaction(6));
   ASSERT_TRUE(ActionFile::newblock());
   const uint32_t second = Header::kSize + 2 + 4 + 5;
   Bytes expected;
   for (int i = 0; ActionFile::offset() < 450000; ++i) {
     ASSERT_TRUE(ActionFile::putaction(6, 1, 0));
-    ASSERT_TRUE(ActionFile::putnumber(i));
+    ASSERT_TRUE(putnumber(i));
     ASSERT_TRUE(ActionFile::countaction(6));
     Bytes one = cat({bytes({6, 0, 1, 0, 7}), bytes({i & 0xFF, (i >> 8) & 0xFF, (i >> 16) & 0xFF, 0})});
     expected.insert(expected.end(), one.begin(), one.end());
@@ -180,21 +203,25 @@ TEST_F(ObjWriterTest, OperandRecords) {
   ASSERT_TRUE(ActionFile::open(obj().c_str()));
   auto* label = global->addlabel(lex::SymbolHash::lookup("later"));
   std::string s255(255, 'x');
+  // The compiler's operand writer, one operand at a time.
+  std::optional<compiler::Emit::OperandWriter> writer;
+  auto one = [&]() -> compiler::Emit::OperandWriter& { return writer.emplace(); };
+  auto flush = [&] { return writer->finish(); };
   struct Case {
     std::function<bool()> write;
     Bytes record;
     int fixup;  // kind, -1 none; the fix-up points one byte after the tag
   } cases[] = {
-      {[&] { return compiler::Emit::putsymbol(l1); }, bytes({5, 0x9B, 0xFF}), -1},
-      {[&] { return compiler::Emit::putsymbol(sym("g")); }, bytes({5, 0, 0}), 3},
-      {[&] { return compiler::Emit::putsymbol(sym("gs")); }, bytes({4, 0, 0}), 2},
-      {[&] { return compiler::Emit::putsymbol(sym("gv")); }, bytes({8, 3, 0}), 1},
-      {[&] { return compiler::Emit::putsymbol(sym("F")); }, bytes({7, 0, 0, 0, 0}), 0},
-      {[&] { return ActionFile::putnumber(-2); }, bytes({7, 0xFE, 0xFF, 0xFF, 0xFF}), -1},
-      {[&] { return ActionFile::putstring(lex::Counted::make("ab", 2)); },
+      {[&] { return putsymbol(l1); }, bytes({5, 0x9B, 0xFF}), -1},
+      {[&] { return putsymbol(sym("g")); }, bytes({5, 0, 0}), 3},
+      {[&] { return putsymbol(sym("gs")); }, bytes({4, 0, 0}), 2},
+      {[&] { return putsymbol(sym("gv")); }, bytes({8, 3, 0}), 1},
+      {[&] { return putsymbol(sym("F")); }, bytes({7, 0, 0, 0, 0}), 0},
+      {[&] { return one().number(-2) && flush(); }, bytes({7, 0xFE, 0xFF, 0xFF, 0xFF}), -1},
+      {[&] { return one().string(lex::Counted::make("ab", 2)) && flush(); },
        bytes({6, 2, 0, 'a', 'b'}), -1},
-      {[&] { return ActionFile::putstring(nullptr); }, bytes({}), -1},
-      {[&] { return compiler::Emit::putsymbol(label); }, bytes({7, 0xFF, 0xFF, 0xFF, 0xFF}), -1},
+      {[&] { return one().string(nullptr) && flush(); }, bytes({}), -1},
+      {[&] { return putsymbol(label); }, bytes({7, 0xFF, 0xFF, 0xFF, 0xFF}), -1},
   };
   std::vector<std::pair<uint32_t, int>> wantfixups;
   std::vector<uint32_t> starts;
@@ -206,7 +233,7 @@ TEST_F(ObjWriterTest, OperandRecords) {
     if (c.fixup >= 0) wantfixups.emplace_back(at + 1, c.fixup);
   }
   uint32_t longat = ActionFile::offset();
-  ASSERT_TRUE(ActionFile::putstring(lex::Counted::make(s255.data(), 255)));
+  ASSERT_TRUE(one().string(lex::Counted::make(s255.data(), 255)) && flush());
   EXPECT_EQ(ActionFile::offset() - longat, 258u);
   ActionFile::countaction(1);
   ASSERT_TRUE(ActionFile::newblock());
@@ -214,7 +241,7 @@ TEST_F(ObjWriterTest, OperandRecords) {
   ASSERT_TRUE(ActionFile::newblock());
   label->setvalue(ActionFile::blocks().count);  // placed two blocks later
   uint32_t placedat = ActionFile::offset();
-  ASSERT_TRUE(compiler::Emit::putsymbol(label));  // placed: block - closed blocks
+  ASSERT_TRUE(putsymbol(label));  // placed: block - closed blocks
   finish(*global);
   EXPECT_TRUE(messages().empty());
   Bytes b = readfile(obj());
@@ -283,14 +310,14 @@ TEST_F(ObjWriterTest, GatheredOperandsMatchOperandsWrittenOneByOne) {
   const uint32_t onebyone = ActionFile::offset();
   ASSERT_GT(onebyone - gathered, 512u);  // more than one gathering holds
   ASSERT_TRUE(ActionFile::putaction(compiler::Op::kAdd, static_cast<uint16_t>(ops.size() + 1), 0));
-  ASSERT_TRUE(compiler::Emit::putsymbol(sym("gs")));
+  ASSERT_TRUE(putsymbol(sym("gs")));
   for (const auto& op : ops) {
     if (op.isconststring())
-      ASSERT_TRUE(ActionFile::putstring(op.string));
+      ASSERT_TRUE(putstring(op.string));
     else if (op.isconst())
-      ASSERT_TRUE(ActionFile::putnumber(op.number));
+      ASSERT_TRUE(putnumber(op.number));
     else
-      ASSERT_TRUE(compiler::Emit::putsymbol(op.sym));
+      ASSERT_TRUE(putsymbol(op.sym));
   }
   ASSERT_TRUE(ActionFile::countaction(compiler::Op::kAdd));
   const uint32_t end = ActionFile::offset();
@@ -497,8 +524,8 @@ TEST_F(ObjWriterTest, ThreeSourcesInOneProcessMatchSeparateRuns) {
     // One action per global variable, so the indices show in the code.
     for (compiler::Symbol* s : global->variables) {
       ASSERT_TRUE(ActionFile::putaction(6, 2, 0));
-      ASSERT_TRUE(compiler::Emit::putsymbol(s));
-      ASSERT_TRUE(ActionFile::putnumber(0));
+      ASSERT_TRUE(putsymbol(s));
+      ASSERT_TRUE(putnumber(0));
       ActionFile::countaction(6);
     }
     finish(*global);
