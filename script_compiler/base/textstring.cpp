@@ -117,11 +117,6 @@ TextString::TextString(const char* narrow) {
   if (narrow) text_ = widen(narrow);
 }
 
-TextString::TextString(const char* narrow, size_t bytes) {
-  LastErrorGuard guard;
-  if (narrow) text_ = widen(std::string_view(narrow, bytes));
-}
-
 TextString::TextString(std::string_view narrow) {
   LastErrorGuard guard;
   text_ = widen(narrow);

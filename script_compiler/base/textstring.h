@@ -29,7 +29,6 @@ class TextString {
  public:
   TextString();
   TextString(const char* narrow);                  // null counts as empty
-  TextString(const char* narrow, size_t bytes);
   TextString(std::string_view narrow);
   TextString(const char16_t* wide);
   TextString(std::u16string_view wide);
@@ -46,13 +45,9 @@ class TextString {
   // The narrow (UTF-8) form, valid until the string changes or is converted
   // again. The cache grows to ((n / 64) + 1) * 64 bytes for n bytes needed.
   const char* narrow() const;
-  size_t narrowcapacity() const { return narrowcap_; }
-  std::string str() const { return narrow(); }
 
-  const char16_t* wide() const { return text_.c_str(); }
   std::u16string_view view() const { return text_; }
   size_t length() const { return text_.size(); }
-  bool empty() const { return text_.empty(); }
   char16_t operator[](size_t i) const { return text_[i]; }
 
   // Replaces count code units from start by text.
@@ -67,6 +62,7 @@ class TextString {
   }
 
  private:
+  friend struct TextStringTestAccess;
   std::u16string text_;
   mutable std::string narrow_;  // cache of the narrow form
   mutable size_t narrowcap_ = 0;

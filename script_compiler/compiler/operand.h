@@ -155,7 +155,6 @@ class OperandSlots {
     return *this;
   }
   std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
   Operand& operator[](std::size_t i) { return i < kInPlace ? inplace()[i] : more_[i - kInPlace]; }
   const Operand& operator[](std::size_t i) const {
     return i < kInPlace ? inplace()[i] : more_[i - kInPlace];
@@ -207,8 +206,6 @@ class TempList {
   }
   Tempsym* const* begin() const { return more_.empty() ? inplace_ : more_.data(); }
   Tempsym* const* end() const { return begin() + size_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
   void push_back(Tempsym* t) {
     if (more_.empty() && size_ < kInPlace) {
       inplace_[size_++] = t;

@@ -240,7 +240,6 @@ class Dllfuncsym : public Funcsym {
   const char* text() const override;  // the DLL name
   uint16_t index() const override { return prototype_; }
   bool isstdcall() const override { return stdcall_; }
-  const uint8_t* dllname() const { return dllname_; }
 
  private:
   const uint8_t* dllname_;  // counted string

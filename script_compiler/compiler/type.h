@@ -57,7 +57,6 @@ struct Type {
 
   uint16_t base() const { return flags & 0x0F; }
   uint16_t headkind() const { return chain ? (chain->kind & 0x0F) : 0; }
-  bool empty() const { return !chain && flags == 0; }
 
   bool isnumeric() const;
   bool isaggregate() const;

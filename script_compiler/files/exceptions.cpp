@@ -55,9 +55,6 @@ const char* win32_exception::what() const noexcept {
   return d.text.c_str();
 }
 
-file_exception::file_exception(const pvrc::TextString& path)
-    : win32_exception(static_cast<uint32_t>(errno)), path_(shown(path)) {}
-
 file_exception::file_exception(uint32_t code, const pvrc::TextString& path)
     : win32_exception(code), path_(shown(path)) {}
 

@@ -46,7 +46,6 @@ pvrc::TextString shownpath(const pvrc::TextString& path);
 
 class file_exception : public virtual win32_exception {
  public:
-  explicit file_exception(const pvrc::TextString& path);  // errno
   file_exception(uint32_t code, const pvrc::TextString& path);
   file_exception(uint32_t code, const pvrc::TextString& path, std::string text);
   const pvrc::TextString& path() const noexcept { return path_; }

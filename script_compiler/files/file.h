@@ -44,11 +44,10 @@ class file {
   // Releases this object's share; the last share closes the file.
   void close();
 
-  bool isopen() const { return shared_ != nullptr; }
   bool isinternet() const;
-  const pvrc::TextString& path() const { return path_; }
 
  private:
+  friend struct fileTestAccess;
   struct Shared;
   [[noreturn]] void fail(uint32_t code) const;
   std::shared_ptr<Shared> shared_;

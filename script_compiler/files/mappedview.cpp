@@ -45,7 +45,6 @@ size_t readinto(trinkle::file& f, std::byte* room, size_t count) {
 
 void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size) {
   close();
-  path_ = path;
   trinkle::file f;
   if (uint32_t e = f.open(path, trinkle::file::read_access, trinkle::file::creation::existing))
     throw parv::file_exception(e, path);
@@ -78,7 +77,6 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
         throw parv::file_exception(EFBIG, path, "file too large to read (limit is 2 GiB)");
     }
   }
-  total_ = static_cast<size_t>(total);
   f.close();
   if (start > total || (size != 0 && size > total - start))
     throw parv::file_exception(EINVAL, path, "part outside the file");
@@ -88,7 +86,6 @@ void MappedFileView::open(const TextString& path, uint64_t start, uint64_t size)
 
 void MappedFileView::close() {
   bytes_.reset();
-  total_ = 0;
   start_ = 0;
   size_ = 0;
 }

@@ -21,17 +21,13 @@ class MappedFileView {
 
   // The part of interest.
   std::span<const std::byte> data() const { return {bytes_.get() + start_, size_}; }
-  std::span<const std::byte> whole() const { return {bytes_.get(), total_}; }
   size_t size() const { return size_; }
-  const TextString& path() const { return path_; }
 
  private:
   // The whole file as read: its room is read into, never cleared first.
   std::unique_ptr<std::byte[]> bytes_;
-  size_t total_ = 0;
   size_t start_ = 0;
   size_t size_ = 0;
-  TextString path_;
 };
 
 }  // namespace pvrc

@@ -56,7 +56,6 @@ class inet_file {
   // The text of the last error with the transfer library's detail; it never
   // holds the address's user information.
   const std::string& lasterrortext() const { return errortext_; }
-  uint64_t position() const { return position_; }
   // The address as it may be shown.
   const std::string& displayname() const { return display_; }
 

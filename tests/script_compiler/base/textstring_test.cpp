@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "base/textstring_test_access.h"
+
 namespace pvrc {
 namespace {
 
@@ -39,7 +41,7 @@ TEST(TextString, MalformedUtf8KeepsItsBytes) {
   }
   // A lone surrogate that is no escaped byte narrows to U+FFFD.
   EXPECT_EQ(narrowtext(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_TRUE(TextString(static_cast<const char*>(nullptr)).empty());
+  EXPECT_EQ(TextString(static_cast<const char*>(nullptr)).length(), 0u);
 }
 
 TEST(TextString, NarrowCacheGrowsInStepsOf64) {
@@ -50,7 +52,7 @@ TEST(TextString, NarrowCacheGrowsInStepsOf64) {
   for (const Case& c : cases) {
     TextString s(std::string(c.chars, 'x'));
     s.narrow();
-    EXPECT_EQ(s.narrowcapacity(), c.capacity) << c.chars;
+    EXPECT_EQ(TextStringTestAccess::narrowcapacity(s), c.capacity) << c.chars;
   }
 }
 
@@ -72,7 +74,7 @@ TEST(TextString, RangesAndConcatenation) {
   TextString s("hello world");
   EXPECT_STREQ(TextString(s, 6, 5).narrow(), "world");
   EXPECT_STREQ(TextString(s, 6, 100).narrow(), "world");
-  EXPECT_TRUE(TextString(s, 20, 1).empty());
+  EXPECT_EQ(TextString(s, 20, 1).length(), 0u);
   TextString t = s + u"!";
   EXPECT_STREQ(t.narrow(), "hello world!");
 }

@@ -13,6 +13,7 @@
 #include "files/bytereader.h"
 #include "files/exceptions.h"
 #include "files/exceptions_test_access.h"
+#include "files/file_test_access.h"
 #include "files/mappedview.h"
 #include "files/versioninfo.h"
 
@@ -32,8 +33,8 @@ TEST(File, CopiesShareTheFileUntilTheLastCloses) {
             0u);
   trinkle::file b = a;
   a.close();
-  EXPECT_FALSE(a.isopen());
-  ASSERT_TRUE(b.isopen());
+  EXPECT_FALSE(trinkle::fileTestAccess::isopen(a));
+  ASSERT_TRUE(trinkle::fileTestAccess::isopen(b));
   char c[3] = {};
   EXPECT_EQ(b.read(c, -1), 1u);  // -1 reads one byte
   EXPECT_EQ(c[0], 'a');
@@ -59,14 +60,13 @@ TEST(File, OpenFailuresGiveTheErrorCode) {
   EXPECT_EQ(f.open(TextString("http://example.invalid/a.obs"), trinkle::file::write_access,
                    trinkle::file::creation::always),
             uint32_t{EROFS});
-  EXPECT_FALSE(f.isopen());
+  EXPECT_FALSE(trinkle::fileTestAccess::isopen(f));
   EXPECT_THROW(f.read(nullptr, 1), parv::file_exception);
 }
 
 TEST(Exceptions, FileExceptionCarriesPathAndSystemText) {
   try {
-    errno = ENOENT;
-    throw parv::file_exception(TextString("/x/a.obs"));
+    throw parv::file_exception(ENOENT, TextString("/x/a.obs"));
   } catch (const parv::win32_exception& e) {
     EXPECT_EQ(parv::win32_exceptionTestAccess::code(e), uint32_t{ENOENT});
     EXPECT_STREQ(e.what(), std::strerror(ENOENT));

@@ -499,7 +499,7 @@ TEST(InternetAddress, DisplayFormHasNoUserInformation) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(inet::displayurl(std::string_view(c.url)), c.shown) << c.url;
-    EXPECT_EQ(parv::file_exception(2, TextString(c.url)).path().str(), c.shown) << c.url;
+    EXPECT_STREQ(parv::file_exception(2, TextString(c.url)).path().narrow(), c.shown) << c.url;
   }
 }
 
@@ -524,7 +524,7 @@ TEST(InternetAddress, OpenChecksTheAddressBeforeAnyTransfer) {
                       trinkle::file::creation::existing);
   parv::file_exception x(e, TextString("http://user:pa/ss@host/a.obs"));
   EXPECT_STREQ(x.what(), "the address is not valid");
-  EXPECT_EQ(x.path().str(), "http://host/a.obs");
+  EXPECT_STREQ(x.path().narrow(), "http://host/a.obs");
 }
 
 TEST(InternetAddress, CrackDecodesUserInformationAndEncodesSpaces) {
