@@ -245,7 +245,6 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   DWORD m_dwFunctionGroups = 0;
   DWORD m_dwGroupMasks[kGroupMaskCount] = {};
   DWORD m_dwSoftwareHeaderSize = 0;
-  DWORD m_dwLogicHeaderSize = 0;
   eProgramBlockType m_eProgramBlockType = PROGRAM_BLOCK_MAIN;
   std::unique_ptr<EBin_ErrorReporter> m_pReporter;
   std::unique_ptr<DWORD[]> m_pBitBases;     // kBitBaseCount entries when present

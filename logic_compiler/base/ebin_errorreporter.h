@@ -43,13 +43,13 @@ class EBIN_EXPORT EBin_ErrorReporter : public CObject {
   // Errors counted since the last reporter was constructed.
   static int iNumberOfErrors;
 
-  // The reason of the last internal failure that named one since the last
-  // reporter was constructed (null for none): what the tests ask after a
-  // state no input should bring about.
-  static const char* LastFault() { return s_lastFault; }
+  // Keeps the reason of an internal failure that names one, until the next
+  // reporter is constructed: the tests read it (through their access struct)
+  // after a state no input should bring about.
   static void NoteFault(const char* reason) { s_lastFault = reason; }
 
  private:
+  friend struct ErrorReporterTestAccess;
   static void NoteNumber(unsigned code);
   static unsigned s_firstErrorNumber;
   static const char* s_lastFault;
@@ -79,7 +79,7 @@ struct Fault {
 // and the unit goes to ReportDebugError, or to a message box without a
 // reporter. A reason (may be null) follows the module's text
 // ("... at line 12 of ebin_compiler: the code writer is not open.") and is
-// kept as the reporter's LastFault.
+// kept for the tests as the reporter's last fault.
 void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* unit,
                          const char* reason = nullptr);
 

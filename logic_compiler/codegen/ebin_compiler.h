@@ -53,8 +53,6 @@ class EBin_Compiler : public CObject {
   int FinalizeBlockHeader(std::uint32_t maxFileSize);
   int WriteProgramBlockTypeByte();
 
-  std::uint32_t GetBlockLanguage() const { return m_dwBlockLanguage; }
-
  protected:
   int CompileFunctionInstruction(_InstructionProxy* proxy);
   int CompileStandardFunction(_InstructionProxy* proxy);

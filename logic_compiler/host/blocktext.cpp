@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -896,37 +895,6 @@ logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
   if (positions) positions->swap(reader.Positions());
   if (operandColumns) operandColumns->swap(reader.OperandColumns());
   return logic_compiler::ReadResult::Read();
-}
-
-logic_compiler::ReadResult ReadFile(const std::string& path, HInstructionSet* set,
-                                    data::Project& project, EBlockDoc*& block, bool forCompile,
-                                    std::vector<Position>* positions,
-                                    std::vector<std::uint16_t>* operandColumns) {
-  using logic_compiler::ReadResult;
-  block = nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ReadResult::Refused("cannot open the file");
-  std::string text;
-  // Room for the whole file when its size is known (a pipe's is not).
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0 && static_cast<std::size_t>(size) <= kMaxTextBytes)
-    text.reserve(static_cast<std::size_t>(size));
-  in.clear();
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxTextBytes)
-      return ReadResult::Refused("larger than " + std::to_string(kMaxTextBytes) + " bytes");
-  }
-  Reader reader(set, forCompile);
-  if (ReadResult read = reader.Parse(text); !read.Ok()) return read;
-  std::string().swap(text);  // the block holds all it needs
-  block = reader.Build(project);
-  if (positions) positions->swap(reader.Positions());
-  if (operandColumns) operandColumns->swap(reader.OperandColumns());
-  return ReadResult::Read();
 }
 
 std::string Message(const logic_compiler::ReadResult& read, std::string_view file) {

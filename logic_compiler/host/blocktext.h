@@ -88,7 +88,7 @@ logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
                                 std::vector<Position>* positions = nullptr,
                                 std::vector<std::uint16_t>* operandColumns = nullptr);
 
-// A refusal of Read or ReadFile as the diagnostic of the text `file`:
+// A refusal of Read (or the host's, of its file) as the diagnostic of the text `file`:
 // "FILE:LINE:COL: error N: text" (without the column or the line where it
 // has none), "FILE: text" for a refusal without a number (a file that
 // cannot be read, no instruction set).
@@ -110,14 +110,6 @@ unsigned OperandColumn(const Position& at, const std::vector<std::uint16_t>& col
   return index < columns.size() ? columns[index] : at.column;
 }
 
-// Reads a file (at most kMaxTextBytes) and then as Read; a file that
-// cannot be read is refused without a number.
-logic_compiler::ReadResult ReadFile(const std::string& path, HInstructionSet* set,
-                                    data::Project& project, EBlockDoc*& block,
-                                    bool forCompile = false,
-                                    std::vector<Position>* positions = nullptr,
-                                    std::vector<std::uint16_t>* operandColumns = nullptr);
-
 // Writes a block (and the accumulator regions of varDec, type 0, when set)
 // in the text form. False, with error, for an item or operand the form
 // cannot spell; out is then unchanged.
@@ -135,8 +127,11 @@ using Sink = std::function<bool(std::string_view piece)>;
 bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, const Sink& sink,
            std::string& error);
 
-// One operand: the text form and back. FormatOperand is false for kinds the
-// form cannot spell.
+// One operand: the text form and back (the drawing names its operands with
+// FormatOperand; ParseOperand is its inverse, as Read parses an operand, for
+// a caller that takes one operand's text). FormatOperand is false for kinds
+// the form cannot spell; ParseOperand is false, with error, for a text that
+// is no operand.
 bool ParseOperand(const std::string& text, _OperandProxy& operand, std::string& error);
 bool FormatOperand(const _OperandProxy& operand, std::string& text);
 

@@ -142,9 +142,8 @@ class Console {
   // that could not be written is the run's, "logicc: error N: text" (its
   // text names the file).
   void Show(const std::string& what, bool failed) const;
-  // The debug channel's reports (printed with --verbose), and where the
-  // first of them arose (the locator's answer; empty when unknown).
-  const std::vector<std::string>& Debug() const { return debug_; }
+  // Where the first of the debug channel's reports (printed with --verbose)
+  // arose: the locator's answer; empty when unknown.
   const std::string& FirstDebugWhere() const { return debugWhere_; }
 
  private:

@@ -702,7 +702,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   EBin_Compiler* Encoder() const { return m_core.pEncoder.get(); }
   EBin_ErrorReporter* Reporter() const { return m_core.pReporter.get(); }
   tagProxyFillPtrs* Fill() const { return m_core.pFill; }
-  HCpuDefinition* Cpu() const { return m_core.pCpu; }
   EProgramDataList* List() const { return m_core.pList; }
   EBlockDoc* Block() const { return m_core.pBlock; }
   _InstructionProxy*& Proxy() { return m_core.pProxy; }
@@ -711,7 +710,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CompileType2() const { return m_core.bCompileType2; }
   int CompileType3() const { return m_core.bCompileType3; }
   int FreshStart() const { return m_core.bFreshStart; }
-  DWORD PlcType() const { return m_core.dwPlcType; }
   int BlockLanguage() const { return m_core.iBlockLanguage; }
   // ---- what the walk owns, as the other rooms read it ------------------------
   // The instruction the walk (or the conversion's second pass) stands on:

@@ -409,7 +409,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // library's invalid-data exception.
   [[noreturn]] void VerifyFailed(const char* unit, int line);
   // The same at the caller's line, for a check whose reason is named: the
-  // reason is kept as the reporter's LastFault.
+  // reason is kept as the reporter's last fault.
   [[noreturn]] void VerifyFailed(const char* unit, logic_compiler::Fault why,
                                  int line = __builtin_LINE());
   // False reports TOLV_UNKNOWN_VALIDATION_ERROR; execution goes on.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "archive/ebin_archivechecksum.h"
+#include "base/errorreporter_test_access.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -365,7 +366,7 @@ TEST_F(ZipFiles, RefusalsLeaveTheArchiveAsItWas) {
     if (!c.archive.empty()) file.Write(c.archive.data(), static_cast<UINT>(c.archive.size()));
     if (!c.raisable) {
       EXPECT_EQ(helper.IncreaseZippedFileDirectoryOffsets(&file), 0);
-      EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
+      EXPECT_STREQ(ErrorReporterTestAccess::LastFault(),
                    "the archive's records do not pass their checks");
       EXPECT_TRUE(file.Data() == c.archive);
     }
@@ -385,18 +386,18 @@ TEST_F(ZipFiles, ReadBackNeedsAWholeField) {
   BYTE cb = 0;
   WORD cw = 0;
   EXPECT_EQ(helper.GetMasterChecksumsForQebZipFile(Write(Archive(kOne)).c_str(), cb, cw), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "the archive carries no checksum field");
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "the archive carries no checksum field");
   // A first extra field of 4 bytes: the pair would be read from the data.
   Bytes b = Archive(kOne, true);
   Set16(b, 28, 4);
   EBin_ErrorReporter::NoteFault(nullptr);
   EXPECT_EQ(helper.GetMasterChecksumsForQebZipFile(Write(b, "short.zip").c_str(), cb, cw), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "the archive carries no checksum field");
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "the archive carries no checksum field");
   // A file that is not there does not open; a null file is no archive.
   EXPECT_EQ(helper.GetMasterChecksumsForQebZipFile((dir_ / "none.zip").c_str(), cb, cw), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "the archive does not open");
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "the archive does not open");
   EXPECT_EQ(helper.GetMasterChecksumsForQebZipFile(static_cast<CFile*>(nullptr), cb, cw), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "no archive file is given");
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "no archive file is given");
 }
 
 }  // namespace
@@ -467,7 +468,7 @@ TEST_F(ZipFiles, StampingKeepsModeAndLinks) {
   const std::string other = (dir_ / "other.zip").string();
   ASSERT_EQ(::link(twice.c_str(), other.c_str()), 0);
   EXPECT_EQ(helper.InsertZippedFileExtraFieldValues(twice.c_str(), cb, cw), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "the archive is one file under several names");
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "the archive is one file under several names");
   EXPECT_TRUE(Read(twice) == good);
   EXPECT_EQ(Problem(twice.c_str(),
                                                            EBin_ArchiveChecksum::ZipUse::kStamp),

@@ -11,6 +11,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_language.h"
+#include "base/errorreporter_test_access.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 
@@ -72,7 +73,7 @@ TEST_F(HelperFixture, CacheFailsWhenACachedIdIsMissing) {
     mfc::MessageRecorder boxes;
     EBin_Compile_Helper h(SornGetInstructionSetByName("s"), 1);
     EXPECT_EQ(h.CacheInstructions(), 0) << "missing id " << missing;
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::compile_helper::kUnknownId.text);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), logic_compiler::compile_helper::kUnknownId.text);
     EXPECT_EQ(Access::InstructionsCached(h), 0);
     EXPECT_EQ(h.Initialize(1), 0) << "missing id " << missing;
     EXPECT_EQ(h.HelperIsInitialized(0), 0);
@@ -85,7 +86,7 @@ TEST_F(HelperFixture, NullInstructionSetIsShownAndRefused) {
   EBin_Compile_Helper h(nullptr, 1);
   EXPECT_EQ(boxes.messages().size(), 1u) << "no reporter yet: a message box";
   EXPECT_EQ(h.Initialize(1), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(),
                logic_compiler::compile_helper::kNoInstructionSet.text);
 }
 
@@ -549,7 +550,7 @@ TEST(CompileHelperFaults, EachFailureNamesItsReason) {
   for (const Case& c : cases) {
     EBin_ErrorReporter::NoteFault(nullptr);
     EXPECT_EQ(c.call(), c.failure) << c.what;
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), c.why.text) << c.what;
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), c.why.text) << c.what;
   }
   h.DestroyInstructionProxy(proxy);
 }

@@ -7,6 +7,7 @@
 
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_language.h"
+#include "base/errorreporter_test_access.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -118,11 +119,11 @@ TEST_F(ModuleFixture, ANamedReasonFollowsTheTextAndIsKept) {
   EXPECT_EQ(boxes.messages()[0].text,
             "failure at " + std::to_string(line) + " in ebin_compiler: the table is not made.");
   EBin_ErrorReporter r;
-  EXPECT_EQ(EBin_ErrorReporter::LastFault(), nullptr) << "a new reporter forgets it";
+  EXPECT_EQ(ErrorReporterTestAccess::LastFault(), nullptr) << "a new reporter forgets it";
   constexpr logic_compiler::Fault kSecond{"a second fault"};
   logic_compiler::InternalError(&r, 0, kNoTable, "ebin_compiler");
   logic_compiler::InternalError(&r, 0, kSecond, "ebin_compiler");
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "a second fault");
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "a second fault");
   const logic_compiler::ReadResult read = logic_compiler::Failed(kNoTable);
   EXPECT_TRUE(read.Internal());
   EXPECT_STREQ(read.reason, "the table is not made");

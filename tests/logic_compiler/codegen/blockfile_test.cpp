@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ebin_checksumcalc.h"
+#include "base/errorreporter_test_access.h"
 #include "codegen/codegen_fixture.h"
 #include "codegen/ebin_compiler_faults.h"
 
@@ -296,22 +297,22 @@ TEST(BlockFile, Refusals) {
   namespace faults = logic_compiler::encoder_faults;
   Codegen g(1);
   EXPECT_EQ(g.encoder().WriteBlockHeader(1, 0, 0), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kUnknownLanguage.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kUnknownLanguage.text);
   EXPECT_EQ(g.encoder().WriteBlockHeader(1, 4, 0), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kUnknownLanguage.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kUnknownLanguage.text);
   EXPECT_EQ(g.encoder().WriteBlockHeader(0xFFFFFFFF, 1, 0), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kPlcTypeNotAttached.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kPlcTypeNotAttached.text);
   EXPECT_TRUE(g.Data().empty());
   EXPECT_EQ(g.encoder().WriteNobHeader(nullptr), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoRungMapWriter.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kNoRungMapWriter.text);
   EXPECT_EQ(g.encoder().FinalizeNobFile(nullptr, 1), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoRungMapWriter.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kNoRungMapWriter.text);
   // A jump whose label was never placed fails the finalisation.
   Codegen j(1);
   ASSERT_EQ(j.encoder().WriteBlockHeader(1, 2, 0), 1);
   ASSERT_EQ(j.Compile(26, {Const(9)}), 1);
   EXPECT_EQ(j.encoder().FinalizeBlockHeader(65536), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kFixupFailed.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kFixupFailed.text);
 }
 
 TEST(BlockFile, AttachRestartsTheBlock) {
@@ -323,7 +324,7 @@ TEST(BlockFile, AttachRestartsTheBlock) {
   EXPECT_EQ(g.Count(), 0u);
   EXPECT_EQ(g.helper().GetHighestReferenceUsedArray()[2], 0u);
   EXPECT_EQ(g.encoder().AttachOutputFile(nullptr, 1), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::encoder_faults::kNoLogicFile.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), logic_compiler::encoder_faults::kNoLogicFile.text);
 }
 
 }  // namespace

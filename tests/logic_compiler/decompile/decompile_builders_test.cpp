@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "base/errorreporter_test_access.h"
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/inserter_probe.h"
@@ -56,7 +57,7 @@ TEST_F(Builders, MovenInsertsTheConstantOneAndRefusesOtherIds) {
   const std::size_t before = Listed();
   EXPECT_EQ(probe_->CreateInstruction(Decoded(231, {Word(MOX_R, 1), Word(MOX_R, 9)})), 0);
   EXPECT_EQ(Listed(), before);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::decompile::kRuleHasNoBuilder.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), logic_compiler::decompile::kRuleHasNoBuilder.text);
 }
 
 TEST_F(Builders, BlockMovesJoinSevenValuesBehindOneOutput) {
@@ -123,7 +124,7 @@ TEST_F(Builders, Rule49ByOperandCount) {
   EXPECT_EQ(Last()->GetNthInputOperand(0)->Proxy().value, 4);
   sorn::ConsoleRecorder quiet;
   EXPECT_EQ(probe_->CreateInstruction(Decoded(605, {Const(4), Const(5)})), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), logic_compiler::decompile::kNotOfShape.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), logic_compiler::decompile::kNotOfShape.text);
 }
 
 TEST_F(Builders, RulesNotDealtWithAreReportedAndSkipped) {
@@ -137,7 +138,7 @@ TEST_F(Builders, RulesNotDealtWithAreReportedAndSkipped) {
   // A hint record outside an IL block is damage: refused, and no fault of
   // the inserter.
   EXPECT_EQ(probe_->CreateNormalInstruction(Decoded(55, {Const(10), Word(MOX_R, 1)})), 0);
-  EXPECT_EQ(EBin_ErrorReporter::LastFault(), nullptr);
+  EXPECT_EQ(ErrorReporterTestAccess::LastFault(), nullptr);
 }
 
 TEST_F(Builders, OperandFreeInstructionsAreListedUnlessTheCodeEndsThere) {

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/errorreporter_test_access.h"
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompiler_faults.h"
 
@@ -191,11 +192,11 @@ TEST(Decoders, InternalFailuresNameTheirReason) {
     DecoderRig rig(1, {0x01});
     CMemFile other;
     EXPECT_EQ(rig.decoder().BeginDecode(&other, 0, 0), 0);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kAlreadyBound.text);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kAlreadyBound.text);
     EXPECT_EQ(rig.decoder().SetReadPosition(2), 0);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kPositionOutsideInput.text);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kPositionOutsideInput.text);
     EXPECT_EQ(rig.decoder().PeekNextInstruction(nullptr), 0);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoProxy.text);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kNoProxy.text);
   }
   HCpuDefinition* cpu = SornGetCpuDefinitionForPlcType(1);
   ASSERT_NE(cpu, nullptr);
@@ -205,9 +206,9 @@ TEST(Decoders, InternalFailuresNameTheirReason) {
   EBin_DeCompiler unbound(&helper);
   DWORD at = 0;
   EXPECT_EQ(unbound.GetReadPosition(at), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNotBound.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kNotBound.text);
   EXPECT_EQ(unbound.BeginDecode(nullptr, 0, 0), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoInput.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kNoInput.text);
 }
 
 TEST(Kvtc2Decoder, BasicForms) {

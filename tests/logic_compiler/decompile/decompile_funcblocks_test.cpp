@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/ebin_compilehelper_faults.h"
+#include "base/errorreporter_test_access.h"
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/inserter_probe.h"
@@ -280,7 +281,7 @@ TEST_F(Special, WrongShapesAndIlBlocksAreRefusedWithNothingAppended) {
     const std::size_t before = Listed();
     EXPECT_EQ(((*probe_).*(c.build))(p), 0) << c.what;
     EXPECT_EQ(Listed(), before) << c.what;
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), c.fault) << c.what;
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), c.fault) << c.what;
   }
 }
 
@@ -305,7 +306,7 @@ TEST_F(Special, NoProxyOrNoDefinitionIsRefused) {
   };
   for (Builder b : all) {
     EXPECT_EQ(((*probe_).*b)(nullptr), 0);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNoProxy.text);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), kNoProxy.text);
   }
   // Without a definition the tail cannot place operands: refused by the
   // builders that test it and by the tail for the others.
@@ -317,7 +318,7 @@ TEST_F(Special, NoProxyOrNoDefinitionIsRefused) {
     // The drum reads its outputs back as bits before it asks for the
     // definition: the compile helper names the word it cannot read so.
     const bool drum = b == &SpecialProbe::CreateSarnLdDrumInstruction;
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(),
                  drum ? logic_compiler::compile_helper::kAddressNotConverted.text : kNoProxy.text)
         << (&b - all);
   }

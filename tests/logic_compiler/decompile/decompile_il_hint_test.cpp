@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/errorreporter_test_access.h"
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 
@@ -353,9 +354,9 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
     EXPECT_EQ(Run(With(Regions(), row.code)), 0);
     EXPECT_TRUE(Items().empty());
     if (row.fault)
-      EXPECT_STREQ(EBin_ErrorReporter::LastFault(), row.fault);
+      EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), row.fault);
     else
-      EXPECT_EQ(EBin_ErrorReporter::LastFault(), nullptr);
+      EXPECT_EQ(ErrorReporterTestAccess::LastFault(), nullptr);
   }
 }
 

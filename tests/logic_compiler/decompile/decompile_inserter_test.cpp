@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/errorreporter_test_access.h"
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "mfc/afxdlgs.h"
@@ -282,7 +283,7 @@ TEST(DecompileHeaders, InternalFailuresOfThePublicMembersNameTheirReason) {
     const logic_compiler::ReadResult read = row.run(*inserter);
     EXPECT_TRUE(read.Internal());
     EXPECT_STREQ(read.reason, row.reason);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), row.reason);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), row.reason);
   }
   // Members that answer 0: checksums asked before any were read, or of no
   // block.
@@ -290,15 +291,15 @@ TEST(DecompileHeaders, InternalFailuresOfThePublicMembersNameTheirReason) {
   BYTE b = 0;
   WORD w = 0;
   EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "no checksums were read");
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "no checksums were read");
   EXPECT_EQ(inserter->GetCheckSumsWithoutDecompile(nullptr, nullptr, b, w), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNullArgument.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), kNullArgument.text);
   // An inserter made without its instruction set has no reporter: the
   // failures go to a message box, the decompile's with its reason.
   mfc::MessageRecorder boxes;
   EBin_DecompileListInserter bare(&p.project().VarDec(), nullptr, nullptr, cpu,
                                   &p.project().Folder(), &p.project().BlockIndexer());
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), kNullArgument.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), kNullArgument.text);
   const logic_compiler::ReadResult read = bare.DeCompileBlock(p.block(), nullptr, texts);
   EXPECT_STREQ(read.reason, kNotSetUp.text);
   ASSERT_FALSE(boxes.messages().empty());

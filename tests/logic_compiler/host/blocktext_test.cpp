@@ -3,12 +3,8 @@
 // line and problem, and a text compiled end to end.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 // The reader and writer are the host's unit, which the tests link.
 #include "host/blocktext.h"
@@ -258,29 +254,21 @@ TEST(BlockText, BadTextIsRefusedWithFileLineAndProblem) {
   }
 }
 
-// A file that cannot be read is refused without a number; a file's text
-// is refused as the same text read from memory, named by its path.
-TEST(BlockText, ReadFileRefusals) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("blocktext_readfile_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string missing = (dir / "missing.blk").string();
-  const std::string bad = (dir / "bad.blk").string();
-  std::ofstream(bad, std::ios::binary) << "block B main ld\n  LD %R0\n";
+// A refusal without a number (the host's, for a file it cannot read) is
+// named by the file alone; a text's refusal by the file, line and column.
+TEST(BlockText, RefusalsNameTheFile) {
+  EXPECT_EQ(blocktext::Message(logic_compiler::ReadResult::Refused("cannot open the file"),
+                               "in/missing.blk"),
+            "in/missing.blk: cannot open the file");
   data::Project project(".");
   EBlockDoc* block = nullptr;
-  const logic_compiler::ReadResult absent = blocktext::ReadFile(missing, Set(), project, block);
-  ASSERT_FALSE(absent.Ok());
-  EXPECT_EQ(absent.number, 0u);
-  EXPECT_EQ(absent.line, 0);
-  EXPECT_EQ(blocktext::Message(absent, missing), missing + ": cannot open the file");
-  const logic_compiler::ReadResult refused = blocktext::ReadFile(bad, Set(), project, block);
+  const logic_compiler::ReadResult refused =
+      blocktext::Read("block B main ld\n  LD %R0\n", Set(), project, block);
   ASSERT_FALSE(refused.Ok());
-  EXPECT_EQ(blocktext::Message(refused, bad),
-            bad + ":2:6: error 8314: The operand %R0 lies outside its range: the reference must "
-                  "be 1 to 65535.");
+  EXPECT_EQ(blocktext::Message(refused, "in/bad.blk"),
+            "in/bad.blk:2:6: error 8314: The operand %R0 lies outside its range: the reference "
+            "must be 1 to 65535.");
   EXPECT_EQ(block, nullptr);
-  std::filesystem::remove_all(dir);
 }
 
 // The coprocessor code carries an operand's area and reference only, so a

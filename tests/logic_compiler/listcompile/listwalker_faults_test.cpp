@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "base/errorreporter_test_access.h"
 #include "listcompile/ebin_compilelistwalker_faults.h"
 #include "listcompile/listwalker_fixture.h"
 #include "mfc/afxres.h"
@@ -55,7 +56,7 @@ TEST(ListWalkerFaults, PublicMembersNameTheStateTheyMeet) {
     h.walker();  // made before the capture: a new walker forgets the last fault
     DebugCapture debug;
     EXPECT_EQ(c.run(h), 0);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), c.why.text);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), c.why.text);
     EXPECT_TRUE(debug.Names(c.why, kWalker)) << debug.text();
   }
 }
@@ -67,12 +68,12 @@ TEST(ListWalkerFaults, AWalkerWithoutItsDocumentsSaysSo) {
   HCpuDefinition* cpu = SornGetCpuDefinition("MOX-1L");
   ASSERT_NE(cpu, nullptr);
   EBin_CompileListWalker walker(nullptr, cpu, COMPILE_TYPE_NORMAL, 1);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNoDocuments.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kNoDocuments.text);
   ASSERT_EQ(boxes.messages().size(), 1u);
   const std::string& shown = boxes.messages()[0].text;
   EXPECT_NE(shown.find(faults::kNoDocuments.text), std::string::npos) << shown;
   EXPECT_EQ(walker.CompileBlock(nullptr, "text"), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), faults::kNotSetUp.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), faults::kNotSetUp.text);
 }
 
 }  // namespace

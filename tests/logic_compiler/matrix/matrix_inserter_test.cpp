@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/errorreporter_test_access.h"
 #include "matrix/ebin_decompilematrixinserter_faults.h"
 #include "matrix/matrix_fixture.h"
 
@@ -55,7 +56,7 @@ TEST_F(MatrixTest, RowCountAfterRungStartedIsRefusedButCounts) {
   ASSERT_FALSE(messages_.messages().empty());
   EXPECT_EQ(messages_.messages()[0].text,
             "Can't set number of rows for a rung after rung has been started");
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kRungAlreadyStarted.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), why::kRungAlreadyStarted.text);
   EXPECT_EQ(EBin_DecompileMatrixInserterTestAccess::LastRow(*inserter_), 4);
 }
 
@@ -73,7 +74,7 @@ TEST_F(MatrixTest, BadRowCountProxiesFail) {
     EBin_ErrorReporter::iNumberOfErrors = 0;
     EXPECT_EQ(inserter_->SetElementFromInstructionProxy(0, 0, 0, proxy_, nullptr), 0);
     EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kBadRowCount.text);
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), why::kBadRowCount.text);
   }
 }
 
@@ -92,7 +93,7 @@ TEST_F(MatrixTest, WireProxyConnectsPlacedElement) {
 TEST_F(MatrixTest, WireProxyAtEmptyCellFails) {
   Fill(546, {}, {false, true});
   EXPECT_EQ(inserter_->SetElementFromInstructionProxy(0, 0, 3, proxy_, nullptr), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNoElementToWire.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), why::kNoElementToWire.text);
 }
 
 TEST_F(MatrixTest, PublicWireOperations) {
@@ -101,7 +102,7 @@ TEST_F(MatrixTest, PublicWireOperations) {
   EXPECT_EQ(inserter_->SetWireConnectionUpForElement(0, 0, 1), 1);
   EXPECT_TRUE(At<ELadderContactNO>(0, 1)->IsTopConnected());
   EXPECT_EQ(inserter_->SetWireConnectionRightForElement(1, 0, 1), 0);  // rung 1 not started
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kRungNotStarted.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), why::kRungNotStarted.text);
 }
 
 // Positions outside the matrix or its rung table are refused, never reached.
@@ -148,7 +149,7 @@ TEST_F(MatrixTest, OutOfBoundsPlacementsAreInternalErrors) {
     EBin_ErrorReporter::NoteFault(nullptr);
     EXPECT_EQ(c.call(), 0) << c.what;
     EXPECT_GT(EBin_ErrorReporter::iNumberOfErrors, 0) << c.what;
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), c.why.text) << c.what;
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), c.why.text) << c.what;
   }
   EXPECT_LT(matrix_->GetRows(), 100);
   EXPECT_EQ(inserter_->GetRungStartRows()->GetSize(), 1);
@@ -223,17 +224,17 @@ TEST(MatrixInserterInit, NullBlockOrIndexerFails) {
   EBin_DecompileMatrixInserter a(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());
   EXPECT_EQ(a.Initialize(nullptr, &project.ControlTextIndexer()), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNoBlock.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), why::kNoBlock.text);
   EBin_DecompileMatrixInserter b(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());
   mfc::MessageRecorder messages;
   EXPECT_EQ(b.Initialize(block, nullptr), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNotInitialized.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), why::kNotInitialized.text);
   _InstructionProxy* proxy = nullptr;
   EBin_DecompileMatrixInserter c(&project.VarDec(), &indexes, set, &project.Folder(),
                                  &project.BlockIndexer());
   EXPECT_EQ(c.GetInstructionProxyForFilling(proxy), 0);
-  EXPECT_STREQ(EBin_ErrorReporter::LastFault(), why::kNoFillProxy.text);
+  EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), why::kNoFillProxy.text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // start rows and rung geometry, the debug integers, log file and timing
 // lines.
 #include "base/ebin_language.h"
+#include "base/errorreporter_test_access.h"
 #include "matrix/walker_fixture.h"
 
 namespace walker_test {
@@ -88,7 +89,7 @@ TEST_F(WalkerTest, MatrixWithoutRungsIsRefused) {
   for (const char* text : {"", "| C:%I1 Q:%Q1\n"}) {
     EXPECT_EQ(Build(text), 0) << text;
     EXPECT_NE(matrix_, nullptr);
-    EXPECT_STREQ(EBin_ErrorReporter::LastFault(), "no row of the matrix begins a rung") << text;
+    EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "no row of the matrix begins a rung") << text;
     EXPECT_TRUE(walker_->MatrixRead().Ok()) << text;  // the text was read
   }
 }

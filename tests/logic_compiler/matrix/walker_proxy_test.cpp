@@ -4,6 +4,7 @@
 // proxies, the type and length rule and the DO-IO fix.
 #include <cstring>
 
+#include "base/errorreporter_test_access.h"
 #include "matrix/walker_fixture.h"
 
 namespace walker_test {
@@ -359,7 +360,7 @@ TEST_F(WalkerTest, OperandIndexesOutsideTheSixteenRecordsAreRefused) {
     // The line the walker's table gives for a failed function builder.
     EXPECT_EQ(walker_->GetLastInternalErrorLine(), 582) << box;
     if (std::string(box) == "B:BIG")
-      EXPECT_STREQ(EBin_ErrorReporter::LastFault(),
+      EXPECT_STREQ(ErrorReporterTestAccess::LastFault(),
                    "the box has more operands than the proxy holds");
   }
   walker_.reset();
