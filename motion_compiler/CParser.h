@@ -20,6 +20,7 @@ class MOTION_COMPILER_API CParser {
  public:
   const std::string& SourceText() const noexcept { return source_; }
   void SourceText(std::string text) { source_ = std::move(text); }
+  // The line collection Parse fills (null until the caller gives one).
   const std::shared_ptr<LineCollection>& Lines() const noexcept { return lines_; }
   void Lines(std::shared_ptr<LineCollection> lines) { lines_ = std::move(lines); }
 

@@ -12,6 +12,7 @@ namespace motion_compiler {
 
 class MOTION_COMPILER_API CWorkCollection {
  public:
+  // The line collection NextLine walks (null until the caller gives one).
   const std::shared_ptr<LineCollection>& Lines() const noexcept { return lines_; }
   void Lines(std::shared_ptr<LineCollection> lines) { lines_ = std::move(lines); }
 

@@ -20,8 +20,11 @@ class ECoilUsageData {
   void UseSetCoil() { ++setCoils_; }
   void UseResetCoil() { ++resetCoils_; }
   void UseOutput(int count) { outputs_ += count; }
+  // The number of the build's set coils on this output reference.
   int SetCoils() const { return setCoils_; }
+  // The number of the build's reset coils on this output reference.
   int ResetCoils() const { return resetCoils_; }
+  // The number of the build's other coils on this output reference.
   int Outputs() const { return outputs_; }
 
  private:

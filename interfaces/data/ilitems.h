@@ -214,9 +214,11 @@ class EILConditionList : public ELogic {
   std::vector<EILCondition> conditions_;
 };
 
+struct EILOperatorTestAccess;
+
 // An IL operator: id, operand type code and its operand (owned, may be
 // null). Control operators are ids 52..64, temporary-memory operators -4
-// and -3, unless set otherwise.
+// and -3.
 class EILOperator : public ETarvikObject {
  public:
   EILOperator(int id, unsigned long operatorType, ELogic* operand = nullptr)
@@ -231,10 +233,11 @@ class EILOperator : public ETarvikObject {
   ELogic* GetOperand() const { return operand_.get(); }
   bool IsControlOperator() const { return control_; }
   bool IsTempMemoryOperator() const { return temp_; }
-  void SetControlOperator(bool c) { control_ = c; }
-  void SetTempMemoryOperator(bool t) { temp_ = t; }
 
  private:
+  // The tests' way in (tests/logic_compiler/vesk/evesk_il_fixture.h).
+  friend struct EILOperatorTestAccess;
+
   int id_;
   unsigned long type_;
   std::unique_ptr<ELogic> operand_;

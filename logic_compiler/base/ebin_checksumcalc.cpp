@@ -100,11 +100,4 @@ void ComputeBlockChecksum(std::span<const std::uint8_t> bytes, std::uint8_t& byt
   sum.Finish(byte, word);
 }
 
-std::uint8_t ComputeAdditive(std::span<const std::uint8_t> bytes, std::uint8_t seed,
-                             bool seedForm) {
-  AdditiveChecksum sum(seed, seedForm);
-  sum.Add(bytes);
-  return sum.Result();
-}
-
 }  // namespace logic_compiler

@@ -47,10 +47,8 @@ class AdditiveChecksum {
   std::uint8_t running_;
 };
 
-// One-shot forms over a whole range, both starting values 0 / the seed.
+// The block pair over a whole range in one call, starting from byte and word.
 void ComputeBlockChecksum(std::span<const std::uint8_t> bytes, std::uint8_t& byte,
                           std::uint16_t& word);
-// The library sums through AdditiveChecksum; the tests reach ComputeAdditive.
-std::uint8_t ComputeAdditive(std::span<const std::uint8_t> bytes, std::uint8_t seed, bool seedForm);
 
 }  // namespace logic_compiler

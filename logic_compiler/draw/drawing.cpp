@@ -155,10 +155,6 @@ double TextWidth(const std::string& text) {
   return n * kCharWidth;
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
-}
-
 const char* KindName(Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
 std::string Escape(const std::string& text) {

@@ -28,10 +28,6 @@ struct Rect {
   double Bottom() const { return y + h; }
 };
 
-// True when the insides of a and b share a point (touching edges do not). The writer
-// never asks; the tests reach it to check that no two elements of a page overlap.
-bool Overlap(const Rect& a, const Rect& b);
-
 // What an element is; the writer draws each kind its own way.
 enum class Kind {
   kContact,    // -| |-; variant "" open, "/" closed, else a letter ("P", "N", ...)

@@ -17,6 +17,8 @@
 
 class EVesk_Compiler;
 class HOperandDetails;
+struct EUDFBCompileReferenceOperandTestAccess;
+struct EUDFBOperandCompilerTestAccess;
 
 // A visitor of the driver's walks; the base does nothing.
 class EBIN_EXPORT EUDFBCompileOperand {
@@ -72,9 +74,11 @@ class EBIN_EXPORT EUDFBCompileReferenceOperand : public EUDFBCompileOperand {
   }
   virtual std::uint8_t ReferenceKind() = 0;
   virtual void AppendSizeReference(std::uint8_t tag, std::uint32_t value, bool beforeLast);
-  bool Overflowed() const { return m_overflow; }
 
  protected:
+  // The tests' way in (tests/logic_compiler/vesk/operands/evesk_operands_test_access.h).
+  friend struct EUDFBCompileReferenceOperandTestAccess;
+
   void Append8(std::uint8_t b);
   void Append32(std::uint32_t v);
   std::uint8_t m_selector;
@@ -152,7 +156,6 @@ class EBIN_EXPORT EUDFBOperandCompiler {
   bool SpansBothMemoryKinds() const;
   bool IsDiscrete() const;
   bool IsNonDiscrete() const;
-  bool HasSizeReference() const { return m_sizeReference; }
   // Built over an instance proxy.
   bool HasInstanceData() const { return m_proxy != nullptr; }
   CString GetTypeName() const;
@@ -165,6 +168,9 @@ class EBIN_EXPORT EUDFBOperandCompiler {
   bool m_byteSized = false;
 
  private:
+  // The tests' way in (tests/logic_compiler/vesk/operands/evesk_operands_test_access.h).
+  friend struct EUDFBOperandCompilerTestAccess;
+
   void ResolveSizes(ITolvDocument* document, const HOperandDetails* details);
   std::int32_t ProxyAnswer(int slot) const;
 

@@ -16,6 +16,7 @@
 
 class EVesk_Compiler;
 class ELadderElementDeclared;
+struct OperandGroupWriterTestAccess;
 
 // An operand group's markers and the kinds its third byte gives.
 namespace OperandGroup {
@@ -59,9 +60,11 @@ class OperandGroupWriter {
   // Writes the close value and marker and patches the length byte; the
   // active flag (every write of the group succeeded).
   bool Close(std::uint32_t value);
-  bool IsActive() const { return m_active; }
 
  private:
+  // The tests' way in (tests/logic_compiler/vesk/operands/evesk_operands_test_access.h).
+  friend struct OperandGroupWriterTestAccess;
+
   EVesk_Compiler* m_compiler;
   std::uint32_t m_start;
   bool m_active;

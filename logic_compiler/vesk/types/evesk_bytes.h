@@ -36,7 +36,6 @@ class StagedFile {
   bool Write(const std::vector<BYTE>& bytes) { return Write(bytes.data(), bytes.size()); }
   bool Write(const void* data, std::size_t size);
   bool Commit() { return file_.Commit(); }
-  void Discard() { file_.Discard(); }
   const CString& Path() const { return path_; }
   // The path and the system's reason of a failure, for a message.
   CString PathAndReason() const {

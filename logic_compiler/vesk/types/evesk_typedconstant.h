@@ -64,10 +64,9 @@ class EBIN_EXPORT ETypedConstant {
   void SetKind(int kind);
   bool IsSigned() const { return (flags_ & 1) != 0; }
   void SetSigned(bool on) { flags_ = static_cast<std::uint16_t>(on ? flags_ | 1 : flags_ & ~1u); }
+  // The attribute SetAttribute stored (its low four bits; 0 until set).
   int Attribute() const { return (flags_ >> 1) & 0xF; }
   void SetAttribute(int attribute);
-  // 8 for kind 9, else 4.
-  int ValueSize() const { return Kind() == kLiteralReal64 ? 8 : 4; }
   // The 8 value bytes, least significant first (a u32 or float in the low
   // four).
   std::uint64_t Value() const { return value_; }

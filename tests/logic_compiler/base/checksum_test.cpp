@@ -132,15 +132,22 @@ TEST(BlockChecksum, MatchesTheDefinitionOverALargeRange) {
   }
 }
 
+// The additive checksum of one whole range.
+std::uint8_t Additive(std::span<const std::uint8_t> bytes, std::uint8_t seed, bool seedForm) {
+  logic_compiler::AdditiveChecksum sum(seed, seedForm);
+  sum.Add(bytes);
+  return sum.Result();
+}
+
 TEST(AdditiveChecksum, WorkedValues) {
   struct Case { std::uint8_t seed; bool seedForm; std::uint8_t result; };
   const Case cases[] = {{0, true, 0x5A}, {0, false, 0xDA}, {0x10, true, 0x4A}, {0x10, false, 0xEA}};
   for (const auto& c : cases)
-    EXPECT_EQ(logic_compiler::ComputeAdditive(Bytes("abc"), c.seed, c.seedForm), c.result)
+    EXPECT_EQ(Additive(Bytes("abc"), c.seed, c.seedForm), c.result)
         << int(c.seed) << " " << c.seedForm;
   // No bytes: 128 - seed with the flag set, the seed itself without.
-  EXPECT_EQ(logic_compiler::ComputeAdditive({}, 0x10, true), 0x70);
-  EXPECT_EQ(logic_compiler::ComputeAdditive({}, 0x10, false), 0x10);
+  EXPECT_EQ(Additive({}, 0x10, true), 0x70);
+  EXPECT_EQ(Additive({}, 0x10, false), 0x10);
 }
 
 }  // namespace

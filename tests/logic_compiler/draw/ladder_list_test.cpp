@@ -19,6 +19,7 @@
 
 #include "draw/drawing.h"
 #include "draw/ladder_list.h"
+#include "rect_overlap.h"
 #include "svg_circuit.h"
 
 namespace {
@@ -47,7 +48,7 @@ ListItem Rung() {
 void ExpectNoOverlaps(const Page& page) {
   for (const auto& r : page.rails)
     for (const auto& e : page.elements)
-      EXPECT_FALSE(draw::Overlap({r.x1 - 2, r.y1, 4, r.y2 - r.y1}, e.box))
+      EXPECT_FALSE(draw_test::Overlap({r.x1 - 2, r.y1, 4, r.y2 - r.y1}, e.box))
           << "'" << e.title << "' on a rail";
   for (std::size_t i = 0; i < page.elements.size(); ++i) {
     const auto& a = page.elements[i];
@@ -56,7 +57,7 @@ void ExpectNoOverlaps(const Page& page) {
     EXPECT_LE(a.box.Right(), page.width) << a.title;
     EXPECT_LE(a.box.Bottom(), page.height) << a.title;
     for (std::size_t j = i + 1; j < page.elements.size(); ++j)
-      EXPECT_FALSE(draw::Overlap(a.box, page.elements[j].box))
+      EXPECT_FALSE(draw_test::Overlap(a.box, page.elements[j].box))
           << "'" << a.title << "' overlaps '" << page.elements[j].title << "'";
   }
 }

@@ -8,6 +8,7 @@
 
 #include "draw/drawing.h"
 #include "draw/ladder_matrix.h"
+#include "draw/rect_overlap.h"
 #include "matrix/walker_fixture.h"
 
 namespace walker_test {
@@ -27,12 +28,12 @@ class MatrixDrawTest : public WalkerTest {
   void ExpectSound(const draw::Page& page, const std::string& what) {
     for (const auto& r : page.rails)
       for (const auto& e : page.elements)
-        EXPECT_FALSE(draw::Overlap({r.x1 - 2, r.y1, 4, r.y2 - r.y1}, e.box))
+        EXPECT_FALSE(draw_test::Overlap({r.x1 - 2, r.y1, 4, r.y2 - r.y1}, e.box))
             << what << ": '" << e.title << "' on a rail";
     for (std::size_t i = 0; i < page.elements.size(); ++i) {
       EXPECT_LE(page.elements[i].box.Right(), page.width) << what;
       for (std::size_t j = i + 1; j < page.elements.size(); ++j)
-        EXPECT_FALSE(draw::Overlap(page.elements[i].box, page.elements[j].box))
+        EXPECT_FALSE(draw_test::Overlap(page.elements[i].box, page.elements[j].box))
             << what << ": '" << page.elements[i].title << "' overlaps '"
             << page.elements[j].title << "'";
     }

@@ -1,6 +1,7 @@
 // evesk_il_fixture.h - fixture of the IL compile tests of the newer family:
 // the newer-family fixture with an IL list builder on the block, its label
-// array, and the code bytes between the block start and end bytes.
+// array, and the code bytes between the block start and end bytes; and
+// the tests' way into an IL operator's flags.
 #pragma once
 
 #include <fstream>
@@ -8,6 +9,13 @@
 
 #include "data/ilitems.h"
 #include "vesk/evesk_fixture.h"
+
+// The tests' way into an IL operator: marks it a control or
+// temporary-memory operator whatever its id says.
+struct EILOperatorTestAccess {
+  static void SetControlOperator(EILOperator& op, bool on) { op.control_ = on; }
+  static void SetTempMemoryOperator(EILOperator& op, bool on) { op.temp_ = on; }
+};
 
 namespace vesk_test {
 

@@ -158,10 +158,12 @@ TEST_F(ILCompileTest, EveryPathThatStopsTheCompileReports) {
        [](data::ILListBuilder& il, EProgramDataList*) { il.Op(63, 0, data::ILLabelRef(0)); }},
       {"control id 62", [](data::ILListBuilder& il, EProgramDataList*) { il.Op(62, 0); }},
       {"control operator outside the table",
-       [](data::ILListBuilder& il, EProgramDataList*) { il.Op(70, 0)->SetControlOperator(true); }},
+       [](data::ILListBuilder& il, EProgramDataList*) {
+         EILOperatorTestAccess::SetControlOperator(*il.Op(70, 0), true);
+       }},
       {"temporary-memory operator of another id",
        [](data::ILListBuilder& il, EProgramDataList*) {
-         il.Op(7, 16, data::ILTemp(1, 16))->SetTempMemoryOperator(true);
+         EILOperatorTestAccess::SetTempMemoryOperator(*il.Op(7, 16, data::ILTemp(1, 16)), true);
        }},
       {"operator without a rule", [](data::ILListBuilder& il, EProgramDataList*) { il.Op(99, 0); }},
       {"operand op-code without operand",

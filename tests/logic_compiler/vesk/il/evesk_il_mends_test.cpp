@@ -12,6 +12,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operands_test_access.h"
 #include "vesk/evesk_il_fixture.h"
 
 using namespace vesk_test;
@@ -85,7 +86,7 @@ TEST_F(ILMendsTest, AReferenceVisitorStopsAtItsBuffersEndAndNeverStepsBeforeItsS
   EXPECT_EQ(count, 0u) << "nothing to lift: nothing appended";
   for (int i = 0; i < 20; ++i) visitor.VisitInstanceData();
   EXPECT_EQ(count, EUDFBCompileReferenceOperand::kBufferBytes);
-  EXPECT_TRUE(visitor.Overflowed());
+  EXPECT_TRUE(EUDFBCompileReferenceOperandTestAccess::Overflowed(visitor));
   EXPECT_EQ(buffer[EUDFBCompileReferenceOperand::kBufferBytes], 0) << "past the end stays untouched";
 }
 
@@ -234,7 +235,7 @@ TEST_F(ILMendsTest, APlainOperandsSizeReferenceAndTheInstanceCounter) {
   details.SetDataType(static_cast<EDataType>(39));
   details.m_sizeReference = 1;
   EUDFBOperandCompiler plain(static_cast<ITolvFBInstanceProxy*>(nullptr), doc_, &details);
-  EXPECT_TRUE(plain.HasSizeReference());
+  EXPECT_TRUE(EUDFBOperandCompilerTestAccess::HasSizeReference(plain));
   const std::uint8_t seg = 0x08;
   Compiler().WriteByteBuffer(&seg, 1, false);
   CompileGeneralEUDFBOperand visitor(&Compiler());

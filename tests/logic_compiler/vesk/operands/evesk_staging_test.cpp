@@ -3,6 +3,7 @@
 #include "vesk/evesk_operand_fixture.h"
 #include "vesk/operands/evesk_operandstaging.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operands_test_access.h"
 
 using namespace vesk_test;
 
@@ -60,13 +61,13 @@ TEST_F(VeskStaging, DiscardedGroupsAreActiveAndWriteNothing) {
   Compiler().Initialize(false);
   State().m_discardOutput = true;
   OperandGroupWriter group(&Compiler(), 0x82);
-  EXPECT_TRUE(group.IsActive());
+  EXPECT_TRUE(OperandGroupWriterTestAccess::IsActive(group));
   EXPECT_TRUE(group.Close(4));
   State().m_discardOutput = false;
   EXPECT_TRUE(Code().empty());
   // Without staging and without discarding, a group is not active.
   OperandGroupWriter idle(&Compiler(), 0x82);
-  EXPECT_FALSE(idle.IsActive());
+  EXPECT_FALSE(OperandGroupWriterTestAccess::IsActive(idle));
   EXPECT_FALSE(idle.Close(4));
   EXPECT_TRUE(Code().empty());
 }

@@ -469,19 +469,18 @@ TEST(TypedConstant, ARealNaNIsRefusedButAnOrdinaryDoubleEqualsItself) {
   EXPECT_TRUE(e == e);
 }
 
-TEST(TypedConstant, FieldsKindAttributeAndValueSize) {
+TEST(TypedConstant, FieldsKindAndAttribute) {
   ETypedConstant k;
   EXPECT_EQ(k.Kind(), 1);
   EXPECT_FALSE(k.IsSigned());
   EXPECT_EQ(k.Attribute(), 0);
   EXPECT_EQ(k.Value(), 0u);
-  EXPECT_EQ(k.ValueSize(), 4);
   k.SetKind(-1);
   EXPECT_EQ(k.Kind(), -1) << "a 5-bit signed field";
   k.SetKind(16);
   EXPECT_EQ(k.Kind(), -16);
   k.SetKind(vesk::kLiteralReal64);
-  EXPECT_EQ(k.ValueSize(), 8);
+  EXPECT_EQ(k.Kind(), vesk::kLiteralReal64);
   k.SetSigned(true);
   k.SetAttribute(0x1F);
   EXPECT_EQ(k.Attribute(), 15);
