@@ -25,7 +25,6 @@ double TextWidth(const std::string& text);
 struct Rect {
   double x = 0, y = 0, w = 0, h = 0;
   double Right() const { return x + w; }
-  double Bottom() const { return y + h; }
 };
 
 // What an element is; the writer draws each kind its own way.

@@ -55,7 +55,7 @@ void ExpectNoOverlaps(const Page& page) {
     EXPECT_GE(a.box.x, 0);
     EXPECT_GE(a.box.y, 0);
     EXPECT_LE(a.box.Right(), page.width) << a.title;
-    EXPECT_LE(a.box.Bottom(), page.height) << a.title;
+    EXPECT_LE(a.box.y + a.box.h, page.height) << a.title;
     for (std::size_t j = i + 1; j < page.elements.size(); ++j)
       EXPECT_FALSE(draw_test::Overlap(a.box, page.elements[j].box))
           << "'" << a.title << "' overlaps '" << page.elements[j].title << "'";
@@ -452,7 +452,7 @@ TEST(LadderList, BoxesOutputsAndLoneItems) {
   EXPECT_GT(box->box.Right(), box->body.Right());
   std::vector<double> ending;
   for (const auto& w : page.wires)
-    if (w.x2 == box->box.x && w.y1 == w.y2 && w.y1 >= box->box.y && w.y1 <= box->box.Bottom())
+    if (w.x2 == box->box.x && w.y1 == w.y2 && w.y1 >= box->box.y && w.y1 <= box->box.y + box->box.h)
       ending.push_back(w.y1 - box->wireY);
   std::sort(ending.begin(), ending.end());
   EXPECT_EQ(ending, (std::vector<double>{box->left[0].dy, box->left[2].dy}));

@@ -66,10 +66,10 @@ class MatrixDrawTest : public WalkerTest {
         if (e.kind != draw::Kind::kContact && e.kind != draw::Kind::kCoil) continue;
         const draw::Rect& b = e.box;
         const bool across =
-            w.y1 == w.y2 ? inside(w.y1, b.y, b.Bottom()) && std::max(w.x1, w.x2) > b.x + 0.01 &&
+            w.y1 == w.y2 ? inside(w.y1, b.y, b.y + b.h) && std::max(w.x1, w.x2) > b.x + 0.01 &&
                                std::min(w.x1, w.x2) < b.Right() - 0.01
                          : inside(w.x1, b.x, b.Right()) && std::max(w.y1, w.y2) > b.y + 0.01 &&
-                               std::min(w.y1, w.y2) < b.Bottom() - 0.01;
+                               std::min(w.y1, w.y2) < b.y + b.h - 0.01;
         EXPECT_FALSE(across) << what << "a wire through '" << e.title << "'";
       }
     auto on = [](const draw::Line& w, double x, double y) {
