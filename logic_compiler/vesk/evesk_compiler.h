@@ -1363,6 +1363,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The ladder's lists as a ladder block's walk begins
   // (ladder/evesk_compiler_ladder.cpp).
   void resetLadderBlock();
+  void clearWalkStacks();
   // The location text of a report or summary for the block type.
   CString LocationText(blockType type, int rungNumber, int rowNumber) const;
   // What a report's "%s" names when its caller gave no text: the operand

@@ -225,17 +225,23 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   return result;
 }
 
-void EVesk_Compiler::resetLadderBlock() {
-  m_ladder.pendingEndMcrNames.RemoveAll();
-  m_ladder.endMcrNameKeys.clear();
-  m_ladder.openMcrs.clear();
-  m_ladder.pendingEndMcrs.clear();
+// The walk's stacks and the MCRs, jumps and FOR loops still open or
+// pending: empty where a block begins and again where its walk ends.
+void EVesk_Compiler::clearWalkStacks() {
   m_ladder.pathStack.clear();
   m_ladder.branchStack.clear();
   m_ladder.shortCircuitStack.clear();
+  m_ladder.openMcrs.clear();
+  m_ladder.pendingEndMcrs.clear();
   m_ladder.pendingJumps.clear();
-  m_ladder.closedForLoops.clear();
   m_ladder.openForLoops.clear();
+  m_ladder.closedForLoops.clear();
+}
+
+void EVesk_Compiler::resetLadderBlock() {
+  m_ladder.pendingEndMcrNames.RemoveAll();
+  m_ladder.endMcrNameKeys.clear();
+  clearWalkStacks();
   m_ladder.abortRung = false;
   m_ladder.contCoilRow = m_ladder.contCoilColumn = m_ladder.contCoilRung = -1;
 }
@@ -245,16 +251,9 @@ void EVesk_Compiler::endBlockWalk() {
   m_ladder.matrix = nullptr;
   m_ladder.walkDefinitions.clear();
   forgetOperandAnswers();
-  m_ladder.pathStack.clear();
-  m_ladder.branchStack.clear();
-  m_ladder.shortCircuitStack.clear();
   forgetDataFlows();
   m_ladder.rungCells.clear();
-  m_ladder.openMcrs.clear();
-  m_ladder.pendingEndMcrs.clear();
-  m_ladder.pendingJumps.clear();
-  m_ladder.openForLoops.clear();
-  m_ladder.closedForLoops.clear();
+  clearWalkStacks();
 }
 
 void EVesk_Compiler::reportUnpairedAtBlockEnd(bool& ok, bool allRungs) {
