@@ -256,6 +256,44 @@ def call_through_interface(lower):
     return change
 
 
+def member_address(body):
+    """A member of vesk/ladder/ reached from vesk/report/ through its
+    address: BODY(name) is the statement that takes it."""
+    def change(c):
+        name = ladder_member(c)
+        c.into_body(c.first("logic_compiler/vesk/report"), body(name))
+        return f"calls EVesk_Compiler::{name} of vesk/ladder/, which vesk/report/ does not use"
+    return change
+
+
+def member_through_alias(c):
+    name = ladder_member(c)
+    where = c.first("logic_compiler/vesk/report")
+    c.append(where, "using LayoutProbeSelf = EVesk_Compiler;")
+    c.into_body(where, f"  LayoutProbeSelf::{name}();")
+    return f"calls EVesk_Compiler::{name} of vesk/ladder/, which vesk/report/ does not use"
+
+
+def member_through_typedef(c):
+    name = ladder_member(c)
+    c.into_body(c.first("logic_compiler/vesk/report"),
+                f"  typedef EVesk_Compiler LayoutProbeSelf; LayoutProbeSelf::{name}();")
+    return f"calls EVesk_Compiler::{name} of vesk/ladder/, which vesk/report/ does not use"
+
+
+def friend_of_a_higher_folder(c):
+    cls, _ = member_of(c, "logic_compiler", "listcompile")
+    c.append(c.first("logic_compiler/matrix", ".h"),
+             f"class LayoutProbeFriendly {{\n  friend class {cls};\n  int hidden_ = 0;\n}};\n")
+    return f"befriends {cls} of listcompile/, which matrix/ does not use"
+
+
+def friend_of_a_lower_folder(c):
+    cls, _ = member_of(c, "logic_compiler", "base")
+    c.append(c.first("logic_compiler/matrix", ".h"),
+             f"class LayoutProbeFriendly {{\n  friend class {cls};\n  int hidden_ = 0;\n}};\n")
+
+
 def member_after_a_default_argument(c):
     # A parameter's default ("= __builtin_LINE()") is no initialiser: the
     # members after it stay the class's own (CellAt is also a member of
@@ -363,6 +401,19 @@ CHANGES = [(library, what, include_change(library, *rest)) for library, what, *r
     ("logic_compiler", "a plain member call of a higher folder", plain_member_call),
     ("logic_compiler", "a member call through a pointer", call_through_pointer),
     ("logic_compiler", "a free function call", free_function_call),
+    ("logic_compiler", "a member's address kept and called through (this->*p)",
+     member_address(lambda n: f"  auto up = &EVesk_Compiler::{n}; (this->*up)();")),
+    ("logic_compiler", "a member pointer in a dispatch table",
+     member_address(lambda n: f"  static void (EVesk_Compiler::*const table[])() = "
+                              f"{{&EVesk_Compiler::{n}}}; (this->*table[0])();")),
+    ("logic_compiler", "a member called through std::invoke",
+     member_address(lambda n: f"  std::invoke(&EVesk_Compiler::{n}, this);")),
+    ("logic_compiler", "a member called through a class alias (using)", member_through_alias),
+    ("logic_compiler", "a member called through a class alias (typedef)",
+     member_through_typedef),
+    ("logic_compiler", "a class befriending a class of a higher folder",
+     friend_of_a_higher_folder),
+    ("logic_compiler", "a class befriending a class of a lower folder", friend_of_a_lower_folder),
     ("script_compiler", "a call after a digit separator on its line",
      call_after_digit_separator),
     ("script_compiler", "a call lines after a digit separator", call_lines_after_digit_separator),

@@ -39,8 +39,13 @@ definitions it may reach: a plain call to a name its function declares
 caller's class, else the functions of the caller's file and namespaces,
 else every function of that name; a call through an object reaches the
 members of that name, none where the standard library's classes have a
-member of that name (STANDARD_MEMBERS). A call is refused when none of the
-definitions it may reach lies in a row the caller may use. A call through a
+member of that name (STANDARD_MEMBERS). A function's address (&Class::member,
+&function: a member pointer, a dispatch table, std::invoke) counts as a
+call, and a qualified call through an alias (using A = B; typedef B A;, the
+file's own or a header's) as a call through the name it stands for. A call is refused when none of the
+definitions it may reach lies in a row the caller may use. A class that
+befriends a class whose code lies in a row its own row does not use is
+refused too (the friend reaches its private parts). A call through a
 virtual member reaches the row that declares the interface too (but not
 where the interface is nested in a spread class, whose code belongs to the
 rooms that define it). A member or free function declared in one folder's
@@ -102,6 +107,10 @@ _VESK_HEADER = ("declared in the vesk/ class headers, defined in the vesk/ folde
 _INSTALLED_COMMAND = ("the description road of logicc vesk-pdt/vesk-ext lives in host/, but the "
                       "installed header vesk/evesk_compiler.h declares its entry points and the "
                       "shared library carries them for programs that call them")
+_STAGING_FRIENDS = ("the operand staging classes of vesk/operands/ write the operand state of the "
+                    "compiler object as that room's members do (the room of m_staging)")
+_WALKER_FRIEND = ("the newer family steps the walker's trace through its private members; "
+                  "they move to its public interface with the ladder road's rework")
 _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined by the "
                "preprocessor in lex/")
 
@@ -143,6 +152,10 @@ KNOWN = {
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "FBProxyFromHVariableEntry::Get"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::CSDFromHVariableEntry"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::Get"): _VESK_HEADER,
+    ("logic_compiler", "befriends", "vesk/evesk_compiler.h", "OperandStagingBuffer"): _STAGING_FRIENDS,
+    ("logic_compiler", "befriends", "vesk/evesk_compiler.h", "OperandGroupWriter"): _STAGING_FRIENDS,
+    ("logic_compiler", "befriends", "vesk/evesk_compiler.h", "EQorParamRefCompiler"): _STAGING_FRIENDS,
+    ("logic_compiler", "befriends", "matrix/ebin_compilematrixwalker.h", "EVesk_Compiler"): _WALKER_FRIEND,
     ("script_compiler", "defines", "lex/preprocessor.cpp", "pvrc::Predefined::bind"): _PREDEFINED,
 }
 
@@ -339,8 +352,45 @@ class Parsed:
         self.definitions = []   # Def
         self.declarations = []  # Def (a declaration: virtual marks an interface member)
         self.calls = []         # Call
+        self.aliases = {}       # name -> the qualified name it stands for
+        self.friends = []       # (line, qualified name of a befriended class)
         self.problems = list(lexed.problems)
+        self._aliases()
         self._parse()
+
+    def _aliases(self):
+        """using A = N::B; and typedef N::B A; anywhere in the file (a
+        call through A:: reaches B's members)."""
+        toks, n = self.toks, len(self.toks)
+        for i in range(n):
+            t = toks[i][1]
+            if t == "using" and i + 2 < n and toks[i + 1][0] == "id" and toks[i + 2][1] == "=":
+                name, j = toks[i + 1][1], i + 3
+            elif t == "typedef":
+                name, j = None, i + 1
+            else:
+                continue
+            if j < n and toks[j][1] in ("class", "struct", "typename"):
+                j += 1
+            parts = []
+            while j < n and toks[j][0] == "id":
+                parts.append(toks[j][1])
+                if j + 1 < n and toks[j + 1][1] == "::":
+                    j += 2
+                    continue
+                j += 1
+                break
+            if not parts:
+                continue
+            if name is None:  # typedef N::B A;
+                if j + 1 < n and toks[j][0] == "id" and toks[j + 1][1] == ";":
+                    name = toks[j][1]
+                else:
+                    continue
+            elif j >= n or toks[j][1] != ";":
+                continue
+            if parts[-1] != name:
+                self.aliases[name] = tuple(parts)
 
     # -- helpers over the token array
     def text(self, i):
@@ -420,7 +470,17 @@ class Parsed:
             if after < 0:
                 return
         if self.text(after) != "(":
-            if self._declares(i) and self.text(i + 1) in LOCAL_FOLLOWERS:
+            if self._address_taken(i):
+                # &Class::member, &function: a member pointer or a function
+                # pointer reaches the function as a call does (a table of
+                # them, std::invoke, (this->*p)()).
+                quals = self._qualifiers_before(i)
+                if quals and quals[0] == "std":
+                    return
+                form, parts = ("qual", tuple(quals) + (name,)) if quals else ("plain", (name,))
+                self.calls.append(Call(self.line(i), form, parts, scope.ns, scope.cls,
+                                       scope.locals))
+            elif self._declares(i) and self.text(i + 1) in LOCAL_FOLLOWERS:
                 scope.locals.add(name)
             return
         if before == "~":
@@ -437,6 +497,17 @@ class Parsed:
             scope.locals.add(name)  # Type name(args)
             return
         self.calls.append(Call(self.line(i), form, parts, scope.ns, scope.cls, scope.locals))
+
+    def _address_taken(self, i):
+        """True where the (qualified) name at i stands after a unary '&'."""
+        j = i - 1
+        while self.text(j) == "::" and self.kind(j - 1) == "id":
+            j -= 2
+        if self.text(j) != "&":
+            return False
+        before = self.text(j - 1)
+        return not (self.kind(j - 1) in ("id", "num", "str", "chr") and before not in
+                    EXPRESSION_WORDS or before in (")", "]", ">", "*", "&"))
 
     def _declares(self, i):
         """True where the name at i follows a type, as a declaration's does."""
@@ -674,6 +745,7 @@ class Parsed:
             skip = stmt[k] - 1
             name = self._declared_name(stmt, k)
             words = {self.text(j) for j in stmt}
+            self._friend(stmt, top)
             if name and "friend" not in words and "using" not in words \
                     and "typedef" not in words:
                 qual = (top.cls or top.ns) + name
@@ -682,7 +754,19 @@ class Parsed:
                 if tail[-2:] not in (["=", "default"], ["=", "delete"]):
                     self.declarations.append(Def(qual, self.line(stmt[k]), top.local,
                                                  top.kind == "class" or len(name) > 1, virtual))
+        else:
+            self._friend(stmt, top)
         self._scan_statement(stmt, skip, Scope("code", top.ns, top.cls, top.local))
+
+    def _friend(self, stmt, top):
+        """friend class N::X; inside a class: X's code may use the class's
+        private parts, as a call into it would."""
+        words = [self.text(j) for j in stmt]
+        if top.kind != "class" or not words or words[0] != "friend" or "(" in words:
+            return
+        parts = [w for w in words[1:] if w not in CLASS_KEYS and w != "::"]
+        if parts and all(re.match(r"[A-Za-z_]\w*$", w) for w in parts):
+            self.friends.append((self.line(stmt[0]), tuple(parts)))
 
 
 # ---------------------------------------------------------------- table
@@ -881,8 +965,11 @@ class Tree:
     def _index(self):
         self.defined = collections.defaultdict(list)    # simple name -> [Site]
         self.declared = collections.defaultdict(list)   # qualified name -> [Site]
+        self.aliases = {}                               # a header's aliases
         for shown, row in self.rows.items():
             p = self.files[shown][1]
+            if shown.endswith(HEADER_SUFFIXES):
+                self.aliases.update(p.aliases)
             for d in p.definitions:
                 self.defined[d.qual[-1]].append(Site(d, shown, row))
             for d in p.declarations:
@@ -901,10 +988,21 @@ class Tree:
                 if site.d.virtual and site.d.member and not spread(self.library, qual):
                     self.defined[qual[-1]].append(site)
 
+    def expand(self, parts, caller):
+        """A qualified name with an alias (the caller's own, or one a header
+        of the library declares) for its first part replaced."""
+        for _ in range(8):
+            target = self.files[caller][1].aliases.get(parts[0]) or self.aliases.get(parts[0])
+            if target is None:
+                break
+            parts = target + parts[1:]
+        return parts
+
     def reached(self, call, caller):
         """The definitions a call may reach."""
         sites = self.defined.get(call.parts[-1], [])
         if call.form == "qual":
+            call = call._replace(parts=self.expand(call.parts, caller))
             n = len(call.parts)
             return [s for s in sites if s.d.qual[-n:] == call.parts]
         if call.form == "member":
@@ -958,6 +1056,21 @@ class Tree:
                 counts[(row.name, owner.name)] += 1
                 yield ("calls", shown, name, call.line,
                        f"calls {name} of {owner.name}, which {row.name} does not use")
+
+    def friend_problems(self):
+        """A class that befriends a class of a row its own row does not use
+        (a lower room naming a higher one)."""
+        for shown, row in self.rows.items():
+            for line, parts in self.files[shown][1].friends:
+                n = len(parts)
+                owners = {s.row for sites in self.defined.values() for s in sites
+                          if s.d.member and s.row is not None and s.d.qual[-n - 1:-1] == parts}
+                if not owners or row in owners or any(self.allowed(row, o) for o in owners):
+                    continue
+                owner = min(owners, key=lambda o: o.index)
+                name = "::".join(parts)
+                yield ("befriends", shown, name, line,
+                       f"befriends {name} of {owner.name}, which {row.name} does not use")
 
     def rooms(self):
         """The members declared with a room: name -> (the files and folders
@@ -1042,7 +1155,8 @@ def check(top, library, counts=None):
         return problems
     counts = collections.Counter() if counts is None else counts
     found = list(tree.include_problems()) + list(tree.call_problems(counts)) \
-        + list(tree.spread_problems()) + list(tree.room_problems())
+        + list(tree.spread_problems()) + list(tree.room_problems()) \
+        + list(tree.friend_problems())
     problems = list(tree.problems)
     used = set()
     for kind, shown, name, line, text in found:
