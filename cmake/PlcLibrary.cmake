@@ -111,6 +111,15 @@ extern \"C\" const char *plc_test_logicc(void) { return \"$<$<TARGET_EXISTS:logi
     "SHELL:-include ${CMAKE_SOURCE_DIR}/tests/test_paths.h")
   target_compile_definitions(${NAME} PRIVATE
     PLC_SOURCE_DIR=plc_test_source_dir\(\) PLC_DATA_DIR=plc_test_data_dir\(\))
+  # The tests' own code is built without optimisation (the libraries they
+  # test keep theirs) and with the test framework's and the standard
+  # library's common headers precompiled once per binary: the two halve the
+  # test tree's compile time, and nothing a test checks depends on them.
+  target_compile_options(${NAME} PRIVATE -O0)
+  target_precompile_headers(${NAME} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <cstdint> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <set> <sstream> <string> <string_view> <vector>)
+  set_source_files_properties(${paths} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   # Each test's temporary files in the build tree's own folder, so that two
   # checkouts' suites running at once never share a file.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
