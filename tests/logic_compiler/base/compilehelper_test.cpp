@@ -162,38 +162,28 @@ TEST_F(HelperFixture, GroupAboveThirtyTwoIsRefused) {
 }
 
 TEST_F(HelperFixture, HighestReferenceSlots) {
-  struct Case {
-    MoxMemoryRangeEnum area;
-    int slot;
-  } cases[] = {{MOX_I, 0},
-               {MOX_Q, 1},
-               {MOX_M, 2},
-               {MOX_S, 4},
-               {MOX_SA, 5},
-               {MOX_SB, 6},
-               {MOX_SC, 7},
-               {MOX_G, 8},
-               {MOX_T, 19},
-               {MOX_L, 20},
-               {MOX_P, 21},
-               {MOX_R, 22},
-               {MOX_AI, 23},
-               {MOX_AQ, 24},
-               {MOX_W, 29},
-               {MOX_SYM_40000000, 32},
-               {MOX_SYM_80000000, 33},
-               {MOX_SYM_4096, 34},
-               {MOX_SYM_8192, 35}};
+  // The header's table read slot by slot: the area each slot counts, none
+  // for the slots no area has (3, 9 to 18, 25 to 28, 30 and 31).
+  constexpr MoxMemoryRangeEnum kNone = MOX_NONE;
+  const MoxMemoryRangeEnum bySlot[36] = {
+      MOX_I,  MOX_Q,  MOX_M,  kNone,  MOX_S,  MOX_SA, MOX_SB, MOX_SC, MOX_G,
+      kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,  kNone,
+      kNone,  MOX_T,  MOX_L,  MOX_P,  MOX_R,  MOX_AI, MOX_AQ, kNone,  kNone,
+      kNone,  kNone,  MOX_W,  kNone,  kNone,  MOX_SYM_40000000, MOX_SYM_80000000,
+      MOX_SYM_4096, MOX_SYM_8192};
   EBin_Compile_Helper h(gen3_, 1);
   ASSERT_EQ(h.Initialize(1), 1);
-  DWORD n = 10;
-  for (const auto& c : cases) {
-    ASSERT_EQ(h.SetHighestReferenceUsed(c.area, n), 1) << c.slot;
-    EXPECT_EQ(h.GetHighestReferenceUsedArray()[c.slot], n) << c.slot;
-    ++n;
+  // Each area raised to a number of its own lands in its slot alone.
+  DWORD expected[36] = {};
+  for (int slot = 0; slot < 36; ++slot) {
+    if (bySlot[slot] == kNone) continue;
+    expected[slot] = 100 + slot;
+    ASSERT_EQ(h.SetHighestReferenceUsed(bySlot[slot], 100 + slot), 1) << slot;
   }
+  for (int slot = 0; slot < 36; ++slot)
+    EXPECT_EQ(h.GetHighestReferenceUsedArray()[slot], expected[slot]) << "slot " << slot;
   EXPECT_EQ(h.SetHighestReferenceUsed(MOX_M, 5), 1);
-  EXPECT_EQ(h.GetHighestReferenceUsedArray()[2], 12u) << "a smaller number leaves the slot";
+  EXPECT_EQ(h.GetHighestReferenceUsedArray()[2], 102u) << "a smaller number leaves the slot";
   EXPECT_EQ(h.SetHighestReferenceUsed(MOX_M, 0), 0);
   for (MoxMemoryRangeEnum bad : {MOX_CONST, MOX_GA, MOX_SYS, MOX_WIRE, MOX_NONE})
     EXPECT_EQ(h.SetHighestReferenceUsed(bad, 1), 0) << bad;
