@@ -508,10 +508,19 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool isILBlockCall(EInstruction* call);
   bool processILBlockCallHeader(EInstruction* call, EControlTextContent* labels);
   bool processILFunctionCallHeader(EInstruction* call);
+  // The data type the called block's header gives its input or output n
+  // (from 0), as a ladder call's pin reads it; DT_UNRESOLVED when it
+  // gives none.
+  int calledBlockParameterType(bool input, int n);
+  // An argument of a block call of another elementary type than the
+  // parameter's (13032 at its line).
+  bool checkILBlockArgument(ELogic* argument, int type, bool input, int n);
   bool processILFunctionInputs(EInstruction* call);
   bool processILFunctionOutputs(EInstruction* call);
+  // pinType: the data type of the argument's pin (-1 unknown); an
+  // indirect argument reaches the bytes of its pin's elementary type.
   bool processILFunctionParameter(ELogic* argument, HOperandDetails* details,
-                                  EInstruction* instruction);
+                                  EInstruction* instruction, int pinType = -1);
   bool processILFunctionInOutRef(EInstruction* call, ELogic* argument, int index);
   bool processILSizeOfOperand(EILOperand* operand);
   bool processILArraySizeOperand(int id, EILOperand* operand);
@@ -1443,6 +1452,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // box pin reads or writes another (13032 at its cell); the operand's
   // type as its declaration gives it (0 none).
   bool checkOperandType(ELadderElementDeclared* element, int row, int column);
+  // A bit of a declared variable named in a ladder cell lies inside the
+  // variable, as an IL operand's must (BitOfOperandRefusal; 13040 or
+  // 13903 at its cell).
+  bool checkOperandBit(ELadderElementDeclared* element, int row, int column);
   int operandElementaryType(ELadderElementDeclared* element) const;
   bool outputRestricted(const CString& scopedName);
   bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,

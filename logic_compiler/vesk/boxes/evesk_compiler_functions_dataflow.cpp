@@ -13,6 +13,7 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_slotvalue.h"
+#include "vesk/types/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::kIdDataInitAscii;
 using logic_compiler::ebin_ids::kIdDataInitComm;
@@ -216,7 +217,19 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
       made = getDataInitData(*numeric, item, block);
       tooLarge = !made;
     } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {
-      made = getDataInitComm(*static_cast<_HDATAINITCOMM*>(record), block);
+      // The table names %I and %Q by their byte: a start inside a byte
+      // would name the byte after it.
+      const auto& comm = *static_cast<_HDATAINITCOMM*>(record);
+      if ((comm.area == MOX_I || comm.area == MOX_Q) &&
+          !logic_compiler::vesk::BitBaseStartsByte(comm.offset)) {
+        CString message;
+        const std::string place = (comm.area == MOX_I ? "%I" : "%Q") + std::to_string(comm.offset);
+        SornFormatError(TOLV_MUST_BE_BYTE_ALIGNED, 0, message, "s", place.c_str());
+        ProcessError(true, message, TOLV_MUST_BE_BYTE_ALIGNED, row, column, -1, VESK_BLOCK_LADDER,
+                     nullptr);
+        return false;
+      }
+      made = getDataInitComm(comm, block);
       tooLarge = !made;
     } else if (auto* ascii = dynamic_cast<_HDATAINITASCII*>(record); id == kIdDataInitAscii && ascii) {
       // A text that is no conversion, or longer than a table holds, is

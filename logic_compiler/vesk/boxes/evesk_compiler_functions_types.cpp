@@ -283,6 +283,23 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
   HOperandDetails* output = def->GetOutputOperandDetails(0);
 
   if (same && id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct) {
+    if (code == 626) {
+      // The selector's other value, IN1, is of the type of IN0 and OUT too.
+      const int row3 = row + 3, column3 = column - 1;
+      HOperandDetails* in1 = def->GetInputOperandDetails(2);
+      ELadderElement* third = CellAt(row3, column3);
+      if (!third) return missing(2, row3, column3);
+      CString name3;
+      auto type3 = static_cast<VESK_PARAM_TYPE>(0xFF);
+      bool fb3 = false;
+      if (!GetDataTypeForElement(third, name3, type3, &fb3, row3, column3, true) || fb3 ||
+          name3.IsEmpty() || name3.CompareNoCase(name1) != 0) {
+        ProcessError(in1 ? in1->GetIdentifier() : nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row3,
+                     column3, -1);
+        return 0;
+      }
+      TypeAsNamed(in1, name3, type3);
+    }
     TypeAsNamed(input, name1, type1);
     TypeAsNamed(other, name2, type2);
     return 1;

@@ -271,6 +271,16 @@ bool EVesk_Compiler::processILOperator(EILOperator* op) {
   if (op->IsControlOperator()) return processILControlOperator(op);
   if (op->IsTempMemoryOperator()) return processILTempMemoryOperator(op);
   if (!rule) return reportILFailure();
+  // An operator that takes no operand would drop one given to it.
+  if (!rule->UsesOperandOpCode() && op->GetOperand()) {
+    if (auto* named = DYNAMIC_DOWNCAST(EILOperand, op->GetOperand()))
+      return reportILOperandError(named, TOLV_MISSING_OR_INVALID_OPERAND);
+    CString message;
+    SornFormatError(TOLV_MISSING_OR_INVALID_OPERAND, 0, message, "s",
+                    "an operand of an operator that takes none");
+    ProcessError(true, message, TOLV_MISSING_OR_INVALID_OPERAND, -1, -1, -1, BlockType(), nullptr);
+    return false;
+  }
   // A store writes its operand: a constant cannot take it.
   if (op->GetILOperatorID() == IL_OP_ST && op->GetOperand() &&
       op->GetOperand()->GetClassType() == IL_CLASS_CONSTANT) {

@@ -6,12 +6,15 @@
 // array sizes, the move-flat check) and the type of a block parameter.
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/ebin_datatypes.h"
 #include "base/ebin_ids.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
 #include "data/parms.h"
 #include "lumo/gfile.h"
+#include "matrix/ebin_compilematrixwalker.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_il.h"
@@ -81,6 +84,20 @@ struct DetailsCopy {
 // The number of inputs the arguments of a call start at: a block call
 // names its block in input 0, which is no argument.
 int FirstArgument(EVesk_Compiler& c, EInstruction* call) { return c.isILBlockCall(call) ? 1 : 0; }
+
+// The elementary type an IL argument holds of its own, as a pin is held
+// to it: a bit of anything a BOOL; 0 for none (an indirect operand, whose
+// pointer's declaration tells nothing of what it reaches, an array named
+// whole, a structure, no argument).
+int ILArgumentOwnType(const EILOperand& v) {
+  const HVARINDEX index = v.GetVarIndex();
+  if (v.GetOperandType() == IL_TYPE_NONE || SornVarIndexIsIndirectReference(index)) return 0;
+  if (SornVarIndexIsModifier(index)) return DT_BIT;
+  WORD first = 0, second = 0;
+  if (!v.GetArrayIndex() && v.GetArrayDimensions(first, second) > 0) return 0;
+  const int own = static_cast<int>(v.GetExpectedType());
+  return ILSlotOfDataType(own) >= 0 ? own : 0;
+}
 
 }  // namespace
 
@@ -178,6 +195,41 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
 
 // ---- inputs and outputs ------------------------------------------------------------
 
+int EVesk_Compiler::calledBlockParameterType(bool input, int n) {
+  if (CalledBlockIndex() < 0) return DT_UNRESOLVED;
+  // The called block's header, read as a ladder call's pins read it.
+  tagProxyFillPtrs fill{};
+  fill.pVarDecDoc = coordinator() ? coordinator()->pVarDecDoc : nullptr;
+  fill.pInstructionSet = SornGetInstructionSet();
+  fill.pBlockIndexer = coordinator() ? coordinator()->pBlockIndexer : nullptr;
+  fill.pControlTextIndexer = coordinator() ? coordinator()->pControlTextIndexer : nullptr;
+  fill.pFolderDoc = coordinator() ? coordinator()->pFolderDoc : nullptr;
+  fill.pBlockDoc = coordinator() ? coordinator()->pBlockDoc : nullptr;
+  EBin_CompileMatrixWalker walker(&fill);
+  const std::string name = (input ? "X" : "Y") + std::to_string(n + 1);
+  return walker.ResolveSubrParamDataType(CalledBlockIndex(), name.c_str());
+}
+
+bool EVesk_Compiler::checkILBlockArgument(ELogic* argument, int type, bool input, int n) {
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+  if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return true;
+  WORD first = 0, second = 0;
+  if (!variable->GetArrayIndex() && variable->GetArrayDimensions(first, second) > 0 &&
+      !SornVarIndexIsIndirectReference(variable->GetVarIndex()) && ILSlotOfDataType(type) >= 0)
+    return reportILOperandError(variable, TOLV_INVALID_REFERENCE);  // an array named whole
+  const int own = ILArgumentOwnType(*variable);
+  if (!SlotTypesDiffer(own, type)) return true;
+  const std::string where = std::string(input ? "input X" : "output Y") + std::to_string(n + 1) +
+                            " of the called block";
+  const CString text = variable->GetText();
+  const std::string insert = SlotTypeMismatchText(text.GetString(), own, where, type);
+  CString message;
+  SornFormatError(TOLV_FORMAL_PARM_TYPE_MISMATCH, 0, message, "s", insert.c_str());
+  const int at = variable->GetSourcePosition();
+  ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, at, -1, at, BlockType(), &text);
+  return false;
+}
+
 bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   const MoxInstrId id = call->GetInstructionIndex();
   const HInstructionDefinition* definition = SornGetInstructionDef(id);
@@ -195,6 +247,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
     auto* instance = DYNAMIC_DOWNCAST(EILOperand, input(0));
     if (definition && definition->NeedsInstanceStructure() && instance &&
         instance->GetClassType() == IL_CLASS_OPERAND &&
+        instance->GetOperandType() != IL_TYPE_NONE &&
         static_cast<int>(instance->GetExpectedType()) != kDeferredType) {
       const HVARINDEX v = instance->GetVarIndex();
       bool isInstance = false;
@@ -212,6 +265,27 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       if (isInstance) {
         ok = processILFunctionParameter(instance, nullptr, nullptr);
         if (ok) start = 1;
+      }
+    }
+    // The instance goes first: anything else there (a constant, a
+    // variable of another type, no argument) would be written as an input
+    // and the call would run without its instance.
+    const HOperandDetails* first = definition ? definition->GetInputOperandDetails(0) : nullptr;
+    if (ok && start == 0 && definition && definition->NeedsInstanceStructure() && first &&
+        static_cast<int>(first->GetDataType()) == DT_FB_INSTANCE) {
+      auto* named = DYNAMIC_DOWNCAST(EILOperand, input(0));
+      const bool deferred =
+          named && static_cast<int>(named->GetExpectedType()) == kDeferredType;
+      if (!deferred) {
+        if (named && named->GetClassType() == IL_CLASS_OPERAND &&
+            named->GetOperandType() != IL_TYPE_NONE)
+          return reportILOperandError(named, TOLV_FORMAL_PARM_TYPE_MISMATCH);
+        const bool none = named != nullptr || !input(0);
+        const long code = none ? TOLV_MISSING_ADDR_OPERAND : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+        CString text;
+        SornFormatError(code, 0, text, "s", first->GetIdentifier());
+        ProcessError(true, text, code, -1, -1, -1, BlockType(), nullptr);
+        return false;
       }
     }
   }
@@ -234,6 +308,20 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
         variable && static_cast<int>(variable->GetExpectedType()) == kDeferredType) {
       deferred.push_back(i);
       continue;
+    }
+    if (first == 1) {
+      // An argument of a block call is a value of the called block's
+      // parameter: a constant of its type, a variable of it.
+      const int type = calledBlockParameterType(true, i);
+      const int slot = type == DT_UNRESOLVED ? -1 : ILSlotOfDataType(type);
+      if (slot >= 0) {
+        if (!checkILBlockArgument(argument, type, true, i)) return false;
+        if (argument->GetClassType() == IL_CLASS_CONSTANT) {
+          auto* constant = DYNAMIC_DOWNCAST(EConstant, argument);
+          ok = constant ? processILSlotConstant(constant, slot) : reportILFailure();
+          continue;
+        }
+      }
     }
     DetailsCopy details(definition ? definition->GetInputOperandDetails(i) : nullptr);
     if (details.has && details.copy.IsVarInOut()) {
@@ -266,7 +354,11 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
              variable)
       ok = processILArraySizeOperand(id, variable);
     else
-      ok = processILFunctionParameter(argument, details.Get(), call);
+      ok = processILFunctionParameter(
+          argument, details.Get(), call,
+          first == 1 ? calledBlockParameterType(true, i)
+          : details.has && !details.copy.m_sizeReference ? static_cast<int>(details.copy.GetDataType())
+                                                          : -1);
   }
   for (int i : deferred) {
     if (!ok) break;
@@ -289,7 +381,17 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
           (static_cast<int>(details->GetDataType()) == DT_NO_FLOW || details->IsVarInOut()))
         continue;
     }
-    ok = processILFunctionParameter(output, nullptr, nullptr);
+    int pinType = -1;
+    if (isILBlockCall(call)) {
+      pinType = calledBlockParameterType(false, i);
+      if (pinType != DT_UNRESOLVED && !checkILBlockArgument(output, pinType, false, i))
+        return false;
+    } else if (const HInstructionDefinition* d = leading ? nullptr : SornGetInstructionDef(id)) {
+      // A function's outputs in the order of its definition's.
+      const HOperandDetails* out = d->GetOutputOperandDetails(i);
+      if (out && !out->m_sizeReference) pinType = static_cast<int>(out->GetDataType());
+    }
+    ok = processILFunctionParameter(output, nullptr, nullptr, pinType);
   }
   return ok;
 }
@@ -297,7 +399,7 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
 // ---- one argument --------------------------------------------------------------------
 
 bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetails* details,
-                                                EInstruction* instruction) {
+                                                EInstruction* instruction, int pinType) {
   if (!argument) return reportILFailure();
   if (argument->GetClassType() == IL_CLASS_CONSTANT) {
     auto* constant = DYNAMIC_DOWNCAST(EConstant, argument);
@@ -344,8 +446,15 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   if (count == 0) size = 1;
   const HVARINDEX v = variable->GetVarIndex();
   // An indirect reference counts the bytes it reaches, as an operator's
-  // operand does (an INT 2), not its element count.
+  // operand does (an INT 2), not its element count; at a pin of an
+  // elementary type the bytes of that type, not of its pointer's
+  // declaration. It has no bit form.
   if (SornVarIndexIsIndirectReference(v) && count > 1) size *= count;
+  if (SornVarIndexIsIndirectReference(v) && ILSlotOfDataType(pinType) >= 0) {
+    if (pinType == DT_BOOL || pinType == DT_BIT)
+      return reportILOperandError(variable, TOLV_INDIRECT_NOT_ALLOWED);
+    size = static_cast<std::uint32_t>(logic_compiler::datatypes::ElementBytes(pinType, 2));
+  }
   const auto size16 = static_cast<std::uint16_t>(size);
   if (SornVarIndexIsPSBRef(v)) {
     const bool isBool = expected == 1 || expected == 2;

@@ -200,6 +200,16 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
     const HVARINDEX v = target ? target->GetVarIndex() : 0;
     if (!target) {
       // Nothing to take a size from.
+    } else if (!SornVarIndexIsPSBRef(v) &&
+               (target->GetStructureMember() || (target->GetArrayBase() && target->GetArrayIndex()))) {
+      // An element or member is the size of its own type, not of the
+      // variable it lies in (a BOOL one has no size in bytes).
+      const int own = static_cast<int>(target->GetExpectedType());
+      if (own == DT_BOOL || own == DT_BIT)
+        bits = 1;
+      else
+        bytes = static_cast<unsigned long>(std::max(target->GetElementSize(), 0));
+      size = 2;
     } else if (!SornVarIndexIsPSBRef(v)) {
       if (const HVariableEntry* entry = VariableEntryOf(v)) {
         if (entry->m_dataTypeCode == HDT_ENUMERATION ||
@@ -594,6 +604,16 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   if (bitArea && isBool && proxy.bitIndex > 0 && !(proxy.area & kSymbolicAreas) &&
       !BitBaseStartsByte(proxy.value))
     return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
+  // A value of a byte or more in bit memory is read from the byte that
+  // holds its first bit: one that starts inside a byte is refused, as a
+  // ladder cell's is, not moved to the byte below.
+  if (bitArea && !isBool && !proxy.indirect && !(proxy.area & kSymbolicAreas) &&
+      !BitBaseStartsByte(proxy.value))
+    return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
+  // An indirect operand has no bit form: under a BOOL operator it would
+  // be read as the byte it points to.
+  if (proxy.indirect && (isBool || operand->GetOperandType() == IL_TYPE_BOOL))
+    return reportILOperandError(operand, TOLV_INDIRECT_NOT_ALLOWED);
 
   OperandBytes bytes(*this);
   if (general) {
@@ -660,7 +680,21 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     compiler->CompileParameterInstanceData(visitor);
   }
 
-  // The highest reference used.
+  // The highest reference used: the base of an element covers the whole
+  // array, whichever element the index picks.
   recordILHighestReference(proxy, seg, isBool, bitArea, size, instance, instanceProxy.Get());
+  if (WORD first = 0, second = 0; operand->IsArrayBase() && !proxy.indirect && helper() &&
+                                  !(proxy.area & kSymbolicAreas) &&
+                                  operand->GetArrayDimensions(first, second) > 0) {
+    const std::uint64_t count = second ? std::uint64_t{first} * second : first;
+    const std::uint64_t unit =
+        isBool ? 1
+               : 8 * static_cast<std::uint64_t>(
+                         std::max(ApplyByteSizeHack(operand->GetBaseElementSize(), operand), 1));
+    const std::int64_t last = ArrayReachLast(bitArea, proxy.value, count * unit);
+    if (last >= 1 && last <= 0xFFFFFFFFll &&
+        EBin_Compile_Helper::HighestReferenceSlot(proxy.area) >= 0)
+      helper()->SetHighestReferenceUsed(proxy.area, static_cast<DWORD>(last));
+  }
   return true;
 }

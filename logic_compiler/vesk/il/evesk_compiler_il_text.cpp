@@ -299,7 +299,12 @@ class ILTextReader {
   bool ReadExpression(std::string_view word, Typed& out,
                       std::map<const EILOperand*, std::pair<std::string, std::string>>& members) {
     members_ = &members;
-    return Expression(word, out);
+    // A ladder cell may name an array member whole: SIZEOF and the array
+    // sizes measure it, every other place refuses it (checkOperandType).
+    wholeArrayMember_ = true;
+    const bool read = Expression(word, out);
+    wholeArrayMember_ = false;
+    return read;
   }
   // Why the reading stopped: the number, line, column and text of the
   // mistake (read when a reading has failed).
@@ -839,12 +844,15 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
   if (at_ < word_.size() && word_[at_] == '.') {
     long long bit = 0;
     const ILTextType* t = out.elementary;
-    const int width = t ? (t->bytes ? 8 * t->bytes : 1) : 0;
-    if (!Number(word_.substr(at_ + 1), 0, 31, bit) || out.dimensions > 0 || width < 2) {
+    const long refusal =
+        !Number(word_.substr(at_ + 1), 0, 31, bit)
+            ? TOLV_INVALID_REFERENCE
+            : BitOfOperandRefusal(t ? t->dataType : -1, out.dimensions > 0, bit);
+    if (refusal == TOLV_INVALID_REFERENCE) {
       out.op.reset();
       return FailAt(TOLV_INVALID_REFERENCE, "bad bit reference in '" + std::string(word) + "'");
     }
-    if (bit >= width) {
+    if (refusal != 0) {
       out.op.reset();
       return FailAt(TOLV_BIT_REFERENCE_OUT_OF_RANGE,
                     "bit " + std::to_string(bit) + " lies outside '" +
@@ -865,6 +873,13 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
                                               "' in '" + std::string(word) + "'");
   }
   return true;
+}
+
+// Whether op names an array whole (no element of it).
+bool WholeArray(const EILOperand* op) {
+  WORD first = 0, second = 0;
+  return op && !op->GetArrayIndex() && op->GetArrayDimensions(first, second) > 0 &&
+         !SornVarIndexIsIndirectReference(op->GetVarIndex());
 }
 
 // The constant of a literal of the elementary type t read as value.
@@ -1160,9 +1175,14 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
   }
   Typed typed;
   if (!Expression(kind, typed)) return false;
+  column_ = columns_[at];
+  // An array named whole is no value of an elementary operator (its first
+  // element would be taken).
+  if (WholeArray(typed.op.get()) && DataTypeOfILTypeCode(type) >= 0)
+    return FailAt(TOLV_INVALID_REFERENCE,
+                  "'" + std::string(kind) + "' is an array: name one of its elements");
   // A variable of another elementary type than the operator's would be
   // read or written in the operator's width and meaning.
-  column_ = columns_[at];
   if (typed.dimensions == 0 && kind[0] != '@' &&
       !TypeFits(typed.elementary, DataTypeOfILTypeCode(type), kind,
                 [&] { return OperatorPlace(type); }))
@@ -1281,13 +1301,28 @@ bool ILTextReader::Call(const Words& w) {
     const bool read = Argument(w[i], argument, TypeCodeOfSlot(slot), &own);
     wholeArrayMember_ = false;
     if (!read) return false;
+    // An array named whole is no value of an elementary pin.
+    {
+      const HOperandDetails* at =
+          !definition ? nullptr
+          : output    ? definition->GetOutputOperandDetails(outputs)
+                      : details;
+      if (at && !at->m_sizeReference && !at->ArrayLengthCheckBasedOnLen() &&
+          !at->ArrayLengthCheckBasedOnBitLen() && !at->ArrayLengthCheckBasedOnParam() &&
+          at->IsLengthMultiplerRequired() == 0 &&
+          ILSlotOfDataType(static_cast<int>(at->GetDataType())) >= 0 &&
+          WholeArray(DYNAMIC_DOWNCAST(EILOperand, argument.get())))
+        return FailAt(TOLV_INVALID_REFERENCE,
+                      "'" + std::string(w[i]) + "' is an array: name one of its elements");
+    }
     // A variable at a pin of another elementary type than its own.
     const HOperandDetails* pin =
         !definition                 ? nullptr
         : output                    ? definition->GetOutputOperandDetails(outputs)
         : details && !details->m_sizeReference ? details
                                     : nullptr;
-    if (pin && !pin->IsVarInOut() &&
+    // An in/out pin is read and written in its type: held to it as well.
+    if (pin &&
         !TypeFits(own, static_cast<int>(pin->GetDataType()), w[i], [&] {
           return std::string(output ? "output " : "input ") + pin->GetIdentifier() + " (" +
                  SlotTypeName(ILSlotOfDataType(static_cast<int>(pin->GetDataType())) ) + ") of " +
@@ -1590,6 +1625,9 @@ std::unique_ptr<HParamStructRef> ParameterMemberChain(const ILTextDeclarations& 
                                      ? static_cast<int>(structure->second.bytes)
                                      : 0;
   reference->m_elementSizeInBits = t && t->bytes == 0;
+  // The value of an elementary last link is of its type, as a member of a
+  // variable is: the pins hold it to that type on both roads.
+  reference->m_elementaryType = t && count <= 1 ? t->dataType : 0;
   if (count > 1) {
     reference->m_dimensionCount = 1;
     reference->m_dimension1 = static_cast<WORD>(count);

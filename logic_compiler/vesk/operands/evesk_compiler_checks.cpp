@@ -24,6 +24,9 @@
 
 using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsDataKind;
+using logic_compiler::ebin_ids::kIdArraySize;
+using logic_compiler::ebin_ids::kIdArraySizeFirst;
+using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdDataInitZeros;
@@ -32,6 +35,7 @@ using logic_compiler::ebin_ids::kIdFaultContact;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 using logic_compiler::ebin_ids::kIdNoFaultContact;
+using logic_compiler::ebin_ids::kIdSizeOf;
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
 
@@ -62,6 +66,14 @@ bool DiagnosticBitOfWord(int kind, const _OperandProxy* proxy) {
     return false;
   const auto area = static_cast<std::uint32_t>(proxy->area);
   return area == MOX_AI || area == MOX_AQ || area == MOX_SYM_8192;
+}
+
+// Whether a pin's operand is measured by a length (the box's, a bit
+// length, a parameter's, a multiplier): it takes an array whole.
+bool LengthPin(const HOperandDetails& d) {
+  return d.ArrayLengthCheckBasedOnLen() || d.ArrayLengthCheckBasedOnBitLen() ||
+         d.ArrayLengthCheckBasedOnParam() || d.IsLengthMultiplerRequired() != 0 ||
+         d.m_sizeReference;
 }
 
 }  // namespace
@@ -670,9 +682,9 @@ int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) const
   if (SornVarIndexIsModifier(index)) return DT_BIT;
   if (SornVarIndexIsExtended(index)) {
     const HVariable* extended = element->GetExEntry();
-    return extended && !dynamic_cast<const HParamStructRef*>(extended)
-               ? extended->m_elementaryType
-               : 0;
+    // A member chain of a parameter is of its last link's type (0 when
+    // the host names none).
+    return extended ? extended->m_elementaryType : 0;
   }
   // A parameter of the block is held to its pin by its size and type name
   // (checkParamSize).
@@ -683,7 +695,51 @@ int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) const
 
 bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, int column) {
   const int own = operandElementaryType(element);
-  if (own == 0) return true;
+  // An array named whole, which an elementary place would take as its
+  // first element.
+  bool whole = false;
+  if (const HVARINDEX index = element->GetDeclIndex();
+      own == 0 && index != kVarIndexNone && !SornVarIndexIsModifier(index) &&
+      !SornVarIndexIsPSBRef(index) && !SornVarIndexIsExtended(index) &&
+      !SornVarIndexIsIndirectReference(index)) {
+    auto* data = DYNAMIC_DOWNCAST(ELadderData, element);
+    const HVariableEntry* entry = data && data->IsConstant() ? nullptr : VariableEntryOf(index);
+    int dimensions = 0;
+    WORD first = 0, second = 0;
+    if (entry) entry->GetArrayDimensions(dimensions, first, second);
+    whole = dimensions > 0;
+  }
+  // An array member named whole: only a size query measures it.
+  bool wholeMember = false;
+  if (const HVARINDEX index = element->GetDeclIndex();
+      own == 0 && index != kVarIndexNone && SornVarIndexIsExtended(index) &&
+      !SornVarIndexIsModifier(index)) {
+    // A member of a variable, or of a structured parameter (Cfg.ar).
+    const HVariable* member = element->GetExEntry();
+    wholeMember = member &&
+                  (dynamic_cast<const HStructRef*>(member) ||
+                   dynamic_cast<const HParamStructRef*>(member)) &&
+                  member->m_dimensionCount > 0;
+  }
+  if (wholeMember) {
+    const int kind = element->GetKind();
+    auto* pin = kind == LADDER_DATA_INPUT
+                    ? DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, column + 1))
+                    : nullptr;
+    const ELadderFunctionHead* head = pin ? pin->GetParent() : nullptr;
+    const HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
+    const MoxInstrId id = def ? def->GetInstID() : -1;
+    if (id == kIdSizeOf || id == kIdArraySize || id == kIdArraySizeFirst ||
+        id == kIdArraySizeSecond)
+      return true;
+    CString message;
+    SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s",
+                    element->GetExEntry()->m_name.GetString());
+    ProcessError(true, message, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
+  if (own == 0 && !whole) return true;
   const int kind = element->GetKind();
   int place = 0;
   std::string where;
@@ -694,6 +750,10 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     const HOperandDetails* details =
         !pin ? nullptr : output ? pin->GetOutputOperandDetails() : pin->GetInputOperandDetails();
     if (!head || !details) return true;
+    // A pin measured by a length takes an array of its type whole.
+    if (whole && (LengthPin(*details) || head->GetLengthConstant() ||
+                  DYNAMIC_DOWNCAST(ELadderDataInitFunctionHead, head)))
+      return true;
     place = details->GetDataType();
     // A call's pin takes the type of the called block's parameter.
     if ((place == DT_FROM_CALLED_BLOCK || DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, pin)) &&
@@ -719,6 +779,16 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
   } else {
     return true;
   }
+  if (whole) {
+    if (ILSlotOfDataType(place) < 0) return true;
+    const HVariableEntry* entry = VariableEntryOf(element->GetDeclIndex());
+    CString message;
+    SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s",
+                    entry ? entry->m_name.GetString() : "");
+    ProcessError(true, message, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
+    return false;
+  }
   if (!SlotTypesDiffer(own, place)) return true;
   const std::string text =
       SlotTypeMismatchText(InsertForCell(VESK_BLOCK_LADDER, row, column), own, where, place);
@@ -726,5 +796,33 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
   SornFormatError(TOLV_FORMAL_PARM_TYPE_MISMATCH, 0, message, "s", text.c_str());
   ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, row, column, -1, VESK_BLOCK_LADDER,
                nullptr);
+  return false;
+}
+
+bool EVesk_Compiler::checkOperandBit(ELadderElementDeclared* element, int row, int column) {
+  const HVARINDEX index = element->GetDeclIndex();
+  if (index == kVarIndexNone || !SornVarIndexIsModifier(index) || SornVarIndexIsPSBRef(index) ||
+      SornVarIndexIsExtended(index) || SornVarIndexIsIndirectReference(index))
+    return true;
+  if (auto* data = DYNAMIC_DOWNCAST(ELadderData, element); data && data->IsConstant()) return true;
+  const HVariableEntry* entry = VariableEntryOf(index);
+  if (!entry) return true;
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  entry->GetArrayDimensions(dimensions, first, second);
+  const bool array = dimensions > 0 || entry->m_dataTypeCode == HDT_ARRAY ||
+                     entry->m_dataTypeCode == HDT_ARRAY_PAIR;
+  const bool structure = entry->m_dataTypeCode == HDT_BY_NAME;
+  // A declaration that tells no type of its own keeps the bit as named.
+  if (!array && !structure && entry->m_elementaryType == 0) return true;
+  const int bit = element->GetModifier().bitNumber;
+  const long refusal =
+      BitOfOperandRefusal(structure ? -1 : entry->m_elementaryType, array, bit);
+  if (refusal == 0) return true;
+  const std::string name = entry->m_name.GetString();
+  const std::string text = name + "." + std::to_string(bit);
+  CString message;
+  SornFormatError(refusal, 0, message, "s", text.c_str());
+  ProcessError(true, message, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return false;
 }

@@ -85,7 +85,9 @@ bool EVesk_Compiler::processOperand(ELadderElementDeclared* element, bool genera
   }
   // The operand of the cell itself (not the base of its element or
   // member) is of the type its place takes.
-  if (m_operands.operandDepth == 0 && !checkOperandType(element, row, column)) return false;
+  if (m_operands.operandDepth == 0 &&
+      (!checkOperandBit(element, row, column) || !checkOperandType(element, row, column)))
+    return false;
   OperandDepth depth(m_operands.operandDepth);
   const HVARINDEX index = element->GetDeclIndex();
   if (!SornVarIndexIsExtended(index))
@@ -480,6 +482,25 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
     simpleOperandWriteWordPlace(s);
   processOperandHighestAddressUsed(&s.proxy, s.details, s.selector, s.refType, s.isBit,
                                    s.instance.Get());
+  // The base of an element (an operand nested in the cell's) covers the
+  // whole array in the highest-used map, whichever element the index picks.
+  if (const HVariableEntry* e = s.declared;
+      e && helper() && m_operands.operandDepth >= 2 && !s.proxy.indirect &&
+      !(static_cast<std::uint32_t>(s.proxy.area) & kSymbolicAreas)) {
+    int dimensions = 0;
+    WORD first = 0, second = 0;
+    e->GetArrayDimensions(dimensions, first, second);
+    const std::uint64_t count =
+        dimensions == 0 ? 0 : dimensions == 1 ? first : std::uint64_t{first} * second;
+    const bool bitArea = isBitMemory(s.proxy.area) != 0;
+    const std::uint64_t bits = e->m_kind == PROXY_OP_BOOL ? count
+                               : e->m_typeCode == 2 && !bitArea ? 16 * count
+                                                                : 8ull * e->m_size;
+    const std::int64_t last = ArrayReachLast(bitArea, s.proxy.value, bits);
+    if (count > 0 && last >= 1 && last <= 0xFFFFFFFFll &&
+        EBin_Compile_Helper::HighestReferenceSlot(s.proxy.area) >= 0)
+      helper()->SetHighestReferenceUsed(s.proxy.area, static_cast<DWORD>(last));
+  }
   s.encoded = true;
   return true;
 }

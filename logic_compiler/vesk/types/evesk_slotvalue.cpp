@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sorn/sorn_ladder.h"
+#include "sorn/tolv_errors.h"
 #include "sorn/sorn_types.h"
 
 namespace logic_compiler::vesk {
@@ -156,6 +157,17 @@ std::string SlotTypeMismatchText(const std::string& operand, int own, const std:
     return (name[0] == 'I' || name[0] == 'U' ? "an " : "a ") + name;
   };
   return "'" + operand + "' is " + named(own) + ", " + where + " takes " + named(place);
+}
+
+long BitOfOperandRefusal(int dataType, bool array, long long bit) {
+  const IntegerSlot* slot = FindIntegerSlot(dataType);
+  const bool bitType = dataType == DT_NONE || dataType == DT_BIT || dataType == DT_BOOL;
+  const int width = dataType == kReal    ? 32
+                    : dataType == kLReal ? 64
+                    : slot && !bitType   ? 8 * slot->width
+                                         : 0;
+  if (array || width < 2 || bit < 0 || bit > 31) return TOLV_INVALID_REFERENCE;
+  return bit >= width ? TOLV_BIT_REFERENCE_OUT_OF_RANGE : 0;
 }
 
 std::string SlotTypeName(int dataType) {

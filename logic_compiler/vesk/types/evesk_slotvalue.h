@@ -111,6 +111,14 @@ EBIN_EXPORT bool SlotTypesDiffer(int operand, int place);
 EBIN_EXPORT std::string SlotTypeMismatchText(const std::string& operand, int own,
                                              const std::string& where, int place);
 
+// Why a bit numbered bit cannot be named of a variable, element or member
+// of data type dataType (array: an array named whole): 0 when the bit lies
+// inside one value of an elementary type of a byte or more (bits 0 to 31
+// at most); the invalid-reference code for a bit of a BOOL, a
+// structure, an array or past bit 31; the bit-out-of-range code for a bit
+// past the type's width. The ladder and the IL ask this one rule.
+EBIN_EXPORT long BitOfOperandRefusal(int dataType, bool array, long long bit);
+
 // The name of an elementary data type for messages ("INT", "REAL");
 // "type N" for any other.
 EBIN_EXPORT std::string SlotTypeName(int dataType);

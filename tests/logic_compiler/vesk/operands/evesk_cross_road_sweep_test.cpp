@@ -1,0 +1,309 @@
+// A sweep of operand forms through both roads of the newer family's
+// command line (`logicc vesk-pdt`): a ladder cell and an IL operand or call
+// argument that name the same thing either both compile to the same place
+// (read back by the model below: selector, byte offset and mask of a bit,
+// the constant's tag and width) or are both refused with the same number.
+// Beside it: the pins of block calls typed by the called block's header on
+// both roads, the instance of a function block, operands in bit memory
+// that start inside a byte, and the highest-used map read back from the
+// block file's header, which covers every unit the code can address.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/evesk_cli_fixture.h"
+
+namespace {
+
+using vesk_cli_test::Bytes;
+
+// The tests' model of a place: %R n is word n (1-based), at byte offset
+// 2(n-1) of its segment (selector 8); %M n is bit n, in byte (n-1)/8
+// (selector 22). A bit of a place: its selector, the byte of the bit and
+// its mask, as a contact and a BOOL load write them.
+constexpr unsigned char kSelectorR = 8, kSelectorM = 22;
+
+Bytes BitPlace(unsigned char selector, std::uint32_t byte, int bit) {
+  return {selector, static_cast<unsigned char>(byte), static_cast<unsigned char>(byte >> 8),
+          static_cast<unsigned char>(byte >> 16), static_cast<unsigned char>(byte >> 24),
+          static_cast<unsigned char>(1u << bit)};
+}
+
+// The highest-used map of the block file B: (selector, last byte offset)
+// pairs, read from the header as its layout gives it (the name at offset
+// 34, the count and 6-byte entries after it).
+std::vector<std::pair<int, std::uint32_t>> HighestUsed(const std::string& pdt) {
+  std::vector<std::pair<int, std::uint32_t>> map;
+  if (pdt.size() < 36) return map;
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(pdt[i]); };
+  const std::size_t name = at(32) | at(33) << 8;
+  std::size_t p = 34 + name;
+  if (p + 2 > pdt.size()) return map;
+  const std::size_t count = at(p) | at(p + 1) << 8;
+  p += 2;
+  for (std::size_t i = 0; i < count && p + 6 <= pdt.size(); ++i, p += 6)
+    map.emplace_back(at(p), at(p + 2) | at(p + 3) << 8 | at(p + 4) << 16 |
+                                static_cast<std::uint32_t>(at(p + 5)) << 24);
+  return map;
+}
+
+class CrossRoadSweep : public vesk_cli_test::VeskCliBlock {
+ protected:
+  // The number of the first error reported; 0 when the block was written.
+  int Outcome(int rc) const {
+    if (rc == 0) return Written() ? 0 : -1;
+    const std::size_t at = err_.find(": error ");
+    return at == std::string::npos ? -2 : std::atoi(err_.c_str() + at + 8);
+  }
+  std::string Pdt() const {
+    std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The last unit recorded for selector (0: none).
+  std::uint32_t Highest(int selector) const {
+    for (const auto& [s, last] : HighestUsed(Pdt()))
+      if (s == selector) return last;
+    return 0;
+  }
+};
+
+// One variable of each elementary type, each at %R6 (a BOOL at %M1), and a
+// word after it that a bit past the first must not reach.
+struct TypeCase {
+  const char* type;
+  int width;  // bits; 1 for a BOOL
+};
+constexpr TypeCase kTypes[] = {{"BOOL", 1},  {"BYTE", 8},  {"WORD", 16}, {"INT", 16},  {"UINT", 16},
+                               {"DINT", 32}, {"DWORD", 32}, {"REAL", 32}, {"LREAL", 64}};
+
+// Each bit of a variable of every type, and the bits past it: a contact on
+// the ladder and a BOOL load in the IL read the same bit of the same byte,
+// or both refuse the bit with the same number (13903 past the width, 13040
+// for a bit of a BOOL or past bit 31).
+TEST_F(CrossRoadSweep, BitsOfEveryTypeAreOneReadingOnBothRoads) {
+  int compiled = 0;
+  for (const TypeCase& t : kTypes) {
+    const bool boolean = t.width == 1;
+    const std::string desc = std::string("var V ") + t.type + (boolean ? " %M1\n" : " %R6\n") +
+                             "var Next INT %R20\n";
+    // The first and last bits of each byte, the first past the width, and
+    // bit 31 (the matrix text's reader refuses a bit above 31 itself).
+    std::vector<int> bits;
+    for (int b = 0; b <= t.width && b <= 31; ++b)
+      if (b % 8 == 0 || b % 8 == 7 || b == t.width) bits.push_back(b);
+    if (t.width < 31) bits.push_back(31);
+    for (const int b : bits) {
+      const std::string word = "V." + std::to_string(b);
+      SCOPED_TRACE(std::string(t.type) + " " + word);
+      const int ladder = Outcome(Ladder(desc, "* C:" + word + " Q:%Q1\n"));
+      const Bytes ladderBody = Body();
+      const int il = Outcome(IL(desc, "op 1 1 " + word + "\n"));
+      const Bytes ilBody = Body();
+      EXPECT_EQ(ladder, il) << err_;
+      const bool inside = !boolean && b < t.width;
+      EXPECT_EQ(ladder == 0, inside);
+      if (boolean) EXPECT_EQ(ladder, 13040);
+      if (!boolean && b >= t.width && b < 32) EXPECT_EQ(ladder, 13903);
+      if (ladder != 0 || il != 0) continue;
+      ++compiled;
+      // The bit lies in the variable: byte 2*(6-1) + b/8 of %R, mask of b%8.
+      const Bytes place = BitPlace(kSelectorR, 10 + b / 8, b % 8);
+      EXPECT_TRUE(Contains(ladderBody, place)) << ::testing::PrintToString(ladderBody);
+      EXPECT_TRUE(Contains(ilBody, place)) << ::testing::PrintToString(ilBody);
+    }
+  }
+  EXPECT_EQ(compiled, 2 + 4 * 3 + 8 * 3 + 8);
+  // A coil on a bit past a word is refused too, and a raw reference keeps
+  // its meaning (%R6.16 is bit 0 of %R7).
+  EXPECT_EQ(Outcome(Ladder("var F WORD %R6\nvar I INT %R7\n", "* C:%I1 Q:F.16\n")), 13903);
+  EXPECT_EQ(Outcome(Ladder("var MW WORD %M9\n", "* C:%I1 Q:MW.16\n")), 13903);
+  ASSERT_EQ(Outcome(Ladder("", "* C:%I1 Q:%R6.16\n")), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), BitPlace(kSelectorR, 12, 0)));
+}
+
+// Declarations of the operand forms of the pin sweep.
+constexpr const char* kForms =
+    "struct All\n"
+    "member All bo BOOL 0 3\n"
+    "member All in INT 2\n"
+    "member All di DINT 4\n"
+    "member All re REAL 8\n"
+    "member All lr LREAL 12\n"
+    "member All ar INT 20 [4]\n"
+    "var VBO BOOL %M1\nvar VBY BYTE %R300\nvar VWO WORD %R301\nvar VIN INT %R302\n"
+    "var VUI UINT %R303\nvar VDI DINT %R304\nvar VDW DWORD %R306\nvar VRE REAL %R308\n"
+    "var VLR LREAL %R310\nvar AIN INT %R320 [4]\nvar ADI DINT %R330 [4]\nvar S All %R400\n"
+    "var Ptr DINT %R500\n"
+    "block Sub 2 1 INT,REAL DINT\n"
+    "subtype 1\ninput Cfg 10 1 0 All\ninput Pw 7 1\n";
+
+// Every operand form at an INT input of a box and an INT argument of an IL
+// call (MAX_INT), at the BOOL of a contact and a BOOL load, and at the
+// INT and REAL inputs of a block call (PCALL2 and the IL's call of the same
+// block, typed by its header): compiled on both roads or refused on both
+// with the same number.
+TEST_F(CrossRoadSweep, EveryFormAtEveryPlaceIsOneAnswerOnBothRoads) {
+  const char* forms[] = {"VBO", "VBY", "VWO", "VIN", "VUI", "VDI", "VDW", "VRE", "VLR",
+                         "VWO.3", "VIN.15", "VIN.16", "VDI.31", "AIN[2]", "ADI[1]", "AIN",
+                         "S.bo", "S.in", "S.di", "S.re", "S.lr", "S.ar[1]", "S.ar", "S.in.4",
+                         "Cfg.in", "Cfg.di", "Cfg.re", "Cfg.lr", "Cfg.bo", "Cfg.ar", "Cfg.ar[1]"};
+  struct PlaceCase {
+    const char* name;
+    std::string (*ladder)(const std::string&);
+    std::string (*il)(const std::string&);
+  };
+  const PlaceCase places[] = {
+      {"INT input",
+       [](const std::string& w) { return "* C:%I1 B:MAX_INT Q:%Q1\n| I:" + w + " S/R O:%R5\n| I:%R1 S\n"; },
+       [](const std::string& w) { return "call 750 " + w + " VIN => VIN\n"; }},
+      {"BOOL",
+       [](const std::string& w) { return "* C:" + w + " Q:%Q1\n"; },
+       [](const std::string& w) { return "op 1 1 " + w + "\n"; }},
+      {"block call INT",
+       [](const std::string& w) { return "* C:%I1 BP:PCALL2:Sub Q:%Q1\n| I:" + w + " S/R O:VDI\n| I:VRE S\n"; },
+       [](const std::string& w) { return "call Sub " + w + " VRE => VDI\n"; }},
+      {"block call REAL",
+       [](const std::string& w) { return "* C:%I1 BP:PCALL2:Sub Q:%Q1\n| I:VIN S/R O:VDI\n| I:" + w + " S\n"; },
+       [](const std::string& w) { return "call Sub VIN " + w + " => VDI\n"; }},
+  };
+  int agreed = 0, written = 0;
+  for (const PlaceCase& place : places) {
+    for (const char* form : forms) {
+      SCOPED_TRACE(std::string(place.name) + " " + form);
+      const int ladder = Outcome(Ladder(kForms, place.ladder(form)));
+      const std::string ladderErr = err_;
+      const int il = Outcome(IL(kForms, place.il(form)));
+      EXPECT_GT(ladder, -1) << ladderErr;  // written, or a numbered refusal
+      EXPECT_GT(il, -1) << err_;
+      // The ladder names its own memory for the reach of a pin; the type
+      // rules are one.
+      EXPECT_EQ(ladder == 0, il == 0) << ladderErr << "\n" << err_;
+      if ((ladder == 0) == (il == 0)) ++agreed;
+      if (ladder == 0 && il == 0) ++written;
+    }
+  }
+  EXPECT_EQ(agreed, 4 * static_cast<int>(std::size(forms)));
+  EXPECT_GT(written, 20);
+}
+
+// Constants at the typed inputs of a block call: a value of the header's
+// type, written at its width, or refused with 13014 on both roads.
+TEST_F(CrossRoadSweep, BlockCallConstantsTakeTheHeadersTypes) {
+  const std::string desc =
+      "block Sub 2 1 REAL,INT DINT\nblock Sd 1 1 DINT REAL\nblock Sl 1 1 LREAL REAL\n"
+      "block Sb 2 1 BOOL,BYTE INT\nvar R REAL %R10\nvar X INT %R20\nvar D DINT %R30\n";
+  const struct {
+    const char* il;
+    int outcome;
+    Bytes constant;  // the argument's tag and value as written
+  } cases[] = {
+      {"call Sub R 70000 => D", 13014, {}},
+      {"call Sub R 1.5 => D", 13014, {}},
+      {"call Sub R 5 => D", 0, {0x04, 0x05, 0x00}},
+      {"call Sub 1.5 X => D", 0, {0x05, 0x00, 0x00, 0xC0, 0x3F}},
+      {"call Sd 70000 => R", 0, {0x05, 0x70, 0x11, 0x01, 0x00}},
+      {"call Sd DINT#-7 => R", 0, {0x05, 0xF9, 0xFF, 0xFF, 0xFF}},
+      {"call Sl LREAL#0.5 => R", 0, {0x10, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
+      {"call Sb 5 BYTE#3 => X", 13014, {}},
+      {"call Sb BOOL#1 300 => X", 13014, {}},
+      {"call Sb BOOL#1 BYTE#200 => X", 0, {0x03, 0xC8}},
+      {"call Sub X X => D", 13032, {}},
+      {"call Sub R D => D", 13032, {}},
+      {"call Sub R X => X", 13032, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.il);
+    EXPECT_EQ(Outcome(IL(desc, std::string(c.il) + "\n")), c.outcome) << err_;
+    if (c.outcome == 0) EXPECT_TRUE(Contains(Body(), c.constant)) << ::testing::PrintToString(Body());
+  }
+}
+
+// The instance of a function block called from the IL is an instance:
+// anything else there is refused, never written as its first input.
+TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstance) {
+  const std::string desc =
+      "fbtype P\nvar Inst P %R100\nvar Speed INT %R10\nvar Start BOOL %M1\nvar Done BOOL %M2\n"
+      "var Elapsed INT %R11\n";
+  EXPECT_EQ(Outcome(IL(desc, "call 638 Inst Start INT#5 => Done Elapsed\n")), 0) << err_;
+  for (const char* instance : {"Speed", "Start", "INT#3", "_"}) {
+    SCOPED_TRACE(instance);
+    const int outcome =
+        Outcome(IL(desc, std::string("call 638 ") + instance + " Start INT#5 => Done Elapsed\n"));
+    EXPECT_TRUE(outcome == 13032 || outcome == 13049) << err_;
+  }
+}
+
+// IL operands the compile used to change: a value in bit memory starting
+// inside a byte, an indirect BOOL, an operand given to an operator that
+// takes none, an array named whole, the length of an indirect argument and
+// COPY_MEM's size of an element.
+TEST_F(CrossRoadSweep, OperandsThatDoNotFitTheirPlaceAreRefused) {
+  const std::string desc =
+      "var M97 INT %M97\nvar M100 INT %M100\nvar PL LREAL %R50\nvar Ptr DINT %R60\n"
+      "var X INT %R70\nvar AIN INT %R300 [4]\nvar BO BOOL %M1\nstruct A\nmember A a INT 0\n"
+      "member A ar INT 2 [4]\nmember A z BYTE 10\nvar St A %R200\n";
+  const struct {
+    const char* il;
+    int outcome;
+  } cases[] = {
+      {"op 1 16 M97", 0},          {"op 1 16 M100", 13057},     {"op 1 1 @Ptr", 13034},
+      {"op 1 2 @Ptr", 0},          {"op 12 16 const 1 2", 13052}, {"op 12 16", 0},
+      {"op 1 16 AIN", 13040},      {"call 750 AIN X => X", 13040},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.il);
+    EXPECT_EQ(Outcome(IL(desc, std::string(c.il) + "\n")), c.outcome) << err_;
+  }
+  // The ladder refuses the same forms.
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:M100 S/R O:%R5\n| I:%R1 S\n")), 13057);
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:AIN S/R O:%R5\n| I:%R1 S\n")), 13040);
+  // An indirect argument reaches its pin's bytes (an INT: 2), not its
+  // pointer's declaration's (an LREAL's 8).
+  ASSERT_EQ(Outcome(IL(desc, "call 750 @PL INT#1 => X\n")), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x0B, 0x08, 0x62, 0, 0, 0, 0x02, 0, 0, 0}));
+  // COPY_MEM's constant IN is sized by the element it goes to (2 bytes),
+  // not by the structure it lies in (11).
+  ASSERT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x12, 0x02, 0, 0, 0, 0x04, 0x05, 0x00}));
+  ASSERT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St\n")), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x12, 0x0B, 0, 0, 0, 0x04, 0x05, 0x00}));
+}
+
+// The highest-used map covers every unit an element or indexed operand
+// can address, on both roads: the last word (or bit) of the array.
+TEST_F(CrossRoadSweep, TheHighestUsedMapCoversWholeArrays) {
+  const std::string desc =
+      "var T INT %R40 [10]\nvar I INT %R7\nvar MB BOOL %M1 [20]\nvar BY BYTE %R60 [4]\n"
+      "var G DINT %R100 [3,4]\n";
+  // %R n's last byte is 2(n-1)+1; %M n's byte (n-1)/8.
+  auto word = [](std::uint32_t n) { return 2 * (n - 1) + 1; };
+  const struct {
+    bool ladder;
+    const char* text;
+    int selector;
+    std::uint32_t last;
+  } cases[] = {
+      {false, "op 3 16 T[9]", kSelectorR, word(49)},
+      {false, "op 1 16 T[I]", kSelectorR, word(49)},
+      {false, "op 1 16 T[0]", kSelectorR, word(49)},
+      {true, "* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R O:T[9]\n| I:%R1 S\n", kSelectorR, word(49)},
+      {true, "* C:%I1 B:ADD Q:%Q1\n| I:T[I] S/R O:%R5\n| I:%R1 S\n", kSelectorR, word(49)},
+      {false, "op 1 1 MB[I]", kSelectorM, (20 - 1) / 8},
+      {true, "* C:MB[I] Q:%Q1", kSelectorM, (20 - 1) / 8},
+      {false, "op 1 2 BY[I]", kSelectorR, word(63)},
+      {false, "op 1 64 G[I,1]", kSelectorR, word(123)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int rc = c.ladder ? Ladder(desc, std::string(c.text) + "\n")
+                            : IL(desc, std::string(c.text) + "\n");
+    ASSERT_EQ(rc, 0) << err_;
+    EXPECT_EQ(Highest(c.selector), c.last);
+  }
+}
+
+}  // namespace
