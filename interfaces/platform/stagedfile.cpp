@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -80,8 +82,9 @@ thread_local Fault fault;
 thread_local StagedBatch* openBatch = nullptr;
 thread_local FolderRecord* openRecord = nullptr;
 
-// The test seam of a stop (below): a step of a staged file has happened.
+// The test seams of a stop and of a failing rename (below).
 void SeamStep(int step);
+bool SeamRenameFails();
 
 // Flushes the file at path (a temporary of ours) to disk.
 bool FlushFile(const std::string& path, int& error) {
@@ -109,11 +112,39 @@ void FlushFolder(const std::string& folder) {
 // folder's flush after it.
 bool RenameIntoPlace(const std::string& temporary, const std::string& target, int& error,
                      bool flush = true) {
+  if (SeamRenameFails()) {
+    error = EIO;
+    return false;
+  }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     error = errno;
     return false;
   }
   if (flush) FlushFolder(FolderOf(target));
+  SeamStep(1);
+  return true;
+}
+
+// The rename of a finished temporary of a batch over its target: an
+// existing file is swapped with it where the system can swap two names (the
+// temporary's name then holds the earlier file, so that the rename can be
+// undone), else it is replaced. *swapped says which; *existed whether a
+// file stood there.
+bool PlaceOfBatch(const std::string& temporary, const std::string& target, bool& swapped,
+                  bool& existed, int& error) {
+  struct stat st;
+  existed = ::lstat(target.c_str(), &st) == 0;
+  if (SeamRenameFails()) {
+    error = EIO;
+    return false;
+  }
+  swapped = existed && S_ISREG(st.st_mode) &&
+            ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) ==
+                0;
+  if (!swapped && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
   SeamStep(1);
   return true;
 }
@@ -309,6 +340,19 @@ SignalSeam& Seam() {
   (void)read;
   return seam;
 }
+// Test seam of a failing rename: PLC_TEST_FAIL_AT=rename:N makes the N-th
+// rename of a file into place in this process fail with EIO, so that tests
+// reach a run's failure after some of its files were renamed.
+bool SeamRenameFails() {
+  static const long at = [] {
+    const char* text = std::getenv("PLC_TEST_FAIL_AT");
+    long n = 0;
+    return text && std::sscanf(text, "rename:%ld", &n) == 1 && n > 0 ? n : 0L;
+  }();
+  static std::atomic<long> count{0};
+  return at > 0 && count.fetch_add(1) + 1 == at;
+}
+
 void SeamStep(int step) {
   SignalSeam& seam = Seam();
   if (seam.step != step) return;
@@ -455,6 +499,29 @@ bool StagedBatch::CommitAll() {
       break;
     }
   }
+  // The folders that take a file or lose one, each locked once (in the
+  // order of their identities, so that two batches over the same folders
+  // never wait for each other) while the files are renamed.
+  std::vector<FileIdentity> lockOrder;
+  std::vector<std::string> lockFolders;
+  const auto addFolder = [&](const std::string& folder) {
+    const std::optional<FileIdentity> id = IdentityOf(folder);
+    if (!id || std::find(lockOrder.begin(), lockOrder.end(), *id) != lockOrder.end()) return;
+    lockOrder.push_back(*id);
+    lockFolders.push_back(folder);
+  };
+  if (ok) {
+    for (const Staged& s : staged) addFolder(FolderOf(s.target));
+    for (const std::string& path : removals_) addFolder(FolderOf(path));
+  }
+  std::vector<std::size_t> order(lockFolders.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(lockOrder[a].device, lockOrder[a].inode) <
+           std::pair(lockOrder[b].device, lockOrder[b].inode);
+  });
+  std::vector<std::unique_ptr<FolderLock>> locks;
+  for (std::size_t i : order) locks.push_back(std::make_unique<FolderLock>(lockFolders[i], true));
   // A stop never parts the batch: the stop signals wait while the files are
   // renamed, and one that came meanwhile is dropped, since it found the run
   // over (every file in place, or every earlier file after a failed
@@ -465,6 +532,11 @@ bool StagedBatch::CommitAll() {
   // Each folder that took a file is flushed once, after the renames: a run
   // of many blocks places several files in each folder.
   std::vector<std::string> folders;
+  struct Placed {
+    const Staged* staged;
+    bool swapped, existed;
+  };
+  std::vector<Placed> placed;
   for (const Staged& s : staged) {
     if (!ok) {
       ::unlink(s.temporary.c_str());
@@ -472,17 +544,40 @@ bool StagedBatch::CommitAll() {
       continue;
     }
     int error = 0;
+    bool swapped = false, existed = false;
     if (Injected(StagedStep::kCommit, error) ||
-        !RenameIntoPlace(s.temporary, s.target, error, false)) {
+        !PlaceOfBatch(s.temporary, s.target, swapped, existed, error)) {
       ::unlink(s.temporary.c_str());
+      Untrack(s.tracked);
       error_ = error;
       failed_ = s.target;
       ok = false;
-    } else if (std::string folder = FolderOf(s.target);
-               std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-      folders.push_back(std::move(folder));
+      // The files renamed before go back: the earlier file where it was
+      // swapped out, none where there was none. (A file replaced where the
+      // system cannot swap names stays new.)
+      for (auto at = placed.rbegin(); at != placed.rend(); ++at) {
+        const Staged& p = *at->staged;
+        if (at->swapped) {
+          if (::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.target.c_str(),
+                          RENAME_EXCHANGE) == 0)
+            ::unlink(p.temporary.c_str());
+        } else if (!at->existed) {
+          ::unlink(p.target.c_str());
+        }
+        Untrack(p.tracked);
+      }
+      placed.clear();
+      continue;
     }
-    Untrack(s.tracked);
+    placed.push_back({&s, swapped, existed});
+    if (std::string folder = FolderOf(s.target);
+        std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  // The earlier files swapped out go.
+  for (const Placed& p : placed) {
+    if (p.swapped) ::unlink(p.staged->temporary.c_str());
+    Untrack(p.staged->tracked);
   }
   std::vector<std::string> removals;
   removals.swap(removals_);
@@ -502,7 +597,73 @@ bool StagedBatch::CommitAll() {
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   for (const std::string& folder : folders) FlushFolder(folder);
+  locks.clear();
   return ok;
+}
+
+// ---- folder locks -------------------------------------------------------------
+
+namespace {
+
+// The folder locks this process holds: one descriptor a folder, with the
+// count of each kind held on it.
+struct HeldFolder {
+  FileIdentity id;
+  int fd = -1;
+  int shared = 0, exclusive = 0;
+};
+std::mutex heldMutex;
+std::vector<HeldFolder>& HeldFolders() {
+  static std::vector<HeldFolder> held;
+  return held;
+}
+
+bool LockDescriptor(int fd, int operation) {
+  while (::flock(fd, operation) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const std::string& folder, bool exclusive) : exclusive_(exclusive) {
+  const std::optional<FileIdentity> id = IdentityOf(folder);
+  if (!id) return;
+  folder_ = *id;
+  std::lock_guard<std::mutex> guard(heldMutex);
+  std::vector<HeldFolder>& held = HeldFolders();
+  auto at = std::find_if(held.begin(), held.end(), [&](const HeldFolder& h) { return h.id == *id; });
+  if (at == held.end()) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (!LockDescriptor(fd, exclusive ? LOCK_EX : LOCK_SH)) {
+      ::close(fd);
+      return;
+    }
+    held.push_back({*id, fd, exclusive ? 0 : 1, exclusive ? 1 : 0});
+    held_ = true;
+    return;
+  }
+  // Held already by this process: a shared lock becomes exclusive when
+  // asked for.
+  if (exclusive && at->exclusive == 0 && !LockDescriptor(at->fd, LOCK_EX)) return;
+  ++(exclusive ? at->exclusive : at->shared);
+  held_ = true;
+}
+
+FolderLock::~FolderLock() {
+  if (!held_) return;
+  std::lock_guard<std::mutex> guard(heldMutex);
+  std::vector<HeldFolder>& held = HeldFolders();
+  auto at = std::find_if(held.begin(), held.end(), [&](const HeldFolder& h) { return h.id == folder_; });
+  if (at == held.end()) return;
+  --(exclusive_ ? at->exclusive : at->shared);
+  if (at->exclusive == 0 && at->shared == 0) {
+    ::close(at->fd);
+    held.erase(at);
+  } else if (exclusive_ && at->exclusive == 0) {
+    LockDescriptor(at->fd, LOCK_SH);
+  }
 }
 
 void RemoveWithBatch(const std::string& path) {

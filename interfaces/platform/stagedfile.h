@@ -128,7 +128,12 @@ class StagedBatch {
   // others are removed (a failed flush: all of them, none renamed). SIGINT, SIGTERM and
   // SIGHUP wait while it renames, and one that came meanwhile is dropped:
   // it found the run over, so the run ends as what it did (never with a
-  // batch renamed in part).
+  // batch renamed in part). The renames hold each target folder's
+  // FolderLock exclusively, so that concurrent batches onto one set of
+  // files never mix them; a rename that fails puts back the files the
+  // earlier renames replaced (where the system can swap two names) and
+  // removes those that did not exist before, so that the targets are the
+  // earlier set again.
   bool CommitAll();
   int Error() const { return error_; }
   const std::string& FailedTarget() const { return failed_; }
@@ -147,6 +152,28 @@ class StagedBatch {
   StagedBatch* outer_ = nullptr;
   int error_ = 0;
   std::string failed_;
+};
+
+// A lock on the files a folder holds, so that the files one run writes
+// there stay one set: a batch holds it exclusively on each folder it puts
+// files in while it renames them (CommitAll), and a run that reads files
+// belonging together (a block file and its rung map) holds it shared while
+// it reads them, or exclusively from its read to its own rename when it
+// rewrites what it read. Locks of one process on one folder nest (the
+// strongest asked for holds). A folder that cannot be opened is not
+// locked (the run goes on as without the lock).
+class FolderLock {
+ public:
+  FolderLock(const std::string& folder, bool exclusive);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  FileIdentity folder_;
+  bool exclusive_ = false;
+  bool held_ = false;
 };
 
 // Removes path (a missing file is no failure): at once, or while a batch is
@@ -199,7 +226,9 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
 // Test seam: with PLC_TEST_SIGNAL_AT=SIGNAL:create:N (or :rename:N) in the
 // environment, a process raises SIGNAL right after its N-th temporary is
 // created (or its N-th file is renamed into place), so that a test stops a
-// host at an exact point.
+// host at an exact point. With PLC_TEST_FAIL_AT=rename:N, the N-th rename
+// of a file into place fails with EIO (a run's failure after some of its
+// files were renamed).
 void RemoveTemporariesOnStop();
 
 // Test seam: makes the (skip + 1)-th coming Create, Write or Commit of any

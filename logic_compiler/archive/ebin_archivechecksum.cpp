@@ -396,9 +396,12 @@ ReadResult StepFailed(std::string text, Fault why, int line) {
 }
 
 // An archive that would not open, in the file layer's words.
+// The system's reason goes with the path (OpenArchive keeps it).
+thread_local int openError = 0;
 ReadResult OpenRefused(const char* path, int line = __builtin_LINE()) {
-  return StepFailed(path ? std::string("Unable to open file ") + path : std::string(),
-                    kArchiveNotOpened, line);
+  std::string text = path ? std::string("Unable to open file ") + path : std::string();
+  if (path && openError != 0) text += ": " + platform::ErrorText(openError);
+  return StepFailed(std::move(text), kArchiveNotOpened, line);
 }
 
 // Writes the archive beside path and renames it into place: a failed write
@@ -452,7 +455,10 @@ using ArchiveFile = std::unique_ptr<CFile, CloseArchive>;
 // Opens path with the class library's flags (the opener hands the file
 // over as a raw pointer).
 ArchiveFile OpenArchive(const char* path, UINT flags, int report) {
-  return ArchiveFile(path ? GFileHandler::OpenExistingFile(path, flags, report) : nullptr);
+  errno = 0;
+  ArchiveFile file(path ? GFileHandler::OpenExistingFile(path, flags, report) : nullptr);
+  openError = file ? 0 : errno;
+  return file;
 }
 
 }  // namespace

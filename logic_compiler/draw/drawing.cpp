@@ -63,11 +63,21 @@ void Operand(std::string& out, const Element& e) {
     Text(out, e.box.x + e.box.w / 2, e.wireY - kOperandRise, e.operand, "middle", "op");
 }
 
+// The bars' distance from a contact's centre: kBarGap, or wider for a mark
+// of several letters ("NF", "TN"), which stands between them clear of both
+// (half a bar's stroke and a point of room on each side).
+double BarGapFor(const std::string& mark) {
+  if (mark.empty() || mark == "/") return kBarGap;
+  constexpr double kSmallCharWidth = kCharWidth * kSmallFont / kFontSize;
+  return std::max(kBarGap, static_cast<double>(mark.size()) * kSmallCharWidth / 2 + 2);
+}
+
 void DrawContact(std::string& out, const Element& e) {
   const double cx = e.box.x + e.box.w / 2, y = e.wireY;
-  Stubs(out, e, kBarGap);
-  LineTo(out, cx - kBarGap, y - kBarHalf, cx - kBarGap, y + kBarHalf, "s");
-  LineTo(out, cx + kBarGap, y - kBarHalf, cx + kBarGap, y + kBarHalf, "s");
+  const double gap = BarGapFor(e.variant);
+  Stubs(out, e, gap);
+  LineTo(out, cx - gap, y - kBarHalf, cx - gap, y + kBarHalf, "s");
+  LineTo(out, cx + gap, y - kBarHalf, cx + gap, y + kBarHalf, "s");
   if (e.variant == "/")
     LineTo(out, cx - kBarGap - 2, y + kBarHalf, cx + kBarGap + 2, y - kBarHalf, "s");
   else if (!e.variant.empty())
@@ -244,6 +254,30 @@ std::string WriteSvg(const Page& page) {
   return out;
 }
 
+namespace {
+
+// A name as a piece of a link: every byte but letters, digits and "-._~"
+// percent-encoded, so that a '?', '#', '%' or blank in a file name (or a
+// byte of a multi-byte character) reaches the file itself.
+std::string LinkPiece(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+        b == '.' || b == '_' || b == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string WriteIndex(const std::string& title, const std::vector<IndexEntry>& entries) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
@@ -252,7 +286,7 @@ std::string WriteIndex(const std::string& title, const std::vector<IndexEntry>& 
       "img{border:1px solid #ccc;max-width:100%}</style>\n</head>\n<body>\n<h1>" +
       Escape(title) + "</h1>\n<ul>\n";
   for (const auto& e : entries)
-    out += "<li><a href=\"#" + Escape(e.name) + "\">" + Escape(e.name) + "</a>" +
+    out += "<li><a href=\"#" + LinkPiece(e.name) + "\">" + Escape(e.name) + "</a>" +
            (e.subtitle.empty() ? "" : " (" + Escape(e.subtitle) + ")") + "</li>\n";
   out += "</ul>\n";
   // The drawings stand in the page itself, so that their elements (and
@@ -262,7 +296,7 @@ std::string WriteIndex(const std::string& title, const std::vector<IndexEntry>& 
     std::string svg = e.svg;
     if (svg.rfind("<?xml", 0) == 0) svg.erase(0, svg.find('\n') + 1);
     out += "<section id=\"" + Escape(e.name) + "\">\n<h2>" + Escape(e.name) + "</h2>\n<p><a href=\"" +
-           Escape(e.file) + "\">" + Escape(e.file) + "</a></p>\n" + svg + "</section>\n";
+           LinkPiece(e.file) + "\">" + Escape(e.file) + "</a></p>\n" + svg + "</section>\n";
   }
   out += "</body>\n</html>\n";
   return out;

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -456,6 +457,19 @@ int BlockCommand(const std::string& command, int argc, char** argv) {
   return Cpus(words);
 }
 
+// A command that writes one file (or a file and its debug companions)
+// through whatever code: its files are renamed into place together when the
+// command has done its job (status 0, or 1 with what it wrote), and a stop
+// that comes while they are renamed finds the run over, which ends with its
+// own status. A run that fails (status 2) leaves every earlier file.
+int InOneSet(const std::function<int()>& command) {
+  platform::StagedBatch batch;
+  const int status = command();
+  if (batch.Count() == 0 || status == kExitUsage) return status;
+  if (!batch.CommitAll()) return FileError(batch.FailedTarget(), platform::ErrorText(batch.Error()));
+  return status;
+}
+
 int Main(int argc, char** argv) {
   // The host's own options stand before the command word.
   int first = 1;
@@ -487,12 +501,13 @@ int Main(int argc, char** argv) {
   // documents, the files being made).
   platform::HeapInLargePages(kLargePageHeapBytes);
   if (IsVeskCommand(argv[0])) return LogiccVeskMain(argc, argv);
-  if (command == "decompile") return Decompile(argc, argv);
+  if (command == "decompile") return InOneSet([&] { return Decompile(argc, argv); });
   if (command == "matrix") return LogiccMatrixCommand(argc, argv);
-  if (command == "walk") return LogiccWalkCommand(argc, argv);
+  if (command == "walk") return InOneSet([&] { return LogiccWalkCommand(argc, argv); });
   if (command == "draw") return LogiccDrawCommand(argc, argv);
-  if (IsExtcCommand(argv[0])) return LogiccExtcCommand(argc, argv);
-  if (command == "compile" || command == "format" || command == "cpus" || command == "mnemonics")
+  if (IsExtcCommand(argv[0])) return InOneSet([&] { return LogiccExtcCommand(argc, argv); });
+  if (command == "format") return InOneSet([&] { return BlockCommand(command, argc, argv); });
+  if (command == "compile" || command == "cpus" || command == "mnemonics")
     return BlockCommand(command, argc, argv);
   return UsageError("", "unknown command '" + command + "'");
 }

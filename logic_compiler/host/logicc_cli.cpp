@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 #include "platform/diagnostics.h"
 #include "platform/options.h"
@@ -51,7 +52,7 @@ int FileError(const std::string& path, const std::string& reason) {
 
 bool IsWriteFailure(long number) {
   return number == logic_compiler::ebin_ids::kErrorWriteFailed ||
-         number == TOLV_OUTPUT_FILE_WRITE_FAILED;
+         number == TOLV_OUTPUT_FILE_WRITE_FAILED || number == TOLV_OUTPUT_PATH_FAILED;
 }
 
 int BlockFileWriteError(const std::string& path, int error) {
@@ -290,14 +291,79 @@ bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std:
       return false;
     }
   }
-  // Two outputs of one run that are one file would replace each other.
+  // Two outputs of one run that are one file would replace each other:
+  // the same existing file, or the same name in the same folder for a file
+  // still to be made ("D.Txt" and "./D.Txt").
+  struct Place {
+    Identity folder;
+    std::string name;
+  };
+  std::vector<Place> places(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (out[i] || outputs[i] == "-") continue;
+    const std::string resolved = platform::ResolveOutputPath(outputs[i]);
+    const std::size_t slash = resolved.rfind('/');
+    places[i].folder = platform::IdentityOf(slash == std::string::npos ? "."
+                                            : slash == 0             ? "/"
+                                                                     : resolved.substr(0, slash));
+    places[i].name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  }
+  const auto samePlace = [&](std::size_t i, std::size_t j) {
+    return places[i].folder && places[j].folder && *places[i].folder == *places[j].folder &&
+           places[i].name == places[j].name;
+  };
   for (std::size_t i = 0; i < outputs.size(); ++i)
     for (std::size_t j = i + 1; j < outputs.size(); ++j)
-      if (outputs[i] != "-" && (outputs[i] == outputs[j] || same(out[i], out[j]))) {
+      if (outputs[i] != "-" &&
+          (outputs[i] == outputs[j] || same(out[i], out[j]) || samePlace(i, j))) {
         Error(outputs[j] + ": written twice by this run; nothing written");
         return false;
       }
   return true;
+}
+
+std::string RungMapMismatch(std::string_view nob, std::string_view pdt) {
+  namespace bf = logic_compiler::blockfile;
+  const auto word = [](std::string_view b, std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(b[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
+  };
+  static constexpr char kLead[] = {0, 0, '\xFF', 1};
+  if (nob.size() < bf::kNobHeaderSize || nob.substr(0, 4) != std::string_view(kLead, 4) ||
+      nob.substr(4, 4) != bf::kMagic)
+    return "it is no rung map";
+  const unsigned count = word(nob, bf::kNobRungCountPositions[0]);
+  for (const std::uint32_t at : bf::kNobRungCountPositions)
+    if (word(nob, at) != count) return "its rung counts differ";
+  if (nob.size() != bf::kNobHeaderSize + std::size_t{bf::kNobRecordSize} * count)
+    return "it holds " + std::to_string((nob.size() - bf::kNobHeaderSize) / bf::kNobRecordSize) +
+           " records for " + std::to_string(count) + " rungs";
+  // The block file's code ends at the total size of its header (the
+  // preamble not counted), which is the file's size less the preamble.
+  if (pdt.size() < bf::kCodeStart || pdt.substr(bf::kPreambleMagicAt, 4) != bf::kMagic)
+    return "the block file is none of the older family";
+  const std::size_t total = word(pdt, bf::kPreambleSize + bf::kHdrTotalSize);
+  if (total + bf::kPreambleSize != pdt.size()) return "the block file's size differs from its header's";
+  std::size_t next = bf::kHeaderSize;
+  for (unsigned r = 0; r < count; ++r) {
+    const std::size_t at = bf::kNobHeaderSize + std::size_t{bf::kNobRecordSize} * r;
+    if (word(nob, at + 6) != bf::kRungRecordTag) return "its record " + std::to_string(r + 1) + " is damaged";
+    if (word(nob, at) != next)
+      return "its rung " + std::to_string(r + 1) + " starts at " + std::to_string(word(nob, at)) +
+             ", not where the rung before ends (" + std::to_string(next) + ")";
+    next += word(nob, at + 2);
+  }
+  // After the last rung: the end instruction and nothing else, three
+  // bytes in generation 2's code (code kind 0), four in generation 3's,
+  // its last byte the id of a main block's end (16) or another's (23).
+  constexpr std::size_t kCodeKindAt = bf::kPreambleSize + 24;
+  constexpr unsigned kEndOfMain = 16, kEndOfOther = 23;
+  const std::size_t endLength = pdt[kCodeKindAt] == 0 ? 3 : 4;
+  const auto last = static_cast<unsigned char>(pdt[pdt.size() - 1]);
+  if (next + endLength != total || (last != kEndOfMain && last != kEndOfOther))
+    return "its rungs end at " + std::to_string(next) + ", and the block file's code at " +
+           std::to_string(total) + " with its end instruction";
+  return "";
 }
 
 bool MakeOutputFolder(const std::string& dir) {

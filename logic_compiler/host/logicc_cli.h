@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,8 @@ int UsageError(const std::string& command, const std::string& text);
 int FileError(const std::string& path, const std::string& reason);
 // Whether a numbered error of the library is a file the system refused to
 // take (a full disk, a file-size limit): 8274 for a block file or rung
-// map, 13900 for any other output. The run cannot do its job: exit 2.
+// map, 13900 for any other output, 13902 for an output folder that cannot
+// be made. The run cannot do its job: exit 2.
 bool IsWriteFailure(long number);
 // Such a failure found by the host itself (the batch that puts the block
 // files in place): "logicc: error 8274: Unable to write the block file
@@ -97,6 +99,16 @@ bool CheckInputSize(const std::string& path, std::size_t limit, std::string& rea
 // output that is one of the inputs (same device and inode), or that exists
 // and is no regular file, is refused with a message; false then.
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+// Why the rung map `nob` (its bytes) does not belong to the block file
+// `pdt` (its bytes), "" when it does: a rung map of the layout the compiler
+// writes (its header's marks, one rung count three times, the records that
+// count gives), whose rungs lie one after the other from the start of the
+// block file's code and end where its code ends but for the end
+// instruction. A rung map of another block file (another compile's,
+// another version's) fails that; a rung recompiled in place keeps the
+// block file's size and every rung's place, and so its rung map.
+std::string RungMapMismatch(std::string_view nob, std::string_view pdt);
 
 // The folder outputs go to: made when missing (with its parents, each
 // recorded in the run's platform::FolderRecord, so that a run that fails

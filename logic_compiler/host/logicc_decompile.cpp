@@ -144,10 +144,13 @@ int Decompile(int argc, char** argv) {
   const std::string name = std::filesystem::path(file).stem().string();
   if (name.empty() || name.size() > blocktext::kMaxNameLength)
     return FileError(file, "the file name is not a block name");
-  // The listing and image copy the decompiler may write beside the block
-  // file (DecompTextFile) are outputs as well.
-  std::vector<std::string> outputs{out.empty() ? "-" : out, dir + "/" + name + ".Txt",
-                                   dir + "/" + name + ".cex"};
+  // The listing and image copy the decompiler writes beside the block file
+  // with DecompTextFile set are outputs as well.
+  std::vector<std::string> outputs{out.empty() ? "-" : out};
+  if (SornRegGetDebugInt("DecompTextFile", 0)) {
+    outputs.push_back(dir + "/" + name + ".Txt");
+    outputs.push_back(dir + "/" + name + ".cex");
+  }
   if (!CheckOutputs({file}, outputs)) return kExitUsage;
 
   data::Project project(dir.c_str());

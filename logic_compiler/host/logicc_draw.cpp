@@ -262,6 +262,14 @@ std::string MarkRungs(const std::string& file, const std::vector<DWORD>& offsets
   constexpr std::size_t kMaxRungMapBytes = 48 + 8 * 65535;
   if (!ReadInput(nob, kMaxRungMapBytes, bytes, reason))
     return "its rung map " + shown + " cannot be read (" + reason + "): drawn as one rung";
+  // A rung map of another block file (another compile's, another
+  // version's) is not used.
+  std::string pdt;
+  if (!ReadInput(file, kMaxDecompiledFileBytes, pdt, reason))
+    return "its rung map " + shown + " is not checked (" + reason + "): drawn as one rung";
+  if (const std::string mismatch = RungMapMismatch(bytes, pdt); !mismatch.empty())
+    return "its rung map " + shown + " belongs to another block file (" + mismatch +
+           "): drawn as one rung";
   const std::vector<DWORD> starts = RungStarts(bytes);
   std::vector<std::size_t> at;  // the item each rung starts with
   for (std::size_t i = 0, r = 0; i < offsets.size() && r < starts.size(); ++i) {
@@ -296,6 +304,9 @@ int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   const std::string name = std::filesystem::path(file).stem().string();
   if (name.empty() || name.size() > blocktext::kMaxNameLength)
     return FileError(file, "the file name is not a block name");
+  // The block file and its rung map are read as one set: a compile that
+  // puts its files in this folder waits until both are read.
+  const platform::FolderLock reading(dir, false);
   data::Project project(dir.c_str());
   EBlockDoc* block = project.AddBlock(name.c_str(), BLOCK_LD, !IsSubroutineFile(file));
   HInstructionSet* set = cpu->GetInstructionSet();

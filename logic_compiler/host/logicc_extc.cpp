@@ -15,6 +15,9 @@
 // Layer: host (logic_compiler/host).
 #include "logicc_extc.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -31,6 +34,7 @@
 #include "archive/ebin_archivechecksum.h"
 #include "base/ebin_checksumcalc.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 #include "blocktext.h"
 #include "data/builder.h"
@@ -77,6 +81,9 @@ constexpr char kInfoUsage[] =
 // Block files of both families hold at most this many bytes (the number of
 // blockfile::kExternalCMaxFileSize, but a cap of this reader's own).
 constexpr std::size_t kMaxBlockFileBytes = 512000;
+// A rung map holds at most 65,535 records after its header.
+constexpr std::size_t kMaxRungMapBytes = logic_compiler::blockfile::kNobHeaderSize +
+                                         logic_compiler::blockfile::kNobRecordSize * 65535;
 
 struct Options : CommonOptions {
   std::string mode;
@@ -210,6 +217,34 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     if (!platform::IdentityOf(needed))
       return FileError(needed, "no such file (compile the whole block first)");
   if (!CheckOutputs({file}, {pdt})) return kExitUsage;
+  // The block file and its rung map are one set from their reading to the
+  // block file's rename: no compile puts another set there meanwhile.
+  const platform::FolderLock rewriting(dir, true);
+  platform::StagedBatch batch;
+  // The block file is opened for reading and writing, the rung map read:
+  // what the system refuses is said with its reason, and a rung map that
+  // belongs to another block file is not used.
+  std::string pdtBytes, nobBytes;
+  if (const int fd = ::open(pdt.c_str(), O_RDWR | O_CLOEXEC); fd < 0)
+    return BlockFileWriteError(pdt, errno);
+  else
+    ::close(fd);
+  const auto rungMapRefused = [&](const std::string& why, int status) {
+    CString said;
+    SornFormatError(logic_compiler::ebin_ids::kErrRungPastRungMap, 0, said, "is",
+                    static_cast<unsigned>(rung), why.c_str());
+    Diagnostic(file + ": error " + std::to_string(logic_compiler::ebin_ids::kErrRungPastRungMap) +
+               ": " + said.GetString());
+    return status;
+  };
+  if (!ReadInput(pdt, kMaxBlockFileBytes, pdtBytes, reason))
+    return rungMapRefused("its block file " + pdt + " cannot be read (" + reason + ")", kExitUsage);
+  if (!ReadInput(nob, kMaxRungMapBytes, nobBytes, reason))
+    return rungMapRefused("its rung map " + nob + " cannot be read (" + reason + ")", kExitUsage);
+  if (const std::string mismatch = RungMapMismatch(nobBytes, pdtBytes); !mismatch.empty())
+    return rungMapRefused("the rung map " + nob + " does not belong to " + pdt + " (" + mismatch +
+                              "; compile the whole block)",
+                          kExitRefused);
   tagProxyFillPtrs fill = project.FillPtrs(cpu->GetInstructionSet(), block);
   int ok = 0;
   BYTE cb = 0;
@@ -231,6 +266,7 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
          walker.GetCheckSums(cb, cw);
     console.SetLocator(nullptr);
   }
+  if (ok && !batch.CommitAll()) return BlockFileWriteError(batch.FailedTarget(), batch.Error());
   if (ok) {
     console.Show(file, false);
     if (g_verbose)

@@ -64,6 +64,10 @@ int LogiccWalkCommand(int argc, char** argv) {
   std::string text, reason;
   if (!ReadInput(words[0], data::kMaxMatrixTextBytes, text, reason)) return FileError(file, reason);
   if (!LoadDatabase()) return kExitUsage;
+  // With the debug integer VornLogFile set, the walker writes its log
+  // LADDER.Txc into the current folder: an output of the run as well.
+  if (SornRegGetDebugInt("VornLogFile", 0) && !CheckOutputs({words[0]}, {"./LADDER.Txc"}))
+    return kExitUsage;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) {
     logicc::Error("the instruction database has no newer-family set");
@@ -75,10 +79,19 @@ int LogiccWalkCommand(int argc, char** argv) {
   block->LadderText()->m_text = CString(text.data(), static_cast<int>(text.size()));
   block->LadderText()->m_pVarDecDoc = &project.VarDec();
   tagProxyFillPtrs fill = project.FillPtrs(set, nullptr);
+  Console console;
   EBin_CompileMatrixWalker walker(&fill);
+  // A log the system refused (VornLogFile) ends the run once, with the
+  // system's reason: the run cannot do its job.
+  const auto logRefused = [&] {
+    if (!walker.LogWriteError()) return false;
+    console.Show(file, true);
+    return true;
+  };
   GMatrix* matrix = nullptr;
   int rungs = 0, rows = 0, columns = 0;
   if (!walker.Initialize(block, matrix) || !walker.GetMatrixSizes(rungs, rows, columns)) {
+    if (logRefused()) return kExitUsage;
     // The walker's read of the text says what is wrong with it.
     if (const logic_compiler::ReadResult& read = walker.MatrixRead(); !read.Ok())
       logicc::Diagnostic(data::MatrixTextDiagnostic(file, read));
@@ -97,6 +110,7 @@ int LogiccWalkCommand(int argc, char** argv) {
         if (!matrix->GetAt(first + row, column)) continue;
         _InstructionProxy* proxy = nullptr;
         if (!walker.GetInstructionProxyForElement(rung, row, column, proxy)) {
+          if (logRefused()) return kExitUsage;
           std::printf("  rung %d row %d column %d: refused (line %d)\n", rung, row, column,
                       walker.GetLastInternalErrorLine());
           status = 1;
@@ -112,5 +126,6 @@ int LogiccWalkCommand(int argc, char** argv) {
         std::printf("  trace from the rail finds nothing\n");
     }
   }
+  if (logRefused()) return kExitUsage;
   return status;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -16,6 +17,7 @@
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
 #include "mfc/afxres.h"
+#include "platform/stagedfile.h"
 #include "sorn/sorn.h"
 
 using logic_compiler::kVornMatrixWalkerVersion;
@@ -84,9 +86,19 @@ EBin_CompileMatrixWalker::~EBin_CompileMatrixWalker() {
   if (m_pCellProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pCellProxy);
   m_pHelper.reset();
   m_pRungStartRows.reset();
-  if (m_nLogFile && m_pLogFile) m_pLogFile->CloseFile();
+  // The log takes its place only when it was written whole (a run's batch,
+  // if one is open, puts it there with the run's other files).
+  if (m_pLogFile && m_pLogFile->LastError() && !m_nLogError) m_nLogError = m_pLogFile->LastError();
+  if (m_nLogFile && m_pLogFile && !m_pLogFile->CloseFile() && !m_nLogError) m_nLogError = EIO;
   m_pLogFile.reset();
+  if (m_pLogStaged && !m_nLogError) m_pLogStaged->Commit();
+  m_pLogStaged.reset();
   m_pBlockHeader.reset();
+}
+
+int EBin_CompileMatrixWalker::LogWriteError() const {
+  if (m_nLogError) return m_nLogError;
+  return m_pLogFile ? m_pLogFile->LastError() : 0;
 }
 
 int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
@@ -144,7 +156,22 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
     CString name = m_pFillPtrs && m_pFillPtrs->pFolderDoc ? m_pFillPtrs->pFolderDoc->GetBinaryName(block)
                                                           : CString();
     if (!LumoChangeExt(name, "Txc")) return Fail(0, kLineLogName);
-    if (!m_pLogFile->OpenAndUseNewFile(name)) return Fail(0, kLineLogOpen);
+    // Written beside its name and renamed into place (never an earlier log
+    // cut); a log the system refuses is named with its reason.
+    m_pLogStaged = std::make_unique<platform::StagedFile>(name.GetString());
+    if (!m_pLogStaged->Create()) {
+      m_nLogError = m_pLogStaged->Error();
+    } else if (!m_pLogFile->OpenAndUseExistingFile(m_pLogStaged->TemporaryPath().c_str(),
+                                                   GFileHandler::kReadWrite)) {
+      m_nLogError = EIO;
+    }
+    if (m_nLogError) {
+      logic_compiler::ReportWriteFailure(m_pReporter.get(), name.GetString(), m_nLogError);
+      m_pLogFile.reset();
+      m_pLogStaged.reset();
+      m_nLastErrorLine = kLineLogOpen;
+      return 0;
+    }
   }
 
   // Rung start rows; a trailing rung whose first row is empty is dropped

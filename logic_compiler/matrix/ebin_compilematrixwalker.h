@@ -35,6 +35,10 @@ class EVesk_Compiler;
 class GFileReaderWriter;
 struct EBin_CompileMatrixWalkerTestAccess;
 
+namespace platform {
+class StagedFile;
+}
+
 namespace logic_compiler {
 
 // Source name of the walker's internal errors.
@@ -138,6 +142,10 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   // ---- internal errors ----------------------------------------------------
   // The line of the last internal-error report (0 = none yet).
   int GetLastInternalErrorLine() const { return m_nLastErrorLine; }
+  // The system's error number of the debug log (VornLogFile) the system
+  // refused to take, 0 when none: reported once (13900 with the reason),
+  // and every later cell's log entry is left out.
+  int LogWriteError() const;
 
  private:
   // ---- object (ebin_compilematrixwalker.cpp) ------------------------------
@@ -247,6 +255,10 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   logic_compiler::ReadResult m_matrixRead;
   std::unique_ptr<CWordArray> m_pRungStartRows;
   std::unique_ptr<GFileReaderWriter> m_pLogFile;
+  // The log's temporary: renamed into place when the walker goes after a
+  // log written whole.
+  std::unique_ptr<platform::StagedFile> m_pLogStaged;
+  int m_nLogError = 0;
   _InstructionProxy* m_pCellProxy = nullptr;
   std::unique_ptr<EBlockHeader> m_pBlockHeader;
   int m_nRows = 0;

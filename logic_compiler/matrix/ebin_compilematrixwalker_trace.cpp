@@ -11,6 +11,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "matrix/ebin_compilematrixwalker_inline.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
+#include "platform/stagedfile.h"
 
 using logic_compiler::kDirDown;
 using logic_compiler::kDirLeft;
@@ -550,8 +551,17 @@ int EBin_CompileMatrixWalker::ExploreVorn() {
 
 int EBin_CompileMatrixWalker::MakeLogFileEntry(int rung, int row, int column, _InstructionProxy* proxy) {
   if (!m_nLogFile) return 1;
+  if (m_nLogError) return 0;  // said once, when the system refused the log
   if (m_pHelper && m_pHelper->DebugRungRowColumnOutput(m_pLogFile.get(), rung, row, column) &&
       m_pHelper->DebugTextInstructionOutput(m_pLogFile.get(), proxy, m_bListWires, m_bListKinds))
     return 1;
+  // A log the system refused (full disk, file-size limit) is named once
+  // with its reason; anything else is the walker's own failure.
+  if (m_pLogFile && m_pLogFile->LastError()) {
+    m_nLogError = m_pLogFile->LastError();
+    CString name = m_pLogStaged ? CString(m_pLogStaged->Target().c_str()) : CString();
+    logic_compiler::ReportWriteFailure(m_pReporter.get(), name.GetString(), m_nLogError);
+    return 0;
+  }
   return Fail(0, 4126);
 }

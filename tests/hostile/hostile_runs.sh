@@ -269,6 +269,10 @@ text=$(< ld_rungs.blk)
 for i in {1..150}; do printf '%s\n' "${text/block CONVEYOR/block B$i}" > "b$i.blk"; done
 expect_stopped 130 env PLC_TEST_SIGNAL_AT=2:create:290 "$logicc" compile --cpu MOX-1L b*.blk
 
+# logicc's file sets: debug files, every stop point, failing renames,
+# concurrent runs.
+. "$top/tests/hostile/hostile_logicc.sh"
+
 cd "$root" || exit 2
 echo "hostile runs: $cases cases, $failures failures"
 [ "$failures" -eq 0 ]

@@ -3,7 +3,9 @@
 // target as it was.
 #include "platform/stagedfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +180,64 @@ TEST_F(StagedFileTest, ABatchFlushesEveryFileBeforeItRenamesAny) {
   ASSERT_TRUE(alone.Commit());
   EXPECT_EQ(Read(Path("a")), "alone");
   EXPECT_EQ(Entries(), 2);
+}
+
+// A batch whose later rename fails puts back what its earlier renames
+// replaced, and removes what they made: the targets are the earlier set
+// again, with no temporary left.
+TEST_F(StagedFileTest, AFailedRenameOfABatchPutsTheEarlierSetBack) {
+  for (int failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    Put(Path("a"), "old a");
+    Put(Path("b"), "old b");
+    fs::remove(Path("c"));
+    platform::StagedBatch batch;
+    platform::StagedFile a(Path("a")), c(Path("c")), b(Path("b"));
+    ASSERT_TRUE(a.Create() && a.Write("new a") && a.Commit());
+    ASSERT_TRUE(c.Create() && c.Write("new c") && c.Commit());
+    ASSERT_TRUE(b.Create() && b.Write("new b") && b.Commit());
+    platform::SetStagedFileFault(platform::StagedStep::kCommit, EIO, failing);
+    EXPECT_FALSE(batch.CommitAll());
+    EXPECT_EQ(batch.Error(), EIO);
+    EXPECT_EQ(Read(Path("a")), "old a");
+    EXPECT_EQ(Read(Path("b")), "old b");
+    EXPECT_FALSE(fs::exists(Path("c")));
+    EXPECT_EQ(Entries(), 2) << "no temporary left";
+  }
+}
+
+// Folder locks of one process nest: a shared one held while a batch in the
+// same folder takes it exclusively does not wait for itself; another
+// process's exclusive lock waits until both are gone.
+TEST_F(StagedFileTest, FolderLocksNestInOneProcessAndExcludeAnother) {
+  auto reading = std::make_unique<platform::FolderLock>(dir_, false);
+  ASSERT_TRUE(reading->Held());
+  {
+    platform::StagedBatch batch;
+    ASSERT_TRUE(platform::WriteWholeFile(Path("x"), "x", 1));
+    ASSERT_TRUE(batch.CommitAll());
+  }
+  EXPECT_EQ(Read(Path("x")), "x");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    // flock locks go with their descriptors: the child's own lock waits.
+    const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool waited = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    (void)!::write(ready[1], waited ? "w" : "n", 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(said, 'w') << "another process took the lock while it was held";
+  reading.reset();
 }
 
 TEST_F(StagedFileTest, IdentityTellsOneFileUnderTwoNames) {

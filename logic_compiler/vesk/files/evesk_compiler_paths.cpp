@@ -26,7 +26,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 // A folder made now, or one that another writer made meanwhile (a file of
 // that name is no folder). One made now is the run's: a failed write of
 // the block's files takes it away again (platform::FolderRecord).
-bool MakeDirectory(const char* path) { return platform::MakeFolder(path); }
+bool MakeDirectory(const char* path, int& error) { return platform::MakeFolder(path, &error); }
 
 }  // namespace
 
@@ -65,7 +65,8 @@ void CreateDirectoryPath(CString path) {
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\')
     path = path.Left(path.GetLength() - 1);
   if (path.GetLength() < kShortestPath) return;
-  if (path.GetLength() > kLongestPath) AfxThrowFileException(CFileException::badPath, -1, path);
+  if (path.GetLength() > kLongestPath)
+    AfxThrowFileException(CFileException::badPath, ENAMETOOLONG, path);
   // The trimmed text only decides whether the path is too short; a path
   // longer than the buffer is judged by its first kPathBuffer - 1 bytes.
   char buffer[kPathBuffer];
@@ -76,6 +77,9 @@ void CreateDirectoryPath(CString path) {
   CString parent = GetParentPath(path);
   if (parent == path) return;
   CreateDirectoryPath(parent);
-  if (!MakeDirectory(path) && !MakeDirectory(path))
-    AfxThrowFileException(CFileException::badPath, -1, path);
+  // The system's reason goes with the failure (a folder that cannot be
+  // written in, a name too long).
+  int error = 0;
+  if (!MakeDirectory(path, error) && !MakeDirectory(path, error))
+    AfxThrowFileException(CFileException::badPath, error ? error : -1, path);
 }

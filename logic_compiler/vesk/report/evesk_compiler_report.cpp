@@ -15,6 +15,7 @@
 #include "lumo/gfile.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "mfc/afxfile.h"
+#include "platform/stagedfile.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
@@ -333,7 +334,11 @@ std::optional<bool> EVesk_Compiler::RunReportingFaults(const std::function<bool(
   try {
     return body();
   } catch (const CFileException& e) {
-    ReportException(e.m_strFileName, TOLV_OUTPUT_PATH_FAILED);
+    // The folder with the system's reason, where the failure has one.
+    CString what = e.m_strFileName;
+    if (e.m_lOsError > 0)
+      what += CString((": " + platform::ErrorText(static_cast<int>(e.m_lOsError))).c_str());
+    ReportException(what, TOLV_OUTPUT_PATH_FAILED);
   } catch (const GInvalidDataException&) {
     ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,8 @@
 // through draws no wire through an element and no wire end in the air.
 #include <cmath>
 #include <random>
+#include <regex>
+#include <string>
 
 #include "draw/drawing.h"
 #include "draw/ladder_matrix.h"
@@ -123,6 +125,53 @@ TEST_F(MatrixDrawTest, EveryCellCodeDraws) {
     if (e.kind == draw::Kind::kOutput || e.kind == draw::Kind::kTag || e.kind == draw::Kind::kComment)
       ++controls;
   EXPECT_EQ(controls, 9);
+}
+
+// A contact's mark stands between its bars clear of both: a mark of two
+// letters ("NF") moves the bars apart, one of a letter keeps them where
+// they are.
+TEST_F(MatrixDrawTest, AContactsMarkStandsBetweenItsBars) {
+  const std::string svg =
+      draw::WriteSvg(Draw("* CNF:%I1 CF:%I2 CP:%I3 CH:%M7 CL:%Q2 C:%I4 Q:%Q1\n"));
+  const std::regex contact(
+      "data-variant=\"([^\"]*)\"[^>]*>.*?<line class=\"s\" x1=\"([0-9.]+)\"[^>]*/>"
+      "<line class=\"s\" x1=\"([0-9.]+)\"[^>]*/>(<text x=\"([0-9.]+)\"[^>]*class=\"sm\">)?");
+  int marks = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), contact); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    const std::string mark = m[1];
+    const double left = std::stod(m[2]), right = std::stod(m[3]);
+    SCOPED_TRACE(mark);
+    if (mark.empty() || mark == "/") continue;
+    ASSERT_TRUE(m[5].matched);
+    const double centre = std::stod(m[5]);
+    const double half = mark.size() * draw::kCharWidth * 10 / draw::kFontSize / 2;
+    constexpr double kHalfStroke = 1;
+    EXPECT_GE(centre - half, left + kHalfStroke);
+    EXPECT_LE(centre + half, right - kHalfStroke);
+    if (mark.size() == 1) EXPECT_DOUBLE_EQ(right - left, 12);
+    ++marks;
+  }
+  EXPECT_EQ(marks, 5);
+}
+
+// The index page links each drawing by its name percent-encoded, so that
+// a '?', '%', '#' or blank in a name (or a byte of a multi-byte character)
+// reaches the file; the text shown stays the name.
+TEST(DrawingIndex, LinksNamesPercentEncoded) {
+  const struct {
+    const char* name;
+    const char* link;
+  } cases[] = {{"a?b", "a%3Fb"}, {"50%", "50%25"}, {"x#y z", "x%23y%20z"},
+               {"\xc3\xa9t\xc3\xa9", "%C3%A9t%C3%A9"}, {"Plain_1.-~", "Plain_1.-~"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page =
+        draw::WriteIndex("t", {{c.name, std::string(c.name) + ".svg", "", "<svg/>"}});
+    EXPECT_NE(page.find("href=\"#" + std::string(c.link) + "\""), std::string::npos);
+    EXPECT_NE(page.find("href=\"" + std::string(c.link) + ".svg\""), std::string::npos);
+  }
 }
 
 TEST_F(MatrixDrawTest, RandomGridsOfLongOperandsStayApart) {
