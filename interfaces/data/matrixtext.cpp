@@ -29,6 +29,7 @@
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_ladder.h"
+#include "sorn/sorn_real.h"
 #include "sorn/sorn_vesk.h"
 #include "sorn/tolv_errors.h"
 
@@ -1247,26 +1248,27 @@ class Reader {
   }
 
   // A real number of a REAL (single) or an LREAL: the number the text
-  // names, a REAL's rounded once to its float; holds tells whether the type
-  // holds it (neither infinite nor a zero from a number that is not). One it
-  // does not hold is given as read, in a double.
+  // names, a REAL's read once to its nearest float (sorn::ReadNearestReal);
+  // holds tells whether the type holds it (neither beyond its range nor a
+  // zero from a number that is not). One it does not hold is given as an
+  // LREAL reads it.
   static bool RealNumber(const std::string& text, bool single, double& out, bool& holds) {
-    if (text.empty() || IsBlank(text[0])) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
-    if (!end || *end) return false;
-    const bool underflow = errno == ERANGE && d == 0;
-    out = d;
-    holds = std::isfinite(d) && !underflow;
-    if (single) {
-      errno = 0;
-      const float f = std::strtof(text.c_str(), nullptr);
-      if (holds && std::isfinite(f) && !(errno == ERANGE && f == 0))
-        out = f;
-      else
-        holds = false;
+    std::uint64_t bits = 0;
+    const sorn::RealRead read = sorn::ReadNearestReal(text, single ? 4 : 8, bits);
+    if (read == sorn::RealRead::kNoNumber) return false;
+    holds = read == sorn::RealRead::kRead;
+    if (holds) {
+      out = single ? static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)))
+                   : std::bit_cast<double>(bits);
+      return true;
     }
+    if (single && sorn::ReadNearestReal(text, 8, bits) == sorn::RealRead::kRead) {
+      out = std::bit_cast<double>(bits);
+      return true;
+    }
+    const bool negative = text[0] == '-';
+    out = read == sorn::RealRead::kTooLarge ? (negative ? -HUGE_VAL : HUGE_VAL)
+                                           : (negative ? -0.0 : 0.0);
     return true;
   }
 
@@ -1307,10 +1309,12 @@ class Reader {
           return Fail(TOLV_MATRIX_TABLE_NUMBER, item);
         if (record->values.size() + record->reals.size() >= kMaxDataInitValues)
           return Fail(TOLV_MATRIX_TABLE_TOO_MANY_NUMBERS);
-        if (real)
+        if (real) {
           record->reals.push_back(d);
-        else
+          record->realTexts.push_back(item);
+        } else {
           record->values.push_back(v);
+        }
       }
     }
     buffer->SetRecord(std::move(record));

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "sorn/sorn_real.h"
+
 namespace {
 
 std::map<std::pair<std::string, int>, std::string>& BlockMap() {
@@ -28,18 +30,13 @@ int HConstant::Init(const char* text, int size, int /*flags*/, int format, void*
   errno = 0;
   if (format == kConstFormatReal || format == kConstFormatLReal ||
       format == kConstFormatRealBySize) {
-    double d = std::strtod(text, &end);
-    if (end == text || errno == ERANGE) return 0;
-    signed_ = d < 0.0;
-    if (size == 4) {
-      float f = static_cast<float>(d);
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &f, sizeof bits);
-      data_ = bits;
-    } else {
-      std::memcpy(&data_, &d, sizeof data_);
-    }
-    return *end == '\0' ? 1 : 0;
+    // The nearest value of the size, read once from the text (a float never
+    // through a double); a value the size does not hold is no constant.
+    std::uint64_t bits = 0;
+    if (sorn::ReadNearestReal(text, size == 4 ? 4 : 8, bits) != sorn::RealRead::kRead) return 0;
+    signed_ = text[0] == '-';
+    data_ = bits;
+    return 1;
   }
   if (*text == '-') {
     long long v = std::strtoll(text, &end, 10);

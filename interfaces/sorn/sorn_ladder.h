@@ -68,6 +68,8 @@ struct _HDATAINITNUMERIC : HDataInitRecord {
   std::vector<std::int64_t> values;  // the items of an integer table
   std::vector<double> reals;         // the items of a REAL or LREAL table (a REAL's
                                      // as the double it widens to)
+  std::vector<std::string> realTexts;  // each real item's text as written (when
+                                       // the table was read from text)
   Kind GetKind() const override { return kNumeric; }
   std::unique_ptr<HDataInitRecord> Clone() const override {
     return std::make_unique<_HDATAINITNUMERIC>(*this);

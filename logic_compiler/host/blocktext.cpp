@@ -22,6 +22,7 @@
 #include "base/ebin_operandcontract.h"
 #include "platform/pages.h"
 #include "sorn/sorn.h"
+#include "sorn/sorn_real.h"
 
 namespace blocktext {
 namespace {
@@ -664,12 +665,12 @@ bool ParseConstantText(std::string_view text, _OperandProxy& operand, std::strin
           "(REAL#1.5, REAL#-2.5E-3)";
       return false;
     }
-    const std::string digits(number);
-    const float f = std::strtof(digits.c_str(), nullptr);
-    // Rounded to the nearest float, subnormals included (REAL#1.4E-45 is
-    // the smallest); a number too large for a REAL, or too small to be told
+    // Rounded once to the nearest float, subnormals included (REAL#1.4E-45
+    // is the smallest), by the reader every road of both families reads a
+    // real with; a number too large for a REAL, or too small to be told
     // from 0, is refused, not taken as infinity or 0.
-    if (!std::isfinite(f) || (f == 0.0f && !zero)) {
+    std::uint64_t bits = 0;
+    if (sorn::ReadNearestReal(number, 4, bits) != sorn::RealRead::kRead) {
       code = kErrConstantOutOfRange;
       error = "a REAL constant must be a number a REAL holds: 0, or about 1.4E-45 to 3.4E38 in size";
       return false;
@@ -677,6 +678,7 @@ bool ParseConstantText(std::string_view text, _OperandProxy& operand, std::strin
     operand.area = MOX_CONST;
     operand.kind = PROXY_OP_REAL_CONST;
     operand.size = 4;
+    const auto f = static_cast<std::uint32_t>(bits);
     std::memcpy(&operand.value, &f, sizeof f);
     return true;
   }

@@ -579,15 +579,18 @@ void NameParameters(BlockDescription& desc) {
   }
 }
 
+// The parameter types of the block format: 0 (none) to 12.
+constexpr int kMaxParameterType = 12;
+
 // An input, output or param line, added to the block's parameters; false
-// for a malformed one.
+// for a malformed one (a type the format does not have among them).
 bool ReadParameter(const std::vector<std::string>& w, BlockDescription& desc) {
   const std::string& key = w[0];
   ParamLine p;
   int type = 0;
   bool ok;
   if (key == "input") {
-    ok = (w.size() >= 4 && w.size() <= 6) && Number(w[2], 0, 255, type) &&
+    ok = (w.size() >= 4 && w.size() <= 6) && Number(w[2], 0, kMaxParameterType, type) &&
          Number(w[3], -32768, 32767, p.length) && (w.size() < 5 || Number(w[4], 0, 255, p.kind));
     if (ok) {
       p.input = w[1];
@@ -595,7 +598,7 @@ bool ReadParameter(const std::vector<std::string>& w, BlockDescription& desc) {
       if (w.size() == 6) p.typeName = w[5];
     }
   } else if (key == "output") {
-    ok = (w.size() == 4 || w.size() == 5) && Number(w[2], 0, 255, type) &&
+    ok = (w.size() == 4 || w.size() == 5) && Number(w[2], 0, kMaxParameterType, type) &&
          Number(w[3], -32768, 32767, p.length);
     if (ok) {
       p.output = w[1];
@@ -603,7 +606,7 @@ bool ReadParameter(const std::vector<std::string>& w, BlockDescription& desc) {
       if (w.size() == 5) p.typeName = w[4];
     }
   } else {
-    ok = w.size() == 5 && Number(w[3], 0, 255, type) && Number(w[4], -32768, 32767, p.length);
+    ok = w.size() == 5 && Number(w[3], 0, kMaxParameterType, type) && Number(w[4], -32768, 32767, p.length);
     if (ok) {
       p.input = w[1];
       p.output = w[2];

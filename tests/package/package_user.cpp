@@ -132,6 +132,64 @@ const void* const kTypesFunctions[] = {
     reinterpret_cast<const void*>(&vesk::StartsWithCharNoCase),
 };
 
+// One table of literal texts through the installed readers: each is
+// written as the value the literal names, or refused with nothing written
+// (never cut to the type's width, never rounded twice, never 0 for a
+// number that is not).
+bool Literals() {
+  bool ok = true;
+  const struct {
+    const char* text;
+    int declared;  // the host's type code: 25 INT, 13 BYTE, 26 UINT, 1 DINT, 0 BOOL, 27 REAL, 2 LREAL
+    bool written;
+    std::uint64_t bits;
+  } rows[] = {
+      {"32767", 25, true, 0x7FFF},   {"70000", 25, false, 0},     {"255", 13, true, 0xFF},
+      {"256", 13, false, 0},         {"-1", 26, false, 0},        {"1.5", 1, false, 0},
+      {"TRUE", 0, true, 1},          {"2", 0, false, 0},          {"16#7F", 27, false, 0},
+      {"1.00000005960464477550", 27, true, 0x3F800001},           {"1.0e-400", 27, false, 0},
+      {"1.0e-400", 2, false, 0},     {"2.4e-324", 2, false, 0},   {"-0.0", 27, true, 0x80000000},
+      {"7.038531e-26", 27, true, 0x15AE43FD},
+  };
+  for (const auto& r : rows) {
+    tolv::SymbolType* type =
+        r.declared == 25   ? tolv::SymbolType::Integer(kTolvIntegerSigned16)
+        : r.declared == 13 ? tolv::SymbolType::Integer(kTolvIntegerUnsigned8)
+        : r.declared == 26 ? tolv::SymbolType::Integer(kTolvIntegerUnsigned16)
+        : r.declared == 27 ? tolv::SymbolType::Real(false)
+        : r.declared == 2  ? tolv::SymbolType::Real(true)
+                           : tolv::SymbolType::Elementary(r.declared);
+    tolv::SymbolVariable* item = tolv::SymbolVariable::Create(type);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = com::BstrFromUtf8(r.text);
+    const HRESULT hr = vesk::WriteItemValue(static_cast<ITolvSymbolVariable*>(item),
+                                            static_cast<std::uint16_t>(r.declared), 0, 0, &value, -1);
+    const std::uint64_t width = r.declared == 2 ? ~0ull : r.declared == 1 || r.declared == 27 ? 0xFFFFFFFFull
+                                : r.declared == 13 ? 0xFF : r.declared == 0 ? 1 : 0xFFFF;
+    const bool good = r.written ? hr == S_OK && (item->Bits() & width) == r.bits
+                                : hr == E_INVALIDARG && item->writes == 0;
+    if (!good) std::printf("WriteItemValue of %s as type %d: %s\n", r.text, r.declared, "wrong");
+    ok = ok && good;
+    VariantClear(&value);
+    static_cast<ITolvSymbolVariable*>(item)->Release();
+    type->Release();
+    // The same text through ParseLiteral as a real of its size.
+    if (r.declared == 27 || r.declared == 2) {
+      vesk::ETypedConstant real;
+      const int size = r.declared == 27 ? 4 : 8;
+      const bool read = real.ParseLiteral(r.text, size, vesk::kParseTyped,
+                                          size == 4 ? vesk::kLiteralReal32 : vesk::kLiteralReal64);
+      const bool same = read == r.written &&
+                        (!read || (real.Value() & (size == 4 ? 0xFFFFFFFFull : ~0ull)) == r.bits);
+      if (!same) std::printf("ParseLiteral of %s at %d bytes: wrong\n", r.text, size);
+      ok = ok && same;
+    }
+  }
+  return ok;
+}
+
 // The typed constants, bit conversions and value transfer called as a
 // user would: a literal read and written back, a bit offset split, and a
 // 32-bit value written over an array of 16-bit elements and read back.
@@ -170,6 +228,7 @@ bool Types() {
   VariantClear(&value);
   words->Release();
   type->Release();
+  ok = ok && Literals();
   std::printf("logic_compiler: typed constants, sizes and value transfer %s\n",
               ok ? "called" : "failed");
   return ok;

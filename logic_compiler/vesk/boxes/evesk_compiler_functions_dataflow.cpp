@@ -3,6 +3,7 @@
 // data-initialisation blocks of data-init boxes.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "data/ladder.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_ladder.h"
+#include "sorn/sorn_real.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_slotvalue.h"
@@ -29,6 +31,7 @@ using logic_compiler::vesk::FitSlotValue;
 using logic_compiler::vesk::SlotFit;
 using logic_compiler::vesk::SlotTypeName;
 using logic_compiler::vesk::SlotValue;
+using logic_compiler::vesk::SlotValueOfBits;
 using logic_compiler::vesk::SlotValueText;
 
 namespace {
@@ -50,10 +53,33 @@ std::size_t TableItemCount(const _HDATAINITNUMERIC& record) {
   return record.values.size() + record.reals.size();
 }
 
-// Item i of a table: its integers, then its reals.
-SlotValue TableItem(const _HDATAINITNUMERIC& record, std::size_t i) {
-  return i < record.values.size() ? SlotValue::Integer(record.values[i])
-                                  : SlotValue::Real(record.reals[i - record.values.size()]);
+// The text of real item r as written; null when the table kept none.
+const std::string* RealItemText(const _HDATAINITNUMERIC& record, std::size_t r) {
+  return record.realTexts.size() == record.reals.size() ? &record.realTexts[r] : nullptr;
+}
+
+// Item i of a table of the data type type: its integers, then its reals.
+// A real item written as text is read from its text to the nearest value
+// of the table's type (a REAL's float, an LREAL's double) by the one real
+// reader; a text whose nearest value is beyond the type, or 0 for a number
+// that is not, is no value the type holds (NaN).
+SlotValue TableItem(const _HDATAINITNUMERIC& record, std::size_t i, int type) {
+  if (i < record.values.size()) return SlotValue::Integer(record.values[i]);
+  const std::size_t r = i - record.values.size();
+  const std::string* text = RealItemText(record, r);
+  if (!text || (type != DT_REAL && type != DT_LREAL)) return SlotValue::Real(record.reals[r]);
+  std::uint64_t bits = 0;
+  const int bytes = type == DT_REAL ? 4 : 8;
+  if (sorn::ReadNearestReal(*text, bytes, bits) != sorn::RealRead::kRead)
+    return SlotValue::Real(std::numeric_limits<double>::quiet_NaN());
+  return SlotValueOfBits(bits, bytes, bytes == 4 ? kConstFormatReal : kConstFormatLReal, false);
+}
+
+// Item i as messages name it: a real as written, else its value.
+std::string TableItemText(const _HDATAINITNUMERIC& record, std::size_t i, const SlotValue& value) {
+  if (i >= record.values.size())
+    if (const std::string* text = RealItemText(record, i - record.values.size())) return *text;
+  return SlotValueText(value);
 }
 
 }  // namespace
@@ -133,7 +159,7 @@ bool EVesk_Compiler::getDataInitData(const _HDATAINITNUMERIC& record, unsigned s
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t bits = 0;
     int width = 0;
-    FitSlotValue(type, TableItem(record, i), bits, width);
+    FitSlotValue(type, TableItem(record, i, type), bits, width);
     for (unsigned b = 0; b < itemSize; ++b)
       block[i * itemSize + b] = static_cast<BYTE>((bits >> (8 * b)) & 0xFF);
   }
@@ -146,12 +172,12 @@ bool EVesk_Compiler::checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& 
   // contract: written exactly, or the table is refused at the box.
   const int type = TableItemType(id);
   for (std::size_t i = 0; i < TableItemCount(record); ++i) {
-    const SlotValue value = TableItem(record, i);
+    const SlotValue value = TableItem(record, i, type);
     std::uint64_t bits = 0;
     int width = 0;
     const SlotFit fit = FitSlotValue(type, value, bits, width);
     if (fit != SlotFit::kFits || width != itemSize) {
-      const std::string what = SlotValueText(value) + " (item " + std::to_string(i + 1) +
+      const std::string what = TableItemText(record, i, value) + " (item " + std::to_string(i + 1) +
                                " of the " + SlotTypeName(type) + " table)";
       CString message;
       SornFormatError(TOLV_CONSTANT_WRONG_TYPE, 0, message, "s", what.c_str());

@@ -1013,7 +1013,10 @@ bool ILTextReader::FitsSlot(std::unique_ptr<ELogic>& constant, int slot, std::st
       SlotValueOfBits(c->GetData(), c->GetSize(), c->GetFormat(), c->IsSigned());
   std::uint64_t bits = 0;
   int width = 0;
-  const SlotFit fit = FitSlotValue(slot, value, bits, width);
+  // TRUE, FALSE and BOOL# name a BOOL: no number of another type.
+  const SlotFit fit = c->GetConstantType() == IL_TYPE_BOOL && slot != DT_BOOL
+                          ? SlotFit::kWrongType
+                          : FitSlotValue(slot, value, bits, width);
   if (fit == SlotFit::kFits) return true;
   constant.reset();
   return FailAt(TOLV_CONSTANT_WRONG_TYPE,

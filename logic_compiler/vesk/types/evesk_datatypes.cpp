@@ -11,6 +11,7 @@
 
 #include "sorn/hvariable.h"
 #include "tolv/tolv.h"
+#include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 #include "vesk/types/evesk_typedconstant.h"
 
@@ -76,6 +77,25 @@ std::uint64_t ShiftLeft(std::uint64_t v, std::uint64_t n) { return n >= 64 ? 0 :
 std::uint64_t ShiftRight(std::uint64_t v, std::uint64_t n) { return n >= 64 ? 0 : v >> n; }
 
 int Bits(int type) { return DataTypeBits(Type(type)); }
+
+// The elementary data type (EDataType of the instruction set) whose
+// literals a declared type's text is read as; -1 for none.
+int ElementarySlot(int declaredType) {
+  switch (declaredType) {
+    case HDT_BOOL: return DT_BOOL;
+    case HDT_DINT: return DT_DINT;
+    case HDT_LREAL: return DT_LREAL;
+    case HDT_BYTE:
+    case HDT_BYTE_PAIR: return DT_BYTE;
+    case HDT_WORD:
+    case HDT_WORD_PAIR: return DT_WORD;
+    case HDT_DWORD: return DT_DWORD;
+    case HDT_INT: return DT_INT;
+    case HDT_UINT: return DT_UINT;
+    case HDT_REAL: return DT_REAL;
+    default: return -1;
+  }
+}
 
 // The reading code of a data type.
 std::int32_t ReadingCode(EDataType type) {
@@ -320,20 +340,29 @@ HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t
   std::uint64_t x = 0;
   if (bitIndex < 0) {
     if (value->vt == VT_BSTR) {
-      int size = 4, flags = 0, kind = kLiteralUnsignedDecimal;
-      if (declaredType == HDT_REAL) {
-        flags = kParseTyped;
-        kind = kLiteralReal32;
-      } else if (declaredType == HDT_LREAL) {
-        size = 8;
-        flags = kParseTyped;
-        kind = kLiteralReal64;
+      // Text that is no literal of the type, or a value the type does not
+      // hold, writes nothing: never cut to the type's width.
+      const std::string text = com::Utf8FromBstr(value->bstrVal);
+      std::string why;
+      int width = 0;
+      if (const int slot = ElementarySlot(declaredType); slot >= 0) {
+        if (!ReadSlotLiteral(text, slot, x, width, why)) return E_INVALIDARG;
+      } else {
+        // A type of no elementary literal (an enumeration's 16 bits): a
+        // number of its width, signed or unsigned.
+        ETypedConstant constant;
+        if (!constant.ParseLiteral(text.c_str(), 4, 0, kLiteralUnsignedDecimal))
+          return E_INVALIDARG;
+        x = constant.Value() & 0xFFFFFFFFu;
+        if (bitsA > 0 && bitsA < 32) {
+          const std::int64_t v = constant.IsSigned()
+                                     ? static_cast<std::int32_t>(static_cast<std::uint32_t>(x))
+                                     : static_cast<std::int64_t>(x);
+          if (v < -(std::int64_t{1} << (bitsA - 1)) || v > (std::int64_t{1} << bitsA) - 1)
+            return E_INVALIDARG;
+          x &= LowBits(bitsA);
+        }
       }
-      ETypedConstant constant;
-      // Text that is no literal of the type writes nothing.
-      if (!constant.ParseLiteral(com::Utf8FromBstr(value->bstrVal).c_str(), size, flags, kind))
-        return E_INVALIDARG;
-      x = size == 8 ? constant.Value() : constant.Value() & 0xFFFFFFFFu;
     } else if (initialValue) {
       x = VariantBits(*value);
     } else {

@@ -10,6 +10,7 @@
 #include "sorn/sorn_ladder.h"
 #include "sorn/tolv_errors.h"
 #include "sorn/sorn_types.h"
+#include "vesk/types/evesk_typedconstant.h"
 
 namespace logic_compiler::vesk {
 
@@ -95,6 +96,38 @@ SlotValue SlotValueOfBits(std::uint64_t data, int size, int format, bool isSigne
   return SlotValue::Integer(negative
                                 ? static_cast<std::int64_t>(low | (~std::uint64_t{0} << (8 * size)))
                                 : static_cast<std::int64_t>(low));
+}
+
+bool ReadSlotLiteral(const std::string& text, int dataType, std::uint64_t& bits, int& width,
+                     std::string& why) {
+  IecLiteralClass kind = IecLiteralClass::kBitString;
+  int size = 0;
+  switch (dataType) {
+    case DT_BOOL: kind = IecLiteralClass::kBool; size = 0; break;
+    case DT_BYTE: size = 1; break;
+    case DT_WORD: size = 2; break;
+    case DT_DWORD: size = 4; break;
+    case DT_INT: kind = IecLiteralClass::kSigned; size = 2; break;
+    case DT_UINT: kind = IecLiteralClass::kUnsigned; size = 2; break;
+    case DT_DINT: kind = IecLiteralClass::kSigned; size = 4; break;
+    case kReal: kind = IecLiteralClass::kReal; size = 4; break;
+    case kLReal: kind = IecLiteralClass::kReal; size = 8; break;
+    default: return why = "no elementary type", false;
+  }
+  ETypedConstant value;
+  if (!ReadIecLiteral(text, kind, size, value, why)) return false;
+  const int format = kind != IecLiteralClass::kReal ? kConstFormatDecimal
+                     : size == 4                     ? kConstFormatReal
+                                                     : kConstFormatLReal;
+  switch (FitSlotValue(dataType, SlotValueOfBits(value.Value(), size, format, value.IsSigned()),
+                       bits, width)) {
+    case SlotFit::kFits:
+      return true;
+    case SlotFit::kInexact:
+      return why = "a REAL holds it only rounded", false;
+    default:
+      return why = "the value does not fit", false;
+  }
 }
 
 SlotValue SlotValueOfConstant(const HConstant& c) {

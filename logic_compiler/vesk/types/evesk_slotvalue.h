@@ -60,6 +60,15 @@ enum class SlotFit {
 // set for every data type of the table, bits only when the value fits.
 EBIN_EXPORT SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint64_t& bits, int& width);
 
+// Reads text as a literal of the elementary data type dataType (2 BOOL, 3
+// BYTE, 34 WORD, 7 DWORD, 13 INT, 31 UINT, 6 DINT, 28 REAL, 37 LREAL) by the
+// IEC 61131-3 rules of ReadIecLiteral (a REAL the float nearest its text,
+// read once) and fits it to the type by FitSlotValue: true with bits and
+// width; false with the reason in why (a value that does not fit, or a
+// text that is no literal of the type).
+EBIN_EXPORT bool ReadSlotLiteral(const std::string& text, int dataType, std::uint64_t& bits,
+                                 int& width, std::string& why);
+
 // The value a constant holds: its data's low size bytes read signed or
 // unsigned as it says (all 8 for a size of 8 or more), or the real number
 // of a real format (4 a REAL, 9 an LREAL, 5 one by its size).

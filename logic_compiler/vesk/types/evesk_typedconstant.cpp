@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "sorn/sorn_real.h"
 #include "tolv/tolv.h"
 
 namespace logic_compiler::vesk {
@@ -27,6 +28,8 @@ struct Reading {
   std::uint64_t value = 0;
   ETypedConstant::Decimal decimal;
   bool isDecimal = false;
+  // A real's text: the range test reads it to its size's nearest value.
+  std::string real;
 };
 
 bool HasChar(const char* text, char c) { return std::strchr(text, c) != nullptr; }
@@ -149,6 +152,7 @@ bool ParseDecimalReal(const char* text, Reading& out) {
     }
   }
   out.value = DoubleBits(std::strtod(text, nullptr));
+  out.real = text;
   return true;
 }
 
@@ -191,6 +195,7 @@ bool ParseExponentReal(const char* text, Reading& out) {
     return false;
   }
   out.value = DoubleBits(std::strtod(text, nullptr));
+  out.real = text;
   return true;
 }
 
@@ -324,7 +329,7 @@ void ETypedConstant::SetDataType(ITolvEnumType* type) {
 
 bool ETypedConstant::CheckRangeAndStore(std::uint32_t small, std::uint64_t value, int size,
                                         int flags, int) {
-  return Check(small, value, nullptr, size, flags);
+  return Check(small, value, nullptr, nullptr, size, flags);
 }
 
 bool ETypedConstant::CheckDecimal(const Decimal& n, int size, int flags) {
@@ -364,7 +369,7 @@ bool ETypedConstant::CheckDecimal(const Decimal& n, int size, int flags) {
 }
 
 bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decimal* exact,
-                           int size, int flags) {
+                           const std::string* realText, int size, int flags) {
   // Sizes without a range test take any value and store nothing.
   if (size != 0 && size != 1 && size != 2 && size != 4 && size != 8) return true;
   const int kind = Kind();
@@ -384,6 +389,20 @@ bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decim
     case kLiteralReal32:
     case kLiteralRealExponent:
     case kLiteralReal64: {
+      if (realText && (size == 4 || size == 8)) {
+        // The text read once to the nearest value of the size: never a
+        // double narrowed to a float, never a number taken as 0.
+        std::uint64_t bits = 0;
+        if (sorn::ReadNearestReal(*realText, size, bits) != sorn::RealRead::kRead) return false;
+        if (size == 8) {
+          const double m = std::fabs(BitsDouble(bits));
+          if (!(m == 0.0 || (m >= DBL_MIN && m <= DBL_MAX))) return false;
+        }
+        StoreBits(bits);
+        if (size == 4 && kind == kLiteralReal64) SetKind(kLiteralReal32);
+        if (size == 8 && kind == kLiteralReal32) SetKind(kLiteralReal64);
+        return true;
+      }
       const double d = BitsDouble(value);
       if (size == 4) {
         // A value beyond the float's range, or one that would come out 0,
@@ -568,7 +587,8 @@ bool ETypedConstant::ParseLiteral(const char* text, int size, int flags, int kin
   // A quoted text's characters are the value before the range test.
   if (*read == kLiteralQuoted) StoreBits(r.value);
   SetKind(*read);
-  return Check(r.small, r.value, r.isDecimal ? &r.decimal : nullptr, checkSize, flags);
+  return Check(r.small, r.value, r.isDecimal ? &r.decimal : nullptr,
+               r.real.empty() ? nullptr : &r.real, checkSize, flags);
 }
 
 bool ETypedConstant::ParseLiteralAs(const char* text, int size, int kind, int flags, int) {
@@ -600,7 +620,8 @@ bool ETypedConstant::ParseLiteralAs(const char* text, int size, int kind, int fl
     }
   }
   if (!parsed) return false;
-  return Check(r.small, r.value, r.isDecimal ? &r.decimal : nullptr, size, flags);
+  return Check(r.small, r.value, r.isDecimal ? &r.decimal : nullptr,
+               r.real.empty() ? nullptr : &r.real, size, flags);
 }
 
 bool ETypedConstant::SetFromVariant(VARIANT v, int size) {
@@ -855,7 +876,15 @@ bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETy
   if (hash != std::string::npos) {
     const std::string base = text.substr(0, hash);
     const int radix = base == "2" ? 2 : base == "8" ? 8 : base == "16" ? 16 : 0;
-    if (!radix) return why = "the base of a based literal is 2, 8 or 16", false;
+    if (!radix) {
+      // IEC 61131-3 gives a sign to decimal integers only: -16#8000 is no
+      // literal of any type.
+      const std::string bare = base.empty() || !IsSignChar(base[0]) ? "" : base.substr(1);
+      return why = bare == "2" || bare == "8" || bare == "16"
+                       ? "a based literal takes no sign"
+                       : "the base of a based literal is 2, 8 or 16",
+             false;
+    }
     if (kind == IecLiteralClass::kReal)
       return why = "a based literal is no real (only bit strings and integers)", false;
     std::size_t at = hash + 1;

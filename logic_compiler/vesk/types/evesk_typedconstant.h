@@ -100,7 +100,10 @@ class EBIN_EXPORT ETypedConstant {
   };
 
  private:
-  bool Check(std::uint32_t small, std::uint64_t value, const Decimal* exact, int size, int flags);
+  // realText: a real's text, read to the size's nearest value (else value
+  // is the real's double).
+  bool Check(std::uint32_t small, std::uint64_t value, const Decimal* exact,
+             const std::string* realText, int size, int flags);
   bool CheckDecimal(const Decimal& number, int size, int flags);
   void StoreBits(std::uint64_t bits) { value_ = bits; }
 

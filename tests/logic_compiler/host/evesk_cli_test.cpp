@@ -66,6 +66,10 @@ TEST_F(VeskCli, BadInputIsRefusedWithItsLine) {
       {"frobnicate 1\n", "bad.txt:1: error 13401: unknown item 'frobnicate'"},
       {"subtype 1\n", "bad.txt:1: error 13402: no block name"},
       {"name A\ninput I 2 99999\n", "bad.txt:2: error 13413: malformed input line"},
+      // Parameter types are 0 to 12: another would be written as a BOOL.
+      {"name A\ninput F 200 1\n", "bad.txt:2: error 13413: malformed input line"},
+      {"name A\noutput F 13 1\n", "bad.txt:2: error 13413: malformed output line"},
+      {"name A\nparam F G 13 1\n", "bad.txt:2: error 13413: malformed param line"},
       {"name ../../escaped\n", "bad.txt:1: error 13405: a block name holds no path"},
       {"name a\\b\n", "bad.txt:1: error 13405: a block name holds no path"},
       {"name ..\n", "bad.txt:1: error 13405: a block name holds no path"},

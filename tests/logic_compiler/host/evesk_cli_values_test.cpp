@@ -108,7 +108,7 @@ TEST_F(VeskCliValues, EachValueIsWrittenExactlyOrRefusedWithItsNumber) {
       {"a REAL beyond the float",
        false,
        "* C:%I1 BD:DINITNR:#1:=1e39/L\n| . S/R O:%R7\n",
-       "b.lad:1:9: error 13014: Constant wrong type: 1e+39 (item 1 of the REAL table).",
+       "b.lad:1:9: error 13014: Constant wrong type: 1e39 (item 1 of the REAL table).",
        {}},
       {"more items than the length",
        false,

@@ -109,7 +109,8 @@ const LiteralCase kCases[] = {
     {16, "INT#1e3", kNo, 0, "no literal"},
     {16, "INT#1_", kNo, 0, "no literal"},
     {16, "INT#_1", kNo, 0, "no literal"},
-    {16, "INT#-16#5", kNo, 0, "2, 8 or 16"},
+    {16, "INT#-16#5", kNo, 0, "a based literal takes no sign"},
+    {16, "INT#-16#8000", kNo, 0, "a based literal takes no sign"},
     // UINT
     {32, "UINT#0", 2, 0, nullptr},
     {32, "UINT#65535", 2, 0xFFFF, nullptr},

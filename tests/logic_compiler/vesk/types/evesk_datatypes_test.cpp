@@ -325,9 +325,13 @@ TEST_F(ValueTransfer, ANarrowValueIsMergedIntoItsElementAtItsBitPosition) {
   EXPECT_EQ(vesk::WriteItemValue(U(dword), 13, 2, 13, &byte.v, -1), S_OK);
   EXPECT_EQ(dword->value.vt, VT_I4);
   EXPECT_EQ(dword->Bits(), 0xAA11CCDDu);
-  // A value wider than its declared type keeps its neighbours intact.
-  Text wide("300");  // 16#12C
-  EXPECT_EQ(vesk::WriteItemValue(U(dword), 13, 0, 13, &wide.v, -1), S_OK);
+  // The byte with index 0: bits 0..7; a value wider than its declared
+  // type is refused and its neighbours stay intact.
+  Text low("44");  // 16#2C
+  EXPECT_EQ(vesk::WriteItemValue(U(dword), 13, 0, 13, &low.v, -1), S_OK);
+  EXPECT_EQ(dword->Bits(), 0xAA11CC2Cu);
+  Text wide("300");  // 16#12C: no BYTE
+  EXPECT_EQ(vesk::WriteItemValue(U(dword), 13, 0, 13, &wide.v, -1), E_INVALIDARG);
   EXPECT_EQ(dword->Bits(), 0xAA11CC2Cu);
 
   VARIANT out;
@@ -361,7 +365,7 @@ TEST_F(ValueTransfer, ASixtyFourBitElementKeepsAllItsBits) {
 
 TEST_F(ValueTransfer, TextIsReadAsALiteralOfTheDeclaredType) {
   SymbolVariable* lreal = Scalar(2);
-  Text big("1e300");
+  Text big("1.0e300");
   EXPECT_EQ(vesk::WriteItemValue(U(lreal), 2, 0, 0, &big.v, -1), S_OK);
   EXPECT_EQ(lreal->value.vt, VT_R8);
   EXPECT_EQ(lreal->value.dblVal, 1e300) << "all eight bytes of an exponent real";
@@ -386,6 +390,8 @@ TEST_F(ValueTransfer, WhatCannotBeWrittenAnswersInvalidArgumentAndWritesNothing)
   SymbolVariable* real = Scalar(27, VT_R4, 0);
   Text bad("12x");
   Text badReal("1.5.5");
+  Text tooWide("65536");
+  Text hexReal("16#7F");
   VARIANT number = Make(VT_I4, 5);
   VARIANT on = Make(VT_BOOL, 0xFFFF);
   SymbolVariable* untyped = Scalar(17);
@@ -397,6 +403,8 @@ TEST_F(ValueTransfer, WhatCannotBeWrittenAnswersInvalidArgumentAndWritesNothing)
   } cases[] = {
       {U(word), 14, &bad.v, -1},       // text that is no literal
       {U(real), 27, &badReal.v, -1},   // nor a real
+      {U(word), 14, &tooWide.v, -1},   // a value the type does not hold
+      {U(real), 27, &hexReal.v, -1},   // a based literal is no REAL
       {U(word), 14, &number, -1},      // a number outside an initial value
       {U(word), 14, &number, 3},       // a bit needs a VT_BOOL
       {U(untyped), 14, &on, 3},        // no element size
