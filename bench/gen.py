@@ -324,8 +324,10 @@ def logic(gen, instructions, out):
             lines = ["LD " + bit("I"),
                      "ADD %%R%d %%R%d -> %%R%d" % (r, r + 1, r + 2)]
         elif kind == 2 and gen == 3:
+            # A timer's output is its control block's first word: the
+            # line names the control block (three words) and the preset.
             lines = ["LD " + bit("I"),
-                     "TMR %%R%d %%R%d -> %%R%d" % (r, r + 3, r + 4)]
+                     "TMR %%R%d %%R%d" % (r, r + 3)]
         elif kind == 2:
             # The decompiler does not yet take generation-2 timers and
             # counters back: a second add in their place.
@@ -437,7 +439,7 @@ def ld2il(gen, instructions, out, part=0):
         elif kind == 3:
             timer = "TON" if gen == 3 else "TMRB"
             lines = ["LD " + bit("I"), "LD " + bit("I"),
-                     "%s %%R%d - %%R%d -> %%R%d" % (timer, r, r + 3, r + 4), "ST " + bit("Q")]
+                     "%s %%R%d - %%R%d" % (timer, r, r + 3), "ST " + bit("Q")]
         elif kind == 5:
             if gen == 3:
                 box = "ADD_DINT %%R%d:4 DINT#%d -> %%R%d:4" % (r, rnd.randrange(70000, 900000), r + 10)

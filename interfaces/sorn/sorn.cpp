@@ -17,6 +17,7 @@
 #endif
 
 #include "lumo/gfile.h"
+#include "sorn/sorn_extimage.h"
 
 namespace {
 
@@ -264,9 +265,7 @@ int GetExternalFileHeaderStruct(GFileReaderWriter* reader, ExternalBlockHeaderRe
     w[i] = static_cast<WORD>(raw[2 * i] | (raw[2 * i + 1] << 8));
   if (w[1] >= kExternalPageSize || w[2] == 0) return 0;
   // The image the header describes must lie inside the file.
-  std::uint64_t image = std::uint64_t{w[2]} * kExternalPageSize;
-  if (w[1] != 0) image = image - kExternalPageSize + w[1];
-  if (image > size - offset) return 0;
+  if (sorn::ExternalImageSize(w[1], w[2]) > size - offset) return 0;
   record->signature = w[0];
   record->lastPageBytes = w[1];
   record->pageCount = w[2];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/modulepath.h"
 #include "platform/stringmodule.h"
 #include "sorn/sorn.h"
 
@@ -193,6 +194,12 @@ LanguageModule* OpenLanguageModule(const char* libraryPath, const char* baseName
   }
   std::string libVersion = CutUtf8(kLibraryFileVersion, kMaxVersionChars);
   if (CString(libVersion).CompareNoCase(module->FileVersion().c_str()) != 0) {
+    // The file that carries the library's code (the library, or the program
+    // built with it), not the name the module was looked up by, which
+    // need not exist.
+    std::string carrier = platform::ModulePath(reinterpret_cast<const void*>(&OpenLanguageModule));
+    if (carrier.empty()) carrier = "the logic compiler library";
+    lib = carrier;
     CString text;
     text.Format(
         "Language file is a different version.\n\n%s:\t%s\n%s:\t%s\n\nPlease re-install the "

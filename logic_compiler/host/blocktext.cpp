@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -240,12 +242,13 @@ class Reader {
   }
   // The keyword a line's first word is, or kNone: only a word of a
   // keyword's length is compared (a mnemonic is mostly shorter).
-  enum class Keyword { kNone, kBlock, kAccumulators, kRung, kComment, kHint };
+  enum class Keyword { kNone, kBlock, kAccumulators, kRung, kComment, kHint, kLock };
   Keyword KeywordOf(std::string_view field) const {
     switch (field.size()) {
       case 4:
         return IsKeyword(field, "rung")   ? Keyword::kRung
                : IsKeyword(field, "hint") ? Keyword::kHint
+               : IsKeyword(field, "lock") ? Keyword::kLock
                                           : Keyword::kNone;
       case 5:
         return IsKeyword(field, "block") ? Keyword::kBlock : Keyword::kNone;
@@ -297,6 +300,7 @@ class Reader {
   using FieldList = std::vector<std::string_view>;
   bool Header(const FieldList& f);
   bool Accumulators(const FieldList& f);
+  bool Lock(const FieldList& f);
   bool Instruction(const FieldList& f);
   bool ReadOperand(std::string_view field, std::size_t k, _OperandProxy& op);
   // The common operand, a plain reference "%AREAn" in upper case (one or
@@ -352,6 +356,8 @@ class Reader {
   bool haveRegions_ = false;
   _AccumulatorProxy regions_{};
   _AccumulatorProxy temporaries_{};
+  bool haveLock_ = false;
+  BlockLockInfo lock_{};
   std::unique_ptr<EBlockDoc> block_;  // made by the 'block' line
   EProgramDataList* list_ = nullptr;  // block_'s list
   std::size_t items_ = 0;
@@ -367,9 +373,8 @@ bool Reader::Header(const FieldList& f) {
   name_ = f[1];
   if (name_.size() > kMaxNameLength)
     return Fail("block name longer than " + std::to_string(kMaxNameLength), f[1]);
-  for (char c : name_)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-      return Fail("block name '" + name_ + "' may hold only letters, digits and '_'", f[1]);
+  if (!IsBlockName(name_))
+    return Fail("block name '" + name_ + "' may hold only letters, digits and '_'", f[1]);
   if (Is(f[2], "main"))
     main_ = true;
   else if (Is(f[2], "subroutine"))
@@ -429,6 +434,34 @@ bool Reader::Accumulators(const FieldList& f) {
     temporaries_.boolStart = static_cast<WORD>(t.value);
   }
   haveRegions_ = true;
+  return true;
+}
+
+// "lock STATUS PASSWORD1 PASSWORD2 PASSWORD3 ENCRYPTED STAMP": the block's
+// lock as its block file's header holds it (status, the three password
+// bytes in file order and the encrypted byte 0 to 255 each, the time stamp
+// 0 to 65535).
+bool Reader::Lock(const FieldList& f) {
+  constexpr const char* kForm = "expected 'lock STATUS PASSWORD1 PASSWORD2 PASSWORD3 ENCRYPTED STAMP'";
+  if (haveLock_) return Fail("a second 'lock' line", f[0]);
+  if (f.size() != 7) return Fail(kForm, f[0]);
+  static constexpr const char* kField[6] = {"the lock status", "a password byte",
+                                            "a password byte", "a password byte",
+                                            "the encrypted byte", "the time stamp"};
+  long long v[6] = {};
+  for (std::size_t k = 0; k < 6; ++k) {
+    const long long most = k == 5 ? 0xFFFF : 0xFF;
+    if (!Number(f[k + 1], 0, most, v[k]))
+      return Fail(std::string(kField[k]) + " must be 0 to " + std::to_string(most), f[k + 1]);
+  }
+  lock_ = BlockLockInfo{};
+  lock_.status = static_cast<DWORD>(v[0]);
+  for (std::size_t k = 0; k < 3; ++k) lock_.password[k] = static_cast<BYTE>(v[k + 1]);
+  lock_.encryptedByte = static_cast<BYTE>(v[4]);
+  lock_.timeStamp = static_cast<WORD>(v[5]);
+  // A lock of all zeros is a block without one: the line is left out.
+  if (!HasLock(lock_)) return Fail("a lock of all zeros is no lock: leave the line out", f[0]);
+  haveLock_ = true;
   return true;
 }
 
@@ -581,6 +614,8 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
     long long a = 0, b = 0;
     if (keyword == Keyword::kAccumulators) {
       ok = Accumulators(f);
+    } else if (keyword == Keyword::kLock) {
+      ok = Lock(f);
     } else if (keyword == Keyword::kRung) {
       if (f.size() != 1) {
         ok = Fail("'rung' takes nothing after it", f[1]);
@@ -621,6 +656,7 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
 EBlockDoc* Reader::Build(data::Project& project) {
   block_->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(scheduled_ ? 1 : 0);
   block_->SetProjectHasPeriodicSubroutine(periodic_ ? 1 : 0);
+  if (haveLock_) block_->GetHeader()->Lock()->SetLockInfoAndConvert(&lock_, 0);
   if (haveRegions_) {
     project.VarDec().SetAccumulatorProxy(regions_, ACCUM_TYPE_0);
     project.VarDec().SetAccumulatorProxy(temporaries_, ACCUM_TYPE_1);
@@ -981,6 +1017,12 @@ bool AppendAccumulatorLine(const EVarDecDoc* varDec, std::string& text, std::str
   return true;
 }
 
+// The lock line of a locked block; nothing for a block without a lock.
+void AppendLockLine(EBlockDoc& block, std::string& text) {
+  BlockLockInfo lock{};
+  if (block.GetHeader()->Lock()->GetBlockLockInfo(&lock)) text += LockLine(lock);
+}
+
 // An instruction's line without its line feed: the mnemonic, the inputs,
 // "->" and the outputs. The line is written in place, in room made for
 // its longest form.
@@ -1052,6 +1094,7 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, con
   };
   if (!AppendBlockLine(block, text, error) || !AppendAccumulatorLine(varDec, text, error))
     return false;
+  AppendLockLine(block, text);
   EProgramDataList* list = block.ListContent()->GetDataList();
   logic_compiler::SlotCache slots;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
@@ -1104,6 +1147,27 @@ bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, std
     return false;
   out.swap(whole);
   return true;
+}
+
+bool IsBlockName(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxNameLength &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+         });
+}
+
+bool HasLock(const BlockLockInfo& lock) {
+  return lock.status != 0 || lock.password[0] != 0 || lock.password[1] != 0 ||
+         lock.password[2] != 0 || lock.encryptedByte != 0 || lock.timeStamp != 0;
+}
+
+std::string LockLine(const BlockLockInfo& lock) {
+  if (!HasLock(lock)) return {};
+  char line[64];
+  std::snprintf(line, sizeof line, "lock %u 16#%02X 16#%02X 16#%02X 16#%02X 16#%04X\n",
+                static_cast<unsigned>(lock.status & 0xFF), lock.password[0], lock.password[1],
+                lock.password[2], lock.encryptedByte, lock.timeStamp);
+  return line;
 }
 
 }  // namespace blocktext

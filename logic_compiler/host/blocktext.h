@@ -19,6 +19,12 @@
 //     ADD %R1 %R2 -> %R3                   then "->" and the outputs; without
 //     ST %Q1                               "->" the operands fill the inputs
 //                                          first, then the outputs)
+//   lock 1 16#0A 16#0B 16#0C 16#5F 16#1234
+//                                         (optional: the block's lock as its
+//                                          block file's header holds it:
+//                                          status, the three password bytes,
+//                                          the encrypted byte, the time stamp;
+//                                          written for a locked block only)
 //     comment 5                           (a floating comment by its index)
 //     hint 0 6                            (an IL hint: major, minor)
 //
@@ -126,6 +132,15 @@ inline constexpr std::size_t kWritePieceBytes = 64u << 10;  // a few disk blocks
 using Sink = std::function<bool(std::string_view piece)>;
 bool Write(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec, const Sink& sink,
            std::string& error);
+
+// Whether name is a block name: 1 to kMaxNameLength letters, digits or
+// '_' (the name of its block file as well).
+bool IsBlockName(std::string_view name);
+
+// The lock item: whether a lock record holds a lock (any field not 0), and
+// its line ("lock STATUS P1 P2 P3 ENCRYPTED STAMP\n"; empty without a lock).
+bool HasLock(const BlockLockInfo& lock);
+std::string LockLine(const BlockLockInfo& lock);
 
 // One operand: the text form and back (the drawing names its operands with
 // FormatOperand; ParseOperand is its inverse, as Read parses an operand, for

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -226,12 +227,35 @@ void PrepareConversionRegions(EVarDecDoc& varDec) {
   varDec.SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
 }
 
+// A note for a block option the CPU's block files do not hold: a PLC type
+// 2 schedules its subroutines (its block files mark no periodic
+// subroutine), the others mark a periodic subroutine and schedule nothing.
+// The block is compiled without the option.
+void NoteOptionsWithoutMeaning(const Input& in, HCpuDefinition* cpu, const std::string& shown) {
+  constexpr int kSchedulingPlcType = 2;
+  const int plcType = cpu->GetPlcType();
+  const std::string on = std::string(" for CPU ") + cpu->GetName().GetString() + " (PLC type " +
+                         std::to_string(plcType) + ")";
+  if (in.block->GetHeader()->Schedule()->GetScheduleObj()->IsScheduled()) {
+    if (plcType != kSchedulingPlcType)
+      Diagnostic(shown + ": note: 'scheduled' means nothing" + on +
+                 ": only a subroutine of a CPU of PLC type 2 is scheduled; compiled without it");
+    else if (in.block->IsMainBlock())
+      Diagnostic(shown + ": note: 'scheduled' means nothing for a main block: only a subroutine" +
+                 " is scheduled; compiled without it");
+  }
+  if (in.block->ProjectHasPeriodicSubroutine() && plcType == kSchedulingPlcType)
+    Diagnostic(shown + ": note: 'periodic' means nothing" + on +
+               ": its block files mark no periodic subroutine; compiled without it");
+}
+
 // Compiles one block read before. Console lines of the compile are shown
 // on stdout when it succeeds, on stderr (with the line of the instruction
 // they concern) when it fails.
 int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   const std::string shown = in.file == "-" ? "<stdin>" : in.file;
   if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(in.project->VarDec());
+  NoteOptionsWithoutMeaning(in, cpu, shown);
   tagProxyFillPtrs fill = in.project->FillPtrs(cpu->GetInstructionSet(), in.block);
   int ok = 0;
   BYTE checksumByte = 0;
@@ -279,14 +303,27 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   // A failure on an item of the text: the item is what the compiler
   // refused (a hint out of its nesting, an operand its builder cannot use).
   const char* what = "the compiler refused this item";
+  std::string hint;
   in.positions.ForEach([&](const void* item, const blocktext::Position& at) {
-    if (shown + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) ==
-            console.FirstDebugWhere() &&
-        static_cast<const ETarvikObject*>(item)->GetClassType() == TARVIK_IL_HINT)
-      what =
-          "the compiler refused this hint: a nested-block hint is 'hint 0 N', N 0 to 5 in a "
-          "boolean nesting, 6 to 15 in an integer nesting of IL code";
+    if (shown + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) !=
+            console.FirstDebugWhere() ||
+        static_cast<const ETarvikObject*>(item)->GetClassType() != TARVIK_IL_HINT)
+      return;
+    const auto* h = static_cast<const EILHint*>(item);
+    constexpr const char* kNested =
+        "a nested-block hint is 'hint 0 N', N 0 to 5 in a boolean nesting, 6 to 15 in an integer "
+        "nesting of IL code";
+    // A hint of another code is the compiler's own record of what it writes
+    // around an instruction: the instruction's line gives it.
+    hint = h->GetMajor() == 0
+               ? std::string("the compiler refused this hint: ") + kNested
+               : "the compiler refused this hint: hint " + std::to_string(h->GetMajor()) + " " +
+                     std::to_string(h->GetMinor()) +
+                     " is none the compiler takes here: the hints other than code 0 are "
+                     "records it writes itself around the instructions that need them (" +
+                     kNested + ")";
   });
+  if (!hint.empty()) what = hint.c_str();
   Diagnostic(console.FirstDebugWhere() + ": error: " + what + "; block " +
              in.block->GetName().GetString() + " not compiled" +
              (g_verbose ? "" : " (--verbose shows the library's report)"));
@@ -298,6 +335,14 @@ int Compile(const Options& o, const std::vector<std::string>& files) {
   if (o.out == "-")
     return UsageError("compile", "-o names the folder of the block files, not standard output");
   const bool oneFile = NamesBlockFile(o.out);
+  // A block file is named after its block (decompile names the block after
+  // the file): -o FILE.pdt takes a block name.
+  if (const std::string stem = std::filesystem::path(o.out).stem().string();
+      oneFile && !blocktext::IsBlockName(stem))
+    return UsageError("compile", "-o " + o.out + ": '" + stem +
+                                     "' is not a block name (1 to " +
+                                     std::to_string(blocktext::kMaxNameLength) +
+                                     " letters, digits or '_'), which a block file's name is");
   if (oneFile && files.size() > 1)
     return UsageError("compile", "-o " + o.out + " names one block file, and " +
                                      std::to_string(files.size()) +

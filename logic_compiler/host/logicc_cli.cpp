@@ -184,7 +184,8 @@ namespace {
 
 // Reads what fd holds, at most limit bytes (one more is tried, to see that
 // there is more).
-bool ReadBounded(int fd, std::size_t limit, std::string& bytes, std::string& reason) {
+bool ReadBounded(int fd, std::size_t limit, std::string& bytes, std::string& reason,
+                 bool head = false) {
   bytes.clear();
   // Read straight into the string's room (a file's whole size when it was
   // reserved, else a step at a time): no buffer between, no copy.
@@ -203,6 +204,10 @@ bool ReadBounded(int fd, std::size_t limit, std::string& bytes, std::string& rea
     }
     if (n == 0) return true;
     if (bytes.size() > limit) {
+      if (head) {
+        bytes.resize(limit + 1);
+        return true;
+      }
       reason = "larger than " + std::to_string(limit) + " bytes";
       return false;
     }
@@ -257,6 +262,31 @@ bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
       }
       ok = ReadBounded(fd, limit, bytes, reason);
     }
+    ::close(fd);
+    return ok;
+  } catch (const std::bad_alloc&) {
+    reason = platform::ErrorText(ENOMEM);
+    return false;
+  }
+}
+
+bool ReadInputHead(const std::string& path, std::size_t limit, std::string& bytes,
+                   std::string& reason) {
+  try {
+    if (path == "-") return ReadBounded(STDIN_FILENO, limit, bytes, reason, true);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      reason = platform::ErrorText(errno);
+      return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+      reason = platform::ErrorText(errno);
+    else if (S_ISDIR(st.st_mode))
+      reason = platform::ErrorText(EISDIR), ok = false;
+    else
+      ok = ReadBounded(fd, limit, bytes, reason, true);
     ::close(fd);
     return ok;
   } catch (const std::bad_alloc&) {

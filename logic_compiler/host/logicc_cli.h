@@ -91,6 +91,12 @@ int Parse(const CommandLine& line, int argc, char** argv, std::vector<std::strin
 // that bound; "-" reads standard input (also bounded). False with a reason
 // (the system's text, or "larger than N bytes").
 bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes, std::string& reason);
+// The first bytes of an input, at most limit + 1 of them (one more than the
+// limit tells that there is more): an input longer than that is read up
+// to there, not refused. False with a reason for an input that cannot be
+// read.
+bool ReadInputHead(const std::string& path, std::size_t limit, std::string& bytes,
+                   std::string& reason);
 // The same check without reading: false (with the reason) for a path that
 // cannot be opened, is no regular file or is larger than `limit`.
 bool CheckInputSize(const std::string& path, std::size_t limit, std::string& reason);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/ebin_format.h"
+#include "base/ebin_ids.h"
 #include "blocktext.h"
 #include "data/builder.h"
 #include "decompile/ebin_decompilelistinserter.h"
@@ -68,6 +69,17 @@ int WriteExternalCImage(EBlockDoc* block, const std::string& file, const std::st
   return status;
 }
 
+// A decompiled block the text form cannot hold (an operand or item no
+// compile writes there): the block file is damaged, refused by number.
+int NoTextForm(const std::string& file, const std::string& why) {
+  CString text;
+  SornFormatError(logic_compiler::ebin_ids::kErrUnrecognisedFile, 0, text, "s",
+                  (why + ", which no compile writes").c_str());
+  Diagnostic(file + ": error " + std::to_string(logic_compiler::ebin_ids::kErrUnrecognisedFile) +
+             ": " + text.GetString());
+  return kExitRefused;
+}
+
 // The block text to standard output or to the file out (status: the exit
 // status of the decompile so far).
 int WriteBlockText(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* varDec,
@@ -87,10 +99,7 @@ int WriteBlockText(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* var
     const auto print = [](std::string_view piece) {
       return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
     };
-    if (!blocktext::Write(block, set, varDec, drop, error)) {
-      Diagnostic(file + ": error: " + error);
-      return kExitUsage;
-    }
+    if (!blocktext::Write(block, set, varDec, drop, error)) return NoTextForm(file, error);
     if (!blocktext::Write(block, set, varDec, print, error)) return kExitUsage;
     return status;
   }
@@ -110,10 +119,8 @@ int WriteBlockText(EBlockDoc& block, HInstructionSet* set, const EVarDecDoc* var
                                 block, set, varDec, [](std::string_view) { return true; }, error);
   if (!created || !formed || refused || !text.Commit()) {
     text.Discard();
-    if (formed)
-      FileError(out, text.ErrorMessage());
-    else
-      Diagnostic(file + ": error: " + error);
+    if (!formed) return NoTextForm(file, error);
+    FileError(out, text.ErrorMessage());
     return kExitUsage;
   }
   return status;
@@ -142,8 +149,11 @@ int Decompile(int argc, char** argv) {
   std::string dir = std::filesystem::path(file).parent_path().string();
   if (dir.empty()) dir.push_back('.');  // assigning "." draws a false -Wrestrict from g++ 12
   const std::string name = std::filesystem::path(file).stem().string();
-  if (name.empty() || name.size() > blocktext::kMaxNameLength)
-    return FileError(file, "the file name is not a block name");
+  // The text names the block after its file: a name the block text takes.
+  if (!blocktext::IsBlockName(name))
+    return FileError(file, "the file name '" + name + "' is not a block name (1 to " +
+                               std::to_string(blocktext::kMaxNameLength) +
+                               " letters, digits or '_'): rename the file");
   // The listing and image copy the decompiler writes beside the block file
   // with DecompTextFile set are outputs as well.
   std::vector<std::string> outputs{out.empty() ? "-" : out};

@@ -40,10 +40,12 @@
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "logicc_cli.h"
+#include "lumo/gfile.h"
 #include "platform/stagedfile.h"
 #include "sorn/hvariable.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
+#include "sorn/sorn_extimage.h"
 
 namespace {
 
@@ -90,13 +92,6 @@ struct Options : CommonOptions {
   bool subroutine = false, periodic = false, scheduled = false;
 };
 
-bool ValidBlockName(const std::string& name) {
-  if (name.empty() || name.size() > blocktext::kMaxNameLength) return false;
-  for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  return true;
-}
-
 std::string BinaryPath(const std::string& dir, const std::string& name, const char* ext) {
   return dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name + "." + ext;
 }
@@ -105,7 +100,7 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
   if (words.size() != 2) return UsageError("compile-c", "expected BLOCK-NAME IMAGE");
   const std::string& name = words[0];
   const std::string& imagePath = words[1];
-  if (!ValidBlockName(name))
+  if (!blocktext::IsBlockName(name))
     return UsageError("compile-c", "'" + name + "': a block name is 1 to " +
                                        std::to_string(blocktext::kMaxNameLength) +
                                        " letters, digits or '_'");
@@ -115,10 +110,22 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
   if (!cpu) return kExitUsage;
   const std::string dir = o.out.empty() ? std::string(".") : o.out;
   std::string bytes, reason;
-  if (!ReadInput(imagePath, kMaxImageBytes, bytes, reason))
-    return FileError(
-        imagePath == "-" ? "<stdin>" : imagePath,
-        reason.rfind("larger", 0) == 0 ? reason + " (the most an external C block holds)" : reason);
+  if (!ReadInputHead(imagePath, kMaxImageBytes, bytes, reason))
+    return FileError(imagePath == "-" ? "<stdin>" : imagePath, reason);
+  // The image is as long as its own header says: bytes past that are no
+  // part of it (the block takes the image alone), so a longer file is cut
+  // there before its length is weighed.
+  if (bytes.size() >= kExternalHeaderSize) {
+    CMemFile head(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()), 0);
+    GFileReaderWriter reader(&head);
+    ExternalBlockHeaderRecord record{};
+    if (GetExternalFileHeaderStruct(&reader, &record, 0))
+      bytes.resize(static_cast<std::size_t>(sorn::ExternalImageSize(record.lastPageBytes, record.pageCount)));
+  }
+  if (bytes.size() > kMaxImageBytes)
+    return FileError(imagePath == "-" ? "<stdin>" : imagePath,
+                     "larger than " + std::to_string(kMaxImageBytes) +
+                         " bytes (the most an external C block holds)");
   if (!CheckOutputs({imagePath}, {BinaryPath(dir, name, "pdt")})) return kExitUsage;
   if (!MakeOutputFolder(dir)) return kExitUsage;
   std::vector<BYTE> image(bytes.begin(), bytes.end());
@@ -160,6 +167,8 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
              (g_verbose ? "" : " (--verbose shows the library's report)"));
   return kExitRefused;
 }
+
+bool LockOfBlockFile(const std::string& path, BlockLockInfo& lock);  // info, below
 
 int Rung(const Options& o, const std::vector<std::string>& words) {
   if (words.size() != 2) return UsageError("rung", "expected FILE RUNG");
@@ -245,6 +254,13 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     return rungMapRefused("the rung map " + nob + " does not belong to " + pdt + " (" + mismatch +
                               "; compile the whole block)",
                           kExitRefused);
+  // The recompile keeps the block file's lock: a text that names no lock
+  // takes the file's (one that names another is refused, as any change of
+  // the header is: a lock changes with a compile of the whole block).
+  if (BlockLockInfo lock{}; block->GetHeader()->Lock()->GetBlockLockInfo(&lock) &&
+                            !blocktext::HasLock(lock)) {
+    if (LockOfBlockFile(pdt, lock)) block->GetHeader()->Lock()->SetLockInfoAndConvert(&lock, 0);
+  }
   tagProxyFillPtrs fill = project.FillPtrs(cpu->GetInstructionSet(), block);
   int ok = 0;
   BYTE cb = 0;
@@ -269,11 +285,13 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   if (ok && !batch.CommitAll()) return BlockFileWriteError(batch.FailedTarget(), batch.Error());
   if (ok) {
     console.Show(file, false);
+    // The range rewritten, its last byte included (the walker keeps the
+    // first byte after it).
     if (g_verbose)
       std::printf("%s: rung %lu rewritten in %s: bytes %u to %u, checksums 0x%02X 0x%04X\n",
                 file.c_str(), rung, pdt.c_str(),
                 static_cast<unsigned>(EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt),
-                static_cast<unsigned>(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten),
+                static_cast<unsigned>(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten) - 1,
                 cb, cw);
     LeaveToExit(owned);
     return kExitOk;
@@ -300,9 +318,35 @@ std::uint32_t Little16(const std::string& b, std::size_t at) {
 constexpr std::size_t kPreambleBytes = 24, kHeaderBytes = 120, kChecksumFrom = 32;
 constexpr std::size_t kChecksumByteAt = 25, kChecksumWordAt = 26;
 constexpr std::size_t kGroupsAt = kPreambleBytes + 40, kHighestAt = kPreambleBytes + 62;
+// The block's lock: status and the three password bytes (header bytes
+// 30-33), the encrypted byte (39), the time stamp (60, low byte first).
+constexpr std::size_t kLockAt = kPreambleBytes + 30, kLockEncryptedAt = kPreambleBytes + 39,
+                      kLockStampAt = kPreambleBytes + 60;
 
 bool OlderFamilyFile(const std::string& b) {
   return b.size() >= kPreambleBytes + kHeaderBytes && b.compare(4, 4, "VOVA") == 0;
+}
+
+// The lock fields of an older-family block file's header (b holds at
+// least the preamble and header).
+BlockLockInfo LockOf(const std::string& b) {
+  BlockLockInfo lock{};
+  lock.status = static_cast<std::uint8_t>(b[kLockAt]);
+  for (std::size_t k = 0; k < 3; ++k) lock.password[k] = static_cast<BYTE>(b[kLockAt + 1 + k]);
+  lock.encryptedByte = static_cast<BYTE>(b[kLockEncryptedAt]);
+  lock.timeStamp = static_cast<WORD>(Little16(b, kLockStampAt));
+  return lock;
+}
+
+// The lock of the block file at path; false when it holds no older-family
+// header (the recompile then refuses the file).
+bool LockOfBlockFile(const std::string& path, BlockLockInfo& lock) {
+  std::string head, reason;
+  if (!ReadInputHead(path, kPreambleBytes + kHeaderBytes - 1, head, reason) ||
+      !OlderFamilyFile(head))
+    return false;
+  lock = LockOf(head);
+  return true;
 }
 
 // The newer family's block file: its header's length at byte 2, the CRC
@@ -345,6 +389,8 @@ int InfoOne(const std::string& file) {
     std::snprintf(line, sizeof line, "function groups 0x%04X%04X\n", Little16(bytes, kGroupsAt),
                   Little16(bytes, kGroupsAt + 2));
     out += line;
+    // A locked block's lock, as its block text writes it.
+    out += blocktext::LockLine(LockOf(bytes));
     for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
       const auto area = static_cast<MoxMemoryRangeEnum>(bit);
       const int slot = EBin_Compile_Helper::HighestReferenceSlot(area);

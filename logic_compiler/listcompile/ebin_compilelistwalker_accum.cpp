@@ -197,7 +197,8 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikHint(EILHint* hint) {
 
 int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumulator) {
   if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
-  if (fromAccumulator && m_accum.sIntLevel == -1) return InternalError(kNoIntegerLoaded);
+  // A store with nothing loaded is the block's mistake: refused by number.
+  if (fromAccumulator && m_accum.sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   SwitchCurrentId(emitted);
   _OperandProxy*& length = Slot(1);
   length->area = MOX_CONST;

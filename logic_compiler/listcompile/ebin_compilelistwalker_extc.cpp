@@ -16,6 +16,7 @@
 #include "listcompile/ebin_compilelistwalker_faults.h"
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
+#include "sorn/sorn_extimage.h"
 
 using namespace logic_compiler::list_faults;
 
@@ -135,8 +136,7 @@ ReadResult EBin_CompileListWalker::HandleExternalBlock(const EBYTESTREAM* image)
     return logic_compiler::Failed(kImageHeader);
   if (record.pageCount == 0 && record.lastPageBytes != 0)
     return logic_compiler::Failed(kImageHeader);
-  DWORD size = DWORD{record.pageCount} * kExternalPageSize;
-  if (record.lastPageBytes != 0) size = size + record.lastPageBytes - kExternalPageSize;
+  const auto size = static_cast<DWORD>(sorn::ExternalImageSize(record.lastPageBytes, record.pageCount));
   if (!m_core.pHelper->SetFunctionGroupsForExternalCBlock())
     return logic_compiler::Failed(kHelperRefused);
 

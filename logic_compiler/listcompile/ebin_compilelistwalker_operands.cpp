@@ -80,10 +80,14 @@ int EBin_CompileListWalker::ApplyOperandContract() {
 }
 
 int EBin_CompileListWalker::RefuseNotCompiled(const char* why) {
-  if (Reporter() && Proxy() && Proxy()->definition) {
+  // The instruction as the block names it (the working proxy may have
+  // been switched to the form it is written with: ADD for ILADD2).
+  const HInstructionDefinition* def =
+      CurrentDefinition() ? CurrentDefinition() : Proxy() ? Proxy()->definition : nullptr;
+  if (Reporter() && def) {
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
-                    Proxy()->definition->Mnemonic(), why);
+                    def->Mnemonic(), why);
     Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
   }
   return InternalError(kRefused);

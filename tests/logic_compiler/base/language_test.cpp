@@ -16,6 +16,7 @@
 #include "base/ebin_library.h"
 #include "com/tolvhostservices.h"
 #include "mfc/afx.h"
+#include "platform/modulepath.h"
 #include "sorn/instructionset.h"
 
 namespace {
@@ -162,7 +163,12 @@ TEST_F(LanguageFixture, VersionMismatchAppendsToAnExistingLogOnly) {
   EXPECT_TRUE(boxes.messages().empty());
   std::ifstream in(log);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(all, "old\nLanguage file is a different version.\n\n" + Lib() + ":\t1.0.0.1\n" + dir_ +
+  // The library's code is named by the file that carries it, which exists
+  // (the lookup name Lib() need not).
+  const std::string carrier =
+      platform::ModulePath(reinterpret_cast<const void*>(&logic_compiler::OpenLanguageModule));
+  EXPECT_TRUE(std::filesystem::exists(carrier)) << carrier;
+  EXPECT_EQ(all, "old\nLanguage file is a different version.\n\n" + carrier + ":\t1.0.0.1\n" + dir_ +
                      "compiler.ENU:\t9.9\n\nPlease re-install the software.\n");
 }
 

@@ -10,6 +10,8 @@
 // compiles to the same bytes.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <tuple>
@@ -63,6 +65,46 @@ Case Compile(const char* cpu, const std::string& text, ECompileType type) {
   return c;
 }
 
+// The ladder instructions that compile in a ladder block and that the
+// conversion to IL (--type 3) refuses with 8286 (no conversion type) on
+// each CPU: the logic_compiler README's 8286 list.
+struct NotConverted {
+  const char* cpu;
+  const char* mnemonics;  // blank-separated, in the set's order
+};
+const NotConverted kNotConverted[] = {
+    {"MOX-1", ""},
+    {"MOX-1L",
+     "MOVEN XOR XORN XORBLK ILTMR ILTON ANDNBLK ORNBLK XORNBLK JMPC JMPCN "
+     "ILRET RETC RETCN SHL BITSET BITPOS INT_BCD REAL_INT BIT_TEST BIT_MASK "
+     "MOVENW ILSHIFTW ILSHIFTB PID SQRT_RACC SER BLKMV_DINT BLKMV_DW ILSER "
+     "DO_IO ILBITPOS ILADD2 ILFINDHOME ILGOHOME ILBLENDING ILJOGGING "
+     "ILSTOPMOTION ILMBTCPRW FINDHOME GOHOME BLENDING JOGGING STOPMOTION "
+     "MBTCPRW ILBITSEQ ILADDR ILMULD ILADDD MOVREAL46 MOVDINT46 MOVWORD46 "
+     "ILSUB2"},
+    {"KVQ-2", ""},
+    {"KVQ-2L",
+     "MOVEN XOR XORN XORBLK ILTMR ILTON ANDNBLK ORNBLK XORNBLK JMPC JMPCN "
+     "ILRET RETC RETCN SHL BITSET BITPOS INT_BCD REAL_INT BIT_TEST BIT_MASK "
+     "MOVENW ILSHIFTW ILSHIFTB PID SQRT_RACC SER BLKMV_DINT BLKMV_DW ILSER "
+     "DO_IO ILBITPOS ILADD2 ILFINDHOME ILGOHOME ILBLENDING ILJOGGING "
+     "ILSTOPMOTION ILMBTCPRW FINDHOME GOHOME BLENDING JOGGING STOPMOTION "
+     "MBTCPRW ILBITSEQ ILADDR ILMULD ILADDD MOVREAL46 MOVDINT46 MOVWORD46 "
+     "ILSUB2"},
+    {"KVTC2-R1", "MCRN JMPN LBLN"},
+    {"KVTC2-R1L",
+     "LD_INT ST_INT XOR XORN XORBLK ANDNBLK ORNBLK XORNBLK JMPC JMPCN ILRET "
+     "RETC RETCN CALC CALCN ST_DINT ADD_DINT3 BITPOS BIT_TEST BITSEQ "
+     "ILSHIFTW ILSHIFTB PID SER SCALE MCRN JMPN LBLN DO_IO ILBITPOS ILADD2 "
+     "ILACCADD ILMOVDACC ILADDD ILBITOP MOVWORD46 ILSUB2"},
+};
+
+std::string NotConvertedOn(const char* cpu) {
+  for (const NotConverted& n : kNotConverted)
+    if (std::string(n.cpu) == cpu) return n.mnemonics;
+  return "?";
+}
+
 class CompileTypeSweep : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
 
 TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
@@ -72,6 +114,7 @@ TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
   const int generation = set->GetGeneration();
   int compiled = 0, refused = 0;
   std::set<unsigned> numbers;
+  std::string notConverted;  // the ladder lines --type 3 refuses with 8286
   for (const HInstructionDefinition* def : set->All()) {
     // The text names the lowest id of a mnemonic.
     if (set->IdOfMnemonic(def->Mnemonic()) != def->GetInstID()) continue;
@@ -85,6 +128,10 @@ TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
       if (!c.compiled) {
         ++refused;
         numbers.insert(c.number);
+        // A ladder block that compiles, which the conversion refuses.
+        if (type == COMPILE_TYPE_LD_TO_IL && language == std::string("ld") && c.number == 8286 &&
+            Compile(cpu, text, COMPILE_TYPE_NORMAL).compiled)
+          notConverted += (notConverted.empty() ? "" : " ") + std::string(def->Mnemonic());
         if (c.number == 0)
           ADD_FAILURE() << where << "refused without a number: " << c.console;
         else if (c.internal)
@@ -100,6 +147,7 @@ TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
         ADD_FAILURE() << where << "compiled, but: " << trial.message << "\n" << trial.decompiled;
     }
   }
+  if (type == COMPILE_TYPE_LD_TO_IL) EXPECT_EQ(notConverted, NotConvertedOn(cpu));
   std::string seen;
   for (unsigned n : numbers) seen += " " + std::to_string(n);
   std::printf("%s --type %d: %d compiled, %d refused (numbers:%s)\n", cpu, type, compiled, refused,
@@ -115,5 +163,105 @@ INSTANTIATE_TEST_SUITE_P(Cpus, CompileTypeSweep,
                            return name + "_type" +
                                   std::to_string(kTypes[std::get<1>(info.param)]);
                          });
+
+// The instructions `logicc mnemonics` lists that no block text compiles
+// for a CPU of the set, each with its reason (the logic_compiler README
+// lists the same).
+struct NotCompiled {
+  const char* set;
+  const char* mnemonic;
+  const char* why;
+};
+const NotCompiled kNotCompiled[] = {
+    {"*", "NULL", "the set's empty instruction (id 0): it has no code (8305)"},
+    {"*", "CONTACT", "an element of the ladder drawing: it has no code of its own (8305)"},
+    {"*", "NCONTACT", "an element of the ladder drawing: it has no code of its own (8305)"},
+    {"*", "COIL", "an element of the ladder drawing: it has no code of its own (8305)"},
+    {"*", "NCOIL", "an element of the ladder drawing: it has no code of its own (8305)"},
+    {"*", "WIRE", "an element of the ladder drawing: it has no code of its own (8305)"},
+    {"*", "ROWS", "an element of the ladder drawing: it has no code of its own (8305)"},
+    {"*", "SYS351", "a system entry of the set: it has no code of its own (8305)"},
+    {"*", "SYS352", "a system entry of the set: it has no code of its own (8305)"},
+    {"*", "HINT", "the compiler's own record: a block text writes 'hint MAJOR MINOR' (8305)"},
+    {"moxlist", "MOVBOOL46", "the list compiler has no builder for its form (8305)"},
+    {"moxinstr", "TMRB", "no control block: its code is TMR's, which a block file cannot tell apart (8291)"},
+    {"kvqinstr", "TMRB", "no control block: its code is TMR's, which a block file cannot tell apart (8291)"},
+    {"moxlist", "TMRB", "no control block: its code is TMR's, which a block file cannot tell apart (8291)"},
+};
+
+bool Listed(const std::string& set, const std::string& mnemonic) {
+  for (const NotCompiled& n : kNotCompiled)
+    if ((std::string(n.set) == "*" || set == n.set) && mnemonic == n.mnemonic) return true;
+  return false;
+}
+
+// Bodies besides the sweep's baseline, for instructions whose baseline is
+// another set's shape ("@" is the mnemonic).
+std::vector<std::string> OtherBodies(const std::string& mnemonic) {
+  if (mnemonic == "CALL") return {"LD %I1\nCALL 4\n"};
+  if (mnemonic == "ENDMCRN") return {"LD %I1\nMCRN 3\nLD %I2\nST %Q2\nENDMCRN 3\n"};
+  if (mnemonic == "TON" || mnemonic == "TMRB") return {"LD %I1\n" + mnemonic + " %R20 %R23\n"};
+  if (mnemonic == "ILBITSEQ") return {"LD %I1\nILBITSEQ %R100 %I1 %I2 %R1 %M17 20\n"};
+  return {};
+}
+
+// Every instruction `logicc mnemonics` lists for a CPU (the first
+// definition of each mnemonic in the set's order) compiles for that CPU, in
+// a ladder or an instruction-list block, but for those kNotCompiled names;
+// and each of those is refused with a number.
+TEST(MnemonicsSweep, EveryListedInstructionCompilesForItsCpu) {
+  const char* const cpus[] = {"MOX-1",    "MOX-1L",    "KVQ-2",    "KVQ-2L",
+                              "KVTC2-R1", "KVTC2-R4", "KVTC2-R1L", "KVTC2-R4L"};
+  for (const char* cpu : cpus) {
+    HCpuDefinition* definition = SornGetCpuDefinition(cpu);
+    ASSERT_NE(definition, nullptr) << cpu;
+    HInstructionSet* set = definition->GetInstructionSet();
+    const std::string setName = definition->GetDbFilename().GetString();
+    const int generation = set->GetGeneration();
+    std::set<std::string> seen;
+    int compiled = 0;
+    for (const HInstructionDefinition* def : set->All()) {
+      std::string mnemonic = def->Mnemonic();
+      for (char& c : mnemonic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (mnemonic.empty() || !seen.insert(mnemonic).second) continue;
+      std::string line;
+      std::vector<std::string> bodies = {
+          sweep::Partner(sweep::BaselineBody(*def, generation, line), sweep::ParseLine(line))};
+      for (const std::string& other : OtherBodies(mnemonic)) bodies.push_back(other);
+      bool ok = false, ilFormWithoutIl = false;
+      std::string why;
+      for (const std::string& body : bodies) {
+        unsigned ldNumber = 0;
+        std::string ldText;
+        for (const char* language : {"ld", "il"}) {
+          const std::string text = sweep::Block(language, body);
+          const Case c = Compile(cpu, text, COMPILE_TYPE_NORMAL);
+          if (c.compiled) {
+            ok = true;
+            break;
+          }
+          if (c.number == 0)
+            ADD_FAILURE() << cpu << " " << language << ": refused without a number:\n" << text;
+          why += std::string("\n") + language + ": " + c.console;
+          if (language == std::string("ld")) ldNumber = c.number, ldText = c.console;
+          // An IL form on a CPU that takes no IL block (8273).
+          else if (c.number == 8273 && ldNumber == 8305 && ldText.find("an IL form") != std::string::npos)
+            ilFormWithoutIl = true;
+        }
+        if (ok) break;
+      }
+      if (ilFormWithoutIl && !ok) continue;
+      if (ok) {
+        ++compiled;
+        EXPECT_FALSE(Listed(setName, mnemonic))
+            << cpu << ": " << mnemonic << " compiles: drop it from kNotCompiled and the README";
+      } else {
+        EXPECT_TRUE(Listed(setName, mnemonic))
+            << cpu << " (" << setName << "): " << mnemonic << " compiles in no block:" << why;
+      }
+    }
+    std::printf("%s: %d of %zu mnemonics compile\n", cpu, compiled, seen.size());
+  }
+}
 
 }  // namespace

@@ -29,9 +29,10 @@ TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
   } cases[] = {
       {"MOX-1L", "  LD %I1\n  JMP 0\n", "b.blk:4:7: error 8290: ", "no label 0 in this block"},
       {"KVTC2-R1L", "  LD %I1\n  JMP 3\n", "b.blk:4:7: error 8290: ", "no label 3 in this block"},
-      {"MOX-1L", "  LD %I1\n  CNTUP %R1 %R2 -> -\n",
+      // (The test set of MOX-1X gives these two no control block.)
+      {"MOX-1X", "  LD %I1\n  CNTUP %R1 %R2 -> -\n",
        "b.blk:4:3: error 8291: ", "CNTUP has no control block size"},
-      {"MOX-1L", "  LD %I1\n  TMRB %R1 %R2 -> -\n",
+      {"MOX-1X", "  LD %I1\n  TMRB %R1 %R2 -> -\n",
        "b.blk:4:3: error 8291: ", "TMRB has no control block size"},
       // Operands past their area's end and constants that do not fit.
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT2 %R10240:4 DINT#7 -> %R5:4\n",
@@ -449,9 +450,8 @@ TEST(LogiccRefusals, BlockFilesOfContentNoBlockHasAreNumbered) {
 // same block compiles.
 TEST(LogiccRefusals, CompileType2WithoutAccumulatorRegionsIsNamedAtTheInstruction) {
   for (const char* cpu : {"KVQ-2L", "MOX-1", "KVTC2-R1L"}) {
-    std::vector<const char*> lines = {"ADD %R1 %R2 -> %R3", "SUB %R1 %R2 -> %R3"};
-    // (MOX-1 has no control block size for TMR.)
-    if (std::string(cpu) != "MOX-1") lines.push_back("TMR %R10 %R13 -> -");
+    const std::vector<const char*> lines = {"ADD %R1 %R2 -> %R3", "SUB %R1 %R2 -> %R3",
+                                            "TMR %R10 %R13 -> -"};
     for (const char* line : lines) {
       SCOPED_TRACE(std::string(cpu) + " " + line);
       Folder f;
@@ -542,7 +542,7 @@ TEST(LogiccRefusals, NoSingleRungRecompileOfABlockThatDoesNotCompile) {
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "b.blk"}).status, 0);
   const std::string pdt = Slurp(f / "B.pdt");
   Spit(f / "b.blk",
-       "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  CNTUP %R1 %R2 -> -\n");
+       "block B main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  TMRB %R1 %R2 -> -\n");
   const Outcome r = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "error 8301: Rung 1 cannot be recompiled: the whole block does not "
