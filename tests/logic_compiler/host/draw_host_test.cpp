@@ -171,14 +171,26 @@ TEST(DrawHost, ABlockFileIsDrawnRungByRungFromItsRungMap) {
   // A rung start moved into an instruction: the map does not fit.
   std::string nob = Slurp(f / "PRESS.nob");
   ASSERT_GE(nob.size(), 64u);
+  const std::string own = nob;
   ++nob[48 + 2];  // the first rung one byte longer
   ++nob[56];      // the second one byte later
+  --nob[56 + 2];  // and one byte shorter: the rungs still end where the code does
   Spit(f / "PRESS.nob", nob);
   const auto moved = Logicc(f, {"draw", "--cpu", "MOX-1L", "PRESS.pdt"});
   ASSERT_EQ(moved.status, 0) << moved.err;
   EXPECT_NE(moved.out.find("its rung map PRESS.nob does not fit it: drawn as one rung"),
             std::string::npos);
   EXPECT_EQ(moved.out.find("<title>rung 2</title>"), std::string::npos);
+  // A rung map whose rungs do not end where the block's code ends is
+  // another block file's (another version's): not used.
+  nob = own;
+  ++nob[56 + 2];
+  Spit(f / "PRESS.nob", nob);
+  const auto foreign = Logicc(f, {"draw", "--cpu", "MOX-1L", "PRESS.pdt"});
+  ASSERT_EQ(foreign.status, 0) << foreign.err;
+  EXPECT_NE(foreign.out.find("its rung map PRESS.nob belongs to another block file"),
+            std::string::npos);
+  EXPECT_EQ(foreign.out.find("<title>rung 2</title>"), std::string::npos);
   std::filesystem::remove(f / "PRESS.nob");
   const auto lone = Logicc(f, {"draw", "--cpu", "MOX-1L", "PRESS.pdt"});
   ASSERT_EQ(lone.status, 0) << lone.err;

@@ -574,6 +574,28 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
   EXPECT_EQ(rung.status, 1);
   EXPECT_TRUE(Has(rung.err, "b.blk: error 8299: Rung 7 lies past the rung map's reach: the block "
                             "has 2 rungs.")) << rung.err;
+  // A rung map that is not the block file's own (another version's, its
+  // first rung longer) and one that cannot be read: numbered, with the
+  // reason, and the block file as it was.
+  const std::string pdt = Slurp(f / "B.pdt"), nob = Slurp(f / "B.nob");
+  Spit(f / "v2.blk", "block B main ld\nrung\n  LD %I1\n  AND %I3\n  ST %Q1\nrung\n  LD %I2\n  ST %Q2\n");
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "v2", "v2.blk"}).status, 0);
+  std::filesystem::copy_file(f / "v2/B.nob", f / "B.nob",
+                             std::filesystem::copy_options::overwrite_existing);
+  const Outcome foreign = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "2"});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_TRUE(Has(foreign.err, "b.blk: error 8299: Rung 2 lies past the rung map's reach: the rung "
+                               "map ./B.nob does not belong to ./B.pdt")) << foreign.err;
+  std::filesystem::remove(f / "B.nob");
+  std::filesystem::create_directory(f / "B.nob");
+  const Outcome unread = Logicc(f, {"rung", "--cpu", "MOX-1L", "b.blk", "2"});
+  EXPECT_EQ(unread.status, 2);
+  EXPECT_TRUE(Has(unread.err, "b.blk: error 8299: Rung 2 lies past the rung map's reach: its rung "
+                              "map ./B.nob cannot be read (Is a directory)")) << unread.err;
+  EXPECT_FALSE(Has(unread.err + foreign.err, "internal error"));
+  EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
+  std::filesystem::remove(f / "B.nob");
+  Spit(f / "B.nob", nob);
   // The newer family's description: its line, in the same form.
   Spit(f / "bad.txt", "name X\nfrob\n");
   const Outcome vesk = Logicc(f, {"vesk-pdt", "bad.txt"});

@@ -148,6 +148,9 @@ TEST(LogiccOutcomes, AFileTheSystemRefusesEndsEveryRoadAlike) {
        "logicc: error 13900: Unable to write the output file ./CONVEYOR.Txt" + kTooLarge},
       {{"matrix", "matrix_rungs.txt", "m.blk"}, 0, "VornLogFile",
        "logicc: error 13900: Unable to write the output file ./LADDER.Txd" + kTooLarge},
+      // The walker's log: said once, not at every cell.
+      {{"walk", "walk_rungs.txt"}, 0, "VornLogFile",
+       "logicc: error 13900: Unable to write the output file ./LADDER.Txc" + kTooLarge},
       {{"vesk-pdt", "-o", "v", "vesk/conveyor.txt"}, 0, nullptr,
        "logicc: error 13900: Unable to write the output file " + f.path() +
            "/v/logic/LDPROG1/Conveyor/Conveyor.pdt" + kTooLarge},
