@@ -96,8 +96,21 @@ function(plc_test NAME DIR)
   add_executable(${NAME} ${srcs})
   target_link_libraries(${NAME} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${NAME} PRIVATE ${DIR})
+  # The tree's folders reach the tests through functions of one generated
+  # file, not through definitions on every compile command, so that the
+  # commands (and a compiler cache's keys) do not depend on where a tree lies.
+  set(paths ${CMAKE_BINARY_DIR}/test-paths/${NAME}_paths.cpp)
+  file(GENERATE OUTPUT ${paths} CONTENT
+"extern \"C\" const char *plc_test_source_dir(void) { return \"${CMAKE_SOURCE_DIR}\"; }
+extern \"C\" const char *plc_test_data_dir(void) { return \"${PLC_DATA_DIR}\"; }
+extern \"C\" const char *plc_test_logicc(void) { return \"$<$<TARGET_EXISTS:logicc>:$<TARGET_FILE:logicc>>\"; }
+")
+  target_sources(${NAME} PRIVATE ${paths})
+  set_source_files_properties(${paths} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_compile_options(${NAME} PRIVATE
+    "SHELL:-include ${CMAKE_SOURCE_DIR}/tests/test_paths.h")
   target_compile_definitions(${NAME} PRIVATE
-    PLC_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PLC_DATA_DIR="${PLC_DATA_DIR}")
+    PLC_SOURCE_DIR=plc_test_source_dir\(\) PLC_DATA_DIR=plc_test_data_dir\(\))
   # Each test's temporary files in the build tree's own folder, so that two
   # checkouts' suites running at once never share a file.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
