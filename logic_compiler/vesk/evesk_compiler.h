@@ -753,6 +753,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Walks the rung's paths one after the other: each from its start, then
   // the pending paths and the rail rows below a branch.
   void traceRung(RungTrace& trace, bool& ok, bool& write);
+  // A rung drawn of wires, contacts and coils alone is compiled from the
+  // graph of its cells' ends (evesk_compiler_ladder_network.cpp): whether
+  // the rung is one, and its compile (result false: an element could not
+  // be written; aborted: the rung was refused).
+  bool plainRungNetwork() const;
+  struct RungNetwork;
+  void compileRungNetwork(int columns, bool& result, bool& aborted, bool& write);
   // Walks one path from element on until it ends (null) or stops at an
   // element (a power taker, a failure, the rung abandoned): that element.
   ELadderElement* tracePath(RungTrace& trace, ELadderElement* element, bool& ok, bool& write);
@@ -792,6 +799,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int countConnections(ELadderElementConnectable* element, int direction, int& sides);
   // Contacts and coils.
   bool processContact(ELadderElement* element, int& row, int& column, int& direction);
+  // A contact's code and operand, where the walk stands no matter: false
+  // when it cannot be written; stopped when a depth reached its limit
+  // (reported, the rung abandoned); result whether its checks passed.
+  bool writeContact(ELadderElement* element, int row, int column, bool& result, bool& stopped);
   // The sides a contact leads the power on to (sides) and how many: its
   // connections, its left side when the walk came another way, less an
   // input of the box to its right that takes no power flow.

@@ -355,7 +355,10 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   t.lastColumn = t.column;
   t.maxSteps = 64L * (walker->m_nRows + 1) * (walker->m_nColumns + 1) + 1024;
 
-  traceRung(t, ok, write);
+  if (!t.aborted && plainRungNetwork())
+    compileRungNetwork(columns, t.result, t.aborted, write);
+  else
+    traceRung(t, ok, write);
   if (!t.aborted && t.result) reportRungEnd(t, ok, write, columns);
   // Abort clean-up, and the end of every rung (a stack left empty, as most
   // are, is not cleared again).

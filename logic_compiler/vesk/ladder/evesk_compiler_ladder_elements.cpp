@@ -161,36 +161,15 @@ bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
   }
 }
 
-bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
-                                    int& direction) {
-  auto* c = static_cast<ELadderElementConnectable*>(element);
-  int sides = kDirNone;
-  const int n = contactConnections(c, row, column, direction, sides);
-  bool branchEndAfter = false;
-  if (n >= 2) {
-    if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().row == row &&
-        m_ladder.branchStack.back().column == column) {
-      if (direction != kDirRight || !(c->IsRightConnected() || c->IsTopConnected())) {
-        bool handled = false;
-        if (processBranchEnd(element, row, column, direction, handled) && !handled)
-          moveOneCell(row, column, direction);
-        m_ladder.markProcessed = false;
-        return true;
-      }
-      branchEndAfter = true;
-    } else if (direction == kDirDown && c->IsLeftConnected()) {
-      m_ladder.markProcessed = false;
-      return processShunt(element, row, column, direction);
-    }
-  }
-
+bool EVesk_Compiler::writeContact(ELadderElement* element, int row, int column, bool& result,
+                                  bool& stopped) {
   const MoxInstrId id = logic_compiler::matrix_kinds::InstructionIdOf(element);
   HInstructionDefinition* def = nullptr;
   std::uint32_t lengthAt = 0;
   if (!emitContactCode(id, row, column, def, lengthAt)) return false;
   // A transition contact's call frame is open: closed below.
   const bool frame = def != nullptr;
-  bool result = true;
+  result = true;
 
   MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
   int offset = -1;
@@ -214,11 +193,43 @@ bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& colu
       result = result || a || b;
     }
     emitFlowByte(0x07, +1, 0);
-    if (!depthTest(row, column + 1)) return true;
+    if (!depthTest(row, column + 1)) {
+      stopped = true;
+      return true;
+    }
     logic_compiler::vesk::PatchFrameLength(codeWriter(), lengthAt,
                                            logic_compiler::vesk::WriterPosition(codeWriter()));
   }
 
+  return true;
+}
+
+bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
+                                    int& direction) {
+  auto* c = static_cast<ELadderElementConnectable*>(element);
+  int sides = kDirNone;
+  const int n = contactConnections(c, row, column, direction, sides);
+  bool branchEndAfter = false;
+  if (n >= 2) {
+    if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().row == row &&
+        m_ladder.branchStack.back().column == column) {
+      if (direction != kDirRight || !(c->IsRightConnected() || c->IsTopConnected())) {
+        bool handled = false;
+        if (processBranchEnd(element, row, column, direction, handled) && !handled)
+          moveOneCell(row, column, direction);
+        m_ladder.markProcessed = false;
+        return true;
+      }
+      branchEndAfter = true;
+    } else if (direction == kDirDown && c->IsLeftConnected()) {
+      m_ladder.markProcessed = false;
+      return processShunt(element, row, column, direction);
+    }
+  }
+
+  bool result = true, stopped = false;
+  if (!writeContact(element, row, column, result, stopped)) return false;
+  if (stopped) return true;
   if (n == 0) {
     ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
