@@ -324,7 +324,11 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // the function read into proxy, whose IL id must be il, switched to il;
   // slot to := slot from; operand 0 sized by the definition's instance.
   int IlFunctionGuard(_InstructionProxy* proxy);
-  int ReadSkippingAlwaysOn(_InstructionProxy* proxy);
+  // The first load behind the hint of an IL form with `loads` boolean
+  // inputs: a load of %S7 there is the always-on load the conversion writes
+  // before the inputs only when `loads` further loads follow it; with fewer
+  // it is the block's own first input (%S7), read as such.
+  int ReadSkippingAlwaysOn(_InstructionProxy* proxy, int loads);
   int ReadIlFunction(_InstructionProxy* proxy, MoxInstrId il);
   int SlotMove(_InstructionProxy* proxy, int to, int from);
   int SizeFromInstance(_InstructionProxy* proxy);

@@ -5,6 +5,9 @@
 // Layer: library (logic_compiler).
 #include "decompile/ebin_decompilelistinserter.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "base/ebin_ids.h"
@@ -23,9 +26,104 @@ using logic_compiler::ebin_ids::kIdLoadAlwaysOn;
 // Accumulator effect of instructions that take the boolean accumulator:
 // the first of the range, the one the always-on load is kept in front of.
 constexpr int kAccumTakesBoolean = logic_compiler::format::kAccumTakesBoolFirst;
-constexpr int kClassNoAlwaysOn = 8, kClassFunctionBlock = 3, kClassControl = 2;
+constexpr int kClassNoAlwaysOn = 8;
 
 std::uint16_t Offset16(const _OperandProxy* op) { return static_cast<std::uint16_t>(op->value); }
+
+// The forms whose compile in an IL block loads the always-on bit right
+// before their code (and no hint record stands between): a load of %S7 in
+// front of one of them is the compiler's. In front of any other
+// instruction the load is the block's own (LDON, LD %S7) and stays: the
+// compiler writes none there. Simple forms by proxy rule, the others by
+// complex type.
+namespace ids = logic_compiler::ebin_ids;
+constexpr int kRulesLoadingAlwaysOn[] = {
+    ids::kRuleArrayMove,       ids::kRuleArrayMoveBool,      ids::kRuleArrayMoveBytes,
+    ids::kRuleKvtc2ArrayMove,  ids::kRuleKvtc2ArrayMoveBool, ids::kRuleKvtc2ArrayMoveBytes,
+    ids::kRuleBlockMoveInt,    ids::kRuleKvtc2BlockMoveInt,  ids::kRuleBlockMoveReal,
+    ids::kRuleBlockMoveDint,   ids::kRuleBlockMoveDword,     ids::kRuleBlockClear,
+    ids::kRuleServiceRequest,  ids::kRuleKvtc2ServiceRequest, ids::kRuleDoIo,
+    ids::kRuleKvtc2DoIo,       ids::kRuleMoveBool,           ids::kRuleKvtc2MoveBool,
+    ids::kRuleKvtc2Jump,       ids::kRuleKvtc2JumpN,         ids::kRuleKvtc2NumberedMcr,
+    ids::kRuleKvtc2Call,       ids::kRuleMoveOne,            ids::kRuleJump,
+    ids::kRuleMcr,             ids::kRuleEndMcr,             ids::kRuleCall,
+    ids::kRuleIntCompare,      ids::kRuleKvtc2IntCompare,    ids::kRuleIntThreeIn,
+    ids::kRuleKvtc2IntThreeIn, ids::kRuleSearchByte,         ids::kRuleKvtc2SearchByte,
+    ids::kRuleBitTest,         ids::kRuleKvtc2BitTest,       ids::kRuleKvtc2IntLengthNoOut,
+    ids::kRuleDintSearch,      ids::kRuleKvtc2DintSearch,    ids::kRuleCommRequest,
+    ids::kRuleKvtc2CommRequest, ids::kRuleRealCompare,       ids::kRuleDintCompare,
+    ids::kRuleKvtc2DintCompare, ids::kRuleDintRange,         ids::kRuleKvtc2DintRange,
+    ids::kRuleMaskCompare,      ids::kRuleKvtc2MaskCompare,  ids::kRuleSearchWord,
+    ids::kRuleKvtc2SearchWord,  ids::kRuleBitMask,           ids::kRuleKvtc2BitMask,
+};
+constexpr int kComplexLoadingAlwaysOn[] = {
+    ids::kComplexMove,
+    ids::kComplexRealOneInAccumOut,
+    ids::kComplexRealOneInAccumOutB,
+    ids::kComplexRealOneInAccumOutC,
+    ids::kComplexIntOneInAccumOut,
+    ids::kComplexIntOneInAccumOutB,
+    ids::kComplexIntOneInAccumOutC,
+    ids::kComplexIntOneInAccumOutD,
+    ids::kComplexIntOneInAccumOutE,
+    ids::kComplexDintOneInAccumOut,
+    ids::kComplexDintOneInAccumOutB,
+    ids::kComplexKvtc2DintOneInAccumOut,
+    ids::kComplexKvtc2DintOneInAccumOutB,
+    ids::kComplexIlDirectDintSearch,
+    ids::kComplexKvtc2IlDirectDintSearch,
+    ids::kComplexIlCommRequest,
+    ids::kComplexKvtc2IlCommRequest,
+    ids::kComplexIlNestedIntMath,
+    ids::kComplexKvtc2IlNestedIntMath,
+    ids::kComplexIlAccumIntMath,
+    ids::kComplexKvtc2IlAccumIntMath,
+    ids::kComplexIlNestedIntCompare,
+    ids::kComplexIlAccumIntCompare,
+    ids::kComplexIlDirectRealMath,
+    ids::kComplexIlDirectDintMath,
+    ids::kComplexIlDirectDintMulDiv,
+    ids::kComplexKvtc2IlDirectDintMath,
+    ids::kComplexIlBitOpLength,
+    ids::kComplexIlBitOpLengthB,
+    ids::kComplexKvtc2IlBitOpLength,
+    ids::kComplexKvtc2IlBitOpLengthB,
+    ids::kComplexIlMaskCompare,
+    ids::kComplexKvtc2IlMaskCompare,
+    ids::kComplexIlDirectDintRange,
+    ids::kComplexKvtc2IlDirectDintRange,
+    ids::kComplexIlDirectIntRange,
+    ids::kComplexKvtc2IlDirectIntRange,
+    ids::kComplexIlDirectRealCompare,
+    ids::kComplexIlDirectIntCompare,
+    ids::kComplexKvtc2IlDirectIntCompare,
+    ids::kComplexIlDirectDintCompare,
+    ids::kComplexKvtc2IlDirectDintCompare,
+    ids::kComplexIlDirectSearchByte,
+    ids::kComplexKvtc2IlDirectSearchByte,
+    ids::kComplexIlDirectSearchWord,
+    ids::kComplexKvtc2IlDirectSearchWord,
+    ids::kComplexIlDirectIntTwoIn,
+    ids::kComplexIlDirectIntTwoInB,
+    ids::kComplexKvtc2IlDirectIntTwoIn,
+    ids::kComplexKvtc2IlDirectIntTwoInB,
+    ids::kComplexIlBitTest,
+    ids::kComplexKvtc2IlBitTest,
+    ids::kComplexIlBitPosition,
+    ids::kComplexKvtc2IlBitPosition,
+    ids::kComplexIlIntTwoInLengthOneOut,
+};
+
+bool CompilerLoadsAlwaysOnBefore(const HInstructionDefinition& next) {
+  if (next.GetComplexType() == COMPLEX_SIMPLE) {
+    const int rule = static_cast<int>(next.GetProxyRule());
+    return std::find(std::begin(kRulesLoadingAlwaysOn), std::end(kRulesLoadingAlwaysOn), rule) !=
+           std::end(kRulesLoadingAlwaysOn);
+  }
+  const int type = static_cast<int>(next.GetComplexType());
+  return std::find(std::begin(kComplexLoadingAlwaysOn), std::end(kComplexLoadingAlwaysOn),
+                   type) != std::end(kComplexLoadingAlwaysOn);
+}
 
 }  // namespace
 
@@ -69,12 +167,16 @@ int EBin_DecompileListInserter::CreateBooleanContact(_InstructionProxy* proxy) {
           proxy->operandCount = 0;
         }
       } else {
-        const int cls = next->GetInstructionClass();
-        const bool drop =
-            next->IsFunction() ||
-            (next->IsFunctionBlock() && cls != kClassFunctionBlock && cls != kClassNoAlwaysOn) ||
-            (cls == kClassControl && m_pLookAheadProxy->id != kIdHint);
-        if (drop) {
+        // An IL form of the accumulators (its code names them) is the
+        // compiler's too.
+        bool accumulatorForm = false;
+        for (int k = 0; k < m_pLookAheadProxy->operandCount && k < kMaxProxyOperands; ++k)
+          if (m_pLookAheadProxy->operands[k] &&
+              m_pLookAheadProxy->operands[k]->area != MOX_CONST &&
+              IsOperandAnIntegerAccumulator(m_pLookAheadProxy->operands[k]) == 1)
+            accumulatorForm = true;
+        if (m_pLookAheadProxy->id != kIdHint &&
+            (accumulatorForm || CompilerLoadsAlwaysOnBefore(*next))) {
           if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
               !m_pHelper->DebugTextLineOutput(
                   m_pDebugWriter.get(), "[ There was a LD Always_On here to get IL Processing ]"))

@@ -108,9 +108,9 @@ int EBin_DecompileListInserter::CreateSarnIlDrumInstruction(_InstructionProxy* p
   auto readLoad = [&](int slot) {
     return proxy->operandCount == 1 && proxy->id == kIdLoad && SpecialMove(proxy, slot, 0);
   };
-  if (!m_pDecoder->DecodeNextInstruction(proxy)) return 0;
-  // The always-on load may be missing.
-  if (ThisIsLoadAlwaysOn(proxy) == 1 && !m_pDecoder->DecodeNextInstruction(proxy)) return 0;
+  // The always-on load may be missing (the IL compile writes none), and
+  // the first input may be %S7.
+  if (!ReadSkippingAlwaysOn(proxy, 2)) return 0;
   if (!readLoad(kLoadSlotFirst) || !m_pDecoder->DecodeNextInstruction(proxy) ||
       !readLoad(kLoadSlotSecond) || !m_pDecoder->DecodeNextInstruction(proxy))
     return kDamaged;

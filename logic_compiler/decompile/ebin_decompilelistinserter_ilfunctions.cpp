@@ -59,10 +59,21 @@ int EBin_DecompileListInserter::IlFunctionGuard(_InstructionProxy* proxy) {
   return 1;
 }
 
-int EBin_DecompileListInserter::ReadSkippingAlwaysOn(_InstructionProxy* proxy) {
+int EBin_DecompileListInserter::ReadSkippingAlwaysOn(_InstructionProxy* proxy, int loads) {
+  DWORD first = 0, after = 0;
+  if (!m_pDecoder || !m_pDecoder->GetReadPosition(first)) return InternalError(kNotSetUp);
   if (!ReadInto(proxy)) return 0;
-  if (ThisIsLoadAlwaysOn(proxy) == 1 && !ReadInto(proxy)) return 0;
-  return 1;
+  if (ThisIsLoadAlwaysOn(proxy) != 1) return 1;
+  if (!m_pDecoder->GetReadPosition(after)) return InternalError(kNotSetUp);
+  int following = 0;
+  while (following < loads && !m_pDecoder->IsAtEndOfCode()) {
+    if (!ReadInto(proxy)) return 0;
+    if (!IsLoad(proxy)) break;
+    ++following;
+  }
+  if (!m_pDecoder->SetReadPosition(following == loads ? after : first))
+    return InternalError(kNotSetUp);
+  return ReadInto(proxy);
 }
 
 int EBin_DecompileListInserter::ReadIlFunction(_InstructionProxy* proxy, MoxInstrId il) {
@@ -92,7 +103,7 @@ int EBin_DecompileListInserter::SizeFromInstance(_InstructionProxy* proxy) {
 int EBin_DecompileListInserter::CreateIlSerInstruction(_InstructionProxy* proxy) {
   if (!HintGuard(proxy)) return 0;
   if (HintValue(proxy) != kIdIlSer) return kDamaged;
-  if (!ReadSkippingAlwaysOn(proxy)) return 0;
+  if (!ReadSkippingAlwaysOn(proxy, 2)) return 0;
   if (!IsLoad(proxy) || !SlotMove(proxy, kSerFirst, 0) || !ReadInto(proxy)) return 0;
   if (!IsLoad(proxy) || !SlotMove(proxy, kSerSecond, 0) || !ReadIlFunction(proxy, kIdIlSer))
     return kDamaged;
@@ -106,7 +117,7 @@ int EBin_DecompileListInserter::CreateIlPidInstruction(_InstructionProxy* proxy)
   if (!HintGuard(proxy)) return 0;
   const int c = HintValue(proxy);
   if (c != kIdIlPidA && c != kIdIlPidB) return kDamaged;
-  if (!ReadSkippingAlwaysOn(proxy)) return 0;
+  if (!ReadSkippingAlwaysOn(proxy, 3)) return 0;
   if (!IsLoad(proxy) || !SlotMove(proxy, kPidFirst, 0) || !ReadInto(proxy)) return 0;
   if (!IsLoad(proxy) || !SlotMove(proxy, kPidSecond, 0) || !ReadInto(proxy)) return 0;
   if (!IsLoad(proxy) || !SlotMove(proxy, kPidThird, 0)) return kDamaged;
@@ -162,7 +173,7 @@ int EBin_DecompileListInserter::CreateIlShiftRegisterInstruction(_InstructionPro
   const int c = HintValue(proxy);
   if (c != kIdIlShiftRegisterWord && c != kIdIlShiftRegisterBit) return kDamaged;
   _InstructionProxy* L = m_pLookAheadProxy;
-  if (!ReadSkippingAlwaysOn(L)) return 0;
+  if (!ReadSkippingAlwaysOn(L, 1)) return 0;
   if (!IsLoad(L)) return kDamaged;
   const _OperandProxy e = *L->operands[0];
   if (!ReadIlFunction(proxy, static_cast<MoxInstrId>(c))) return 0;

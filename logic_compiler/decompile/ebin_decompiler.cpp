@@ -52,14 +52,6 @@ constexpr MoxInstrId kBitIds[16] = {
     0,        kIdLoad,    kIdAnd,    kIdOr,    kIdStore,    kIdSet,   kIdStoreRising,  0,
     0,        kIdLoadNot, kIdAndNot, kIdOrNot, kIdStoreNot, kIdReset, kIdStoreFalling, 0};
 
-// The skip rule of POP: high nibbles of the store-type bit instructions
-// (store, set, rising-edge store, store NOT, reset, falling-edge store)
-// behind a POP and a NOT.
-bool IsStoreNibble(BYTE b) {
-  const int n = b >> 4;
-  return n == 0x4 || n == 0x5 || n == 0x6 || n == 0xC || n == 0xD || n == 0xE;
-}
-
 // Timer and counter ids: the codes of the last member of each family pick
 // the family, the timer types of the three timers the member.
 using logic_compiler::ebin_ids::kIdTimerOn;
@@ -387,25 +379,12 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
     case 0x05:
       id = kIdNot;
       break;
-    case 0x06: {
+    case 0x06:
+      // POP. A NOT behind it is decoded as itself: no encoder writes a NOT
+      // that is not the block's own, so a store behind POP NOT stores the
+      // negated flow.
       id = kIdPop;
-      if (m_bHas24ByteHeader) {
-        // The skip rule: a NOT between a POP and a store-type bit
-        // instruction is not decoded.
-        DWORD position = 0;
-        BYTE next = 0, after = 0;
-        if (!m_pReader->GetFilePosition(position)) return InternalError(kPositionUnknown);
-        if (position <= m_dwFileSize && m_dwFileSize - position >= 2 &&
-            m_pReader->ReadOneByte(next) && m_pReader->ReadOneByte(after) && next == 0x05 &&
-            IsStoreNibble(after)) {
-          if (!m_pReader->SetFilePosition(position + 1))
-            return InternalError(kPositionOutsideInput);
-        } else if (!m_pReader->SetFilePosition(position)) {
-          return InternalError(kPositionOutsideInput);
-        }
-      }
       break;
-    }
     case 0x08: {
       BYTE kind = 0;
       if (!ReadByte(kind)) return 0;

@@ -199,6 +199,7 @@ class Reader {
   // Hands the block read to project (with its accumulator regions).
   EBlockDoc* Build(data::Project& project);
   std::vector<Position>& Positions() { return positions_; }
+  const std::array<Position, 3>& RegionPositions() const { return regionsAt_; }
   std::vector<std::uint16_t>& OperandColumns() { return operandColumns_; }
 
  private:
@@ -358,6 +359,7 @@ class Reader {
   _AccumulatorProxy temporaries_{};
   bool haveLock_ = false;
   BlockLockInfo lock_{};
+  std::array<Position, 3> regionsAt_{};  // of the accumulator line's regions
   std::unique_ptr<EBlockDoc> block_;  // made by the 'block' line
   EProgramDataList* list_ = nullptr;  // block_'s list
   std::size_t items_ = 0;
@@ -429,10 +431,23 @@ bool Reader::Accumulators(const FieldList& f) {
       return Fail("conversion temporaries: " + (why.empty() ? "not a memory address" : why));
     if (!Number(f[6], 1, kMaxNesting, nt))
       return Fail("nesting must be 1 to " + std::to_string(kMaxNesting));
+    // Apart from ENO, the boolean levels and the bit above the deepest,
+    // which the converted code writes as it goes.
+    const long long bFirst = b.value & 0xFFFF, bLast = bFirst + nb + 1;
+    const long long tFirst = t.value & 0xFFFF, tLast = tFirst + nt - 1;
+    if (t.area == b.area && tFirst <= bLast && bFirst <= tLast)
+      return Fail("the conversion temporaries " + std::string(f[5]) + " " + std::string(f[6]) +
+                      " overlap the boolean accumulators " + std::string(f[1]) + " " +
+                      std::string(f[2]) + " (ENO and the nesting levels, " +
+                      std::to_string(nb + 2) + " bits)",
+                  f[5], kErrOperandNotRead);
     temporaries_.boolMaxNesting = static_cast<BYTE>(nt);
     temporaries_.boolArea = t.area;
     temporaries_.boolStart = static_cast<WORD>(t.value);
+    regionsAt_[2] = At(f[5]);
   }
+  regionsAt_[0] = At(f[1]);
+  regionsAt_[1] = At(f[3]);
   haveRegions_ = true;
   return true;
 }
@@ -925,13 +940,15 @@ bool FormatOperand(const _OperandProxy& op, std::string& text) {
 logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
                                 data::Project& project, EBlockDoc*& block, bool forCompile,
                                 std::vector<Position>* positions,
-                                std::vector<std::uint16_t>* operandColumns) {
+                                std::vector<std::uint16_t>* operandColumns,
+                                std::array<Position, 3>* regionsAt) {
   block = nullptr;
   Reader reader(set, forCompile);
   if (logic_compiler::ReadResult read = reader.Parse(text); !read.Ok()) return read;
   block = reader.Build(project);
   if (positions) positions->swap(reader.Positions());
   if (operandColumns) operandColumns->swap(reader.OperandColumns());
+  if (regionsAt) *regionsAt = reader.RegionPositions();
   return logic_compiler::ReadResult::Read();
 }
 

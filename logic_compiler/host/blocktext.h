@@ -48,6 +48,7 @@
 // identity on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -87,12 +88,16 @@ struct Position {
 // addresses a fixed other size (a DINT, a control block) takes that size,
 // as the library's operand contract gives it. positions, when given,
 // receives the position of each item of the block's list, in list order,
-// and operandColumns the column of each instruction operand.
+// and operandColumns the column of each instruction operand; regionsAt
+// the place of each region of the 'accumulators' line (the boolean and the
+// integer accumulators, the conversion's temporaries; line 0 where the text
+// has none).
 logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
                                 data::Project& project, EBlockDoc*& block,
                                 bool forCompile = false,
                                 std::vector<Position>* positions = nullptr,
-                                std::vector<std::uint16_t>* operandColumns = nullptr);
+                                std::vector<std::uint16_t>* operandColumns = nullptr,
+                                std::array<Position, 3>* regionsAt = nullptr);
 
 // A refusal of Read (or the host's, of its file) as the diagnostic of the text `file`:
 // "FILE:LINE:COL: error N: text" (without the column or the line where it

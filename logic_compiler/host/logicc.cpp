@@ -17,6 +17,7 @@
 // Options follow getopt_long (logicc_cli.h); exit status: 0 done, 1 the
 // input has mistakes (a block refused), 2 usage, unreadable input, an output
 // that cannot be written or an internal failure.
+#include <array>
 #include <malloc.h>
 #include <signal.h>
 
@@ -147,6 +148,7 @@ struct Input {
   EBlockDoc* block = nullptr;
   ItemPositions positions;
   std::vector<std::uint16_t> operandColumns;  // of the instructions' operands
+  std::array<blocktext::Position, 3> regionsAt{};  // of the 'accumulators' line's regions
 };
 
 // The text of one input: "-" is standard input.
@@ -169,7 +171,7 @@ int ReadBlock(Input& in, HInstructionSet* set, bool forCompile) {
   if (in.file == "-") platform::diag::SetSource(shown, text);
   if (const logic_compiler::ReadResult read =
           blocktext::Read(text, set, *in.project, in.block, forCompile, &lines,
-                          &in.operandColumns);
+                          &in.operandColumns, &in.regionsAt);
       !read.Ok()) {
     Diagnostic(blocktext::Message(read, shown));
     return kExitRefused;
@@ -267,7 +269,15 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
                                   o.keepRefs ? 0 : 1);
     console.SetLocator([&]() {
       const blocktext::Position* at = in.positions.Find(walker.CurrentItem());
-      if (!at) return shown;
+      if (!at) {
+        // A region of the 'accumulators' line (the conversion's defaults
+        // have no line).
+        const int region = walker.RefusedRegion();
+        if (region >= 1 && region <= 3 && in.regionsAt[region - 1].line)
+          return shown + ":" + std::to_string(in.regionsAt[region - 1].line) + ":" +
+                 std::to_string(in.regionsAt[region - 1].column);
+        return shown;
+      }
       return shown + ":" + std::to_string(at->line) + ":" +
              std::to_string(blocktext::OperandColumn(*at, in.operandColumns, walker));
     });

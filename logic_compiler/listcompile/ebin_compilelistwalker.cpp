@@ -238,7 +238,8 @@ int EBin_CompileListWalker::CompileBlockGuarded() {
     return 0;
   }
 
-  if (!CheckJumpsHaveLabels() || !InitializeHeader() || !PutHintsInForAccumulatorsUsed() ||
+  if (!CheckJumpsHaveLabels() || !InitializeHeader() || !CheckAccumulatorRegions() ||
+      !PutHintsInForAccumulatorsUsed() ||
       !ConvertItemsInListToProxiesAndPassOn() ||
       !CloseRungRecord() || !AddAppropriateEndInstruction() ||
       !FinalizeHeader() || !WriteRungMap() || !CopyOverMemFile() || !SetInternalCheckSums()) {
@@ -290,6 +291,8 @@ int EBin_CompileListWalker::CompileBlockImage(EBlockDoc* block, std::vector<BYTE
 // A jump of the block (JMP, JMPN, JMPC, JMPCN) to a label the block does
 // not place is the user's mistake: refused at the jump, before any code is
 // made (the fix-up at the end could only say that a label was missing).
+// So is a label number placed twice: a jump to it has no one target (the
+// fix-up would send it to the last one), refused at the second label.
 int EBin_CompileListWalker::CheckJumpsHaveLabels() {
   if (!m_core.pList || !m_core.pHelper || !m_core.pFill) return InternalError(kNotSetUp);
   using namespace logic_compiler::ebin_ids;
@@ -312,6 +315,7 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
   };
   // One walk: the labels placed, and the jumps with their places.
   std::vector<int> labels;
+  std::vector<bool> placed(0x10000, false);
   std::vector<std::pair<POSITION, int>> jumps;
   for (POSITION pos = m_core.pList->GetHeadPosition(); pos; pos = EProgramDataList::NextOf(pos)) {
     auto* item = static_cast<ETarvikObject*>(m_core.pList->GetAt(pos));
@@ -323,9 +327,27 @@ int EBin_CompileListWalker::CheckJumpsHaveLabels() {
         std::find(std::begin(kJumps), std::end(kJumps), id) == std::end(kJumps))
       continue;
     int number = 0;
-    if (numberOf(instruction, kLabels, std::size(kLabels), number))
+    if (numberOf(instruction, kLabels, std::size(kLabels), number)) {
+      if (placed[static_cast<std::uint16_t>(number)]) {
+        StandAt(pos);  // the second label, for the host's position of the error
+        ConcernOperand(0, 0);
+        const std::string why =
+            "label " + std::to_string(number) +
+            " is placed twice in this block, so a jump to it has no one target";
+        CString text;
+        HInstructionDefinition* def = nullptr;
+        const char* mnemonic = m_core.pHelper->GetInstructionDefinitionFromId(id, def) && def
+                                   ? def->Mnemonic()
+                                   : "LBL";
+        SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss", mnemonic,
+                        why.c_str());
+        m_core.pReporter->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu,
+                                      text.GetString());
+        return 0;
+      }
+      placed[static_cast<std::uint16_t>(number)] = true;
       labels.push_back(number);
-    else if (numberOf(instruction, kJumps, std::size(kJumps), number))
+    } else if (numberOf(instruction, kJumps, std::size(kJumps), number))
       jumps.emplace_back(pos, number);
   }
   std::sort(labels.begin(), labels.end());

@@ -112,6 +112,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     output = m_operands.bRefusedOutput != 0;
     return m_operands.iRefusedOperand;
   }
+  // The region of the block's accumulator line a refusal concerns, when it
+  // concerns no item: 1 the boolean accumulators, 2 the integer
+  // accumulators, 3 the conversion's temporaries; 0 none.
+  int RefusedRegion() const { return m_accum.iRefusedRegion; }
   // A whole compile of block whose block file goes to image (and its rung
   // map, when rungMap is given, there) instead of the disk; no file is
   // written or removed. 1 success, 0 failure.
@@ -435,6 +439,18 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int WeHaveValidAccumulatorRegions();
   // The hints of an IL block that name its accumulator regions.
   int PutHintsInForAccumulatorsUsed();
+  // The regions an IL compile writes lie in their areas, and the
+  // conversion's temporaries apart from the boolean accumulators: else
+  // refused (RefusedRegion says which).
+  int CheckAccumulatorRegions();
+  // Why an operand of the block's own cannot stand where it is, when it
+  // meets memory the IL code writes on its own (the accumulators, the
+  // conversion's temporaries and, in a converted block, its ENO bit); empty
+  // when it meets none.
+  std::string RegionsMetBy(const _OperandProxy& op);
+  // Such an operand refused at its place (input or output k of the current
+  // instruction); 1 when it meets none.
+  int RefuseOperandInRegions(const _OperandProxy& op, bool output, int k);
   // Boolean accumulator slot k as the XOR and NOT sequences address it.
   int BooleanAccumulatorSlot(int k, _OperandProxy& slot);
   int SetOperandProxyForEnoStorage(_OperandProxy*& slot);
@@ -871,6 +887,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     std::int16_t sIntLevel = -1;
     WORD wBoolMaxNesting = 0;
     WORD wIntMaxNesting = 0;
+    int iRefusedRegion = 0;  // RefusedRegion()
   };
   AccumState m_accum;  // room: listcompile/ebin_compilelistwalker_accum.cpp
 

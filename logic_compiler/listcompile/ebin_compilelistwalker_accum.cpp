@@ -3,8 +3,13 @@
 // ENO, the complex integer load and the word, integer, DINT and REAL stores,
 // comment and hint items, and the hand-off of every proxy to the encoder.
 // Layer: library (logic_compiler).
+#include <string>
+
+#include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
+#include "sorn/hvariable.h"
+#include "sorn/sorn.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
 #include "listcompile/ebin_compilelistwalker_faults.h"
@@ -38,7 +43,164 @@ _OperandProxy AlwaysOnBit() {
   return on;
 }
 
+// A run of units (bits of a bit area, registers of a register area) of one
+// area, first to last.
+struct Units {
+  MoxMemoryRangeEnum area = MOX_NONE;
+  std::uint32_t first = 0, last = 0;
+  bool Meets(const Units& other) const {
+    return area != MOX_NONE && area == other.area && first <= other.last && other.first <= last;
+  }
+};
+
+bool IsBitArea(MoxMemoryRangeEnum area) { return logic_compiler::address::HasBitBase(area); }
+
+std::string Reference(MoxMemoryRangeEnum area, std::uint32_t unit) {
+  const char* letters = HVariableEntry::AreaLetters(area);
+  return std::string("%") + (letters ? letters : "?") + std::to_string(unit);
+}
+
+std::string RangeText(const Units& u) {
+  return u.first == u.last ? Reference(u.area, u.first)
+                           : Reference(u.area, u.first) + " to " + Reference(u.area, u.last);
+}
+
+// The units an operand covers: a bit string of its size (at least one), a
+// word of a bit area as its bits, a register area by whole registers.
+Units UnitsOf(const _OperandProxy& op) {
+  Units u;
+  if (op.area == MOX_CONST || op.area == MOX_WIRE || op.area == MOX_NONE) return u;
+  u.area = static_cast<MoxMemoryRangeEnum>(op.area);
+  u.first = op.value & 0xFFFF;
+  const std::uint32_t size = op.size & 0xFFFF;
+  if (IsBitArea(u.area))
+    u.last = op.kind == PROXY_OP_BOOL ? u.first + (size ? size : 1) - 1
+                                      : u.first + 8 * (size ? size : 2) - 1;
+  else
+    u.last = u.first + ((size < 2 ? 2 : size) + 1) / 2 - 1;
+  return u;
+}
+
 }  // namespace
+
+int EBin_CompileListWalker::CheckAccumulatorRegions() {
+  m_accum.iRefusedRegion = 0;
+  if (!IlMode() || !m_accum.eBoolArea || !m_accum.eIntArea || !m_accum.wBoolMaxNesting ||
+      !m_accum.wIntMaxNesting)
+    return 1;
+  if (!Helper() || !Reporter()) return InternalError(kNotSetUp);
+  // ENO, then a bit for each nesting level and the one above the deepest
+  // (the XOR and NOT sequences take it); a word for each integer level.
+  Units regions[3];
+  regions[0] = {m_accum.eBoolArea, m_accum.wBoolStart,
+                std::uint32_t{m_accum.wBoolStart} + m_accum.wBoolMaxNesting + 1};
+  regions[1] = {m_accum.eIntArea, m_accum.wIntStart,
+                std::uint32_t{m_accum.wIntStart} + m_accum.wIntMaxNesting - 1 +
+                    (IsBitArea(m_accum.eIntArea) ? 15u : 0u)};
+  _AccumulatorProxy temporaries{};
+  if (CompileType3() && Fill() && Fill()->pVarDecDoc &&
+      Fill()->pVarDecDoc->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
+      temporaries.boolArea != MOX_NONE && temporaries.boolMaxNesting)
+    regions[2] = {temporaries.boolArea, temporaries.boolStart,
+                  std::uint32_t{temporaries.boolStart} + temporaries.boolMaxNesting - 1};
+  for (int k = 0; k < 3; ++k) {
+    const Units& r = regions[k];
+    if (r.area == MOX_NONE) continue;
+    m_accum.iRefusedRegion = k + 1;
+    const char* what = k == 0   ? "the boolean accumulator region"
+                       : k == 1 ? "the integer accumulator region"
+                                : "the conversion's temporary region";
+    // A block file names references 1 to 32767.
+    if (r.first < 1 || r.last > logic_compiler::address::kMaxReference) {
+      const std::string range = std::string(what) + " " + RangeText(r) +
+                                " runs past the highest reference a block file holds, " +
+                                Reference(r.area, logic_compiler::address::kMaxReference);
+      CString text;
+      SornFormatError(logic_compiler::ebin_ids::kErrOperandOutOfRange, 0, text, "ss",
+                      Reference(r.area, r.first).c_str(), range.c_str());
+      Reporter()->ReportError(logic_compiler::ebin_ids::kErrOperandOutOfRange, text.GetString());
+      return InternalError(kRefused);
+    }
+    // Its last unit in its area (the helper names the area's size).
+    _OperandProxy last{};
+    last.area = r.area;
+    last.value = static_cast<std::int32_t>(r.last);
+    DWORD address = 0;
+    if (IsBitArea(r.area) || k != 1) {
+      last.kind = PROXY_OP_BOOL;
+      last.size = 1;
+      if (!Helper()->ComputeBitOffsetForPlc(&last, address, 0)) return InternalError(kRefused);
+    } else {
+      last.kind = PROXY_OP_WORD;
+      last.size = 2;
+      if (!Helper()->ComputeWordOffsetForPlc(&last, address, 0)) return InternalError(kRefused);
+    }
+  }
+  // The temporaries apart from ENO and the boolean levels.
+  if (regions[2].Meets(regions[0]) || regions[2].Meets(regions[1])) {
+    m_accum.iRefusedRegion = 3;
+    const std::string why = "the conversion's temporary region " + RangeText(regions[2]) +
+                            " overlaps " +
+                            (regions[2].Meets(regions[0])
+                                 ? "the boolean accumulator region " + RangeText(regions[0]) +
+                                       " (ENO and the nesting levels)"
+                                 : "the integer accumulator region " + RangeText(regions[1]));
+    CString text;
+    SornFormatError(logic_compiler::ebin_ids::kErrOperandNotRead, 0, text, "s", why.c_str());
+    Reporter()->ReportError(logic_compiler::ebin_ids::kErrOperandNotRead, text.GetString());
+    return InternalError(kRefused);
+  }
+  if (regions[0].Meets(regions[1])) {
+    m_accum.iRefusedRegion = 2;
+    const std::string why = "the integer accumulator region " + RangeText(regions[1]) +
+                            " overlaps the boolean accumulator region " + RangeText(regions[0]);
+    CString text;
+    SornFormatError(logic_compiler::ebin_ids::kErrOperandNotRead, 0, text, "s", why.c_str());
+    Reporter()->ReportError(logic_compiler::ebin_ids::kErrOperandNotRead, text.GetString());
+    return InternalError(kRefused);
+  }
+  m_accum.iRefusedRegion = 0;
+  return 1;
+}
+
+std::string EBin_CompileListWalker::RegionsMetBy(const _OperandProxy& op) {
+  if (!IlMode() || !m_accum.eBoolArea || !m_accum.eIntArea || !m_accum.wBoolMaxNesting ||
+      !m_accum.wIntMaxNesting)
+    return {};
+  const Units u = UnitsOf(op);
+  if (u.area == MOX_NONE) return {};
+  // An IL block's own ENO bit is read and written as the user means it; a
+  // converted ladder block knows no ENO of its own.
+  const std::uint32_t boolFirst = CompileType3() ? m_accum.wBoolStart : m_accum.wBoolStart + 1u;
+  const Units regions[2] = {
+      {m_accum.eBoolArea, boolFirst,
+       std::uint32_t{m_accum.wBoolStart} + m_accum.wBoolMaxNesting + 1},
+      {m_accum.eIntArea, m_accum.wIntStart,
+       std::uint32_t{m_accum.wIntStart} + m_accum.wIntMaxNesting - 1 +
+           (IsBitArea(m_accum.eIntArea) ? 15u : 0u)}};
+  std::string met;
+  if (u.Meets(regions[0]))
+    met = (CompileType3() ? "the conversion's ENO bit and boolean accumulators "
+                          : "the boolean accumulators ") +
+          RangeText(regions[0]);
+  else if (u.Meets(regions[1]))
+    met = "the integer accumulators " + RangeText(regions[1]);
+  _AccumulatorProxy temporaries{};
+  if (met.empty() && CompileType3() && Fill() && Fill()->pVarDecDoc &&
+      Fill()->pVarDecDoc->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
+      temporaries.boolMaxNesting) {
+    const Units t{temporaries.boolArea, temporaries.boolStart,
+                  std::uint32_t{temporaries.boolStart} + temporaries.boolMaxNesting - 1};
+    if (u.Meets(t)) met = "the conversion's temporaries " + RangeText(t);
+  }
+  if (met.empty()) return {};
+  return "its operand " + RangeText(u) + " meets " + met +
+         (CompileType3()
+              ? ", which the conversion to IL writes on its own (give the block an "
+                "'accumulators' line that places them where the block does not reach)"
+              : ", which the IL code writes on its own (name memory outside the regions of the "
+                "'accumulators' line)");
+}
 
 int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
   if (m_accum.eBoolArea && m_accum.eIntArea && m_accum.wBoolMaxNesting && m_accum.wIntMaxNesting) return 1;

@@ -68,6 +68,24 @@ int EBin_CompileListWalker::ApplyOperandContract() {
       }
       m_operands.pCheckedInstruction = instruction;
       m_operands.pCheckedDefinition = CurrentDefinition();
+      for (int side = 0; side < 2; ++side) {
+        const std::size_t held = side ? outputs : inputs;
+        for (std::size_t k = 0; k < held; ++k)
+          if (!RefuseOperandInRegions(kept[side][k], side == 1, static_cast<int>(k))) {
+            m_operands.pCheckedInstruction = nullptr;
+            return 0;
+          }
+      }
+    } else {
+      // Too many operands to keep: fetched once more for the regions.
+      for (int side = 0; side < 2; ++side) {
+        const std::size_t held = side ? outputs : inputs;
+        for (std::size_t k = 0; k < held; ++k) {
+          _OperandProxy op{};
+          if (!fetch(side == 1, static_cast<int>(k), op)) return InternalError(kOperandNotFilled);
+          if (!RefuseOperandInRegions(op, side == 1, static_cast<int>(k))) return 0;
+        }
+      }
     }
     return 1;
   }
@@ -76,6 +94,20 @@ int EBin_CompileListWalker::ApplyOperandContract() {
   m_operands.iRefusedOperand = refusal.k;
   m_operands.bRefusedOutput = refusal.output ? 1 : 0;
   if (Reporter()) Reporter()->ReportError(refusal.number, refusal.text.c_str());
+  return InternalError(kRefused);
+}
+
+int EBin_CompileListWalker::RefuseOperandInRegions(const _OperandProxy& op, bool output, int k) {
+  const std::string why = RegionsMetBy(op);
+  if (why.empty()) return 1;
+  m_operands.iRefusedOperand = k;
+  m_operands.bRefusedOutput = output ? 1 : 0;
+  if (Reporter() && CurrentDefinition()) {
+    CString text;
+    SornFormatError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, 0, text, "ss",
+                    CurrentDefinition()->Mnemonic(), why.c_str());
+    Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
+  }
   return InternalError(kRefused);
 }
 

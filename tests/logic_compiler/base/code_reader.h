@@ -187,15 +187,7 @@ inline bool ReadCode(const Bytes& b, std::size_t start, HInstructionSet* set,
       return false;
     };
     if (first <= 0x02 || first == 0x05 || first == 0x06) {
-      n = 1;
-      // The byte 0x05 between id 22 and a store-like bit instruction is
-      // passed over (generation 3).
-      if (g3 && first == 0x06 && p + 2 < b.size() && b[p + 1] == 0x05) {
-        const int nibble = b[p + 2] >> 4;
-        if (nibble == 4 || nibble == 5 || nibble == 6 || nibble == 0xC || nibble == 0xD ||
-            nibble == 0xE)
-          n = 2;
-      }
+      n = 1;  // a NOT behind a POP is a record of its own
     } else if (first == 0x03 || first == 0x04) {
       n = g3 ? 3 : 4;
       if (p + n <= b.size()) r.operands.push_back(Number(le16(p + n - 2)));

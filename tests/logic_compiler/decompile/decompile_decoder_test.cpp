@@ -1,5 +1,5 @@
 // decompile_decoder_test.cpp - the two instruction decoders over byte
-// streams: ids, operands, bytes consumed, the skip rule, peeks, jumps
+// streams: ids, operands, bytes consumed, POP and NOT, peeks, jumps
 // through label positions, selector operands, timers and the refusals.
 #include <gtest/gtest.h>
 
@@ -94,27 +94,22 @@ TEST(Kvtc3Decoder, HintAndBitInstructions) {
   }
 }
 
-TEST(Kvtc3Decoder, SkipRuleOnlyWithTheShortSoftwareHeader) {
-  // POP, NOT, ST %..: with the 24-byte header the NOT is not decoded.
-  const Bytes popNotStore = Cat({0x06, 0x05}, BitInstr(0x4, M17()));
-  DecoderRig with(1, popNotStore, true);
-  ASSERT_EQ(with.Next(), 1);
-  EXPECT_EQ(with.proxy()->id, 22);
-  ASSERT_EQ(with.Next(), 1);
-  EXPECT_EQ(with.proxy()->id, 13);
-  EXPECT_TRUE(with.AtEnd());
-
-  DecoderRig without(1, popNotStore, false);
-  for (int id : {22, 21, 13}) {
-    ASSERT_EQ(without.Next(), 1);
-    EXPECT_EQ(without.proxy()->id, id);
-  }
-  // An AND behind POP NOT keeps its NOT.
-  DecoderRig keeps(1, Cat({0x06, 0x05}, BitInstr(0x2, M17())), true);
-  for (int id : {22, 21, 11}) {
-    ASSERT_EQ(keeps.Next(), 1);
-    EXPECT_EQ(keeps.proxy()->id, id);
-  }
+// POP, NOT, ST %..: the NOT is decoded with either header (the encoders
+// write a NOT there only for the block's own NOT, so the store stores the
+// negated flow), and so it is before every other bit instruction.
+TEST(Kvtc3Decoder, NotBehindPopIsDecodedWithEitherHeader) {
+  for (const bool shortHeader : {true, false})
+    for (int nibble : {0x4, 0x5, 0x6, 0xC, 0xD, 0xE, 0x2}) {
+      SCOPED_TRACE(nibble);
+      DecoderRig rig(1, Cat({0x06, 0x05}, BitInstr(static_cast<std::uint8_t>(nibble), M17())),
+                     shortHeader);
+      for (int id : {22, 21}) {
+        ASSERT_EQ(rig.Next(), 1);
+        EXPECT_EQ(rig.proxy()->id, id);
+      }
+      ASSERT_EQ(rig.Next(), 1);
+      EXPECT_TRUE(rig.AtEnd());
+    }
 }
 
 TEST(Kvtc3Decoder, PeekDoesNotConsume) {

@@ -592,14 +592,13 @@ TEST(DecompileBuilders, IlBlocksKeepFixedBitsAndDropTheCompilersAlwaysOn) {
   EXPECT_EQ(p.block()->GetHeader()->Basic()->GetBlockType(), 2);
   EXPECT_EQ(Ids(p), (std::vector<MoxInstrId>{7, 13, 7, 13}));
 
-  // In front of a function the LD is the compiler's and is dropped; the
-  // function, none of whose operands lies in an accumulator, keeps its
-  // ladder shape.
+  // In front of a function whose IL compile writes no load of %S7 (id 200)
+  // the LD is the block's own and stays.
   BlockWriter f(1, 2);
   f.Add(7, {Bit(MOX_S, 7)}).Add(200, {Word(MOX_R, 1), Word(MOX_R, 2), Word(MOX_R, 3)});
   ProjectDir q;
   EXPECT_EQ(q.Decompile(1, f.Finish()), 1);
-  EXPECT_EQ(Ids(q), (std::vector<MoxInstrId>{200}));
+  EXPECT_EQ(Ids(q), (std::vector<MoxInstrId>{7, 200}));
 }
 
 TEST(DecompileBuilders, TimersAndRefusedShapes) {
