@@ -178,6 +178,10 @@ struct Form {
 const Form kForms[] = {
     // ---- generation 3 -----------------------------------------------------
     {kGen3, "LD %I1\nBLKCLR %R10 8\n"},
+    // The timers and counters with their control blocks (three words).
+    {kGen3, "LD %I1\nTMRON %R1 %R4\nLD %I2\nTMROFF %R7 %R10\nLD %I3\nTMRP %R13 %R16\n"},
+    {kGen3, "LD %I1\nCNTUP %R1 %R4\nLD %I2\nCNTDN %R7 %R10\nLD %I3\nCNTUD %R13 %R16\n"},
+    {kGen3, "LD %I1\nRTMON %R1 %R4\nLD %I2\nRTMOFF %R7 %R10\nLD %I3\nRTMP %R13 %R16\n"},
     {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 %R10:4 5 -> - %R20\n"},
     {kGen3, "LD %I1\nSRCH_DINT %R1 %R2 DINT#70000 5 -> - %R20\n"},
     {kGen3, "LD %I1\nBLKMV_INT 1 2 3 4 5 6 -7 -> %R10:14\n"},
@@ -265,6 +269,10 @@ const Form kForms[] = {
     {kGen2, "LD %I1\nANDON\nORFS\nORON\nLDNFS\nST %Q1\n"},
     {kGen2, "LD %I1\nTMR %R10 %R13 -> -\nST %Q2\n"},
     {kGen2, "LD %I1\nTMRB %R20 - %R23 -> -\nST %Q2\n"},
+    // The timers and counters with their control blocks (three words).
+    {kGen2, "LD %I1\nTMRON %R1 %R4\nLD %I2\nTMROFF %R7 %R10\nLD %I3\nTMRP %R13 %R16\n"},
+    {kGen2, "LD %I1\nCNTUP %R1 %R4\nLD %I2\nCNTDN %R7 %R10\nLD %I3\nCNTUD %R13 %R16\n"},
+    {kGen2, "LD %I1\nRTMON %R1 %R4\nLD %I2\nRTMOFF %R7 %R10\nLD %I3\nRTMP %R13 %R16\n"},
     {kGen2, "LD %I2\nUPCTR %R20 - %R23 -> -\nST %Q2\n"},
     {kGen2, "LD %I2\nUPCTR %R20 - 100 -> -\n"},
     {kGen2, "CMT 7\n"},
@@ -398,16 +406,8 @@ const Limit kLimits[] = {
     {kGen3, "ld", "WIRE\n", kCompileFails, "no code"},
     {kGen3, "ld", "ROWS 3\n", kCompileFails, "no code"},
     {kGen3, "ld", "HINT 1 2\n", kCompileFails, "a hint is the compiler's own record"},
-    {kGen3, "ld", "TMRON %R1 %R2 -> -\nTMROFF %R1 %R2 -> -\n", kCompileFails,
-     "no instance size in the set"},
-    {kGen3, "ld", "TMRP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "CNTUP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "CNTDN %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "CNTUD %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "RTMON %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "RTMOFF %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "RTMP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen3, "ld", "TMRB %R1 %R2 -> -\n", kCompileFails, "no instance size"},
+    {kGen3, "ld", "TMRB %R1 %R2 -> -\n", kCompileFails,
+     "no instance size: its code would be TMR's"},
     {kGen3, "ld", "LD %I1\nNOP\nST %Q1\n", kDecompileDrops,
      "the decompiler adds no NOP to the list (it does nothing: the code keeps its meaning)"},
     {kGen3, "il", "MOVBOOL46 %M1 3 -> %M20\n", kCompileFails,
@@ -428,15 +428,6 @@ const Limit kLimits[] = {
      "the decompiler adds no NOP to the list (it does nothing: the code keeps its meaning)"},
     {kGen2, "ld", "ENDMCR 2\n", kCompileFails,
      "the generation-2 ENDMCR's code holds no number: refused rather than dropped"},
-    {kGen2, "ld", "TMRON %R1 %R2 -> -\n", kCompileFails, "no instance size in the set"},
-    {kGen2, "ld", "TMROFF %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "TMRP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "CNTUP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "CNTDN %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "CNTUD %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "RTMON %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "RTMOFF %R1 %R2 -> -\n", kCompileFails, "no instance size"},
-    {kGen2, "ld", "RTMP %R1 %R2 -> -\n", kCompileFails, "no instance size"},
 };
 
 std::string Where(const char* cpu, const char* body) {
@@ -899,7 +890,11 @@ const ConvertedLimit kConvertedLimits[] = {
     {kGen2, "LD %I1\nPID %R100 %R1 %R2 -> %R3\n", kCompileFails,
      "8286: the ladder PID takes no further boolean inputs, the PID converter three"},
     {kGen2, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
-     "8286: no converter for DO_IO"},};
+     "8286: no converter for DO_IO"},
+    {kGen3, "LD %I1\nCNTUP %R1 %R4\nLD %I2\nCNTDN %R7 %R10\nLD %I3\nCNTUD %R13 %R16\n", kCompileFails,
+     "8287: the counters take a further boolean input (the reset) the rung does not give"},
+    {kGen2, "LD %I1\nCNTUP %R1 %R4\nLD %I2\nCNTDN %R7 %R10\nLD %I3\nCNTUD %R13 %R16\n", kCompileFails,
+     "8287: the counters take a further boolean input (the reset) the rung does not give"},};
 
 const ConvertedLimit* FindConvertedLimit(const char* cpu, const char* body) {
   for (const ConvertedLimit& l : kConvertedLimits)
