@@ -4,7 +4,8 @@
 #   NAME_obj  an object library holding all the code; tests link it and see
 #             every internal symbol;
 #   NAME      the shared library, hidden visibility by default, so that only
-#             what is marked as exported leaves it.
+#             what is marked as exported leaves it; it links the stand-ins'
+#             shared object (interfaces_shared) where LIBS names interfaces.
 # Sources are globbed, so adding a file needs no edit here.
 function(plc_library NAME DIR)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -20,9 +21,13 @@ function(plc_library NAME DIR)
   add_library(${NAME} SHARED $<TARGET_OBJECTS:${NAME}_obj>)
   target_include_directories(${NAME} PUBLIC $<BUILD_INTERFACE:${DIR}>
                              $<INSTALL_INTERFACE:${PLC_INSTALL_INCLUDEDIR}/${NAME}>)
-  target_link_libraries(${NAME} PUBLIC ${ARG_LIBS})
+  # The shared library uses the stand-ins' shared object (one copy of their
+  # state in a process), the build's own targets the static one.
+  set(shared_libs ${ARG_LIBS})
+  list(TRANSFORM shared_libs REPLACE "^interfaces$" "interfaces_shared")
+  target_link_libraries(${NAME} PUBLIC ${shared_libs})
   set_target_properties(${NAME} PROPERTIES
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON INSTALL_RPATH "$ORIGIN")
   # A program linked to a library built under the sanitizers carries their
   # run-time.
   if(PLC_SANITIZE)

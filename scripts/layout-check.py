@@ -133,6 +133,7 @@ KNOWN = {
     ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::HostServicesObject"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::TakeBstr"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::FormatPositional"): _VESK_HEADER,
+    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::BoxPinName"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::HeaderFits"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "FBProxyFromUDFBType::FBProxyFromUDFBType"): _VESK_HEADER,
     ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "FBProxyFromUDFBType::Get"): _VESK_HEADER,

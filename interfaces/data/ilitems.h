@@ -13,9 +13,8 @@
 #include "data/tarvik.h"
 #include "mfc/afx.h"
 #include "sorn/hvariable.h"
+#include "sorn/hvariable_ref.h"
 #include "sorn/sorn_types.h"
-
-class HParamStructRef;
 
 // Class bytes of IL operands (ETarvikObject::GetClassType).
 enum EILOperandClass : BYTE {

@@ -51,7 +51,10 @@ inline constexpr IID IID_ITolvTypeLookup = TOLV_STANDIN_IID(7);
 inline constexpr IID IID_ITolvDocument = TOLV_STANDIN_IID(8);
 inline constexpr IID IID_ITolvTarget = TOLV_STANDIN_IID(9);
 inline constexpr IID IID_ITolvFBInstanceProxy = TOLV_STANDIN_IID(10);
-inline constexpr IID IID_IElementCollectionDefinition = TOLV_STANDIN_IID(11);
+// {837CA950-AF81-11DD-AD8B-0800200C9A66}: the element collection
+// definition (a structure's or a function block type's members).
+inline constexpr IID IID_IElementCollectionDefinition = {
+    0x837CA950, 0xAF81, 0x11DD, {0xAD, 0x8B, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66}};
 inline constexpr IID IID_ITolvDeclaration = TOLV_STANDIN_IID(12);
 inline constexpr IID IID_ITolvErrorLevels = TOLV_STANDIN_IID(13);
 // {9E68309F-32C3-4CAF-8EEA-A23876BF22C0}: the known types of the

@@ -3,6 +3,8 @@
 // them directly.
 #pragma once
 
+#include "base/ebin_export.h"
+
 class ITolvHostServices;
 
 namespace logic_compiler {
@@ -13,20 +15,20 @@ namespace logic_compiler {
 // Compiler", show 1) unless one is loaded. libraryPath names the library
 // file; its directory is searched. Always 1 here (the registration cannot
 // fail).
-int ProcessAttach(const char* libraryPath);
+EBIN_EXPORT int ProcessAttach(const char* libraryPath);
 // Process detach: frees the language module, leaves the chain, releases
 // the host-services object. 1.
-int ProcessDetach();
+EBIN_EXPORT int ProcessDetach();
 
 // The host-services object made again from the class registered now (a
 // host that puts its own services in place for a while), the rest of the
 // load kept: the language module and the string provider.
-void RenewHostServices();
+EBIN_EXPORT void RenewHostServices();
 // The host-services object of the load, or null.
-ITolvHostServices* HostServices();
+EBIN_EXPORT ITolvHostServices* HostServices();
 
 // The path of this library as the loader knows it; $PLC_DATA_DIR, when set,
 // stands for its directory (tests and uninstalled builds).
-const char* LibraryPath();
+EBIN_EXPORT const char* LibraryPath();
 
 }  // namespace logic_compiler

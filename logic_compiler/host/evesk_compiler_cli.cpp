@@ -167,6 +167,7 @@ struct BlockDescription {
   logic_compiler::vesk::ILTextDeclarations il;
   std::vector<std::string> blocks;  // in order of the lines
   std::set<std::string> scheduledBlocks;  // blocks the project schedules (interrupt blocks)
+  std::set<std::string> externalBlocks;   // external C blocks of the project
   // The parameter types (of the document model) of another block's inputs
   // and outputs, as its header gives them.
   std::map<std::string, std::pair<std::vector<BYTE>, std::vector<BYTE>>> blockTypes;
@@ -445,8 +446,14 @@ bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, Why
   auto& il = desc.il;
   int inputs = -1, outputs = -1;
   std::vector<std::string> v = w;
-  const bool scheduled = v.size() > 2 && v.back() == "scheduled";
-  if (scheduled) v.pop_back();
+  // The trailing words, each once, in any order: scheduled (the project
+  // schedules the block) and external (an external C block).
+  bool scheduled = false, external = false;
+  while (v.size() > 2 && ((v.back() == "scheduled" && !scheduled) ||
+                          (v.back() == "external" && !external))) {
+    (v.back() == "scheduled" ? scheduled : external) = true;
+    v.pop_back();
+  }
   std::vector<BYTE> inTypes, outTypes;
   if ((v.size() != 2 && v.size() != 4 && v.size() != 6) ||
       (v.size() >= 4 && (!Number(v[2], 0, 64, inputs) || !Number(v[3], 0, 64, outputs))) ||
@@ -462,6 +469,7 @@ bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, Why
   il.blocks[v[1]] = {inputs, outputs};
   desc.blocks.push_back(v[1]);
   if (scheduled) desc.scheduledBlocks.insert(v[1]);
+  if (external) desc.externalBlocks.insert(v[1]);
   return true;
 }
 
@@ -486,7 +494,10 @@ bool DeclareVariable(const std::vector<std::string>& w, BlockDescription& desc, 
     else if (word != "symbolic")
       ok = false;
   } else if (ok && at < w.size() && w[at][0] != '[') {
-    ok = Address(w[at++], v.area, v.offset);
+    ok = Address(w[at], v.area, v.offset);
+    // A known area with a reference outside 1 to 65535 is named as such.
+    if (!ok && v.area != MOX_NONE) return Refuse(why, TOLV_DESCRIPTION_ADDRESS_RANGE, {w[at]});
+    ++at;
   }
   if (ok && at < w.size()) {
     const std::string& dims = w[at++];
@@ -848,6 +859,11 @@ void AnswerMembers(tolv::Document* document, tolv::Declaration* declaration,
       answer.privateAccess = a->second.isPrivate;
       answer.direct = !a->second.notDirect;
       if (a->second.isPrivate) document->instanceCounts[{name, member}] = a->second.count;
+      // The instruction-set library tells a private member by its type.
+      sorn::SetPrivateMember(name.c_str(), member.c_str(), a->second.isPrivate);
+      // A member not addressed directly may not take an output's value:
+      // the proxy's member query answers so.
+      if (a->second.notDirect) proxy->memberAnswers[member] = 1;
     }
     proxy->members[{2, m.id}] = answer;
     declaration->memberTypes[{2, m.id}] = m.type;
@@ -1014,6 +1030,8 @@ void DeclareSymbol(tolv::HostServices* services, tolv::Document* document, const
 
 // The document's declaration of each type the description declares.
 void DeclareTypes(tolv::Document* document, const BlockDescription& desc) {
+  // The private members are those of this description alone.
+  sorn::ClearPrivateMembers();
   for (const auto& [name, structure] : desc.il.structures) {
     document->structureSizes[name] = {0, structure.bytes};
     // The host sizes a structure's instance as it sizes the structure:
@@ -1243,13 +1261,14 @@ EBlockDoc* AddProjectBlocks(data::Project& project, const BlockDescription& desc
     project.AddBlock("_MAIN", BLOCK_LD, false);
   EBlockDoc* block = project.AddBlock(desc.name.c_str(), ext ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
   for (const std::string& other : desc.blocks) {
+    const bool external = desc.externalBlocks.count(other) != 0;
     if (other != desc.name && CString(other.c_str()).CompareNoCase("_MAIN") != 0)
-      project.AddBlock(other.c_str(), BLOCK_LD, false);
+      project.AddBlock(other.c_str(), external ? BLOCK_EXTERNAL_C : BLOCK_LD, false);
     const auto [inputs, outputs] = desc.il.blocks.at(other);
     const bool scheduled = desc.scheduledBlocks.count(other) != 0;
-    if (inputs < 0 && !scheduled) continue;
+    if (inputs < 0 && !scheduled && !external) continue;
     EBlockHeader header;
-    header.Basic()->SetBlockType(BLOCK_LD);
+    header.Basic()->SetBlockType(external ? BLOCK_EXTERNAL_C : BLOCK_LD);
     header.Schedule()->GetScheduleObj()->SetScheduled(scheduled ? 1 : 0);
     const auto& [inTypes, outTypes] = desc.blockTypes.at(other);
     for (int i = 0; i < std::max(inputs, outputs); ++i) {
@@ -1408,11 +1427,24 @@ bool CompileBlock(CommandHost& host, tagBuildCoordinatorVeskStruct& coordinator,
   // A report made while an IL item compiles is placed at its line.
   host.services_->onError = [&](tolv::HostServices::ErrorEntry& entry) {
     const ETarvikObject* item = compiler.CurrentILItem();
-    auto place = std::find_if(places.begin(), places.end(),
-                              [item](const auto& p) { return p.first == item; });
+    auto placeOf = [&](const ETarvikObject* o) {
+      return o ? std::find_if(places.begin(), places.end(),
+                              [o](const auto& p) { return p.first == o; })
+               : places.end();
+    };
+    auto place = placeOf(item);
+    // At the word the report is about: an operand, or the callee of a call.
+    int column = place != places.end() ? place->second.column : 0;
+    if (const ETarvikObject* word = compiler.ReportedILWord(); word && place != places.end()) {
+      if (word == item) {
+        if (place->second.calleeColumn > 0) column = place->second.calleeColumn;
+      } else if (auto at = placeOf(word); at != places.end() && at->second.line == place->second.line) {
+        column = at->second.column;
+      }
+    }
     if (place != places.end())
       entry.where = files[1] + ":" + std::to_string(place->second.line) + ":" +
-                    std::to_string(place->second.column) + ": ";
+                    std::to_string(column) + ": ";
     else if (ladder && !ext)
       entry.where = LadderPlace(ladderSource, entry.context);
   };

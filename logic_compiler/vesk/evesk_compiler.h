@@ -531,6 +531,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The IL item being compiled (null outside the list walk); a host reads
   // it to place a report in its source.
   const ETarvikObject* CurrentILItem() const { return m_il.ilCurrentItem; }
+  // The word of that item a report is about: the operand being compiled
+  // (the outermost one), or the item itself for its callee (the block or
+  // instruction a call names); null when the report is about the item.
+  const ETarvikObject* ReportedILWord() const { return m_il.ilReportedWord; }
   // Why the ladder walker could not read the block's matrix text ("line N,
   // column C: what"); empty when it read the text (or there was none).
   const logic_compiler::ReadResult& MatrixRefusal() const { return m_ladder.matrixRefusal; }
@@ -939,8 +943,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                    MoxInstrId id, bool isInput, int index, int row, int column,
                                    MoxMemoryRangeEnum area, int offset,
                                    const HOperandDetails* details);
-  // Its checks of the DO_IO range and of the presence test's argument.
-  void checkDoIoOperand(ELadderElement* operandElement, int index, int row, int column,
+  // Its checks of the DO_IO range (false when a symbolic start cannot be
+  // placed) and of the presence test's argument.
+  bool checkDoIoOperand(ELadderElement* operandElement, int index, int row, int column,
                         MoxMemoryRangeEnum area, int offset, const HOperandDetails* details);
   void checkArgumentPresentOperand(ELadderElement* operandElement, int row, int column);
   // The access rules for a member of a function-block instance named by a
@@ -1293,6 +1298,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     int ilUnresolvedJumps = -1;
     EILTempMemoryAllocator ilTemps;
     const ETarvikObject* ilCurrentItem = nullptr;
+    const ETarvikObject* ilReportedWord = nullptr;
     ILRuleMemo ilRules[64];
     const EBin_Compile_Helper* ilHighHelper = nullptr;
     DWORD ilHighRecorded[32] = {};

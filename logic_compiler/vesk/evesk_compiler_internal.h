@@ -23,6 +23,7 @@
 
 class EVesk_Compiler;
 class GFileReaderWriter;
+class HOperandDetails;
 enum blockType : int;
 
 namespace logic_compiler::vesk {
@@ -128,6 +129,12 @@ std::string TakeBstr(BSTR s);
 // Message id of the language module with positional inserts %1..%9; the
 // fallback (same inserts) when the module lacks the message.
 CString FormatPositional(unsigned id, const char* fallback, std::initializer_list<CString> inserts);
+
+// How a message names a pin of a box: its formal name, else its place
+// among the box's inputs or outputs (1-based) and the box's mnemonic
+// ("input 2 of ADD"); defined with the reports.
+std::string BoxPinName(const HInstructionDefinition* def, const HOperandDetails* details,
+                       bool output, int place);
 
 // Counts the nesting of operands compiled inside one another (a base
 // inside an array element inside a member...); a hostile declaration chain

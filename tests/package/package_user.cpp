@@ -3,8 +3,11 @@
 // program with the installed controller defaults, compiles a block of the
 // newer logic family, and calls the newer family's typed constants,
 // symbolic sizes and value transfer (every function their installed
-// headers declare is taken from the installed library). Prints one line per
-// library; exit 0 when all went well.
+// headers declare is taken from the installed library), and sets the
+// current document and the host services as a host does, through the
+// installed stand-ins, and sees the library use them (one copy of that
+// state in the process). Prints one line per library; exit 0 when all went
+// well.
 //   package_user LIBDIR WORKDIR VESK_BLOCK.txt
 #include <cstdio>
 #include <fstream>
@@ -16,7 +19,12 @@
 #include "CCompiler.h"
 #include "api/exports.h"
 #include "axlion/AxlionJson.h"
+#include "base/ebin_library.h"
+#include "com/com.h"
+#include "sorn/hvariable.h"
+#include "tolv/tolvhost.h"
 #include "tolv/tolvsymbols.h"
+#include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/types/evesk_datatypes.h"
 #include "vesk/types/evesk_slotvalue.h"
@@ -234,6 +242,149 @@ bool Types() {
   return ok;
 }
 
+
+// A structure of the host: it answers the element collection definition
+// only under the interface id the host's documents give it,
+// {837CA950-AF81-11DD-AD8B-0800200C9A66}, spelled out here.
+class HostCollection final : public IElementCollectionDefinition {
+ public:
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override {
+    const std::uint32_t r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    static constexpr IID kCollection = {
+        0x837CA950, 0xAF81, 0x11DD, {0xAD, 0x8B, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66}};
+    if (iid == kCollection || iid == IID_IUnknown) {
+      *out = static_cast<IElementCollectionDefinition*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT GetMemberCount(std::int32_t* count) override {
+    *count = 3;
+    return S_OK;
+  }
+  HRESULT GetTypeName(BSTR* name) override {
+    *name = com::BstrFromUtf8("Setup");
+    return S_OK;
+  }
+
+ private:
+  ~HostCollection() = default;
+  std::uint32_t refs_ = 1;
+};
+
+// A host document that knows one structure type, Setup, through its
+// structure provider; it keeps the structure alive.
+class HostDocument final : public ITolvDocument, public ITolvCSDProvider {
+ public:
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override {
+    const std::uint32_t r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_ITolvCSDProvider) {
+      *out = static_cast<ITolvCSDProvider*>(this);
+    } else if (iid == IID_ITolvDocument || iid == IID_IUnknown) {
+      *out = static_cast<ITolvDocument*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  HRESULT GetTargetIdentifier(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetDeclaration(BSTR, ITolvDeclaration**) override { return E_NOTIMPL; }
+  HRESULT QueryType(BSTR, std::int32_t) override { return E_NOTIMPL; }
+  HRESULT GetInstanceProxyOfSymbol(IUnknown*, ITolvFBInstanceProxy**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetInstanceCount(BSTR, BSTR, std::int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetInstanceProxyOfType(BSTR, ITolvFBInstanceProxy**) override { return E_NOTIMPL; }
+  HRESULT GetBlockHandle(BSTR, std::int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetBlockObject(std::int32_t, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT GetTypeLibrary(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT GetDefinitionOfType(BSTR typeName, IUnknown** object) override {
+    ++typeRequests;
+    *object = nullptr;
+    if (com::Utf8FromBstr(typeName) != "Setup") return E_FAIL;
+    collection->AddRef();
+    *object = collection;
+    return S_OK;
+  }
+  HRESULT GetDefinitionOfSymbol(IUnknown*, IUnknown** object) override {
+    *object = nullptr;
+    return E_FAIL;
+  }
+  HostCollection* collection = new HostCollection();
+  int typeRequests = 0;
+
+ private:
+  ~HostDocument() { collection->Release(); }
+  std::uint32_t refs_ = 1;
+};
+
+// The state a program sets through the installed stand-ins reaches the
+// library: the current document (a block parameter's type name is asked of
+// it), the host-services class (the symbol lookup of a variable's instance
+// proxy), and a host's structure under the element collection's id.
+bool HostState() {
+  bool ok = true;
+  tolv::Document* doc = tolv::Document::Create();
+  doc->blockParameterTypes["KNOWN"][{2, -1}] = "MotorType";
+  TolvFldMgrHelper::SetTolvDocument(doc);
+  const int asked = doc->blockRequests;
+  const CString typeName = GetBlockParameterTypeName("KNOWN", 2, -1);
+  const bool parameter = typeName == "MotorType" && doc->blockRequests > asked;
+  std::printf("logic_compiler: the current document gives a block parameter's type: %s\n",
+              parameter ? "asked" : "not asked");
+  ok = ok && parameter;
+
+  tolv::HostServices* host = tolv::HostServices::Create();
+  tolv::RegisterHostServicesClass(host);
+  logic_compiler::RenewHostServices();
+  auto* proxy = tolv::FBInstanceProxy::Create(false, false);
+  auto* declaration = tolv::Declaration::Create();
+  declaration->SetInstanceProxy(proxy);
+  doc->AddDeclaration("Motor", declaration);
+  declaration->Release();
+  auto* symbol = tolv::OperandSymbol::Create("Main.M1");
+  host->AddSymbol(symbol);
+  symbol->Release();
+  doc->symbolTypes["Main.M1"] = "Motor";
+  HVariableEntry entry;
+  entry.m_name = "M1";
+  entry.m_localScope = "Main";
+  const bool instance = FBProxyFromHVariableEntry(entry, doc).Get() == proxy;
+  std::printf("logic_compiler: the registered symbol lookup gives an instance proxy: %s\n",
+              instance ? "found" : "not found");
+  ok = ok && instance;
+  TolvFldMgrHelper::SetTolvDocument(nullptr);
+  host->ReleaseSymbols();
+  tolv::RegisterHostServicesClass(nullptr);
+  logic_compiler::RenewHostServices();
+  host->Release();
+  proxy->Release();
+  doc->Release();
+
+  auto* hostDoc = new HostDocument();
+  const bool structure =
+      CSDFromUDFBType("Setup", hostDoc).Get() == hostDoc->collection && hostDoc->typeRequests == 1;
+  std::printf("logic_compiler: a host's structure under the collection id: %s\n",
+              structure ? "found" : "not found");
+  ok = ok && structure;
+  hostDoc->Release();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,5 +396,6 @@ int main(int argc, char** argv) {
   const bool motion = Motion(argv[1]);
   const bool logic = Logic(argv[2], argv[3]);
   const bool types = Types();
-  return script && motion && logic && types ? 0 : 1;
+  const bool host = HostState();
+  return script && motion && logic && types && host ? 0 : 1;
 }

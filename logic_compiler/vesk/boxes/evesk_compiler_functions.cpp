@@ -221,20 +221,22 @@ bool EVesk_Compiler::boxDrawnWhole(ELadderFunctionHead* head, int headRow, int c
   bool whole = true;
   for (int r = 1; r <= head->GetHeight() && whole; ++r) whole = drawn(r);
   if (whole) return true;
+  // Each undrawn pin by its formal name, else its place on the box.
   int r = 1;
   for (int i = 0; def && i < def->GetInputOperandCount(); ++i) {
     const HOperandDetails* d = def->GetInputOperandDetails(i);
     if (d && d->IsVirtual()) continue;
+    const int place = r;
     if (!drawn(r++))
-      ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_INPUT_OPERAND, headRow, column,
-                   -1);
+      ProcessError(logic_compiler::vesk::BoxPinName(def, d, false, place).c_str(),
+                   TOLV_MISSING_INPUT_OPERAND, headRow, column, -1);
   }
   r = head->FirstOutputRow();
   for (int k = 0; def && k < def->GetOutputOperandCount(); ++k)
     if (!drawn(r++)) {
       const HOperandDetails* d = def->GetOutputOperandDetails(k);
-      ProcessError(d ? d->GetIdentifier() : nullptr, TOLV_MISSING_OR_INVALID_OPERAND, headRow,
-                   column, -1);
+      ProcessError(logic_compiler::vesk::BoxPinName(def, d, true, k + 1).c_str(),
+                   TOLV_MISSING_OR_INVALID_OPERAND, headRow, column, -1);
     }
   return false;
 }

@@ -2,6 +2,8 @@
 // that the instruction database does not express: instructions inside
 // function blocks and downloadable blocks, the left power connection of a
 // box, and the operand placement rules of a few instructions.
+#include <optional>
+
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
 #include "data/gmatrix.h"
@@ -84,7 +86,7 @@ bool EVesk_Compiler::performSpecialInstructionChecks(HInstructionDefinition* def
   return true;
 }
 
-void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index, int row,
+bool EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index, int row,
                                       int column, MoxMemoryRangeEnum area, int offset,
                                       const HOperandDetails* details) {
   // DO_IO: a byte-aligned start on bit memory; an end in the start's area,
@@ -107,9 +109,35 @@ void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
   } else if (index == 1 || index == 2) {
     _OperandProxy value{};
     _OperandProxy* start = &value;
-    if (!proxyOf(CellAt(row - index, column), start)) return;
+    if (!proxyOf(CellAt(row - index, column), start)) return true;
+    auto* startCell = DYNAMIC_DOWNCAST(ELadderElementDeclared, CellAt(row - index, column));
+    // A symbolic start the host has not placed yet is placed first, as
+    // its own compile places it.
+    _OperandProxy placed{};
+    const bool placedStart = start->area == MOX_NONE && startCell;
+    if (placedStart) {
+      placed = *start;
+      std::optional<HVariableEntry> spare;
+      if (!symbolicEntry(SornVarIndexGetSignedIndex(startCell->GetDeclIndex()), &placed, spare, row,
+                         column))
+        return false;
+      start = &placed;
+    }
+    // The end of a placed start is compared in the host's places too (the
+    // operand's own offset is the one its fix-up links); -1 when it has
+    // none.
+    auto placedOffset = [&](ELadderElementDeclared* cell, long fallback) -> long {
+      _OperandProxy value{};
+      _OperandProxy* end = &value;
+      if (!cell || !proxyOf(cell, end)) return fallback;
+      if (end->area != MOX_NONE) return static_cast<long>(end->Reference());
+      _OperandProxy own = *end;
+      std::optional<HVariableEntry> spare;
+      if (!symbolicEntry(SornVarIndexGetSignedIndex(cell->GetDeclIndex()), &own, spare, row, column))
+        return -1;
+      return static_cast<long>(own.Reference());
+    };
     if (index == 1) {
-      auto* startCell = DYNAMIC_DOWNCAST(ELadderElementDeclared, CellAt(row - index, column));
       auto* endCell = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
       if (!(start->area & 0xC0000000u) && start->area != area)
         report(TOLV_DOIO_ST_END_DIFF_AREA);
@@ -119,7 +147,8 @@ void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
         // Start and end in one of the unnamed symbolic areas name two
         // variables: the range has no meaning.
         report(TOLV_DOIO_ST_NOT_SAME_AS_END);
-      else if (offset >= 0 && offset < static_cast<long>(start->Reference()))
+      else if (const long end = placedStart ? placedOffset(endCell, offset) : offset;
+               end >= 0 && end < static_cast<long>(start->Reference()))
         report(TOLV_DOIO_ST_BEFORE_END);
       if (start->area == MOX_M || start->area == MOX_R) {
         CString text = TolvFldMgrHelper::FormatErrorContext(
@@ -130,6 +159,7 @@ void EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
       report(TOLV_DOIO_DST_WRONG_AREA);
     }
   }
+  return true;
 }
 
 void EVesk_Compiler::checkArgumentPresentOperand(ELadderElement* operandElement, int row,
@@ -183,7 +213,8 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
   };
   switch (id) {
     case kIdDoIo:
-      checkDoIoOperand(operandElement, index, row, column, area, offset, details);
+      if (!checkDoIoOperand(operandElement, index, row, column, area, offset, details))
+        return false;
       break;
     case kIdSequenceRecord:
       if (isInput && index == 3) {
@@ -243,16 +274,27 @@ void EVesk_Compiler::checkInstanceMemberAccess(ELadderElementDeclared* operand, 
                                                const HOperandDetails* details) {
   using logic_compiler::vesk::Bstr;
   using logic_compiler::vesk::TakeBstr;
-  const HVariableEntry* entry = VariableEntryOf(operand->GetDeclIndex());
-  if (!entry || !iDoc()) return;
+  if (!iDoc()) return;
   // instance.member: the owner is the instance the member belongs to, the
-  // outer instance the first one of the name.
-  const std::string name = entry->m_name.GetString();
+  // outer instance the first one of the name. A member the cell names
+  // through its member chain ("Inst.a", an extended operand) has the
+  // chain's name; one the host declared as a variable of its own, the
+  // variable's with its scope.
+  std::string name, scope;
+  const HVARINDEX index = operand->GetDeclIndex();
+  const HVariableEntry* entry = VariableEntryOf(index);
+  if (const HVariable* chain = operand->GetExEntry(); chain && SornVarIndexIsExtended(index))
+    name = chain->GetNameWithLocalScope().GetString();
+  else if (entry)
+    name = entry->m_name.GetString();
+  else
+    return;
+  // The scope is the variable's (a chain's: its base variable's).
+  if (entry && !entry->m_localScope.IsEmpty())
+    scope = std::string(entry->m_localScope.GetString()) + ".";
   const std::size_t firstDot = name.find('.', 1);
   if (firstDot == std::string::npos) return;
   const std::size_t lastDot = name.rfind('.');
-  const std::string scope =
-      entry->m_localScope.IsEmpty() ? std::string() : std::string(entry->m_localScope.GetString()) + ".";
   const std::string ownerPath = scope + name.substr(0, lastDot);
   const std::string outerPath = scope + name.substr(0, firstDot);
   auto proxyOf = [this](const std::string& path) {

@@ -219,10 +219,14 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
   if (allowed) {
     m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
   } else {
-    ProcessError(!parameterName.IsEmpty() ? parameterName.GetString()
-                 : details                ? details->GetIdentifier()
-                                          : nullptr,
-                 TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
+    // Named by the called block's parameter, the pin's formal name, else
+    // its place among the box's drawn inputs.
+    int place = 1;
+    for (int k = 0; k < i; ++k)
+      if (const HOperandDetails* d = def->GetInputOperandDetails(k); !(d && d->IsVirtual())) ++place;
+    const std::string pin = !parameterName.IsEmpty() ? std::string(parameterName.GetString())
+                                                     : logic_compiler::vesk::BoxPinName(def, details, false, place);
+    ProcessError(pin.c_str(), TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
   }
 }
 

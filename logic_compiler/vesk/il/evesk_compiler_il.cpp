@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
@@ -21,9 +22,11 @@
 #include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_il.h"
+#include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using namespace logic_compiler;
 
@@ -270,7 +273,18 @@ bool EVesk_Compiler::processILOperator(EILOperator* op) {
     reportILFeature(static_cast<unsigned long>(rule->GetFeatureID()));
   if (op->IsControlOperator()) return processILControlOperator(op);
   if (op->IsTempMemoryOperator()) return processILTempMemoryOperator(op);
-  if (!rule) return reportILFailure();
+  if (!rule) {
+    // No rule of the IL takes this operator with this type: named both.
+    const int slot = vesk::DataTypeOfILTypeCode(op->GetOperatorType());
+    const std::string what = "the IL has no rule for operator " +
+                             std::to_string(op->GetILOperatorID()) + " with type " +
+                             std::to_string(op->GetOperatorType()) +
+                             (slot >= 0 ? " (" + vesk::SlotTypeName(slot) + ")" : std::string());
+    CString text;
+    SornFormatError(TOLV_BIN_COMP_EXT_EXCEPT, 0, text, "s", what.c_str());
+    ProcessError(true, text, TOLV_BIN_COMP_EXT_EXCEPT, -1, -1, -1, BlockType(), nullptr);
+    return false;
+  }
   // An operator that takes no operand would drop one given to it.
   if (!rule->UsesOperandOpCode() && op->GetOperand()) {
     if (auto* named = DYNAMIC_DOWNCAST(EILOperand, op->GetOperand()))

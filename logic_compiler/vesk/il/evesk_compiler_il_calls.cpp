@@ -146,7 +146,10 @@ bool EVesk_Compiler::processILFunctionCallHeader(EInstruction* call) {
         definition ? definition->GetLDStr() : CString(std::to_string(call->GetInstructionIndex()).c_str());
     CString text;
     SornFormatError(TOLV_INST_NOT_SUPPORTED, 0, text, "s", name.GetString());
+    // About the word naming the instruction (the item stands for it).
+    m_il.ilReportedWord = call;
     ProcessError(true, text, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, BlockType(), nullptr);
+    m_il.ilReportedWord = nullptr;
     return false;
   }
   HFlowData flow;
@@ -179,7 +182,10 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
     setCalledBlock(-1);
     CString text;
     SornFormatError(TOLV_BLOCK_NOT_FOUND, 0, text, "s", name.GetString());
+    // About the word naming the block.
+    m_il.ilReportedWord = named;
     ProcessError(true, text, TOLV_BLOCK_NOT_FOUND, -1, -1, -1, BlockType(), nullptr);
+    m_il.ilReportedWord = nullptr;
     return false;
   }
   if (CalledBlockIndex() < 1) {

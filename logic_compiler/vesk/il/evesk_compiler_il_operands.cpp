@@ -90,6 +90,23 @@ bool SameNoCase(const char* a, const char* b) {
   }
 }
 
+// A report made while an operand compiles is about its word: the
+// outermost operand's (an index inside it is part of that word), until the
+// operand is done.
+class ReportedWord {
+ public:
+  ReportedWord(const ETarvikObject*& slot, const ETarvikObject* word) : slot_(slot), saved_(slot) {
+    if (!slot_) slot_ = word;
+  }
+  ~ReportedWord() { slot_ = saved_; }
+  ReportedWord(const ReportedWord&) = delete;
+  ReportedWord& operator=(const ReportedWord&) = delete;
+
+ private:
+  const ETarvikObject*& slot_;
+  const ETarvikObject* saved_;
+};
+
 }  // namespace
 
 bool EVesk_Compiler::reportILOperandError(EILOperand* operand, long code) {
@@ -112,6 +129,7 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
     return reportILOperandError(DYNAMIC_DOWNCAST(EILOperand, operand), TOLV_12604_VIA_TOO_COMPLEX);
   }
   const OperandDepth depth = nestOperand();
+  const ReportedWord reported(m_il.ilReportedWord, operand);
   switch (operand->GetClassType()) {
     case IL_CLASS_CONSTANT:
       if (auto* constant = DYNAMIC_DOWNCAST(EConstant, operand)) {
@@ -266,6 +284,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
 
 bool EVesk_Compiler::processILSlotConstant(EConstant* constant, int slot) {
   if (!constant) return reportILFailure();
+  const ReportedWord reported(m_il.ilReportedWord, constant);
   const SlotValue value = SlotValueOfBits(constant->GetData(), constant->GetSize(),
                                           constant->GetFormat(), constant->IsSigned());
   std::uint64_t bits = 0;

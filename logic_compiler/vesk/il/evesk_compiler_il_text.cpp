@@ -397,6 +397,10 @@ class ILTextReader {
   void Place(const ETarvikObject* item) {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
+  // The place of an operand's word (none for an absent argument).
+  void PlaceWord(const ETarvikObject* operand, int column) {
+    if (places_ && operand) places_->emplace_back(operand, ILTextPlace{line_, column});
+  }
 
   EBlockDoc* block_;
   const ILTextDeclarations* declarations_;
@@ -1273,6 +1277,7 @@ bool ILTextReader::Call(const Words& w) {
     auto name = std::make_unique<EILOperand>(static_cast<HVARINDEX>(place) << 8, 13);
     name->SetText(blockName.c_str());
     name->SetSourcePosition(line_);
+    PlaceWord(name.get(), columns_[1]);
     call->AddILInput(name.release());  // the instruction takes its operands raw and owns them
   }
   bool output = false;
@@ -1340,6 +1345,7 @@ bool ILTextReader::Call(const Words& w) {
         return false;
       }
     }
+    PlaceWord(argument.get(), columns_[i]);
     if (output) {
       call->AddILOutput(argument.release());
       ++outputs;
@@ -1368,6 +1374,7 @@ bool ILTextReader::Call(const Words& w) {
                       " inputs and " + std::to_string(outputs) + " outputs, it takes " +
                       std::to_string(wantIn) + " and at most " + std::to_string(wantOut));
   Place(call);
+  if (places_) places_->back().second.calleeColumn = columns_[1];
   block_->ListContent()->GetDataList()->AddItem(owned.release());
   return true;
 }
@@ -1434,6 +1441,7 @@ bool ILTextReader::Item(const Words& w) {
     currentOp_ = id;
     std::unique_ptr<ELogic> operand;
     if (!Operand(w, 3, static_cast<unsigned long>(type), operand)) return false;
+    if (w.size() > 3) PlaceWord(operand.get(), columns_[3]);
     // The list's operator owns its operand from here.
     Place(il_.Op(static_cast<int>(id), static_cast<unsigned long>(type), operand.release()));
     return true;

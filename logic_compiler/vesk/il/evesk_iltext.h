@@ -151,9 +151,11 @@ ReadResult ReadLadderOperand(const ILTextDeclarations& declarations, const std::
 struct ILTextPlace {
   int line = 0;
   int column = 0;
+  int calleeColumn = 0;  // a call's: the word naming what it calls
 };
-// The place of every item, in the order of the items (one entry per IL
-// item; looked up only for a report).
+// The place of every item, in the order of the items, and of each operand
+// the items hold (the column of its word; an item's entry comes after its
+// operands'). Looked up only for a report.
 using ILTextPlaces = std::vector<std::pair<const ETarvikObject*, ILTextPlace>>;
 
 // Reads the IL text form into the block's list and label array. The

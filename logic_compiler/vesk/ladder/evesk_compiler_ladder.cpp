@@ -19,6 +19,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
 
 // Trace directions and side masks of the matrix walker.
 using logic_compiler::kDirNone;
@@ -627,7 +628,20 @@ bool EVesk_Compiler::checkStacks(int row, int column) {
 
 void EVesk_Compiler::reportPowerTaken(int row, int column) {
   std::string taker = "an element";
-  if (ELadderElement* cell = m_ladder.powerTakenRow >= 0
+  // A cell wired to a box's data output gets the output's value, never
+  // power: the box and its pin are what stop the flow.
+  auto* pin = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, column - 1));
+  ELadderFunctionHead* head = pin ? pin->GetParent() : nullptr;
+  const HOperandDetails* output = pin ? pin->GetOutputOperandDetails() : nullptr;
+  if (head && output && static_cast<int>(output->GetDataType()) != DT_FLOW) {
+    const HInstructionDefinition* def = head->GetDefinition();
+    const CString ld = def ? def->GetLDStr() : CString();
+    taker = logic_compiler::vesk::BoxPinName(def, output, true,
+                                             pin->GetPosition() - head->FirstOutputRow() + 1);
+    if (taker.find(" of ") == std::string::npos && !ld.IsEmpty())
+      taker += " of " + std::string(ld.GetString());
+    taker += ", a data output,";
+  } else if (ELadderElement* cell = m_ladder.powerTakenRow >= 0
                                  ? CellAt(m_ladder.powerTakenRow, m_ladder.powerTakenColumn)
                                  : nullptr) {
     if (IsCoilKind(cell->GetKind())) {

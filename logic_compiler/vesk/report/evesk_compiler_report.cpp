@@ -104,12 +104,24 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
         if (ELadderFunctionHead* head = pin ? pin->GetParent() : nullptr) {
           const HOperandDetails* details =
               output ? pin->GetOutputOperandDetails() : pin->GetInputOperandDetails();
-          if (details && *details->GetIdentifier()) return details->GetIdentifier();
           const int place = output ? pin->GetPosition() - head->FirstOutputRow() + 1 : pin->GetPosition();
-          const HInstructionDefinition* def = head->GetDefinition();
-          return std::string(output ? "output " : "input ") + std::to_string(place) + " of " +
-                 (def ? def->GetLDStr().GetString() : "the box");
+          return BoxPinName(head->GetDefinition(), details, output, place);
         }
+      }
+      // A wire has no name of its own: it is named by what it leads to on
+      // its row, the power-flow input of a box or the element it feeds.
+      if (dynamic_cast<ELadderWire*>(cell)) {
+        int c = column + 1;
+        ELadderElement* next = CellAt(row, c);
+        for (; next && dynamic_cast<ELadderWire*>(next); next = CellAt(row, ++c)) {
+        }
+        if (auto* head = dynamic_cast<ELadderFunctionHead*>(next)) {
+          const HInstructionDefinition* def = head->GetDefinition();
+          const CString ld = def ? def->GetLDStr() : CString();
+          return "the power-flow input of " + std::string(ld.IsEmpty() ? "the box" : ld.GetString());
+        }
+        if (next) return InsertForCell(type, row, c);
+        return "the wire at column " + std::to_string(column);
       }
       if (auto* control = dynamic_cast<ELadderElementControl*>(cell))
         if (!control->GetText().IsEmpty()) return control->GetText().GetString();

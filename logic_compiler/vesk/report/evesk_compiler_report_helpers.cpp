@@ -1,12 +1,14 @@
 // logic_compiler (library): the helpers every folder of the newer family
 // reports and asks the host with: the host-services object, texts of BSTRs,
-// positional message texts, the refusal of a block header too long for
-// its length field, and the holder of a function-block type's instance
-// proxy (FBProxyFromUDFBType), which the files and the operands ask.
+// positional message texts, how a message names a box's pin, the refusal
+// of a block header too long for its length field, and the holder of a
+// function-block type's instance proxy (FBProxyFromUDFBType), which the
+// files and the operands ask.
 #include <string>
 
 #include "base/ebin_language.h"
 #include "base/ebin_library.h"
+#include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
@@ -19,6 +21,15 @@ std::string TakeBstr(BSTR s) {
   std::string t = com::Utf8FromBstr(s);
   SysFreeString(s);
   return t;
+}
+
+std::string BoxPinName(const HInstructionDefinition* def, const HOperandDetails* details,
+                       bool output, int place) {
+  if (details && details->GetIdentifier() && *details->GetIdentifier())
+    return details->GetIdentifier();
+  const CString ld = def ? def->GetLDStr() : CString();
+  return std::string(output ? "output " : "input ") + std::to_string(place) + " of " +
+         (ld.IsEmpty() ? std::string("the box") : std::string(ld.GetString()));
 }
 
 CString FormatPositional(unsigned id, const char* fallback,

@@ -2,6 +2,11 @@
 // at the end of evesk_compiler.h).
 #pragma once
 
+// The class these members belong to: included first, this header still
+// sees the whole class (its own include at the end of the class's header
+// is then skipped).
+#include "vesk/evesk_compiler.h"
+
 #include "data/gmatrix.h"
 
 // A cell of the ladder being compiled: of the walked matrix when there is

@@ -121,7 +121,11 @@ TEST_F(VeskCliParamChain, ChainsTheHostCannotResolveAreRefusedAtTheirPlace) {
         << err_;
     EXPECT_FALSE(Written());
     EXPECT_EQ(IL(kSetup, "op 1 16 Cfg.speed\nop 1 16 " + chain + "\n"), 1);
-    EXPECT_NE(err_.find("b.il:2:1: " + message), std::string::npos) << err_;
+    // At the operand's word, or at the item for a chain refused before the
+    // operand compiles (while the operator's form is chosen).
+    EXPECT_TRUE(err_.find("b.il:2:9: " + message) != std::string::npos ||
+                err_.find("b.il:2:1: " + message) != std::string::npos)
+        << err_;
     EXPECT_FALSE(Written());
   }
   // A first name that names nothing: the compile refuses the cell, the IL
@@ -182,8 +186,11 @@ TEST_F(VeskCliParamChain, ArrayMembersAreReachedBySubscripts) {
               std::string::npos)
         << err_;
     EXPECT_EQ(IL(desc, std::string("op 1 16 ") + chain + "\n"), 1);
-    EXPECT_NE(err_.find("b.il:1:1: error 13040: Invalid reference: " + std::string(chain)),
-              std::string::npos)
+    EXPECT_TRUE(
+        err_.find("b.il:1:9: error 13040: Invalid reference: " + std::string(chain)) !=
+            std::string::npos ||
+        err_.find("b.il:1:1: error 13040: Invalid reference: " + std::string(chain)) !=
+            std::string::npos)
         << err_;
   }
   // A variable of the structure: one element by a constant subscript.

@@ -50,9 +50,9 @@ TEST_F(VeskCliPins, ABoxDrawnShorterThanItsHeightIsRefusedAtItsHead) {
     std::vector<const char*> errors;
   } cases[] = {
       {"* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R O:%R11\n",
-       {"b.lad:1:9: error 13050: Missing input operand: operand."}},
+       {"b.lad:1:9: error 13050: Missing input operand: input 2 of ADD."}},
       {"* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R O:%R11\n* C:%I2 Q:%Q3\n",
-       {"b.lad:1:9: error 13050: Missing input operand: operand."}},
+       {"b.lad:1:9: error 13050: Missing input operand: input 2 of ADD."}},
       {"* C:%I1 B:PULSE_FB:%R10 Q:%Q1\n| C:%I2 S/R Q:%Q2\n",
        {"b.lad:1:9: error 13050: Missing input operand: PT.",
         "b.lad:1:9: error 13052: Missing or invalid operand: ET."}},

@@ -213,7 +213,7 @@ TEST_F(VeskCliValues, EachValueIsWrittenExactlyOrRefusedWithItsNumber) {
       {"a bit of a WORD at %M4",
        true,
        "op 1 1 MX.6\n",
-       "b.il:1:1: error 13057: Must be byte aligned: MX.6.",
+       "b.il:1:8: error 13057: Must be byte aligned: MX.6.",
        {}},
   };
   Check(rows, "var Speed INT %R5\nvar MX WORD %M4\n", "");
