@@ -1,5 +1,6 @@
 // Newer-family compiler: packaging of external C blocks (.ext) and the
 // output path helpers.
+#include <cerrno>
 #include <cstring>
 
 #include "vesk/evesk_fixture.h"
@@ -185,7 +186,7 @@ TEST_F(VeskPaths, AFolderThatCannotBeMadeThrowsTheFileException) {
     FAIL() << "no exception";
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_cause, CFileException::badPath);
-    EXPECT_EQ(e.m_lOsError, -1);
+    EXPECT_EQ(e.m_lOsError, ENOTDIR) << "the system's reason goes with it";
     EXPECT_EQ(std::string(e.m_strFileName), dir_ + "/file") << "the first folder that cannot be made";
   }
 }
