@@ -196,11 +196,16 @@ TEST_F(VeskGenericCopy, TwoOperandsOfOneTypeAreRetypedToIt) {
   Draw("* C:%I1 B:SEL_ANY Q:%Q1\n| I:%I2 S O:%R3\n| I:%R1 S\n| I:%R2 S\n");
   Structure(2, 1, "Pump");
   Structure(1, 3, "Pump");
+  // IN1 untyped (bare memory) is refused: the two values are of one type.
+  EXPECT_EQ(Resolve(772, 0, 2), 0);
+  Structure(3, 1, "Pump");
   EXPECT_EQ(Resolve(772, 0, 2), 1);
   EXPECT_EQ(In(772, 1).GetDataType(), 36);
   EXPECT_EQ(In(772, 0).GetDataType(), 1) << "the selector keeps its type";
   EXPECT_EQ(Out(772, 0).m_structureTypeName, "Pump");
-  EXPECT_EQ(Errors(), std::vector<std::string>{});
+  EXPECT_EQ(In(772, 2).m_structureTypeName, "Pump");
+  // Only the untyped IN1 was refused, at its cell.
+  EXPECT_EQ(Errors(), std::vector<std::string>{"13052@3,1"});
 }
 
 TEST_F(VeskGenericCopy, BitsAndStructuresConvertOnlyToATypeTheLibraryKnows) {

@@ -17,7 +17,7 @@ constexpr const char* kDescription =
     "struct Point\nmember Point x INT 0\nmember Point y INT 2\nmember Point on BOOL 4 3\n"
     "var Speed INT %R5\nvar Start BOOL %M10\nvar D DINT %R11\n"
     "var Table INT %R100 [10]\nvar Pos Point %R20\n"
-    "block Pump 2 1\n";
+    "block Pump 2 1 INT,BOOL DINT\n";
 
 class ILChecksTest : public ILFixture {
  public:

@@ -23,7 +23,7 @@ constexpr const char* kDescription =
     "var Count DINT symbolic\nvar Done BOOL symbolic\n"
     "var FST_EXE BOOL %S8\nvar Ptr DINT %W3\nvar Inst Pulse %R50\nvar SPts Point symbolic [3]\n"
     "var Elapsed INT symbolic\n"
-    "block Pump 2 1\n";
+    "block Pump 2 1 INT,BOOL DINT\n";
 
 class ILOperandsTest : public ILFixture {
  public:

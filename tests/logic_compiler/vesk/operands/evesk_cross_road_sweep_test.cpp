@@ -273,6 +273,28 @@ TEST_F(CrossRoadSweep, OperandsThatDoNotFitTheirPlaceAreRefused) {
   EXPECT_TRUE(Contains(Body(), {0x12, 0x0B, 0, 0, 0, 0x04, 0x05, 0x00}));
 }
 
+// SEL_ANY's two values are of one type, as EQ_ANY's and MOVE_ANY's are:
+// IN1 of another structure, an elementary variable or plain memory is
+// refused at its cell, never copied in IN0's size.
+TEST_F(CrossRoadSweep, SelAnyTypesBothValues) {
+  const std::string desc =
+      "struct A\nmember A a INT 0\nmember A b DINT 2\nstruct C2\nmember C2 x INT 0\n"
+      "member C2 y LREAL 12\nvar SA A %R10\nvar SA2 A %R20\nvar SB C2 %R30\nvar SO A %R40\n"
+      "var X INT %R50\nvar DD DINT %R60\n";
+  auto rung = [](const std::string& in1) {
+    return "* C:%I1 B:SEL_ANY Q:%Q1\n| I:%I4 S/R O:SO\n| I:SA S\n| I:" + in1 + " S\n";
+  };
+  EXPECT_EQ(Outcome(Ladder(desc, rung("SA2"))), 0) << err_;
+  for (const char* in1 : {"SB", "X", "DD", "%R1"}) {
+    SCOPED_TRACE(in1);
+    EXPECT_EQ(Outcome(Ladder(desc, rung(in1))), 13052) << err_;
+    EXPECT_TRUE(NumberedAt("b.lad:4:3")) << err_;
+  }
+  // SWAP_INT's in/out pins are INTs on the IL road as on the ladder.
+  EXPECT_EQ(Outcome(IL(desc, "call 752 X X => X X\n")), 0) << err_;
+  EXPECT_EQ(Outcome(IL(desc, "call 752 DD X => DD X\n")), 13032) << err_;
+}
+
 // The highest-used map covers every unit an element or indexed operand
 // can address, on both roads: the last word (or bit) of the array.
 TEST_F(CrossRoadSweep, TheHighestUsedMapCoversWholeArrays) {
