@@ -395,7 +395,8 @@ TEST_F(SlotSweep, EveryTableTypeWithItsExtremeItems) {
                                       (static_cast<float>(s * d) != 0 || d == 0)
                                   ? static_cast<float>(s * d)
                                   : s * d;
-          items.emplace_back(RealText(s * d), ModelValue{true, 0, held});
+          // "inf" is no decimal real: the drawing's reader refuses it.
+          if (std::isfinite(s * d)) items.emplace_back(RealText(s * d), ModelValue{true, 0, held});
         }
     }
     for (const auto& [text, value] : items) {

@@ -177,7 +177,9 @@ TEST_F(ILSlotSweep, ConstantsUnderEveryOperatorAndType) {
         const bool ok = Compile(text, err, errors, code);
         Bytes value;
         const bool store = op == 3;  // IL_OP_ST: it writes its operand
-        if (store || !l.valid || !ModelFits(slot, l.value, value)) {
+        // TRUE, FALSE and BOOL# are BOOLs: no value of another type.
+        const bool boolLiteral = l.text == "TRUE" || l.text == "FALSE" || l.text.rfind("BOOL#", 0) == 0;
+        if (store || !l.valid || (boolLiteral && t.code != 1) || !ModelFits(slot, l.value, value)) {
           EXPECT_FALSE(ok);
           // The text form refuses at the literal's column; its number.
           const std::string number = store ? " error 13013: " : " error 13014: ";
