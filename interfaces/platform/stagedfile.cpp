@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -281,10 +283,31 @@ std::string TemporaryName(const std::string& name, std::size_t limit) {
   return "." + kept + ".XXXXXX";
 }
 
-// Test seam of a stop: PLC_TEST_SIGNAL_AT=SIGNAL:STEP:N raises SIGNAL right
+// Test seam of a stop: PLC_TEST_SIGNAL_AT=SIGNAL:STEP:N (SIGNAL a number or
+// a name such as SIGINT) raises SIGNAL right
 // after the N-th temporary is created (STEP "create") or the N-th file is
 // renamed into place (STEP "rename") in this process, so that tests stop a
 // host at an exact point instead of racing a signal against it.
+// A signal given by number ("2") or by name, with or without "SIG"
+// ("SIGINT", "INT"); 0 for none.
+int SignalNumber(const char* text) {
+  static constexpr struct {
+    const char* name;
+    int number;
+  } kNames[] = {{"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT}, {"TERM", SIGTERM},
+                {"KILL", SIGKILL}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
+                {"PIPE", SIGPIPE}, {"ABRT", SIGABRT}};
+  if (*text >= '0' && *text <= '9') {
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    return *end == '\0' && number > 0 && number < NSIG ? static_cast<int>(number) : 0;
+  }
+  if (std::strncmp(text, "SIG", 3) == 0) text += 3;
+  for (const auto& n : kNames)
+    if (std::strcmp(text, n.name) == 0) return n.number;
+  return 0;
+}
+
 struct SignalSeam {
   int signal = 0;
   int step = -1;  // 0 create, 1 rename
@@ -295,11 +318,13 @@ SignalSeam& Seam() {
   static SignalSeam seam;
   static const bool read = [] {
     const char* text = std::getenv("PLC_TEST_SIGNAL_AT");
-    int signal = 0;
+    char name[16] = {};
     char step[16] = {};
     long at = 0;
-    if (text && std::sscanf(text, "%d:%15[a-z]:%ld", &signal, step, &at) == 3 && signal > 0 &&
-        at > 0) {
+    const int signal = text && std::sscanf(text, "%15[A-Za-z0-9]:%15[a-z]:%ld", name, step, &at) == 3
+                           ? SignalNumber(name)
+                           : 0;
+    if (signal > 0 && at > 0) {
       seam.signal = signal;
       seam.step = std::strcmp(step, "create") == 0 ? 0 : std::strcmp(step, "rename") == 0 ? 1 : -1;
       seam.at = at;
@@ -429,6 +454,53 @@ bool StagedFile::Commit() {
   return true;
 }
 
+namespace {
+
+// Exclusive locks (flock) on folders, held until destroyed.
+class FolderLocks {
+ public:
+  FolderLocks() = default;
+  FolderLocks(const FolderLocks&) = delete;
+  FolderLocks& operator=(const FolderLocks&) = delete;
+  ~FolderLocks() {
+    for (int fd : fds_) ::close(fd);
+  }
+  // Locks each folder once, in the order of their device and inode (one
+  // order for every run, however the paths are spelled). A folder that
+  // cannot be opened is not locked: its rename fails, or goes on as
+  // without a lock.
+  void Take(const std::vector<std::string>& folders) {
+    std::vector<std::pair<FileIdentity, int>> opened;
+    for (const std::string& folder : folders) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat st;
+      if (fd < 0) continue;
+      if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        continue;
+      }
+      opened.push_back({FileIdentity{st.st_dev, st.st_ino}, fd});
+    }
+    std::sort(opened.begin(), opened.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.first.device, a.first.inode) < std::pair(b.first.device, b.first.inode);
+    });
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+      if (i > 0 && opened[i].first == opened[i - 1].first) {
+        ::close(opened[i].second);
+        continue;
+      }
+      while (::flock(opened[i].second, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      fds_.push_back(opened[i].second);
+    }
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+}  // namespace
+
 StagedBatch::StagedBatch() : outer_(openBatch) { openBatch = this; }
 
 StagedBatch::~StagedBatch() {
@@ -454,6 +526,15 @@ bool StagedBatch::CommitAll() {
       ok = false;
       break;
     }
+  }
+  // Concurrent runs onto one set of outputs never mix their files: each
+  // folder that takes a file is locked (in one order, so that runs never
+  // wait on each other in a circle) while the files are renamed.
+  FolderLocks locks;
+  if (ok) {
+    std::vector<std::string> targets;
+    for (const Staged& s : staged) targets.push_back(FolderOf(s.target));
+    locks.Take(targets);
   }
   // A stop never parts the batch: the stop signals wait while the files are
   // renamed, and one that came meanwhile is dropped, since it found the run
