@@ -31,13 +31,17 @@ struct Field {
   bool T::*valid;
 };
 
+// The values a field takes: its type's range, or a narrower one.
 template <class T, auto Member, auto Valid>
-constexpr Field<T> MakeField(std::string_view name, std::string_view validName) {
+constexpr Field<T> MakeField(
+    std::string_view name, std::string_view validName,
+    int64_t minimum = std::numeric_limits<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>>::min(),
+    int64_t maximum = std::numeric_limits<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>>::max()) {
   using V = std::remove_cvref_t<decltype(std::declval<T&>().*Member)>;
   return {name,
           validName,
-          std::numeric_limits<V>::min(),
-          std::numeric_limits<V>::max(),
+          minimum,
+          maximum,
           [](const T& o) -> int64_t { return o.*Member; },
           [](T& o, int64_t v) { o.*Member = static_cast<V>(v); },
           Valid};
@@ -62,7 +66,8 @@ static_assert(std::size(kStatementFields) == 10);
 using D = CDriveStatement;
 // ORDER DRIVE FIELDS: the properties of CDriveStatement.
 constexpr Field<D> kDriveFields[] = {
-    MakeField<D, &D::Axis, &D::AxisValid>("Axis", "AxisValid"),
+    // An axis is one of the controller's six: 1 (X) to 6.
+    MakeField<D, &D::Axis, &D::AxisValid>("Axis", "AxisValid", 1, 6),
     MakeField<D, &D::Position, &D::PositionValid>("Position", "PositionValid"),
     MakeField<D, &D::Speed, &D::SpeedValid>("Speed", "SpeedValid"),
     MakeField<D, &D::G1, &D::G1Valid>("G1", "G1Valid"),

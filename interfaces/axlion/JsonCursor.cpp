@@ -89,6 +89,7 @@ JsonCursor::Kind JsonCursor::Peek() {
 void JsonCursor::Enter() {
   if (static_cast<int>(first_.size()) >= maxDepth_) throw TooDeep{};
   first_.push_back(true);
+  names_.emplace_back();
 }
 
 void JsonCursor::BeginObject() {
@@ -99,12 +100,21 @@ void JsonCursor::BeginObject() {
 bool JsonCursor::NextMember(std::string& key) {
   if (Take('}')) {
     first_.pop_back();
+    names_.pop_back();
     return false;
   }
   if (!first_.back()) Expect(',', "',' or '}'");
   first_.back() = false;
   if (Peek() != Kind::kString) Fail("expected a member name");
+  const std::size_t start = at_;
   ReadString(key);
+  // A member given twice has no one value (readers differ on which wins).
+  if (!names_.back().insert(key).second) {
+    at_ = start;
+    std::string shown;
+    for (const char c : key) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    Fail("member \"" + shown + "\" given twice");
+  }
   Expect(':', "':'");
   return true;
 }
@@ -117,6 +127,7 @@ void JsonCursor::BeginArray() {
 bool JsonCursor::NextItem() {
   if (Take(']')) {
     first_.pop_back();
+    names_.pop_back();
     return false;
   }
   if (!first_.back()) Expect(',', "',' or ']'");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace axlion::json {
@@ -67,6 +68,9 @@ class JsonCursor {
   // For each open object or array: whether its first member or item is
   // still to come.
   std::vector<bool> first_;
+  // For each open object or array: the member names read so far (none for
+  // an array); a name read twice is refused.
+  std::vector<std::unordered_set<std::string>> names_;
 };
 
 }  // namespace axlion::json

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -312,10 +313,31 @@ std::string TemporaryName(const std::string& name, std::size_t limit) {
   return "." + kept + ".XXXXXX";
 }
 
-// Test seam of a stop: PLC_TEST_SIGNAL_AT=SIGNAL:STEP:N raises SIGNAL right
+// Test seam of a stop: PLC_TEST_SIGNAL_AT=SIGNAL:STEP:N (SIGNAL a number or
+// a name such as SIGINT) raises SIGNAL right
 // after the N-th temporary is created (STEP "create") or the N-th file is
 // renamed into place (STEP "rename") in this process, so that tests stop a
 // host at an exact point instead of racing a signal against it.
+// A signal given by number ("2") or by name, with or without "SIG"
+// ("SIGINT", "INT"); 0 for none.
+int SignalNumber(const char* text) {
+  static constexpr struct {
+    const char* name;
+    int number;
+  } kNames[] = {{"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT}, {"TERM", SIGTERM},
+                {"KILL", SIGKILL}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
+                {"PIPE", SIGPIPE}, {"ABRT", SIGABRT}};
+  if (*text >= '0' && *text <= '9') {
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    return *end == '\0' && number > 0 && number < NSIG ? static_cast<int>(number) : 0;
+  }
+  if (std::strncmp(text, "SIG", 3) == 0) text += 3;
+  for (const auto& n : kNames)
+    if (std::strcmp(text, n.name) == 0) return n.number;
+  return 0;
+}
+
 struct SignalSeam {
   int signal = 0;
   int step = -1;  // 0 create, 1 rename
@@ -326,11 +348,13 @@ SignalSeam& Seam() {
   static SignalSeam seam;
   static const bool read = [] {
     const char* text = std::getenv("PLC_TEST_SIGNAL_AT");
-    int signal = 0;
+    char name[16] = {};
     char step[16] = {};
     long at = 0;
-    if (text && std::sscanf(text, "%d:%15[a-z]:%ld", &signal, step, &at) == 3 && signal > 0 &&
-        at > 0) {
+    const int signal = text && std::sscanf(text, "%15[A-Za-z0-9]:%15[a-z]:%ld", name, step, &at) == 3
+                           ? SignalNumber(name)
+                           : 0;
+    if (signal > 0 && at > 0) {
       seam.signal = signal;
       seam.step = std::strcmp(step, "create") == 0 ? 0 : std::strcmp(step, "rename") == 0 ? 1 : -1;
       seam.at = at;
@@ -472,6 +496,7 @@ bool StagedFile::Commit() {
   temp_.clear();
   return true;
 }
+
 
 StagedBatch::StagedBatch() : outer_(openBatch) { openBatch = this; }
 

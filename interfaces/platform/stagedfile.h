@@ -124,7 +124,8 @@ class StagedBatch {
   StagedBatch(const StagedBatch&) = delete;
   StagedBatch& operator=(const StagedBatch&) = delete;
   // Flushes the temporaries not flushed yet, then renames every temporary
-  // over its target; false at the first failure (Error, FailedTarget), the
+  // over its target, each target's folder locked (flock) meanwhile, so that
+  // concurrent runs onto one set of files leave the whole set of one; false at the first failure (Error, FailedTarget), the
   // others are removed (a failed flush: all of them, none renamed). SIGINT, SIGTERM and
   // SIGHUP wait while it renames, and one that came meanwhile is dropped:
   // it found the run over, so the run ends as what it did (never with a
@@ -224,7 +225,8 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
 // For single-threaded hosts: the handler replaces the signals' dispositions.
 //
 // Test seam: with PLC_TEST_SIGNAL_AT=SIGNAL:create:N (or :rename:N) in the
-// environment, a process raises SIGNAL right after its N-th temporary is
+// environment (SIGNAL a number or a name: 2, SIGINT or INT), a process
+// raises SIGNAL right after its N-th temporary is
 // created (or its N-th file is renamed into place), so that a test stops a
 // host at an exact point. With PLC_TEST_FAIL_AT=rename:N, the N-th rename
 // of a file into place fails with EIO (a run's failure after some of its

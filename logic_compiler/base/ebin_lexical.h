@@ -55,7 +55,10 @@ constexpr bool SameUpper(std::string_view word, std::string_view upper) {
 // the line last given (1 for the first).
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  // A UTF-8 byte-order mark at the start of the text (editors write one) is
+  // no text of its first line.
+  explicit Lines(std::string_view text)
+      : text_(text), next_(text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {}
   bool Next(std::string_view& line) {
     if (next_ >= text_.size()) return false;
     const std::size_t rest = text_.size() - next_;

@@ -5,9 +5,10 @@
 // program object back into text.
 //
 //   motionc check   [--defaults FILE] [--comma 0|1|2] PROGRAM.txt
-//   motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty] PROGRAM.txt
-//   motionc totext  [--defaults FILE] [-o PROGRAM.txt] PROGRAM.json
-//   motionc plot    [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt
+//   motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty] [-v]
+//                   PROGRAM.txt
+//   motionc totext  [--defaults FILE] [-o PROGRAM.txt] [-v] PROGRAM.json
+//   motionc plot    [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] [-v] PROGRAM.txt
 //   motionc --help | --version
 //
 // "-" as the input reads standard input, "-o -" writes standard output.
@@ -18,8 +19,9 @@
 // program file; nothing written), 2 usage error, an input that cannot be
 // read, an output that cannot be written or a missing input raised by the
 // library;
-// a stop by a signal ends the run with that signal (130 for SIGINT) and
-// leaves every output as it was.
+// a stop by a signal before the output is in place ends the run with that
+// signal (130 for SIGINT) and leaves the earlier output as it was; once the
+// output is in place the run ends with its own status.
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
@@ -212,32 +214,36 @@ constexpr const char* kUsageCheck =
     "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr const char* kUsageCompile =
     "usage: motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty]\n"
-    "                       PROGRAM.txt\n"
-    "Checks a motion program as check does and, when no error was found, writes the\n"
-    "program object as JSON.\n"
+    "                       [-v] PROGRAM.txt\n"
+    "Checks a motion program as check does, without printing it, and, when no\n"
+    "error was found, writes the program object as JSON (and prints nothing).\n"
     "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions);\n"
     "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  --comma 0|1|2     surplus decimals: 0 an error (default), 1 cut, 2 round\n"
     "  -o, --output FILE the program object file (default: the input with .json);\n"
-    "                    - writes it on standard output in place of the normal form\n"
+    "                    - writes it on standard output\n"
     "  --pretty          indent the program object file\n"
+    "  -v, --verbose     name the file written\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr const char* kUsageToText =
-    "usage: motionc totext [--defaults FILE] [-o PROGRAM.txt] PROGRAM.json\n"
+    "usage: motionc totext [--defaults FILE] [-o PROGRAM.txt] [-v] PROGRAM.json\n"
     "Turns a program object back into program text.\n"
     "  --defaults FILE   the controller defaults (decimals and axis names);\n"
     "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  -o, --output FILE the text file (default and -: standard output)\n"
+    "  -v, --verbose     name the file written\n"
     "  PROGRAM.json      the program object; - reads standard input\n";
 constexpr const char* kUsagePlot =
-    "usage: motionc plot [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] PROGRAM.txt\n"
+    "usage: motionc plot [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] [-v] PROGRAM.txt\n"
     "Draws the path of a motion program in a plane as SVG: rapid moves dashed, feed\n"
-    "moves solid, arcs, dwells and subprogram calls marked, each move with its block\n"
-    "number; a program with errors is drawn up to its first error, which is named.\n"
+    "moves solid, arcs, dwells and subprogram calls marked; each move's block number\n"
+    "and end points are in its tooltip (the SVG title shown under the pointer); a\n"
+    "program with errors is drawn up to its first error, which is named.\n"
     "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions);\n"
     "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  --plane XY|XZ|YZ  the plane drawn (default XY)\n"
     "  -o, --output FILE the SVG file (default: the input with .svg); - standard output\n"
+    "  -v, --verbose     name the file written\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr const char* kUsageHost =
     "usage: motionc COMMAND [OPTIONS] INPUT\n"
@@ -357,6 +363,9 @@ std::optional<std::string> ReadInput(const std::string& path, std::size_t limit)
     if (data.size() > limit) return tooLarge();
     if (got == 0) break;
   }
+  // A UTF-8 byte-order mark at the start (editors write one) is no text of
+  // the program or the JSON file.
+  if (data.starts_with("\xEF\xBB\xBF")) data.erase(0, 3);
   return data;
 }
 
@@ -399,37 +408,31 @@ bool OutputAllowed(const std::string& output, const std::vector<std::string>& in
   return true;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP while an output is staged and renamed,
-// so that a stop leaves either the old file or the new one and no
-// temporary; a signal that came meanwhile ends the run once it is released.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
+// -v: the file written is named once it is in place.
+bool verbose = false;
 
 // Writes an output whole: "-" to standard output, a file through a staged
 // temporary renamed into place, so that a failed write never leaves a
-// half-written file under the final name.
+// half-written file under the final name. A stop before the rename removes
+// the temporary and keeps the earlier file (the run ends by the signal);
+// once the file is in place the run is done, and a stop that comes after
+// is held until it ends with its own status.
 bool WriteOutput(const std::string& path, std::string_view data) {
   if (path == "-") {
     WriteOut(data);
     return true;
   }
-  SignalsHeld held;
   int error = 0;
-  if (platform::WriteWholeFile(path, data.data(), data.size(), &error)) return true;
-  return FileProblem(path, platform::ErrorText(error));
+  platform::StagedBatch batch;
+  if (!platform::WriteWholeFile(path, data.data(), data.size(), &error))
+    return FileProblem(path, platform::ErrorText(error));
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+  if (!batch.CommitAll()) return FileProblem(path, platform::ErrorText(batch.Error()));
+  ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+  if (verbose) WriteOut("wrote " + path + "\n");
+  return true;
 }
 
 // --- diagnostics ------------------------------------------------------------
@@ -688,22 +691,25 @@ const Command* FindCommand(std::string_view name) {
         {"comma", required_argument, nullptr, kComma},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}}},
-      {"compile", kUsageCompile, ":ho:",
+      {"compile", kUsageCompile, ":ho:v",
        {{"defaults", required_argument, nullptr, kDefaults},
         {"comma", required_argument, nullptr, kComma},
         {"output", required_argument, nullptr, 'o'},
         {"pretty", no_argument, nullptr, kPretty},
+        {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}}},
-      {"totext", kUsageToText, ":ho:",
+      {"totext", kUsageToText, ":ho:v",
        {{"defaults", required_argument, nullptr, kDefaults},
         {"output", required_argument, nullptr, 'o'},
+        {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}}},
-      {"plot", kUsagePlot, ":ho:",
+      {"plot", kUsagePlot, ":ho:v",
        {{"defaults", required_argument, nullptr, kDefaults},
         {"plane", required_argument, nullptr, kPlane},
         {"output", required_argument, nullptr, 'o'},
+        {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}}},
   };
@@ -770,6 +776,9 @@ int Run(int argc, char** argv) {
       case 'o':
         o.output = optarg;
         break;
+      case 'v':
+        verbose = true;
+        break;
       case kDefaults:
         o.defaults = optarg;
         break;
@@ -829,6 +838,8 @@ int main(int argc, char** argv) {
   // EFBIG, which is reported, instead of ending the host without a word.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+  // A stop removes the temporary of an output being written.
+  platform::RemoveTemporariesOnStop();
   platform::diag::Start(kProgram, PLC_VERSION);
   motion_compiler::SetMessageSink(ShowMessage);
   int status = kExitFailure;

@@ -55,6 +55,22 @@ std::string Num(double v) {
   return s;
 }
 
+// A grid number: with as many decimals as the grid's step needs (a step of
+// 1, 2 or 5 times a power of ten), so that neighbouring lines never read
+// alike however small the step; trailing zeros dropped, no "-0".
+std::string Label(double v, double step) {
+  const int decimals =
+      step >= 1 ? 0 : std::min(15, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v) < step / 2 ? 0.0 : v);
+  std::string s = buf;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
 std::string Escape(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
@@ -397,19 +413,20 @@ void WriteGrid(std::string& out, const Frame& f, Plane plane, const std::string&
   const auto Y = [&](double v) { return f.Y(v); };
   const auto [a1, a2] = AxesOf(plane);
   const int maxLines = 200;  // a grid step found above never gives more
+  // Each line at its own multiple of the step (no sum of steps drifting).
   int n = 0;
-  for (double h = h0; h <= h1 + step / 2 && n < maxLines; h += step, ++n) {
+  for (double h = h0; h <= h1 + step / 2 && n < maxLines; h = h0 + step * ++n) {
     out += "<line class=\"" + std::string(std::fabs(h) < step / 2 ? "axis" : "grid") + "\" x1=\"" +
            Num(X(h)) + "\" y1=\"" + Num(Y(v0)) + "\" x2=\"" + Num(X(h)) + "\" y2=\"" + Num(Y(v1)) +
            "\"/><text x=\"" + Num(X(h)) + "\" y=\"" + Num(Y(v0) + 16) +
-           "\" text-anchor=\"middle\">" + Num(h) + "</text>";
+           "\" text-anchor=\"middle\">" + Label(h, step) + "</text>";
   }
   n = 0;
-  for (double v = v0; v <= v1 + step / 2 && n < maxLines; v += step, ++n) {
+  for (double v = v0; v <= v1 + step / 2 && n < maxLines; v = v0 + step * ++n) {
     out += "<line class=\"" + std::string(std::fabs(v) < step / 2 ? "axis" : "grid") + "\" x1=\"" +
            Num(X(h0)) + "\" y1=\"" + Num(Y(v)) + "\" x2=\"" + Num(X(h1)) + "\" y2=\"" + Num(Y(v)) +
            "\"/><text x=\"" + Num(X(h0) - 6) + "\" y=\"" + Num(Y(v) + 4) +
-           "\" text-anchor=\"end\">" + Num(v) + "</text>";
+           "\" text-anchor=\"end\">" + Label(v, step) + "</text>";
   }
   out += "</g>\n";
   out += "<text x=\"" + Num((X(h0) + X(h1)) / 2) + "\" y=\"" + Num(Y(v0) + 36) +
@@ -603,7 +620,7 @@ std::string WriteSvg(const Path& path, Plane plane, const std::string& name, con
   WriteSegments(out, f, path, plane);
   WriteMarks(out, f, path);
   WriteLegend(out, plane);
-  out += "<text x=\"" + Num(kLeft) + "\" y=\"" + Num(height - 30) + "\">grid " + Num(step) + " " +
+  out += "<text x=\"" + Num(kLeft) + "\" y=\"" + Num(height - 30) + "\">grid " + Label(step, step / 10) + " " +
          unit + "; " + std::to_string(path.segments.size()) + " moves drawn</text>\n";
   if (stop.line > 0)
     out += "<text class=\"err\" data-error=\"" + std::to_string(stop.number) + "\" x=\"" +

@@ -265,7 +265,7 @@ bool Parser::parse(Operand& out) {
       if (!id) break;
       if (id == kGroup) {
         if (++parens_ > kMaxNesting) {
-          Report::fatal(msg::kSyntaxError);
+          Report::limit(kNestingWhat, kMaxNesting);
           return false;
         }
       }
@@ -458,7 +458,7 @@ bool Parser::postfix(Operand& op) {
 // an array element takes exactly one index.
 bool Parser::arglist(Action* a, bool single) {
   if (++context().depth > kMaxNesting) {
-    Report::fatal(msg::kSyntaxError);
+    Report::limit(kNestingWhat, kMaxNesting);
     return false;
   }
   lx_.next();  // "("
@@ -511,7 +511,7 @@ bool Parser::subscript(Operand& op) {
   SourcePos pos = op.pos;
   lx_.next();
   if (++context().depth > kMaxNesting) {
-    Report::fatal(msg::kSyntaxError);
+    Report::limit(kNestingWhat, kMaxNesting);
     return false;
   }
   Operand index;
@@ -840,7 +840,7 @@ bool Expression::symoperand(Symbol* s, Operand& op) {
 
 bool Expression::parse(Operand& op, Lexer& lx, bool& error, int mode) {
   if (++context().depth > kMaxNesting) {
-    Report::fatal(msg::kSyntaxError);
+    Report::limit(kNestingWhat, kMaxNesting);
     return false;
   }
   Parser p(lx, error, mode);
@@ -912,7 +912,7 @@ bool Expression::callargs(Operand& fn, Lexer& lx, bool& error) {
   Symbol* f = fn.sym;
   SourcePos pos = fn.pos;
   if (++context().depth > kMaxNesting) {
-    Report::fatal(msg::kSyntaxError);
+    Report::limit(kNestingWhat, kMaxNesting);
     return false;
   }
   OperandList args;

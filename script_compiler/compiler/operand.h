@@ -287,8 +287,10 @@ inline Context& context() {
 }
 
 // Nesting limit of statements, calls and parentheses: deeper sources end
-// the compile with a syntax error instead of exhausting the stack.
+// the compile at the limit (8520) instead of exhausting the stack.
 constexpr int kMaxNesting = 200;
+// What passing kMaxNesting is named as (fatal 8520).
+constexpr const char* kNestingWhat = "levels of nested parentheses, calls, indices and statements";
 
 // Mode bits of Expression::parse.
 enum ExprMode : int {

@@ -298,6 +298,10 @@ int poolof(uint16_t base) {
   }
 }
 constexpr const char* kPrefixes[] = {"__SV__", "__SSV__", "__VSV__"};
+constexpr const char* kTempsWhat[] = {
+    "number values held at once in one expression (call results nested in arguments)",
+    "string values held at once in one expression (call results nested in arguments)",
+    "variant values held at once in one expression (call results nested in arguments)"};
 }  // namespace
 
 Tempsym* gettemp(Scope& scope, uint16_t base) {
@@ -315,8 +319,10 @@ Tempsym* gettemp(Scope& scope, uint16_t base) {
       return pool.temps[i];
     }
   }
+  // A source that holds more values of a kind at once (call results
+  // nested in the arguments of calls) passes a limit of the compiler.
   if (pool.temps.size() >= Scope::kMaxTemps) {
-    Report::internal("gettemp 2");
+    Report::limit(kTempsWhat[p], Scope::kMaxTemps);
     return nullptr;
   }
   auto number = static_cast<uint16_t>(pool.temps.size() + 1);

@@ -171,7 +171,7 @@ bool Compiler::statement() {
   ActionsGuard actions;
   DepthGuard guard;
   if (!guard.ok) {
-    Report::fatal(msg::kSyntaxError);
+    Report::limit(kNestingWhat, kMaxNesting);
     return false;
   }
   switch (t.code) {

@@ -6,8 +6,8 @@
 // printer (platform/diagnostics.h: also JSON lines and SARIF).
 // Exit status: 0 done; 1 the input was refused (errors found); 2 a usage
 // error, an input that cannot be read, an output that cannot be written or
-// an internal failure; 128 + the signal's number when stopped by SIGINT or
-// SIGTERM before every output was in place (earlier files are then kept; a
+// an internal failure; 128 + the signal's number when stopped by SIGINT,
+// SIGTERM or SIGHUP before every output was in place (earlier files are then kept; a
 // signal that comes after the last output's rename leaves the status of the
 // finished run). Standard output carries only a product written with "-o -" and
 // the texts of --help and --version.
@@ -99,7 +99,7 @@ constexpr int kFailureMessages[] = {pvrc::msg::kFileIo,           pvrc::msg::kCa
                                     pvrc::msg::kFileException,    pvrc::msg::kInternal};
 
 const char kMainUsage[] =
-    "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT...\n"
+    "usage: pvrc [--help] [--version] [--verbose] COMMAND [OPTION]... ARGUMENT...\n"
     "Compiles and links setup scripts.\n"
     "\n"
     "commands:\n"
@@ -113,6 +113,7 @@ const char kMainUsage[] =
     "  --no-caret              no source line and caret under a diagnostic\n"
     "                          (also -fno-diagnostics-show-caret)\n"
     "\n"
+    "--verbose (-v, also after the command) names each file written.\n"
     "'pvrc COMMAND --help' describes a command.\n"
     "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
     "be read, an output that cannot be written or an internal failure.\n";
@@ -137,6 +138,7 @@ const char kCompileUsage[] =
     "  -MF FILE                   with -MD: the rule's file\n"
     "  -MP                        with -MD: a rule without prerequisites for each\n"
     "                             include file, so that make goes on when one is gone\n"
+    "  -v, --verbose              names each file written\n"
     "  -h, --help                 shows this text\n";
 
 const char kLinkUsage[] =
@@ -149,6 +151,7 @@ const char kLinkUsage[] =
     "  -g, --debug             writes debug information (OUTPUT with the extension .dbg)\n"
     "      --inline-debug      with -g: the debug information inside OUTPUT\n"
     "      --net-deadline=S    seconds one internet INPUT may take (default 600; 0: none)\n"
+    "  -v, --verbose           names each file written\n"
     "  -h, --help              shows this text\n";
 
 const char kLibUsage[] =
@@ -157,6 +160,7 @@ const char kLibUsage[] =
     "\n"
     "  -o, --output=LIBRARY    the library ('-': standard output)\n"
     "      --net-deadline=S    seconds one internet OBJECT may take (default 600; 0: none)\n"
+    "  -v, --verbose           names each file written\n"
     "  -h, --help              shows this text\n";
 
 // ---- state of the run ----
@@ -169,6 +173,10 @@ int g_worst = kExitOk;
 bool g_stdinsource = false;
 // Standard output failed: the error number of the first failed write.
 int g_stdouterror = 0;
+// -v: each file written is named once the run put it in place.
+bool g_verbose = false;
+// A product goes to standard output: what -v tells goes to standard error.
+bool g_productonstdout = false;
 
 void onsignal(int signal) {
   if (!g_signal) g_signal = signal;
@@ -396,6 +404,17 @@ int finish(int status, bool done = false) {
   return status;
 }
 
+// A line of -v: on standard output, or on standard error when standard
+// output carries the product.
+void verbose(const std::string& line) {
+  if (g_productonstdout) {
+    platform::diag::EmitLine(line);
+    return;
+  }
+  const std::string text = line + "\n";
+  writestdout(text.data(), text.size());
+}
+
 int printtext(const char* text) {
   writestdout(text, std::strlen(text));
   return finish(kExitOk, true);
@@ -488,14 +507,19 @@ bool isaddress(const std::string& path) {
   return starts("http://") || starts("https://");
 }
 
-// A file name in a make rule: blanks, '#' and '\\' before them escaped,
-// '$' doubled, as make reads them.
+// A file name in a make rule as make reads it back: blanks, '#' and ':'
+// escaped with '\\' (and the backslashes right before them doubled, as gcc
+// writes them), '$' doubled.
 std::string makeword(const std::string& name) {
   std::string out;
+  size_t backslashes = 0;  // right before the character
   for (char c : name) {
-    if (c == ' ' || c == '\t' || c == '#') out += '\\';
+    if (c == ' ' || c == '\t' || c == '#' || c == ':') {
+      out.append(backslashes + 1, '\\');
+    }
     if (c == '$') out += '$';
     out += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
   }
   return out;
 }
@@ -534,15 +558,30 @@ bool writedepfile(const std::string& depfile, const std::string& object, bool ph
   return true;
 }
 
-// The dependency file of an object: its name with the extension ".d".
-std::string depname(const std::string& object) {
-  size_t slash = object.find_last_of('/');
-  size_t dot = object.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return object + ".d";
-  return object.substr(0, dot) + ".d";
+// A path with its extension replaced (or added): the names of the files
+// written beside an output.
+std::string withextension(const std::string& path, const char* extension) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + extension;
+  return path.substr(0, dot) + extension;
 }
 
+// The dependency file of an object: its name with the extension ".d".
+std::string depname(const std::string& object) { return withextension(object, ".d"); }
+
 // ---- commands ----
+
+// The code pages a source may be written in: UTF-8, the double-byte pages
+// whose lead bytes the lexer knows, and single-byte pages (one byte, one
+// character).
+constexpr const char* kCodePages =
+    "65001, 932, 936, 949, 950, 437, 850, 852, 866, 874, 1250 to 1258, 28591 to 28605";
+bool knowncodepage(long page) {
+  for (long known : {65001L, 932L, 936L, 949L, 950L, 437L, 850L, 852L, 866L, 874L})
+    if (page == known) return true;
+  return (page >= 1250 && page <= 1258) || (page >= 28591 && page <= 28605);
+}
 
 // The options of "pvrc compile".
 struct CompileOptions {
@@ -590,11 +629,15 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
       {"MD", no_argument, nullptr, kOptDepend},
       {"MF", required_argument, nullptr, kOptDependFile},
       {"MP", no_argument, nullptr, kOptPhony},
+      {"verbose", no_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  return parse(argc, argv, ":o:I:D:gW:h", longopts, "compile", [&](int c, const char* v) {
+  return parse(argc, argv, ":o:I:D:gW:hv", longopts, "compile", [&](int c, const char* v) {
     switch (c) {
+      case 'v':
+        g_verbose = true;
+        break;
       case 'o':
         o.object = v;
         o.haveobject = true;
@@ -628,8 +671,10 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
         o.flagged = v;
         break;
       case kOptCodePage:
-        if (!number(v, 65535, o.codepage))
-          return usageerror("--code-page needs a number from 0 to 65535", "compile");
+        if (!number(v, 65535, o.codepage) || !knowncodepage(o.codepage))
+          return usageerror(std::string("--code-page: ") + v + " is no code page pvrc reads (" +
+                                kCodePages + ")",
+                            "compile");
         break;
       case kOptDepend:
         o.depend = true;
@@ -661,6 +706,7 @@ int checksources(CompileOptions& o, std::vector<std::string>& sources) {
   if (o.depend && o.depfile.empty() && o.haveobject && o.object == "-")
     return usageerror("-MD with -o - needs -MF FILE", "compile");
   for (std::string& source : sources) {
+    if (source.empty()) return usageerror("an empty source file name names nothing", "compile");
     if (source != "-") continue;
     if (sources.size() > 1 || !o.haveobject)
       return usageerror("a source read from standard input needs -o and no other source",
@@ -710,37 +756,116 @@ int applysettings(const CompileOptions& o) {
   return status;
 }
 
-// Compiles one source to its object (object, when -o names it; the scratch
-// file standing for standard output when tostdout) and writes its rule
-// file; the exit status of this source, *delivered whether its object is
-// in place.
-int compileone(const CompileOptions& o, const std::string& source, const std::string& object,
-               bool tostdout, bool& delivered) {
-  std::string out = o.haveobject ? object : objectname(source);
-  Identity before = identity(out);
+// The files one source of a compile writes: its object and, with -MD, its
+// make rule.
+struct SourceOutputs {
+  std::string source, object, rulefile;
+};
+
+// Where a path lands when written, for telling whether two outputs are one
+// file before either exists: links of the last component followed, the
+// folder as the system names it.
+std::string outputkey(const std::string& path) {
+  const std::string resolved = platform::ResolveOutputPath(path);
+  const size_t slash = resolved.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : resolved.substr(0, slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return resolved;
+  std::string key = std::string(real) + "/" + resolved.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::free(real);
+  return key;
+}
+
+// The outputs of a compile against each other and against the sources
+// named, before anything is read or written: each rule file a file that can
+// be written, no output the same file as another or as a source (an object and
+// its own source are the library's to refuse, with its message). The exit
+// status of the refusal, else -1.
+int checkoutputs(const std::vector<SourceOutputs>& runs, bool tostdout) {
+  struct Output {
+    std::string path, key, of;
+  };
+  std::vector<Output> outputs;
+  for (const SourceOutputs& r : runs) {
+    if (!tostdout) outputs.push_back({r.object, outputkey(r.object), r.source});
+    if (!r.rulefile.empty()) outputs.push_back({r.rulefile, outputkey(r.rulefile), r.source});
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const Output& out = outputs[i];
+    // An object that cannot be written is the library's to name (8504).
+    const bool rule = std::any_of(runs.begin(), runs.end(),
+                                  [&](const SourceOutputs& r) { return r.rulefile == out.path; });
+    if (std::string problem = rule ? platform::OutputPathProblem(out.path) : std::string();
+        !problem.empty()) {
+      fileerror(out.path, problem + "; nothing written");
+      return kExitFailure;
+    }
+    for (size_t k = 0; k < i; ++k)
+      if (outputs[k].key == out.key || platform::SameFile(outputs[k].path, out.path)) {
+        fileerror(out.path, "written twice by this run (for " + display(outputs[k].of.c_str()) +
+                                " and " + display(out.of.c_str()) + "); nothing written");
+        return kExitFailure;
+      }
+    for (const SourceOutputs& r : runs) {
+      if (r.source == kStdinPath || (out.path == r.object && out.of == r.source)) continue;
+      if (platform::SameFile(out.path, r.source)) {
+        fileerror(out.path, "would replace the source " + display(r.source.c_str()) +
+                                " (an output is never an input); nothing written");
+        return kExitFailure;
+      }
+    }
+  }
+  return -1;
+}
+
+// The files the last compile read (its source and include files).
+std::vector<std::string> filesread() {
+  std::vector<std::string> files;
+  const char* names = reinterpret_cast<const char*>(PvrcQueryInfo(nullptr, PVRC_INFO_SOURCE_FILES));
+  for (const char* p = names; p && *p;) {
+    const char* end = std::strchr(p, '\n');
+    if (!end) break;
+    if (std::string name(p, end); name != kStdinPath) files.push_back(std::move(name));
+    p = end + 1;
+  }
+  return files;
+}
+
+// Compiles one source to its object (the scratch file standing for standard
+// output when tostdout) and stages its rule file; the exit status of this
+// source. The object and rule file are put in place by the run's batch.
+int compileone(const CompileOptions& o, const SourceOutputs& run, bool tostdout,
+               std::vector<std::string>& read) {
   g_worst = kExitOk;
-  int ok = PvrcCompile(nullptr, source.c_str(), out.c_str(), o.flags);
+  int ok = PvrcCompile(nullptr, run.source.c_str(), run.object.c_str(), o.flags);
   // PvrcCompile returns 1 whatever the number of errors: count them.
   int result = g_worst;
   if (!ok) result = std::max(result, kExitFailure);
   if (PvrcGetErrorCount() != 0) result = std::max(result, kExitRefused);
-  // Delivered: in place, or copied whole to standard output.
-  delivered = !tostdout && replaced(before, out);
-  if (result == kExitOk && tostdout && !g_signal) {
-    delivered = copytostdout(object);
-    if (!delivered) result = kExitFailure;
-  }
-  if (result == kExitOk && o.depend && !g_signal) {
-    const std::string target = tostdout ? std::string("-") : out;
-    const std::string rulefile = !o.depfile.empty() ? o.depfile : depname(out);
-    if (platform::SameFile(rulefile, source)) {
-      fileerror(rulefile, "not written: the rule file would replace the source");
-      result = kExitFailure;
-    } else if (!writedepfile(rulefile, target, o.phony)) {
-      result = kExitFailure;
-    }
-  }
+  std::vector<std::string> files = filesread();
+  read.insert(read.end(), files.begin(), files.end());
+  if (result == kExitOk && o.depend && !g_signal &&
+      !writedepfile(run.rulefile, tostdout ? std::string("-") : run.object, o.phony))
+    result = kExitFailure;
   return result;
+}
+
+// The outputs staged against every file the run's compiles read (include
+// files too): none may replace one. False after the message.
+bool outputsareinputs(const std::vector<SourceOutputs>& runs, bool tostdout,
+                      const std::vector<std::string>& read) {
+  for (const SourceOutputs& r : runs)
+    for (const std::string* out : {&r.object, &r.rulefile}) {
+      if (out->empty() || (tostdout && out == &r.object)) continue;
+      for (const std::string& input : read)
+        if (platform::SameFile(*out, input)) {
+          fileerror(*out, "would replace " + display(input.c_str()) +
+                              ", which this run read (an output is never an input); nothing "
+                              "written");
+          return true;
+        }
+    }
+  return false;
 }
 
 int compile(int argc, char** argv) {
@@ -753,30 +878,59 @@ int compile(int argc, char** argv) {
   std::vector<std::string> sources(argv + optind, argv + argc);
   status = checksources(o, sources);
   if (status >= 0) return status;
+  bool tostdout = o.haveobject && o.object == "-";
+  g_productonstdout = tostdout;
+  std::vector<SourceOutputs> runs;
+  for (const std::string& source : sources) {
+    SourceOutputs r{source, o.haveobject ? o.object : objectname(source), {}};
+    if (o.depend) r.rulefile = !o.depfile.empty() ? o.depfile : depname(r.object);
+    runs.push_back(std::move(r));
+  }
+  status = checkoutputs(runs, tostdout);
+  if (status >= 0) return status;
   warnsettings(o);
   largeinputs(sources);
 
   if (!startcompiler()) return finish(kExitFailure);
   status = applysettings(o);
   ScratchFolder scratch;
-  std::string object = o.object;
-  bool tostdout = o.haveobject && object == "-";
   if (tostdout) {
-    object = scratch.file("stdout.obs");
-    if (object.empty()) status = kExitFailure;
+    runs[0].object = scratch.file("stdout.obs");
+    if (runs[0].object.empty()) status = kExitFailure;
   }
-  bool done = status == kExitOk;
-  if (status == kExitOk) {
-    for (const std::string& source : sources) {
-      if (g_signal) {
-        done = false;
-        break;
+  // The objects and rule files of every source are one set: put in place
+  // together once every compile has run, or not at all.
+  std::vector<int> results(runs.size(), kExitFailure);
+  std::vector<std::string> read;
+  bool done = false;
+  {
+    platform::StagedBatch batch;
+    if (status == kExitOk) {
+      for (size_t i = 0; i < runs.size() && !g_signal; ++i) {
+        results[i] = compileone(o, runs[i], tostdout, read);
+        status = std::max(status, results[i]);
       }
-      bool delivered = false;
-      int result = compileone(o, source, object, tostdout, delivered);
-      if (result != kExitOk || !delivered) done = false;
-      status = std::max(status, result);
     }
+    if (g_signal) {
+      done = false;
+    } else if (batch.Count() != 0 && outputsareinputs(runs, tostdout, read)) {
+      status = kExitFailure;
+    } else if (!batch.CommitAll()) {
+      fileerror(display(batch.FailedTarget().c_str()), platform::ErrorText(batch.Error()));
+      status = kExitFailure;
+    } else {
+      done = std::all_of(results.begin(), results.end(), [](int r) { return r == kExitOk; });
+      if (g_verbose)
+        for (size_t i = 0; i < runs.size(); ++i)
+          if (results[i] == kExitOk) {
+            if (!tostdout) verbose("wrote " + runs[i].object);
+            if (!runs[i].rulefile.empty()) verbose("wrote " + runs[i].rulefile);
+          }
+    }
+  }
+  if (done && tostdout && !copytostdout(runs[0].object)) {
+    status = kExitFailure;
+    done = false;
   }
   PvrcDestroy(nullptr);
   return finish(status, done);
@@ -793,6 +947,7 @@ struct BuildOptions {
   int take(int c, const char* v, const char* command) {
     if (c == 'o') output = v;
     if (c == 'h') help = true;
+    if (c == 'v') g_verbose = true;
     if (c == kOptNetDeadline && !number(v, kMaxNetDeadline, deadline))
       return usageerror("--net-deadline needs a number of seconds (0 to 604800)", command);
     return -1;
@@ -802,8 +957,10 @@ struct BuildOptions {
 // Runs a link or library build (build(output) calls the library) onto the
 // output, or through the scratch folder onto standard output for "-", and
 // judges it: refused is the status of a failure the messages did not show.
+// written: the files a build that went well put in place (for -v).
 template <typename Build>
-int buildoutput(BuildOptions& o, const char* extension, int refused, Build build) {
+int buildoutput(BuildOptions& o, const char* extension, int refused,
+                const std::vector<std::string>& written, Build build) {
   ScratchFolder scratch;
   bool tostdout = o.output == "-";
   if (tostdout) {
@@ -824,8 +981,24 @@ int buildoutput(BuildOptions& o, const char* extension, int refused, Build build
     done = copytostdout(o.output);
     if (!done) status = kExitFailure;
   }
+  if (done && g_verbose)
+    for (const std::string& file : written) verbose("wrote " + file);
   PvrcDestroy(nullptr);
   return finish(status, done);
+}
+
+// The inputs of link or lib, each one whole name: the library takes them
+// as one list parted at ';', so a name holding ';' cannot be handed over
+// as it is (it would be read as two), and an empty name names nothing.
+int checkinputs(const std::vector<std::string>& inputs, const char* command) {
+  if (inputs.empty()) return usageerror("no input file", command);
+  for (const std::string& in : inputs) {
+    if (in.empty()) return usageerror("an empty input file name names nothing", command);
+    if (in.find(';') != std::string::npos)
+      return usageerror("'" + in + "': a file name holding ';' cannot be an input (rename it)",
+                        command);
+  }
+  return -1;
 }
 
 int link(int argc, char** argv) {
@@ -834,12 +1007,13 @@ int link(int argc, char** argv) {
       {"debug", no_argument, nullptr, 'g'},
       {"inline-debug", no_argument, nullptr, kOptInlineDebug},
       {"net-deadline", required_argument, nullptr, kOptNetDeadline},
+      {"verbose", no_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
   BuildOptions o;
   uint32_t flags = 0;
-  int status = parse(argc, argv, ":o:gh", longopts, "link", [&](int c, const char* v) {
+  int status = parse(argc, argv, ":o:ghv", longopts, "link", [&](int c, const char* v) {
     if (c == 'g') flags |= PVRC_FLAG_DEBUG;
     if (c == kOptInlineDebug) flags |= PVRC_FLAG_INLINE_DEBUG;
     return o.take(c, v, "link");
@@ -848,12 +1022,20 @@ int link(int argc, char** argv) {
   if (o.help) return printtext(kLinkUsage);
   std::vector<std::string> inputs(argv + optind, argv + argc);
   if (o.output.empty()) return usageerror("link needs -o OUTPUT", "link");
-  if (inputs.empty()) return usageerror("no input file", "link");
+  if (int bad = checkinputs(inputs, "link"); bad >= 0) return bad;
   if (o.output == "-" && (flags & PVRC_FLAG_DEBUG) && !(flags & PVRC_FLAG_INLINE_DEBUG))
     return usageerror("-o - with -g needs --inline-debug (a debug file needs a name)", "link");
   largeinputs(inputs);
   std::string list = joined(inputs);
-  return buildoutput(o, ".pvx", kExitRefused, [&](const char* output) {
+  std::vector<std::string> written;
+  if (o.output == "-") {
+    g_productonstdout = true;
+  } else {
+    written = {o.output, withextension(o.output, ".map")};
+    if ((flags & PVRC_FLAG_DEBUG) && !(flags & PVRC_FLAG_INLINE_DEBUG))
+      written.push_back(withextension(o.output, ".dbg"));
+  }
+  return buildoutput(o, ".pvx", kExitRefused, written, [&](const char* output) {
     return PvrcLink(nullptr, list.c_str(), output, flags);
   });
 }
@@ -877,17 +1059,18 @@ int lib(int argc, char** argv) {
   static const option longopts[] = {
       {"output", required_argument, nullptr, 'o'},
       {"net-deadline", required_argument, nullptr, kOptNetDeadline},
+      {"verbose", no_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
   BuildOptions o;
-  int status = parse(argc, argv, ":o:h", longopts, "lib",
+  int status = parse(argc, argv, ":o:hv", longopts, "lib",
                      [&](int c, const char* v) { return o.take(c, v, "lib"); });
   if (status >= 0) return status;
   if (o.help) return printtext(kLibUsage);
   std::vector<std::string> inputs(argv + optind, argv + argc);
   if (o.output.empty()) return usageerror("lib needs -o LIBRARY", "lib");
-  if (inputs.empty()) return usageerror("no input file", "lib");
+  if (int bad = checkinputs(inputs, "lib"); bad >= 0) return bad;
   bool refused = false;
   for (const std::string& in : inputs) {
     if (!isaddress(in) && !isobject(in)) {
@@ -898,7 +1081,10 @@ int lib(int argc, char** argv) {
   if (refused) return finish(kExitRefused);
   largeinputs(inputs);
   std::string list = joined(inputs);
-  return buildoutput(o, ".obl", kExitFailure, [&](const char* output) {
+  g_productonstdout = o.output == "-";
+  std::vector<std::string> written;
+  if (!g_productonstdout) written.push_back(o.output);
+  return buildoutput(o, ".obl", kExitFailure, written, [&](const char* output) {
     return PvrcCreateLib(nullptr, list.c_str(), output, 0);
   });
 }
@@ -909,6 +1095,7 @@ void installsignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
   // A closed pipe or a file-size limit fails the write with EPIPE or EFBIG,
   // which is reported, instead of ending the host without a word.
   signal(SIGPIPE, SIG_IGN);
@@ -919,12 +1106,14 @@ int run(int argc, char** argv) {
   static const option longopts[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kOptVersion},
+      {"verbose", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   int what = 0;
   // "+": the options of pvrc itself end at the command.
-  int status = parse(argc, argv, "+:h", longopts, nullptr, [&](int c, const char*) {
-    what = c;
+  int status = parse(argc, argv, "+:hv", longopts, nullptr, [&](int c, const char*) {
+    if (c == 'v') g_verbose = true;
+    else what = c;
     return -1;
   });
   if (status >= 0) return status;

@@ -8,7 +8,9 @@
 // testing the length and copy a token's text in whole words.
 #include "lex/lexer.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <iterator>
 
 #include "base/msgid.h"
@@ -179,6 +181,26 @@ int Lexer::charlength(unsigned char c) {
   }
 }
 
+std::size_t Lexer::charlength(const char* p, std::size_t avail) {
+  if (avail == 0) return 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  const std::size_t n = static_cast<std::size_t>(charlength(u[0]));
+  if (n == 1) return 1;
+  if (pvrc::state().settings.codepage != kCodePageUtf8) return std::min(n, avail);
+  if (n > avail) return 1;
+  // The second byte's range narrows after E0, ED, F0 and F4 (no overlong
+  // form, no surrogate, nothing above U+10FFFF).
+  unsigned low = 0x80, high = 0xBF;
+  if (u[0] == 0xE0) low = 0xA0;
+  if (u[0] == 0xED) high = 0x9F;
+  if (u[0] == 0xF0) low = 0x90;
+  if (u[0] == 0xF4) high = 0x8F;
+  if (u[1] < low || u[1] > high) return 1;
+  for (std::size_t i = 2; i < n; ++i)
+    if (u[i] < 0x80 || u[i] > 0xBF) return 1;
+  return n;
+}
+
 SourcePos Lexer::position() {
   const auto& s = SourceReader::state();
   int column =
@@ -268,8 +290,7 @@ bool Lexer::comment(bool cross) {
         s.pos += 2;
         return true;
       }
-      std::size_t n = static_cast<std::size_t>(charlength(static_cast<unsigned char>(c)));
-      s.pos = std::min(s.pos + n, s.length);
+      s.pos += charlength(s.line + s.pos, s.length - s.pos);
     }
     if (!cross) return true;  // the rest of the line is comment
     if (!SourceReader::nextline()) {
@@ -555,18 +576,35 @@ uint8_t Lexer::next(bool cross) {
   }
 }
 
+namespace {
+
+// A character as a message names it: printable ASCII and (under UTF-8) a
+// well-formed character as they are; any other byte (a control character,
+// a stray byte, a byte of another code page) as 0xHH, so that a message
+// never carries a raw byte or breaks its line.
+std::string shownbytes(const char* p, std::size_t n) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  if (n == 1 && u[0] >= 0x20 && u[0] < 0x7F) return std::string(p, 1);
+  if (n > 1 && pvrc::state().settings.codepage == kCodePageUtf8) return std::string(p, n);
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%s0x%02X", i ? " " : "", u[i]);
+    out += hex;
+  }
+  return out;
+}
+
+}  // namespace
+
 // An unknown character at start (a whole multi-byte character at once):
 // reported and passed over.
 void Lexer::unknowncharacter(std::size_t start) {
   auto& s = SourceReader::state();
   columnbookkeeping(start);
   const char* line = s.line;
-  std::size_t n =
-      std::min(static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[start]))),
-               s.length - start);
-  char text[8] = {};
-  std::memcpy(text, line + start, n);
-  Report::errornamedat(msg::kUnknownCharacter, text, token.pos);
+  std::size_t n = charlength(line + start, s.length - start);
+  Report::errornamedat(msg::kUnknownCharacter, shownbytes(line + start, n), token.pos);
   s.pos = start + n;
 }
 
@@ -644,18 +682,15 @@ void stringvalue(const char* line, std::size_t from, std::size_t contentend, con
             if (v > 255) Report::errorat(msg::kCharacterTooLarge, pos);
             out += static_cast<char>(v & 0xFF);
           } else {
-            std::size_t n =
-                static_cast<std::size_t>(Lexer::charlength(static_cast<unsigned char>(d)));
             std::size_t from = i - 1;
-            std::size_t to = std::min(from + n, contentend);
+            std::size_t to = from + Lexer::charlength(line + from, contentend - from);
             out.append(line + from, to - from);
             i = to;
           }
           break;
       }
     } else {
-      std::size_t n = static_cast<std::size_t>(Lexer::charlength(static_cast<unsigned char>(c)));
-      std::size_t to = std::min(i + n, contentend);
+      std::size_t to = i + Lexer::charlength(line + i, contentend - i);
       out.append(line + i, to - i);
       i = to;
     }
@@ -676,9 +711,9 @@ void Lexer::stringtoken(std::size_t start) {
         ++p;
         break;
       }
-      p += 1 + static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[p + 1])));
+      p += 1 + charlength(line + p + 1, s.length - p - 1);
     } else {
-      p += static_cast<std::size_t>(charlength(static_cast<unsigned char>(line[p])));
+      p += charlength(line + p, s.length - p);
     }
     if (p > s.length) p = s.length;
   }

@@ -46,6 +46,11 @@ class Lexer {
   // Lead-byte test of the source code page: the number of bytes of the
   // character starting with c (1 for single-byte characters).
   static int charlength(unsigned char c);
+  // The bytes of the character at p, of which avail are there: under UTF-8
+  // only a well-formed sequence is one character (a stray lead byte is one
+  // byte and never takes a quote, a line end or the next character with
+  // it); never more than avail.
+  static std::size_t charlength(const char* p, std::size_t avail);
 
  private:
   uint8_t endofinput(bool cross);

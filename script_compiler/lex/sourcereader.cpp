@@ -180,6 +180,13 @@ bool SourceReader::readline() {
     // A line, its line end and the byte after a carriage return are in the
     // block (or the stream ends before).
     fill(in, kLineBuffer + 1);
+    // A UTF-8 byte-order mark at the start of a file (editors write one) is
+    // no text of it.
+    if (in.consumed == 0 && in.at == 0 && in.end >= 3 &&
+        std::memcmp(in.block.get(), "\xEF\xBB\xBF", 3) == 0) {
+      in.at = 3;
+      in.consumed = 3;
+    }
     const char* from = in.block.get() + in.at;
     std::size_t avail = in.end - in.at;
     std::size_t n = 0;
@@ -204,8 +211,9 @@ bool SourceReader::readline() {
       newline = true;
       in.at += text + 1;
     } else {
-      // Byte by byte: a carriage return alone stays, a zero byte shows as an
-      // unknown character, a line longer than the buffer is cut.
+      // Byte by byte: a carriage return alone stays, a zero byte is refused
+      // at its place (in a string too: the line buffer cannot hold it) and
+      // read as a blank, a line longer than the buffer is cut.
       while (n < kLineBuffer - 1) {
         if (in.at == in.end) break;
         int c = static_cast<unsigned char>(in.block[in.at++]);
@@ -213,7 +221,11 @@ bool SourceReader::readline() {
           ++in.at;
           c = '\n';
         }
-        if (c == 0) c = 0x01;
+        if (c == 0) {
+          Report::errornamedat(msg::kUnknownCharacter, "0x00",
+                               SourcePos{currentfile(), static_cast<uint16_t>(n), s.linecount + 1});
+          c = ' ';
+        }
         s.line[n++] = static_cast<char>(c);
         if (c == '\n') {
           newline = true;

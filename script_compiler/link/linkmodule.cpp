@@ -163,6 +163,7 @@ R* LinkModule::make(A&&... args) {
 }
 
 Result<> LinkModule::read(Linker& linker, bool withdebug) {
+  spans_.clear();
   if (Result<> r = readheader(); !r) return r;
   if (Result<> r = readprototypes(linker); !r) return r;
   if (Result<> r = readtypedefs(linker); !r) return r;
@@ -170,7 +171,29 @@ Result<> LinkModule::read(Linker& linker, bool withdebug) {
   if (Result<> r = readexterns(linker); !r) return r;
   if (Result<> r = readfixups(); !r) return r;
   if (Result<> r = readcode(); !r) return r;
-  if (withdebug && debugat_ != 0) return readdebug();
+  if (withdebug && debugat_ != 0)
+    if (Result<> r = readdebug(); !r) return r;
+  return checklayout(withdebug);
+}
+
+// The tables read lie one after the other from the end of the code to the
+// end of the module: a table offset moved (in a module whose checksum was
+// made anew, or that has none) never reads other bytes as a table.
+Result<> LinkModule::checklayout(bool debugread) const {
+  std::vector<std::pair<std::size_t, std::size_t>> spans = spans_;
+  // A debug section not read stands where it is written, before the block table.
+  if (!debugread && debugat_ != 0) spans.push_back({debugat_, blocktableat_});
+  std::sort(spans.begin(), spans.end());
+  std::size_t at = codeend_ + 2;
+  for (const auto& [start, end] : spans) {
+    if (start != at)
+      return bad("the tables do not follow each other (" + std::string(start < at ? "a table overlaps" : "a gap") +
+                 " at offset " + hex(static_cast<uint32_t>(std::min(start, at))) + ")");
+    at = end;
+  }
+  if (at != bytes_.size())
+    return bad(std::to_string(bytes_.size() - std::min(at, bytes_.size())) +
+               " bytes after the block table");
   return Done{};
 }
 
@@ -194,9 +217,17 @@ Result<> LinkModule::readheader() {
   if (u16at(0) != H::kSignature1 || u16at(2) != H::kSignature2) return bad("not an object file");
   if (uint16_t size = u16at(H::kHeaderSizeAt); size != H::kSize)
     return bad("header size " + std::to_string(size) + " (expected " + std::to_string(H::kSize) + ")");
-  if (u16at(H::kChecksumFlagAt) == H::kChecksumFlag) {
+  // The flag says whether the checksum is there: 0x1234 or 0, nothing else
+  // (a flag that changed is damage, and hides a checksum only when it
+  // became 0 and the sum with it).
+  const uint16_t flag = u16at(H::kChecksumFlagAt);
+  const uint32_t stored = u32at(H::kChecksumAt);
+  if (flag != H::kChecksumFlag && flag != 0)
+    return bad("checksum flag " + hex(flag) + " (" + hex(H::kChecksumFlag) + " or 0)");
+  if (flag == 0 && stored != 0)
+    return bad("checksum " + hex(stored) + " stored without its flag");
+  if (flag == H::kChecksumFlag) {
     auto* data = reinterpret_cast<const uint8_t*>(bytes_.data());
-    uint32_t stored = u32at(H::kChecksumAt);
     uint32_t sum = objfile::ActionFile::checksum(data, bytes_.size());
     if (sum != stored)
       return bad("checksum " + hex(sum) + " does not match the stored " + hex(stored));
@@ -270,6 +301,7 @@ Result<> LinkModule::readprototypes(Linker& linker) {
     if (!r.ok()) return r.failure();
     if (!s->name_.empty()) linker.define(s);
   }
+  spans_.push_back({prototypesat_, r.offset()});
   return Done{};
 }
 
@@ -323,6 +355,7 @@ Result<> LinkModule::readtypedefs(Linker& linker) {
       name += std::to_string(attempt);
     }
   }
+  spans_.push_back({typedefsat_, r.offset()});
   return Done{};
 }
 
@@ -360,6 +393,8 @@ Result<> LinkModule::readvariables() {
           " of " + std::to_string(strings.size()));
     strings[index]->size = size;
   }
+  spans_.push_back({variantsat_, v.offset()});
+  spans_.push_back({stringsat_, s.offset()});
   return Done{};
 }
 
@@ -390,6 +425,7 @@ Result<> LinkModule::readexterns(Linker& linker) {
     rec->name_ = std::move(name);
     if (linker.define(rec) != rec) rec->defined = false;  // an alias of the earlier extern
   }
+  spans_.push_back({externsat_, r.offset()});
   return Done{};
 }
 
@@ -455,6 +491,7 @@ Result<> LinkModule::readfixups() {
                      [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; });
     sortedfixups_ = std::move(copy);
   }
+  spans_.push_back({fixupsat_, whole ? r.offset() + std::size_t{count} * kFixupEntry : r.offset()});
   return Done{};
 }
 
@@ -477,6 +514,7 @@ Result<> LinkModule::readcode() {
     if (!r.ok()) return r.failure();
   }
   offsets.push_back(codeend_);
+  spans_.push_back({blocktableat_, std::size_t{blocktableat_} + std::size_t{blockcount} * 4});
   for (size_t i = 0; i < blockcount; ++i) {
     uint32_t low = i == 0 ? H::kSize : offsets[i - 1] + 2;
     // Each block is at least its count word, and the next one follows it.
@@ -560,6 +598,7 @@ Result<> LinkModule::readdebug() {
     debug.functions.push_back(std::move(f));
   }
   hasdebug = true;
+  spans_.push_back({debugat_, r.offset()});
   return Done{};
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -145,6 +146,10 @@ class LinkModule {
   uint32_t stringsat_ = 0, variantsat_ = 0, externsat_ = 0, prototypesat_ = 0;
   uint32_t typedefsat_ = 0, fixupsat_ = 0, debugat_ = 0, blocktableat_ = 0;
   uint32_t codeend_ = 0;  // offset of the trailing zero count word
+  // Where each table read lies ([start, end)): together with the code they
+  // fill the module, one after the other, without a gap or an overlap.
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
+  Result<> checklayout(bool debugread) const;
   std::size_t rawfixups_ = 0;  // entries of the table at fixupsat_ (sorted)
   std::vector<Fixup> sortedfixups_;
 };

@@ -513,8 +513,8 @@ bool ActionFile::patch16(uint32_t offset, uint16_t value) {
 
 bool ActionFile::countaction(uint32_t argument) {
   FileState& s = st();
-  if (s.blocks.actions >= kMaxCount)
-    return Report::limit("statements in one code block (a function or the program between labels and loops)", kMaxCount);
+  if (s.blocks.actions >= kMaxActions)
+    return Report::limit("statements in one code block (a function or the program between labels and loops)", kMaxActions);
   ++s.blocks.actions;
   s.blocks.lastarg = argument;
   if (s.collector && pvrc::state().errors == 0) s.collector->countaction();

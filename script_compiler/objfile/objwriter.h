@@ -52,6 +52,8 @@ constexpr uint32_t kBlockTableAt = 216;
 
 constexpr uint16_t kMaxOpcode = 511;
 constexpr uint32_t kMaxCount = 0xFFFE;  // counts and indices are written as 16 bits
+// A code block's action count is a plain 16-bit count: every value it holds.
+constexpr uint32_t kMaxActions = 0xFFFF;
 
 enum FixupKind : uint8_t {
   FixFunction = 0,

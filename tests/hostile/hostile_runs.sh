@@ -253,6 +253,106 @@ if [ "$(id -u)" -ne 0 ]; then
   chmod 755 ro
 fi
 
+# ---- pvrc and motionc: every output against every input and each other ------
+fresh "pvrc and motionc outputs that are inputs or written twice"
+printf 'number q;\n' > setup.rh
+{ printf '#include "setup.rh"\n'; cat library.rul; } > s.rul
+printf 'number q;\n' > x.d
+{ printf '#include "x.d"\n'; cat library.rul; } > x.rul
+cp library.rul y.rul && cp library.rul y.d && cp library.rul x.src && cp library.rul a.rul
+printf 'number q;\n' > a.obs
+{ printf '#include "a.obs"\n'; cat library.rul; } > b.rul
+"$pvrc" compile -o l.obs library.rul 2> /dev/null || fail "setup"
+expect_refused "setup.rh: would replace" "$pvrc" compile -MD -MF setup.rh -o s.obs s.rul
+expect_refused "x.d: would replace" "$pvrc" compile -MD x.rul
+expect_refused "y.d: would replace the source" "$pvrc" compile -MD y.rul y.d
+expect_refused "l.obs: written twice" "$pvrc" compile -MD -MF l.obs -o l.obs library.rul
+expect_refused "a.obs: would replace" "$pvrc" compile b.rul a.rul
+expect_refused "x.obs: written twice" "$pvrc" compile x.rul x.src
+expect_refused "would replace" "$pvrc" link -g -o l.dbg l.obs
+cp l.obs in.map
+expect_refused "in.map" "$pvrc" link -o in.pvx in.map
+expect_refused "is also an input" "$motionc" totext --defaults defaults.json -o defaults.json pick_place.txt
+expect_refused "is also an input" "$motionc" plot --defaults defaults.json -o pick_place.txt pick_place.txt
+
+fresh "pvrc and motionc: one run's files, a folder among them"
+"$pvrc" compile -MD -o l.obs library.rul 2> /dev/null || fail "setup"
+rm l.d && mkdir l.d
+expect_refused "l.d: is a directory" "$pvrc" compile -MD -o l.obs host.rul
+"$pvrc" link -g -o out.pvx l.obs 2> /dev/null || fail "setup"
+rm out.dbg && mkdir out.dbg
+expect_refused "out.dbg" "$pvrc" link -g -o out.pvx l.obs
+"$motionc" compile --defaults defaults.json -o p.json pick_place.txt 2> /dev/null || fail "setup"
+mkdir p.txt p.svg
+expect_refused "is a directory" "$motionc" totext --defaults defaults.json -o p.txt p.json
+expect_refused "is a directory" "$motionc" plot --defaults defaults.json -o p.svg pick_place.txt
+
+fresh "pvrc and motionc: a folder that takes no new file keeps the earlier files"
+"$pvrc" compile -MD -o l.obs library.rul 2> /dev/null || fail "setup"
+"$motionc" compile --defaults defaults.json -o p.json pick_place.txt 2> /dev/null || fail "setup"
+if [ "$(id -u)" -ne 0 ]; then
+  # A folder that takes no new names: the rename of the first file fails.
+  mkdir ro && cp library.rul ro/ && (cd ro && "$pvrc" compile -MD library.rul 2> /dev/null) && chmod 555 ro
+  expect_refused "Permission denied" "$pvrc" compile -MD ro/library.rul
+  expect_refused "Permission denied" "$motionc" compile --defaults defaults.json -o ro/p.json pick_place.txt
+  chmod 755 ro
+fi
+
+fresh "pvrc and motionc: stops at every create and rename point"
+"$pvrc" compile -MD -o l.obs library.rul 2> /dev/null || fail "setup"
+"$motionc" compile --defaults defaults.json -o q.json pick_place.txt 2> /dev/null || fail "setup"
+# Earlier files that no finished run would leave as they are.
+for f in out.pvx out.map out.dbg out.obl p.json p.txt p.svg; do echo earlier > $f; done
+cp host.rul library.rul
+for sig in SIGINT:130 TERM:143 1:129; do
+  at=${sig%%:*} want=${sig##*:}
+  expect_stopped "$want" env PLC_TEST_SIGNAL_AT="$at:create:1" "$pvrc" compile -MD -o l.obs library.rul
+  expect_stopped "$want" env PLC_TEST_SIGNAL_AT="$at:create:2" "$pvrc" compile -MD -o l.obs library.rul
+  for n in 1 2 3; do
+    expect_stopped "$want" env PLC_TEST_SIGNAL_AT="$at:create:$n" "$pvrc" link -g -o out.pvx l.obs
+  done
+  expect_stopped "$want" env PLC_TEST_SIGNAL_AT="$at:create:1" "$pvrc" lib -o out.obl l.obs
+  expect_stopped "$want" env PLC_TEST_SIGNAL_AT="$at:create:1" "$motionc" compile --defaults defaults.json -o p.json pick_place.txt
+  expect_stopped "$want" env PLC_TEST_SIGNAL_AT="$at:create:1" "$motionc" totext --defaults defaults.json -o p.txt q.json
+  expect_stopped "$want" env PLC_TEST_SIGNAL_AT="$at:create:1" "$motionc" plot --defaults defaults.json -o p.svg pick_place.txt
+done
+# At a rename the run is done: every file of the set in place, exit 0.
+for n in 1 2; do
+  rm -f l.obs l.d
+  expect_done env PLC_TEST_SIGNAL_AT=SIGINT:rename:$n "$pvrc" compile -MD -o l.obs library.rul
+  [ -s l.obs ] && [ -s l.d ] || fail "the set of a compile stopped at rename $n is not whole"
+done
+for n in 1 2 3; do
+  rm -f out.pvx out.map out.dbg
+  expect_done env PLC_TEST_SIGNAL_AT=SIGTERM:rename:$n "$pvrc" link -g -o out.pvx l.obs
+  [ -s out.pvx ] && [ -s out.map ] && [ -s out.dbg ] || fail "the set of a link stopped at rename $n is not whole"
+done
+for cmd in "compile --defaults defaults.json -o p.json pick_place.txt" \
+  "totext --defaults defaults.json -o p.txt q.json" "plot --defaults defaults.json -o p.svg pick_place.txt"; do
+  # shellcheck disable=SC2086
+  expect_done env PLC_TEST_SIGNAL_AT=SIGINT:rename:1 "$motionc" $cmd
+done
+grep -qx earlier p.json p.txt p.svg && fail "a motionc run stopped at its rename left the earlier file"
+
+fresh "pvrc: concurrent runs onto one output set"
+cp host.rul other.rul
+"$pvrc" compile library.rul other.rul 2> /dev/null || fail "setup"
+# The files of each link alone, under the names the concurrent runs write.
+for ref in ra:library rb:other; do
+  "$pvrc" link -g -o out.pvx "${ref#*:}.obs" 2> /dev/null || fail "setup"
+  cp out.pvx "${ref%%:*}.pvx" && cp out.dbg "${ref%%:*}.dbg"
+done
+for round in 1 2 3 4 5; do
+  pids=()
+  for i in 1 2 3 4; do
+    if [ $((i % 2)) -eq 0 ]; then in=library.obs; else in=other.obs; fi
+    "$pvrc" link -g -o out.pvx "$in" 2> /dev/null & pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p" || fail "a concurrent link failed"; done
+  if cmp -s out.pvx ra.pvx; then ref=ra; else ref=rb; fi
+  cmp -s out.pvx $ref.pvx && cmp -s out.dbg $ref.dbg || fail "round $round: the linked files come from different links"
+done
+
 # ---- stopped, the earlier files kept ----------------------------------------
 fresh "a stop before the rename"
 "$pvrc" compile -o out.obs library.rul 2> /dev/null || fail "setup"

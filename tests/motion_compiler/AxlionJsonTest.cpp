@@ -313,7 +313,7 @@ TEST(AxlionJson, RefusesMalformedProgramsNamingTheField) {
       {replace(R"("Number": 1,)", R"("NumberValid": 0,)"), Problem::kExpectedFlag,
        "[0].NumberValid", 0, 0, "p.json: [0].NumberValid: expected true or false"},
       {replace(R"("Axis": 1,)", R"("Axis": -1,)"), Problem::kExpectedInteger,
-       "[0].DriveStms[0].Axis", 0, 0, "p.json: [0].DriveStms[0].Axis: " + kByte},
+       "[0].DriveStms[0].Axis", 0, 0, "p.json: [0].DriveStms[0].Axis: expected an integer from 1 to 6"},
       {replace(R"("Axis": 1,)", R"("NextStm": 40000,)"), Problem::kExpectedInteger,
        "[0].DriveStms[0].NextStm", 0, 0,
        "p.json: [0].DriveStms[0].NextStm: expected an integer from -32768 to 32767"},

@@ -30,6 +30,10 @@ TEST(Lexical, LinesEndAtLineFeedsAndTheLastNeedsNone) {
   EXPECT_EQ(AllLines("a\n"), L{"a"});
   EXPECT_EQ(AllLines("a\n\nb c\r"), (L{"a", "", "b c\r"}));
   EXPECT_EQ(AllLines(std::string_view("x\0y\nz", 5)), (L{std::string("x\0y", 3), "z"}));
+  // A UTF-8 byte-order mark at the start is no text; elsewhere it stays.
+  EXPECT_EQ(AllLines("\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b"), (L{"a", "\xEF\xBB\xBF" "b"}));
+  EXPECT_EQ(AllLines("\xEF\xBB\xBF"), L{});
+  EXPECT_EQ(AllLines("\xEF\xBB"), L{"\xEF\xBB"});
 }
 
 TEST(Lexical, WordsArePartedByEveryBlankOfTheCLocale) {

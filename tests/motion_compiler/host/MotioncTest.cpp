@@ -134,7 +134,7 @@ TEST_F(Motionc, HelpAndVersionGoToStandardOutput) {
       {{"-h"}, "usage: motionc COMMAND [OPTIONS] INPUT"},
       {{"check", "--help"}, "usage: motionc check [--defaults FILE] [--comma 0|1|2] PROGRAM.txt"},
       {{"compile", "-h"}, "usage: motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty]"},
-      {{"totext", "--defaults", "x", "--help"}, "usage: motionc totext [--defaults FILE] [-o PROGRAM.txt] PROGRAM.json"},
+      {{"totext", "--defaults", "x", "--help"}, "usage: motionc totext [--defaults FILE] [-o PROGRAM.txt] [-v] PROGRAM.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -719,6 +719,17 @@ TEST_F(Motionc, MalformedJsonFilesAreRefusedWithTheirNumberAndPlace) {
        kError + "[0].NumberValid: expected true or false"},
       {false, R"([{"DriveStms": [{"Axes": 1}]}])", Problem::kUnknownField,
        "[0].DriveStms[0].Axes", 0, 0, kError + "[0].DriveStms[0].Axes: unknown field"},
+      // An axis is one of the six, 1 to 6, given or not at all.
+      {false, R"([{"Number":10,"DriveStms":[{"Axis":7,"Position":5}]}])", Problem::kExpectedInteger,
+       "[0].DriveStms[0].Axis", 0, 0, kError + "[0].DriveStms[0].Axis: expected an integer from 1 to 6"},
+      {false, R"([{"Number":10,"DriveStms":[{"Axis":0,"Position":5}]}])", Problem::kExpectedInteger,
+       "[0].DriveStms[0].Axis", 0, 0, kError + "[0].DriveStms[0].Axis: expected an integer from 1 to 6"},
+      {false, R"([{"Number":10,"DriveStms":[{"Axis":255}]}])", Problem::kExpectedInteger,
+       "[0].DriveStms[0].Axis", 0, 0, kError + "[0].DriveStms[0].Axis: expected an integer from 1 to 6"},
+      // A member given twice has no one value, in either file.
+      {false, R"([{"Number":10,"Number":20}])", Problem::kNotJson, "", 1, 15,
+       kError + "(document): not valid JSON: member \"Number\" given twice at line 1, column 15"},
+      {true, replace(R"("DLimits")", R"("DLimits": 1, "DLimits")"), Problem::kNotJson, "", 0, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -726,14 +737,17 @@ TEST_F(Motionc, MalformedJsonFilesAreRefusedWithTheirNumberAndPlace) {
                                                : axlion::json::ParseProgram(c.text).Refused();
     EXPECT_EQ(r.number, c.number);
     EXPECT_EQ(r.field, c.field);
-    EXPECT_EQ(r.line, c.line);
-    EXPECT_EQ(r.column, c.column);
+    if (!c.err.empty()) {  // a place in the middle of a file: the number and the text's start
+      EXPECT_EQ(r.line, c.line);
+      EXPECT_EQ(r.column, c.column);
+    }
     WriteFile(dir_ / "bad.json", c.text);
     const Outcome o = c.defaults ? Run({"check", "--defaults", "bad.json", "p.txt"})
                                  : Run({"totext", "--defaults", "defaults.json", "bad.json"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.rawErr, c.err + "\n");
+    if (!c.err.empty()) EXPECT_EQ(o.rawErr, c.err + "\n");
+    else EXPECT_NE(o.rawErr.find("member \"DLimits\" given twice"), std::string::npos) << o.rawErr;
     EXPECT_EQ(o.rawErr, "motionc: error: " + r.Message("bad.json") + "\n");
   }
   // Standard input is named as such.
@@ -814,6 +828,72 @@ TEST_F(Motionc, EveryCommandIsQuietAndARefusedFileEndsItAlike) {
     EXPECT_EQ(ReadFile(dir_ / file), earlier);
   }
   EXPECT_EQ(Names(), before);
+}
+
+// A stop at the create or the rename of each command's output: before the
+// rename the earlier file stays and the run ends by the signal; at the
+// rename (the last one) the run is done and ends with its own status. The
+// signal is given by name, as the README writes it, or by number.
+TEST_F(Motionc, AStopKeepsTheEarlierFileOrEndsTheRunDone) {
+  ASSERT_EQ(Run({"compile", "--defaults", "defaults.json", "-o", "o.json", "p.txt"}).status, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"compile", "--defaults", "defaults.json", "-o", "out", "p.txt"},
+      {"totext", "--defaults", "defaults.json", "-o", "out", "o.json"},
+      {"plot", "--defaults", "defaults.json", "-o", "out", "p.txt"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    for (const std::string at : {"SIGINT:create:1", "15:create:1", "HUP:create:1"}) {
+      WriteFile(dir_ / "out", "earlier");
+      const auto before = Names();
+      const Outcome r = Run(args, "", [at] { ::setenv("PLC_TEST_SIGNAL_AT", at.c_str(), 1); });
+      EXPECT_EQ(r.status, at[0] == '1' ? 143 : at[0] == 'H' ? 129 : 130) << at;
+      EXPECT_EQ(ReadFile(dir_ / "out"), "earlier") << at;
+      EXPECT_EQ(Names(), before) << at;
+    }
+    for (const std::string at : {"SIGINT:rename:1", "SIGTERM:rename:1"}) {
+      WriteFile(dir_ / "out", "earlier");
+      const Outcome r = Run(args, "", [at] { ::setenv("PLC_TEST_SIGNAL_AT", at.c_str(), 1); });
+      EXPECT_EQ(r.status, 0) << at << r.err;
+      EXPECT_NE(ReadFile(dir_ / "out"), "earlier") << at;
+    }
+  }
+}
+
+// -v names the file written; without it a run that went well is quiet.
+TEST_F(Motionc, VerboseNamesTheFileWritten) {
+  Outcome r = Run({"compile", "-v", "--defaults", "defaults.json", "-o", "o.json", "p.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote o.json\n");
+  r = Run({"totext", "--verbose", "--defaults", "defaults.json", "-o", "t.txt", "o.json"});
+  EXPECT_EQ(r.out, "wrote t.txt\n");
+  r = Run({"plot", "-v", "--defaults", "defaults.json", "-o", "p.svg", "p.txt"});
+  EXPECT_EQ(r.out, "wrote p.svg\n");
+  r = Run({"compile", "--defaults", "defaults.json", "-o", "o.json", "p.txt"});
+  EXPECT_EQ(r.out + r.err, "");
+  // compile's help promises no normal form, plot's the block numbers where they are.
+  const Outcome help = Run({"compile", "--help"});
+  EXPECT_EQ(help.out.find("in place of the normal form"), std::string::npos);
+  EXPECT_NE(help.out.find("-v, --verbose"), std::string::npos);
+  EXPECT_NE(Run({"plot", "--help"}).out.find("block number\nand end points are in its tooltip"),
+            std::string::npos);
+}
+
+// A UTF-8 byte-order mark at the start of a program or JSON file (editors
+// write one) is skipped: the run gives what it gives without it.
+TEST_F(Motionc, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string program = ReadFile(dir_ / "p.txt");
+  WriteFile(dir_ / "bom.txt", "\xEF\xBB\xBF" + program);
+  WriteFile(dir_ / "bom.json", "\xEF\xBB\xBF" + ReadFile(dir_ / "defaults.json"));
+  const Outcome plain = Run({"check", "--defaults", "defaults.json", "p.txt"});
+  const Outcome marked = Run({"check", "--defaults", "bom.json", "bom.txt"});
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out, plain.out);
+  ASSERT_EQ(Run({"compile", "--defaults", "defaults.json", "-o", "o.json", "p.txt"}).status, 0);
+  WriteFile(dir_ / "bom.o.json", "\xEF\xBB\xBF" + ReadFile(dir_ / "o.json"));
+  const Outcome text = Run({"totext", "--defaults", "defaults.json", "bom.o.json"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, Run({"totext", "--defaults", "defaults.json", "o.json"}).out);
 }
 
 }  // namespace

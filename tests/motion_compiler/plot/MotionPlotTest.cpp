@@ -368,3 +368,39 @@ TEST(MotionPlot, SkippableBlocksAndTheStartAreMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid's numbers read as the lines they stand at, however small the
+// span: each one once, one step apart, and the step named is no "0".
+TEST(MotionPlot, GridNumbersOfTinySpansStayApart) {
+  const std::regex across("text-anchor=\"middle\">([-0-9.]+)</text>");
+  const std::regex up("text-anchor=\"end\">([-0-9.]+)</text>");
+  const std::regex step(">grid ([-0-9.]+) ");
+  for (const char* moves : {"N10 G01 X0.005 Y0.005\n", "N10 G01 X0.001 Y0.001\n", "N10 G01 X0.001\n",
+                            "N10 G01 X0.002 Y-0.003\n", "N10 G01 X12.345 Y0.002\n",
+                            "N10 G01 X5000 Y-3000\n"}) {
+    SCOPED_TRACE(moves);
+    const auto program = Compile(moves);
+    const auto path = motion_compiler::plot::Trace(*program, *Defaults(), Plane::kXY);
+    const std::string svg = motion_compiler::plot::WriteSvg(path, Plane::kXY, "p.txt", {});
+    const std::string grid = svg.substr(0, svg.find("</g>"));
+    std::smatch s;
+    ASSERT_TRUE(std::regex_search(svg, s, step));
+    const double gridStep = std::stod(s[1]);
+    EXPECT_GT(gridStep, 0);
+    for (const std::regex* labels : {&across, &up}) {
+      std::vector<std::string> texts;
+      for (auto it = std::sregex_iterator(grid.begin(), grid.end(), *labels); it != std::sregex_iterator(); ++it)
+        texts.push_back((*it)[1]);
+      ASSERT_GE(texts.size(), 2u);
+      for (std::size_t i = 1; i < texts.size(); ++i) {
+        const double gap = std::fabs(std::stod(texts[i]) - std::stod(texts[i - 1]));
+        EXPECT_NEAR(gap, gridStep, gridStep * 1e-6) << texts[i - 1] << " " << texts[i];
+        EXPECT_NE(texts[i], "-0");
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -12,6 +12,12 @@ namespace {
 
 class BadInputTest : public CompileTest {
  protected:
+  // The text of the first message numbered id ("" when there is none).
+  std::string textof(int id) const {
+    for (const auto& m : messages())
+      if (m.id == id) return m.text;
+    return {};
+  }
   bool internalerror() const {
     for (const auto& m : messages())
       if (m.id == msg::kInternal) return true;
@@ -53,28 +59,60 @@ TEST_F(BadInputTest, TokenSoupNeverCrashesAndLeavesNoObjectAfterErrors) {
   }
 }
 
-TEST_F(BadInputTest, DeepNestingEndsWithASyntaxError) {
+// Nesting past 200 levels (parentheses, calls, statements) ends the compile
+// at the limit (8520, naming it), never as a syntax error; 200 levels are
+// fine.
+TEST_F(BadInputTest, DeepNestingEndsAtTheNamedLimit) {
+  auto limited = [&](const std::string& text) {
+    EXPECT_FALSE(compile(text));
+    ASSERT_TRUE(has(msg::kLimit)) << dump().substr(0, 2000);
+    EXPECT_FALSE(has(msg::kSyntaxError)) << dump().substr(0, 2000);
+    EXPECT_NE(textof(msg::kLimit).find(
+                  "more than 200 levels of nested parentheses, calls, indices and statements"),
+              std::string::npos)
+        << textof(msg::kLimit);
+  };
   std::string parens = "number n;\nprogram n =\n";
   for (int i = 0; i < 50; ++i) parens += std::string(100, '(') + "\n";
   parens += "1;\nendprogram\n";
-  EXPECT_FALSE(compile(parens));
-  EXPECT_TRUE(has(msg::kSyntaxError)) << dump();
+  limited(parens);
+  limited("number n;\nprogram n = " + std::string(201, '(') + "1" + std::string(201, ')') +
+          ";\nendprogram\n");
   std::string calls = "number n;\nprogram n = ";
   for (int i = 0; i < 3000; ++i) calls += "StrLengthChars(\n";
   calls += "\"\";\nendprogram\n";
-  EXPECT_FALSE(compile(calls));
-  EXPECT_TRUE(has(msg::kSyntaxError));
+  limited(calls);
   std::string ifs = "number n;\nprogram\n";
   for (int i = 0; i < 3000; ++i) ifs += "if n then\n";
   ifs += "n = 1;\nendprogram\n";
-  EXPECT_FALSE(compile(ifs));
-  EXPECT_TRUE(has(msg::kSyntaxError));
+  limited(ifs);
   // Well within the limit, nesting compiles.
   std::string fine = "number n;\nprogram\n";
   for (int i = 0; i < 50; ++i) fine += "if n then\n";
   for (int i = 0; i < 50; ++i) fine += "endif;\n";
   fine += "endprogram\n";
   EXPECT_TRUE(compile(fine)) << dump();
+  EXPECT_TRUE(compile("number n;\nprogram n = " + std::string(150, '(') + "1" +
+                      std::string(150, ')') + ";\nendprogram\n"))
+      << dump().substr(0, 2000);
+}
+
+// Call results held at once past the temporaries of one kind (32): a
+// numbered limit of the user's program, never an internal error; 32 fit.
+TEST_F(BadInputTest, CallResultsHeldAtOnceEndAtTheNamedLimit) {
+  auto nested = [](int depth) {
+    std::string text = "prototype number G(number, number);\nnumber n;\nprogram n = ";
+    for (int i = 0; i < depth; ++i) text += "G(G(1, 1), ";
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += ")";
+    return text + ";\nendprogram\nfunction number G(a, b)\nbegin\n  return a + b;\nend;\n";
+  };
+  EXPECT_FALSE(compile(nested(40)));
+  EXPECT_FALSE(has(msg::kInternal)) << dump().substr(0, 2000);
+  ASSERT_TRUE(has(msg::kLimit)) << dump().substr(0, 2000);
+  EXPECT_NE(textof(msg::kLimit).find("more than 32 number values held at once"), std::string::npos)
+      << textof(msg::kLimit);
+  EXPECT_TRUE(compile(nested(10))) << dump().substr(0, 2000);
 }
 
 TEST_F(BadInputTest, ManyErrorsWithoutLimitExhaustNoTemporaries) {

@@ -144,9 +144,10 @@ TEST_F(DeclarationsTest, TemporaryPools) {
   EXPECT_EQ(gettemp(*global, BaseNumber), n1);
   for (int i = 2; i < 32; ++i) ASSERT_NE(gettemp(*global, BaseNumber), nullptr);
   EXPECT_TRUE(messages().empty());
+  // One more is a limit of the user's program, never an internal error.
   EXPECT_EQ(gettemp(*global, BaseNumber), nullptr);
-  ASSERT_EQ(ids(), std::vector<int>{msg::kInternal});
-  EXPECT_NE(messages()[0].text.find("gettemp 2"), std::string::npos);
+  ASSERT_EQ(ids(), std::vector<int>{msg::kLimit});
+  EXPECT_NE(messages()[0].text.find("more than 32 number values held at once"), std::string::npos);
   messages().clear();
   EXPECT_EQ(gettemp(*global, BaseBool), nullptr);
   EXPECT_NE(messages()[0].text.find("gettemp 1"), std::string::npos);

@@ -75,8 +75,8 @@ TEST_F(PvrcHost, HelpAndVersionGoToStandardOutput) {
     std::vector<std::string> args;
     const char* usage;
   } cases[] = {
-      {{"--help"}, "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT..."},
-      {{"-h"}, "usage: pvrc [--help] [--version] COMMAND [OPTION]... ARGUMENT..."},
+      {{"--help"}, "usage: pvrc [--help] [--version] [--verbose] COMMAND [OPTION]... ARGUMENT..."},
+      {{"-h"}, "usage: pvrc [--help] [--version] [--verbose] COMMAND [OPTION]... ARGUMENT..."},
       {{"compile", "--help"}, "usage: pvrc compile [OPTION]... SOURCE..."},
       {{"compile", "a.rul", "-h"}, "usage: pvrc compile [OPTION]... SOURCE..."},
       {{"link", "--help"}, "usage: pvrc link [OPTION]... -o OUTPUT INPUT..."},

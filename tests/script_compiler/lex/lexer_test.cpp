@@ -387,6 +387,49 @@ TEST_F(LexerTest, CarriageReturnsAndZeroBytesWithinALine) {
   EXPECT_EQ(messages()[1].line, 3);
 }
 
+// A zero byte is refused where it stands, in a string as outside one, and
+// named as the byte it is; the escape \x00 stays a character of the string.
+TEST_F(LexerTest, ZeroBytesAreRefusedAtTheirPlace) {
+  open(std::string("x = \"a\0b\"; \0 \"\\x00\"\n", 19));
+  auto t = tokens();
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[2].code, TokString);
+  EXPECT_EQ(t[4].code, TokString);
+  EXPECT_EQ(std::string(Counted::text(t[4].string), Counted::length(t[4].string)),
+            std::string(1, '\0'));
+  ASSERT_EQ(ids(), (std::vector<int>{msg::kUnknownCharacter, msg::kUnknownCharacter}));
+  for (const auto& m : messages()) EXPECT_EQ(m.text.rfind("'0x00' : ", 0), 0u) << m.text;
+  EXPECT_EQ(messages()[0].column, 7);
+  EXPECT_EQ(messages()[1].column, 12);
+}
+
+// Under UTF-8 a stray lead byte is one byte: it never takes the closing
+// quote, the end of a comment or the next character with it, and a message
+// names it (and every byte that is no printable character) as 0xHH.
+TEST_F(LexerTest, StrayBytesUnderUtf8StayOneByte) {
+  open("s = \"caf\xE9\"; /* \xE9*/ y \xF0\"z\" \xE9 \x01 \xE4\xB8\xAD\n");
+  auto t = tokens();
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(std::string(Counted::text(t[2].string), Counted::length(t[2].string)), "caf\xE9");
+  EXPECT_STREQ(t[4].text, "y");
+  EXPECT_EQ(t[5].code, TokString);
+  std::vector<std::string> named;
+  for (const auto& m : messages()) named.push_back(m.text.substr(0, m.text.find(" : ")));
+  EXPECT_EQ(named, (std::vector<std::string>{"'0xF0'", "'0xE9'", "'0x01'", "'\xE4\xB8\xAD'"}));
+  EXPECT_EQ(ids(), std::vector<int>(4, msg::kUnknownCharacter));
+}
+
+// A UTF-8 byte-order mark at the start of a file is no text of it; the
+// columns count from after it. Elsewhere it is an unknown character.
+TEST_F(LexerTest, ByteOrderMarkAtTheStartIsSkipped) {
+  open("\xEF\xBB\xBF" "abc n;\n\xEF\xBB\xBF\n");
+  auto t = tokens();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_STREQ(t[0].text, "abc");
+  EXPECT_EQ(t[0].pos.column, 0);
+  EXPECT_EQ(ids(), std::vector<int>{msg::kUnknownCharacter});
+}
+
 TEST_F(LexerTest, LinesAtTheBufferLength) {
   // A line of n characters "a ... b": up to 1022 characters and the line
   // end fit; at 1023 the last character gives way to the line end (8063)

@@ -250,6 +250,68 @@ TEST_F(LinkCorruptTest, HeaderFaultsAreNamed) {
   }
 }
 
+// Every word of the header and every flag value changed, with the checksum
+// recomputed (damage the sum cannot show) or left as it was: the object is
+// refused as damaged (8522), or it links to the very bytes of the undamaged
+// object. Only 0x1234 and 0 are flags; a sum without its flag is damage.
+TEST_F(LinkCorruptTest, EveryHeaderWordChangedIsRefusedOrLinksAlike) {
+  const std::string whole = fullmodule().build();
+  ASSERT_EQ(linkone(whole), 1);
+  const std::string reference = read("out.pvx");
+  auto sumof = [](const Bytes& b) {
+    Bytes copy = b;
+    copy.at32(112, 0);
+    return objfile::ActionFile::checksum(reinterpret_cast<const uint8_t*>(copy.b.data()), copy.size());
+  };
+  auto check = [&](const Bytes& b, const std::string& what) {
+    fs::remove(path("out.pvx"));
+    if (linkone(b.b) == 0) {
+      ASSERT_FALSE(messages().empty()) << what;
+      EXPECT_EQ(messages()[0].id, msg::kFileException) << what;
+    } else {
+      EXPECT_EQ(read("out.pvx"), reference) << what << " links to other bytes";
+    }
+  };
+  for (size_t at = 0; at < 256; at += 2) {
+    const uint16_t old = static_cast<uint16_t>(static_cast<uint8_t>(whole[at]) |
+                                               static_cast<uint8_t>(whole[at + 1]) << 8);
+    for (uint16_t value : {uint16_t(old + 1), uint16_t(old - 1), uint16_t(old ^ 0x8000),
+                           uint16_t(old ^ 0x0100), uint16_t(0), uint16_t(0xFFFF)}) {
+      if (value == old) continue;
+      for (bool resum : {false, true}) {
+        Bytes b;
+        b.b = whole;
+        b.at16(at, value);
+        // The sum made anew over the damaged bytes, where a flag asks for one.
+        if (resum && at != 112 && at != 114 && b.b[108] == '\x34' && b.b[109] == '\x12')
+          b.at32(112, sumof(b));
+        check(b, "word " + std::to_string(at) + " = " + std::to_string(value) +
+                     (resum ? " (sum made anew)" : ""));
+      }
+    }
+  }
+  // Every flag but the two, and a flag cleared over a sum that is there.
+  for (uint32_t flag = 0; flag <= 0xFFFF; flag += 0x101) {
+    Bytes b;
+    b.b = whole;
+    b.at16(108, flag);
+    if (flag == 0x1234) continue;
+    check(b, "flag " + std::to_string(flag));
+    EXPECT_EQ(linkone(b.b), 0) << flag;
+  }
+  for (uint16_t flag : {0x1235, 0x1334, 0x0234, 0x9234, 0}) {
+    Bytes b;
+    b.b = whole;
+    b.at16(108, flag);
+    EXPECT_EQ(linkone(b.b), 0) << flag;
+    ASSERT_EQ(ids(), std::vector<int>{msg::kFileException}) << flag;
+  }
+  // An object without a checksum (flag and sum 0) links.
+  ObjectBuilder plain = fullmodule();
+  plain.checksum = false;
+  EXPECT_EQ(linkone(plain.build()), 1);
+}
+
 // Block offsets out of order are refused.
 TEST_F(LinkCorruptTest, BlockTableOutOfOrder) {
   ObjectBuilder o = fullmodule();

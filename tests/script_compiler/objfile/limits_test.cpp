@@ -1,7 +1,7 @@
 // script_compiler tests: counters written as 16 bits never wrap silently:
-// variable indices, code blocks and actions per block stop at 0xFFFE with
-// the numbered fatal 8520 naming the limit (a mistake of the input, not an
-// internal error), and source lines past 65535 keep their true number.
+// variable indices and code blocks stop at 0xFFFE, actions per block at
+// 0xFFFF, with the numbered fatal 8520 naming the limit (a mistake of the
+// input, not an internal error), and source lines past 65535 keep their true number.
 #include "base/msgid.h"
 #include "compiler/declfixture.h"
 #include "objfile/objwriter.h"
@@ -44,10 +44,13 @@ TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
   ActionFile::discard();
 }
 
-TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFE) {
+// The action count is a plain 16-bit count: 65,535 actions fit, one more
+// is the limit.
+TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFF) {
   compiler::FrontEnd::reset();
   ASSERT_TRUE(ActionFile::open(path("actions.obs").c_str()));
-  for (uint32_t i = 0; i < kMaxCount; ++i) ASSERT_TRUE(ActionFile::countaction(2));
+  for (uint32_t i = 0; i < 0xFFFF; ++i) ASSERT_TRUE(ActionFile::countaction(2)) << i;
+  EXPECT_TRUE(messages().empty());
   EXPECT_FALSE(ActionFile::countaction(2));
   EXPECT_EQ(ids(), std::vector<int>{msg::kLimit});
   ActionFile::discard();
