@@ -142,6 +142,15 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   const auto instanceBytes = static_cast<unsigned short>(instance & 0xFF);
   const Member m = form->member;
 
+  // The generation-3 counters share the timers' conversion rows but have no
+  // third input for its preset word: their converted form is not built, and
+  // the conversion refuses them as it refuses any instruction it cannot
+  // convert.
+  if (m == Member::kKvtc3ResetTimerCounter && CurrentInstruction() &&
+      CurrentInstruction()->GetInputOperandCount() < 3) {
+    RefuseConversion(logic_compiler::ebin_ids::kErrInvalidInstruction);
+    return 0;
+  }
   // The timer type constant of the generation-2 timer with reset.
   if (m == Member::kKvtc2ResetTimer) STEP(SetTimerTypeConstant(Slot(4)));
   // The timers and counters hand their ENO on as the power flow.

@@ -88,6 +88,17 @@ inline bool CompileText(const char* cpu, const std::string& text, Trial& t,
     if (!t.number) t.message = "the reader refused without a number: " + t.message;
     return false;
   }
+  // A text's accumulator line names no temporaries: the conversion takes
+  // eight right after the boolean accumulators, as logicc gives them.
+  if (type == COMPILE_TYPE_LD_TO_IL && project.VarDec().GetAccumulatorProxy(regions, ACCUM_TYPE_0)) {
+    _AccumulatorProxy temporaries{};
+    if (project.VarDec().GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
+        temporaries.boolArea == regions.boolArea && temporaries.boolStart == regions.boolStart) {
+      temporaries.boolStart = static_cast<WORD>(regions.boolStart + regions.boolMaxNesting + 2);
+      temporaries.boolMaxNesting = 8;
+      project.VarDec().SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
+    }
+  }
   tagProxyFillPtrs fill = project.FillPtrs(set, block);
   std::vector<BYTE> image;
   int ok = 0;

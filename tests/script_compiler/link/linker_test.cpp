@@ -419,8 +419,8 @@ TEST_F(LinkTest, FailedLinkKeepsEarlierOutputs) {
 }
 
 // The outputs take their places in one batch (map, debug, linked file): a
-// failed rename names its own output, the outputs before it are in place
-// and those after it stay as they were, and no temporary is left.
+// failed rename names its own output, the outputs renamed before it are
+// put back, so that every output stays as it was, and no temporary is left.
 TEST_F(LinkTest, AFailedRenameNamesItsOutput) {
   ObjectBuilder o;
   o.function("program", 0x0A, 0);
@@ -442,7 +442,7 @@ TEST_F(LinkTest, AFailedRenameNamesItsOutput) {
     EXPECT_EQ(messages()[0].file, path(c.file));
     EXPECT_EQ(messages()[0].text, "Input/output error");
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(read(names[i]) == std::string("earlier ") + names[i], i >= c.skip) << names[i];
+      EXPECT_EQ(read(names[i]), std::string("earlier ") + names[i]) << names[i];
     for (auto& e : fs::directory_iterator(dir_))
       EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
   }
