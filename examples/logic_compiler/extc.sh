@@ -40,7 +40,8 @@ echo "code area = the first 1124 bytes of the image; no rung map"
 
 echo "--- decompiled: the image comes back out (MOTOR_CTL.cex)"
 refused 2 "an external C block (image of 1124 bytes)" \
-  env DecompTextFile=1 "$logicc" decompile --cpu MOX-1L "$work/MOTOR_CTL.pdt"
+  "$logicc" decompile --cpu MOX-1L "$work/MOTOR_CTL.pdt"
+"$logicc" decompile --cpu MOX-1L -o "$work/MOTOR_CTL.cex" "$work/MOTOR_CTL.pdt"
 cmp "$work/MOTOR_CTL.cex" "$work/image"
 echo "MOTOR_CTL.cex is the image"
 

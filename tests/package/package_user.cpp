@@ -10,6 +10,7 @@
 // well.
 //   package_user LIBDIR WORKDIR VESK_BLOCK.txt
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -183,8 +184,10 @@ bool Literals() {
     VariantClear(&value);
     static_cast<ITolvSymbolVariable*>(item)->Release();
     type->Release();
-    // The same text through ParseLiteral as a real of its size.
-    if (r.declared == 27 || r.declared == 2) {
+    // The same text through ParseLiteral as a real of its size (a based
+    // literal is read by ParseLiteral as the bits it names, whatever the
+    // kind asked: only the typed writes refuse it).
+    if ((r.declared == 27 || r.declared == 2) && !std::strchr(r.text, '#')) {
       vesk::ETypedConstant real;
       const int size = r.declared == 27 ? 4 : 8;
       const bool read = real.ParseLiteral(r.text, size, vesk::kParseTyped,

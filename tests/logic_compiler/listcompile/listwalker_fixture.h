@@ -221,10 +221,16 @@ class Harness {
     cpu_ = SornGetCpuDefinition(cpuName);
     EXPECT_NE(cpu_, nullptr) << cpuName;
     set_ = cpu_ ? cpu_->GetInstructionSet() : nullptr;
+    SetRegions();
+    fill_ = project_.FillPtrs(set_, nullptr);
+  }
+  // The accumulator regions; a converted block's temporaries lie apart from
+  // them, eight right after them, as logicc gives them.
+  void SetRegions() {
     _AccumulatorProxy regions{4, MOX_M, 1001, 4, MOX_R, 9001};
     project_.VarDec().SetAccumulatorProxy(regions, ACCUM_TYPE_0);
+    if (type_ == COMPILE_TYPE_LD_TO_IL) regions.boolStart = 1007, regions.boolMaxNesting = 8;
     project_.VarDec().SetAccumulatorProxy(regions, ACCUM_TYPE_1);
-    fill_ = project_.FillPtrs(set_, nullptr);
   }
   ~Harness() {
     walker_.reset();
@@ -241,6 +247,7 @@ class Harness {
     type_ = type;
     fresh_ = fresh;
     throwOn_ = throwOn;
+    SetRegions();
   }
   EBlockDoc* Block(const char* name, int language, bool main = true) {
     return project_.AddBlock(name, language, main);

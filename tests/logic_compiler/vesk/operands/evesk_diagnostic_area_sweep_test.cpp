@@ -224,7 +224,8 @@ TEST_F(DiagnosticAreaSweep, TheContactsAsILCallsAreRefusedAtTheirLine) {
         const int rc = IL(declarations, call + "\n");
         EXPECT_TRUE(rc == 1 || rc == 2) << call << "\n" << err_;
         EXPECT_TRUE(NoInternalError()) << call << "\n" << err_;
-        EXPECT_TRUE(NumberedAt(rc == 1 ? "b.il:1:1" : "b.il:1:10")) << call << "\n" << err_;
+        // A refused call is placed at the word naming its instruction.
+        EXPECT_TRUE(NumberedAt(rc == 1 ? "b.il:1:6" : "b.il:1:10")) << call << "\n" << err_;
         EXPECT_FALSE(Written()) << call;
       }
 }
