@@ -233,10 +233,14 @@ bool CheckInputSize(const std::string& path, std::size_t limit, std::string& rea
   return true;
 }
 
-bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
-               std::string& reason) {
+namespace {
+
+// ReadInput and ReadInputHead: head reads at most limit bytes of a file of
+// any size, else a regular file larger than limit is refused unread.
+bool ReadInputBounded(const std::string& path, std::size_t limit, std::string& bytes,
+                      std::string& reason, bool head) {
   try {
-    if (path == "-") return ReadBounded(STDIN_FILENO, limit, bytes, reason);
+    if (path == "-") return ReadBounded(STDIN_FILENO, limit, bytes, reason, head);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       reason = platform::ErrorText(errno);
@@ -249,18 +253,18 @@ bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
     } else if (S_ISDIR(st.st_mode)) {
       reason = platform::ErrorText(EISDIR);
       ok = false;
-    } else if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
+    } else if (!head && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
       reason = "larger than " + std::to_string(limit) + " bytes";
       ok = false;
     } else {
-      if (S_ISREG(st.st_mode)) {
+      if (!head && S_ISREG(st.st_mode)) {
         // Room for the whole file, its pages made at once: one more byte,
         // so that the read that finds its end needs no more room.
         const auto size = static_cast<std::size_t>(st.st_size) + 1;
         bytes.reserve(size);
         platform::MakePagesPresent(bytes.data(), size);
       }
-      ok = ReadBounded(fd, limit, bytes, reason);
+      ok = ReadBounded(fd, limit, bytes, reason, head);
     }
     ::close(fd);
     return ok;
@@ -270,29 +274,16 @@ bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
   }
 }
 
+}  // namespace
+
+bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes,
+               std::string& reason) {
+  return ReadInputBounded(path, limit, bytes, reason, false);
+}
+
 bool ReadInputHead(const std::string& path, std::size_t limit, std::string& bytes,
                    std::string& reason) {
-  try {
-    if (path == "-") return ReadBounded(STDIN_FILENO, limit, bytes, reason, true);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      reason = platform::ErrorText(errno);
-      return false;
-    }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok)
-      reason = platform::ErrorText(errno);
-    else if (S_ISDIR(st.st_mode))
-      reason = platform::ErrorText(EISDIR), ok = false;
-    else
-      ok = ReadBounded(fd, limit, bytes, reason, true);
-    ::close(fd);
-    return ok;
-  } catch (const std::bad_alloc&) {
-    reason = platform::ErrorText(ENOMEM);
-    return false;
-  }
+  return ReadInputBounded(path, limit, bytes, reason, true);
 }
 
 bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
