@@ -87,30 +87,6 @@ SPREAD = {
 }
 
 # Why today's violations stand (the reasons of KNOWN).
-_INLINE_HEADERS = ("the class header includes the inline members of vesk/report/ and "
-                   "vesk/files/ at its end, so that every folder reads them")
-_CLASS_HEADER = ("inline code of the class headers calls what the higher vesk/ folders "
-                 "define (the writer's slow path, the IL's temporaries, the operands' proxies, "
-                 "the host's services)")
-_WRITER = ("the byte writer and the shared helpers of vesk/evesk_compiler_internal.h are "
-           "defined in vesk/evesk_compiler.cpp (the vesk/ (sources) row), above the "
-           "vesk/report/ and vesk/files/ that call them: they move to the lowest room")
-_RUNG_WALK = ("the function boxes reach the ladder through m_rungWalk, an interface nested in "
-              "the spread class and implemented by vesk/ladder/ alone: the interface moves "
-              "to the lower room, vesk/boxes/")
-_LEADING_INPUT = ("the IL's calls use the function boxes' getLeadingInputIndex, which "
-                  "vesk/boxes/ defines above vesk/il/")
-_ZIP = ("EBin_Compile_Helper, declared in base/, has its ZIP members defined in archive/: "
-        "they move to a class of archive/")
-_VESK_HEADER = ("declared in the vesk/ class headers, defined in the vesk/ folder of its "
-                "road: the declaration moves to a header of that folder")
-_INSTALLED_COMMAND = ("the description road of logicc vesk-pdt/vesk-ext lives in host/, but the "
-                      "installed header vesk/evesk_compiler.h declares its entry points and the "
-                      "shared library carries them for programs that call them")
-_STAGING_FRIENDS = ("the operand staging classes of vesk/operands/ write the operand state of the "
-                    "compiler object as that room's members do (the room of m_staging)")
-_WALKER_FRIEND = ("the newer family steps the walker's trace through its private members; "
-                  "they move to its public interface with the ladder road's rework")
 _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined by the "
                "preprocessor in lex/")
 
@@ -121,42 +97,6 @@ _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined 
 # another room owns. An entry that no longer applies is
 # refused: drop it when its code has moved.
 KNOWN = {
-    ("logic_compiler", "includes", "vesk/evesk_compiler.h", "vesk/files/evesk_compiler_files_inline.h"): _INLINE_HEADERS,
-    ("logic_compiler", "includes", "vesk/evesk_compiler.h", "vesk/report/evesk_compiler_report_inline.h"): _INLINE_HEADERS,
-    ("logic_compiler", "calls", "vesk/boxes/evesk_compiler_functions_io.cpp", "EVesk_Compiler::countConnections"): _RUNG_WALK,
-    ("logic_compiler", "calls", "vesk/evesk_compiler.h", "EVesk_Compiler::writeBytesSlow"): _CLASS_HEADER,
-    ("logic_compiler", "calls", "vesk/evesk_compiler.h", "FBProxyFromUDFBType::Get"): _CLASS_HEADER,
-    ("logic_compiler", "calls", "vesk/evesk_compiler.h", "CSDFromUDFBType::Get"): _CLASS_HEADER,
-    ("logic_compiler", "calls", "vesk/evesk_compiler.h", "FBProxyFromHVariableEntry::Get"): _CLASS_HEADER,
-    ("logic_compiler", "calls", "vesk/evesk_compiler.h", "CSDFromHVariableEntry::Get"): _CLASS_HEADER,
-    ("logic_compiler", "calls", "vesk/evesk_compiler_internal.h", "logic_compiler::vesk::HostServicesObject"): _CLASS_HEADER,
-    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::HostServicesObject"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::TakeBstr"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::FormatPositional"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::BoxPinName"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "logic_compiler::vesk::HeaderFits"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "FBProxyFromUDFBType::FBProxyFromUDFBType"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/report/evesk_compiler_report_helpers.cpp", "FBProxyFromUDFBType::Get"): _VESK_HEADER,
-    ("logic_compiler", "defines", "host/evesk_compiler_cli.cpp", "VeskCommand"): _INSTALLED_COMMAND,
-    ("logic_compiler", "defines", "host/evesk_compiler_cli.cpp", "VeskCommandOnInputs"): _INSTALLED_COMMAND,
-    ("logic_compiler", "defines", "host/evesk_compiler_cli.cpp", "VeskDescribedLadder"): _INSTALLED_COMMAND,
-    ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "IsExistingDirectory"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "GetParentPath"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "TrimTrailingBlanks"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "TrimAndUnquote"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/files/evesk_compiler_paths.cpp", "CreateDirectoryPath"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromUDFBType::CSDFromUDFBType"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromUDFBType::Get"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "GetBlockParameterTypeName"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "VariableNameWithScope"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "FBProxyFromHVariableEntry::FBProxyFromHVariableEntry"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "FBProxyFromHVariableEntry::Get"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::CSDFromHVariableEntry"): _VESK_HEADER,
-    ("logic_compiler", "defines", "vesk/operands/evesk_compiler_proxies.cpp", "CSDFromHVariableEntry::Get"): _VESK_HEADER,
-    ("logic_compiler", "befriends", "vesk/evesk_compiler.h", "OperandStagingBuffer"): _STAGING_FRIENDS,
-    ("logic_compiler", "befriends", "vesk/evesk_compiler.h", "OperandGroupWriter"): _STAGING_FRIENDS,
-    ("logic_compiler", "befriends", "vesk/evesk_compiler.h", "EQorParamRefCompiler"): _STAGING_FRIENDS,
-    ("logic_compiler", "befriends", "matrix/ebin_compilematrixwalker.h", "EVesk_Compiler"): _WALKER_FRIEND,
     ("script_compiler", "defines", "lex/preprocessor.cpp", "pvrc::Predefined::bind"): _PREDEFINED,
 }
 

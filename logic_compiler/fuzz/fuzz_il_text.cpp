@@ -20,6 +20,7 @@
 #include "lumo/gfile.h"
 #include "mfc/afxres.h"
 #include "vesk/evesk_compiler.h"
+#include "host/evesk_command.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "fuzz_workfolder.h"
 #include "mfc/afxres.h"
 #include "vesk/evesk_compiler.h"
+#include "host/evesk_command.h"
 
 namespace {
 

@@ -135,6 +135,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_iltext.h"
 #include "sorn/hvariable_ref.h"
+#include "host/evesk_command.h"
 
 namespace {
 

@@ -41,6 +41,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 #include "vesk/evesk_compiler.h"
+#include "host/evesk_command.h"
 
 namespace {
 

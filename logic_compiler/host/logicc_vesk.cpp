@@ -26,6 +26,7 @@
 #include "platform/stagedfile.h"
 #include "evesk_command_limits.h"
 #include "vesk/evesk_compiler.h"
+#include "host/evesk_command.h"
 
 bool IsVeskCommand(const char* name) {
   return name && (std::strcmp(name, "vesk-pdt") == 0 || std::strcmp(name, "vesk-ext") == 0);

@@ -81,7 +81,6 @@ struct WalkerPoint {
 };
 
 class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
-  friend class EVesk_Compiler;
   friend struct EBin_CompileMatrixWalkerTestAccess;
 
  public:
@@ -102,6 +101,9 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   const logic_compiler::ReadResult& MatrixRead() const { return m_matrixRead; }
   GMatrix* GetMatrix() const { return m_pMatrix; }
   int GetMatrixSizes(int& rungs, int& rows, int& columns);
+  // The matrix's rows and columns, inline (0 before Initialize).
+  int RowCount() const { return m_nRows; }
+  int ColumnCount() const { return m_nColumns; }
   int GetBeginningRowForRung(int rung);
   int GetEndingRowForRung(int rung);
   int GetNumberOfRowsForRung(int rung);

@@ -20,6 +20,7 @@
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 namespace logic_compiler::vesk {
 
@@ -170,25 +171,6 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
 }
 
 // ---- byte writer ------------------------------------------------------------------
-
-bool EVesk_Compiler::writeBytesSlow(const void* data, unsigned length, bool direct) {
-  if (!direct) {
-    if (m_staging.discardOutput) return true;
-    if (m_staging.stagingBuffer) {
-      if (m_staging.stagingOverflow || length > m_staging.stagingCapacity - m_staging.stagingUsed) {
-        m_staging.stagingOverflow = true;
-        return false;
-      }
-      if (length) std::memcpy(m_staging.stagingBuffer + m_staging.stagingUsed, data, length);
-      m_staging.stagingUsed += length;
-      return true;
-    }
-  }
-  if (!m_code.codeWriter || (length && !data)) return false;
-  if (!m_code.codeWriter->WriteByteBuffer(data, length)) return false;
-  m_code.byteCount += length;
-  return true;
-}
 
 bool EVesk_Compiler::RemoveLastByte(unsigned char* removed) {
   if (m_staging.stagingBuffer || m_staging.discardOutput) {

@@ -30,7 +30,10 @@
 //             operand checks), functions_types (data types of box operands)
 //   types/    typed constants, data types, symbolic sizes (free of this class)
 // The block-description road of logicc's vesk-pdt and vesk-ext lives in
-// the host (host/evesk_compiler_cli.cpp).
+// the host (host/evesk_compiler_cli.cpp; its entry points in
+// host/evesk_command.h). The free helpers each folder defines are declared
+// in that folder's header (report/evesk_report_helpers.h, files/evesk_paths.h,
+// operands/evesk_proxies.h).
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
@@ -359,8 +362,26 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     }
     return writeBytesSlow(data, length, direct);
   }
-  // WriteByteBuffer's road for staged, discarded and larger writes.
+  // WriteByteBuffer's road for staged, discarded and larger writes (inline,
+  // evesk_compiler_inline.h, kept out of its callers).
   bool writeBytesSlow(const void* data, unsigned length, bool direct);
+  // ---- operand staging (vesk/operands/evesk_operandstaging.h) -------------------
+  // A complex operand is staged in storage of its own (OperandStagingBuffer):
+  // the writes that follow go there until the staging is closed. Opening
+  // asserts that no staging is open and no output is being discarded.
+  void OpenStaging(BYTE* storage, std::uint32_t capacity);
+  // Closes the staging open on storage and gives the count of bytes staged
+  // in used; false when it is not open there (asserted when it is open on
+  // other storage, which stays open) or when it overflowed.
+  bool CloseStaging(const BYTE* storage, std::uint32_t& used);
+  bool StagingOn(const BYTE* storage) const { return m_staging.stagingBuffer == storage; }
+  bool StagingOpen() const { return m_staging.stagingBuffer != nullptr; }
+  // Whether the writes go to a staging buffer or are discarded.
+  bool WritesHeldBack() const { return m_staging.stagingBuffer || m_staging.discardOutput; }
+  std::uint32_t StagedBytes() const { return m_staging.stagingUsed; }
+  // Sets the staged byte at (an operand group's length byte); nothing
+  // outside the open buffer.
+  void PatchStaged(std::uint32_t at, BYTE value);
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
   bool checkStacks(int row, int column);  // the rung walk's (ladder/)
@@ -443,7 +464,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
   void emitHighestUsedMap(std::vector<BYTE>& header);
   static unsigned char getSegSelector(MoxMemoryRangeEnum area);
-  static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, files/evesk_compiler_files_inline.h
+  static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, evesk_compiler_inline.h
 
   // ---- link and fix-up files (evesk_compiler_link.cpp) ------------------------
   bool GenerateLinkerFile(const CString& path);
@@ -972,7 +993,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   const HVariableEntry* VariableEntryOf(HVARINDEX index) const;
   // The matrix's cell, or null: the walked matrix's at once, else the
   // walker's (a matrix it read but could not walk).
-  ELadderElement* CellAt(int row, int column) const;  // inline, report/evesk_compiler_report_inline.h
+  ELadderElement* CellAt(int row, int column) const;  // inline, evesk_compiler_inline.h
   ELadderElement* walkerCellAt(int row, int column) const;
 
   // ---- outputs --------------------------------------------------------------------
@@ -1078,11 +1099,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   static constexpr int kMaxOperandNesting = 16;
 
  private:
-  // The operand staging builds operands in the staging buffer; the
-  // parameter-reference compiler reads the block's settings.
-  friend class OperandStagingBuffer;
-  friend class OperandGroupWriter;
-  friend class EQorParamRefCompiler;
   // The tests' one way in (tests/logic_compiler/vesk/evesk_test_access.h).
   friend struct EVesk_CompilerTestAccess;
 
@@ -1537,138 +1553,6 @@ EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
 bool isLeadingInputFunction(MoxInstrId id);
 void getLeadingInputIndex(MoxInstrId id, int& index);
 
-// Creates the folder and every missing parent; a trailing separator is
-// ignored; paths shorter than 3 characters and existing folders are left
-// alone. Throws CFileException (badPath, -1, the path) when a folder cannot
-// be made. Separators: backslash, slash, colon.
-EBIN_EXPORT void CreateDirectoryPath(CString path);
-EBIN_EXPORT int IsExistingDirectory(CString path);
-EBIN_EXPORT CString GetParentPath(CString path);
-EBIN_EXPORT void TrimTrailingBlanks(char* text);
-EBIN_EXPORT char* TrimAndUnquote(char* text);
-
-// The newer family's command-line road (the logicc host's commands),
-// defined by the host's unit host/evesk_compiler_cli.cpp, which the shared
-// library carries as well so that a program of the installed library can
-// compile a described block: argv[0] is "vesk-pdt" (block description and, for an ST block, its IL
-// text -> .pdt, .lnk, .fix) or
-// "vesk-ext" (block description and C image -> .ext), then the command's
-// arguments (see there). Report lines go to out, errors to
-// err. Returns the exit code: 0 written, 1 the block failed, 2 bad usage or
-// input.
-EBIN_EXPORT int VeskCommand(int argc, const char* const* argv, std::string& out, std::string& err);
-// The same command on inputs the caller has read once: the description
-// first, then the IL text or C image, each with the name its messages
-// give (the description's folder also places its matrix file). Nothing of
-// these is read again, so a pipe or FIFO serves as well as a file.
-// processEnds: the caller's process ends right after its last command, so
-// the block's documents go with it rather than being freed item by item
-// (under the address sanitizer they are freed all the same).
-struct VeskCommandInput {
-  std::string path, bytes;
-};
-EBIN_EXPORT int VeskCommandOnInputs(const std::string& command, const std::string& outDir,
-                                    const std::vector<VeskCommandInput>& inputs, std::string& out,
-                                    std::string& err, bool processEnds = false);
-
-// The ladder of a block description as the compile would read it, for a
-// drawing: the description read as vesk-pdt reads it, its declarations
-// made, and its matrix text read with them (members and elements of its
-// parameters and variables by name). draw is handed the block's name, the
-// matrix, the declarations, and the matrix file's path and text (the
-// places of its cells); its result is returned. A description or matrix
-// text refused is said in err in the diagnostic form, and 1 returned (2
-// for a file that cannot be read).
-using VeskLadderDrawing =
-    std::function<int(const std::string& name, const GMatrix& matrix, const EVarDecDoc* vars,
-                      const std::string& matrixPath, std::string_view matrixText)>;
-EBIN_EXPORT int VeskDescribedLadder(const VeskCommandInput& description,
-                                    const VeskLadderDrawing& draw, std::string& err);
-
-// ---- function-block proxy holders ------------------------------------------
-
-// The instance proxy of a function-block type named by its text. Holds one
-// reference to the document; Get() asks the document each time and
-// borrows its answer (null when there is none or no document).
-class EBIN_EXPORT FBProxyFromUDFBType {
- public:
-  FBProxyFromUDFBType(const char* typeName, ITolvDocument* document);
-  FBProxyFromUDFBType(const FBProxyFromUDFBType& other);
-  FBProxyFromUDFBType& operator=(const FBProxyFromUDFBType&) = delete;
-  ~FBProxyFromUDFBType();
-  ITolvFBInstanceProxy* Get();
-  operator ITolvFBInstanceProxy*() { return Get(); }  // NOLINT: the holder's conversion
-
- private:
-  ITolvDocument* m_document;
-  CString m_typeName;
-};
-
-// The element collection definition of a type named by its text, from the
-// document's structure provider (Get() gives null when the document offers
-// none); borrowed like the instance proxy.
-class EBIN_EXPORT CSDFromUDFBType {
- public:
-  CSDFromUDFBType(const char* typeName, ITolvDocument* document);
-  CSDFromUDFBType(const CSDFromUDFBType& other);
-  CSDFromUDFBType& operator=(const CSDFromUDFBType&) = delete;
-  ~CSDFromUDFBType();
-  IElementCollectionDefinition* Get();
-  operator IElementCollectionDefinition*() { return Get(); }  // NOLINT
-
- private:
-  ITolvCSDProvider* m_provider = nullptr;
-  CString m_typeName;
-};
-
-// The type name of parameter index of kind (0 input, 1 output, 2 member)
-// of the named block, from the document's block definition (empty when
-// the document knows no such block or parameter). The second form asks the
-// current document.
-EBIN_EXPORT CString GetBlockParameterTypeName(ITolvDocument* document, const char* blockName,
-                                              unsigned char kind, short index);
-EBIN_EXPORT CString GetBlockParameterTypeName(const char* blockName, unsigned char kind,
-                                              short index);
-
-// A variable's name with its local scope ("scope.name", or the name).
-EBIN_EXPORT CString VariableNameWithScope(const HVariableEntry& variable);
-
-// The instance proxy of a variable's function-block instance, looked up
-// by the variable's scoped name under the helper target taken at
-// construction. Holds one reference to the document; Get() asks the host
-// each time and borrows the answer (null when there is none).
-class EBIN_EXPORT FBProxyFromHVariableEntry {
- public:
-  FBProxyFromHVariableEntry(HVariableEntry& variable, ITolvDocument* document);
-  FBProxyFromHVariableEntry(const FBProxyFromHVariableEntry& other);
-  FBProxyFromHVariableEntry& operator=(const FBProxyFromHVariableEntry&) = delete;
-  ~FBProxyFromHVariableEntry();
-  ITolvFBInstanceProxy* Get();
-  operator ITolvFBInstanceProxy*() { return Get(); }  // NOLINT: the holder's conversion
-
- private:
-  ITolvDocument* m_document;
-  std::int32_t m_helperTarget;
-  HVariableEntry& m_variable;
-};
-
-// The element collection definition of a variable's structure, from the
-// document's structure provider (null when it offers none).
-class EBIN_EXPORT CSDFromHVariableEntry {
- public:
-  CSDFromHVariableEntry(HVariableEntry& variable, ITolvDocument* document);
-  CSDFromHVariableEntry(const CSDFromHVariableEntry& other);
-  CSDFromHVariableEntry& operator=(const CSDFromHVariableEntry&) = delete;
-  ~CSDFromHVariableEntry();
-  IElementCollectionDefinition* Get();
-  operator IElementCollectionDefinition*() { return Get(); }  // NOLINT
-
- private:
-  ITolvCSDProvider* m_provider = nullptr;
-  std::int32_t m_helperTarget;
-  HVariableEntry& m_variable;
-};
-
 namespace logic_compiler {
 // Source names of the internal-error reports of this subsystem.
 inline constexpr const char* kUnitVeskCompiler = "evesk_compiler";
@@ -1676,6 +1560,5 @@ inline constexpr const char* kUnitVeskFunctions = "evesk_compiler_functions";
 inline constexpr const char* kUnitVeskIL = "evesk_compiler_il";
 }  // namespace logic_compiler
 
-// The class's inline members, each with the folder it belongs to.
-#include "vesk/files/evesk_compiler_files_inline.h"
-#include "vesk/report/evesk_compiler_report_inline.h"
+// The class's inline members.
+#include "vesk/evesk_compiler_inline.h"

@@ -1,8 +1,10 @@
 // logic_compiler (library): helpers shared by the evesk_compiler*.cpp
-// sources only: host interfaces by id, wide strings, positional message
-// formatting (defined in report/evesk_compiler_report_helpers.cpp), and,
-// through vesk/types/evesk_bytes.h, little-endian buffers and output files
-// written under a temporary name. Not part of the library's interface.
+// sources only: interface queries, owned wide strings, the texts the
+// reports keep, the operand nesting count, the code patches of
+// evesk_compiler.cpp, and, through vesk/types/evesk_bytes.h, little-endian
+// buffers and output files written under a temporary name (the helpers the
+// reports define: vesk/report/evesk_report_helpers.h). Not part of the
+// library's interface.
 #pragma once
 
 #include <cstdint>
@@ -33,21 +35,6 @@ namespace logic_compiler::vesk {
 inline constexpr std::uint32_t kSymbolicAreas =
     MOX_SYM_4096 | MOX_SYM_8192 | MOX_SYM_40000000 | MOX_SYM_80000000;
 inline constexpr std::uint32_t kSymbolicBitAreas = MOX_SYM_4096 | MOX_SYM_40000000;
-
-// A sub-interface of the load's host-services object (null when there is
-// no host-services object or it does not offer the interface).
-template <class I>
-ComPtr<I> HostInterface(REFIID iid);
-IUnknown* HostServicesObject();
-
-template <class I>
-ComPtr<I> HostInterface(REFIID iid) {
-  ComPtr<I> p;
-  IUnknown* host = HostServicesObject();
-  void* out = nullptr;
-  if (host && SUCCEEDED(host->QueryInterface(iid, &out)) && out) p.Attach(static_cast<I*>(out));
-  return p;
-}
 
 // A query of p for another interface, as a counted reference.
 template <class I, class From>
@@ -123,19 +110,6 @@ struct FeatureReportTexts {
   SymbolicTexts symbolic;
 };
 
-// Takes over a BSTR an interface handed out and gives its text.
-std::string TakeBstr(BSTR s);
-
-// Message id of the language module with positional inserts %1..%9; the
-// fallback (same inserts) when the module lacks the message.
-CString FormatPositional(unsigned id, const char* fallback, std::initializer_list<CString> inserts);
-
-// How a message names a pin of a box: its formal name, else its place
-// among the box's inputs or outputs (1-based) and the box's mnemonic
-// ("input 2 of ADD"); defined with the reports.
-std::string BoxPinName(const HInstructionDefinition* def, const HOperandDetails* details,
-                       bool output, int place);
-
 // Counts the nesting of operands compiled inside one another (a base
 // inside an array element inside a member...); a hostile declaration chain
 // that names itself ends at the limit instead of the stack's end.
@@ -160,9 +134,5 @@ bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, uns
 // Patches the 16-bit length (low byte first) of a frame whose length field
 // is at lengthAt and whose bytes end at end, the field not counted.
 bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end);
-
-// Whether a block header of size bytes fits its 16-bit length field; when
-// not, TOLV_BINARY_FILE_TOO_LARGE is reported for the block name.
-bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type);
 
 }  // namespace logic_compiler::vesk

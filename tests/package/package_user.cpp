@@ -31,6 +31,8 @@
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 #include "vesk/types/evesk_typedconstant.h"
+#include "host/evesk_command.h"
+#include "vesk/operands/evesk_proxies.h"
 
 namespace {
 

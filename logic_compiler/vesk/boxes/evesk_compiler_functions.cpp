@@ -18,6 +18,7 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_slotvalue.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 // Trace directions and side masks of the matrix walker.
 using logic_compiler::kDirNone;

@@ -18,6 +18,7 @@
 #include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsBlockCallForm;
 using logic_compiler::ebin_ids::IsIecTransition;

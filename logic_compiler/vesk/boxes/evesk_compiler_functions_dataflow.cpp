@@ -16,6 +16,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::kIdDataInitAscii;
 using logic_compiler::ebin_ids::kIdDataInitComm;

@@ -16,6 +16,7 @@
 #include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 // Trace directions and side masks of the matrix walker.
 using logic_compiler::kDirNone;
@@ -357,13 +358,12 @@ void EVesk_Compiler::processDataFlowFunctionInput(MoxInstrId id, const HOperandD
 bool EVesk_Compiler::inOutOutputFeedsDataFlow(ELadderElement* head, CPoint p) {
   auto* boxCell = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(p.y, p.x + 1));
   const HOperandDetails* output = boxCell ? boxCell->GetOutputOperandDetails() : nullptr;
+  if (!output || !output->IsVarInOut()) return false;
   int sides = kDirNone;
-  if (!output || !output->IsVarInOut() ||
-      m_boxes.rungWalk->countConnections(boxCell, 1, sides) == 0 || !(sides & kDirRight))
-    return false;
+  const int connections = m_boxes.rungWalk->countConnections(boxCell, 1, sides);
+  if (connections == 0 || !(sides & kDirRight)) return false;
   ELadderElement* right = CellAt(p.y, p.x + 2);
-  if (right && IsDataKind(right->GetKind()) && countConnections(boxCell, 1, sides) == 1)
-    return false;
+  if (right && IsDataKind(right->GetKind()) && connections == 1) return false;
   EDataType type;
   int length = 0;
   CPoint cell{p.x + 2, p.y};

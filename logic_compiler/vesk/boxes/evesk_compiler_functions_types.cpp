@@ -12,6 +12,8 @@
 #include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/operands/evesk_proxies.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsWireKind;
 using logic_compiler::ebin_ids::kIdCopyOutputAbove;

@@ -15,6 +15,8 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/files/evesk_paths.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

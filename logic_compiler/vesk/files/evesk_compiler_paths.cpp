@@ -9,6 +9,7 @@
 
 #include "platform/stagedfile.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/files/evesk_paths.h"
 
 namespace {
 

@@ -20,6 +20,8 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/operands/evesk_operandstaging.h"
 #include "vesk/types/evesk_slotvalue.h"
+#include "vesk/operands/evesk_proxies.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

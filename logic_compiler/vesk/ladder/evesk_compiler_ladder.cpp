@@ -20,6 +20,7 @@
 #include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 // Trace directions and side masks of the matrix walker.
 using logic_compiler::kDirNone;
@@ -354,7 +355,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   t.aborted = reportWiresOutOfRung(columns);
   t.lastRow = t.row;
   t.lastColumn = t.column;
-  t.maxSteps = 64L * (walker->m_nRows + 1) * (walker->m_nColumns + 1) + 1024;
+  t.maxSteps = 64L * (walker->RowCount() + 1) * (walker->ColumnCount() + 1) + 1024;
 
   if (!t.aborted && plainRungNetwork())
     compileRungNetwork(columns, t.result, t.aborted, write);

@@ -111,7 +111,7 @@ void EVesk_Compiler::getNextPath(int& row, int& column, int& direction) {
         return;
       }
     } else if (n == 1 && direction == kDirDown && !m_ladder.pathStack.empty()) {
-      for (int r = row + 1; direction == kDirDown && r < m_ladder.matrixWalker->m_nRows; ++r) {
+      for (int r = row + 1; direction == kDirDown && r < m_ladder.matrixWalker->RowCount(); ++r) {
         auto* below = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(r, column));
         if (!below || below->IsLeftConnected()) break;
         const HOperandDetails* details = below->GetInputOperandDetails();

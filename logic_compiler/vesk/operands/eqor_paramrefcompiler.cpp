@@ -7,6 +7,7 @@
 #include "base/ebin_ids.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using namespace logic_compiler::vesk;
 using namespace logic_compiler::ebin_ids::selectors;

@@ -6,6 +6,7 @@
 #include "sorn/instructionset.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using namespace logic_compiler::vesk;
 using namespace logic_compiler::ebin_ids::selectors;

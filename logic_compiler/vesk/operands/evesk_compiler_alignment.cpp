@@ -11,6 +11,7 @@
 #include "sorn/instructionset.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::kIdArgumentPresent;
 

@@ -10,6 +10,8 @@
 #include "tolvhelpers/tolvhelpers.h"
 
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/operands/evesk_proxies.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using namespace logic_compiler::vesk;
 

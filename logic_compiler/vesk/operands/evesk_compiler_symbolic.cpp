@@ -19,6 +19,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
+#include "vesk/operands/evesk_proxies.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

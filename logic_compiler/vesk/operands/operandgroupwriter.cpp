@@ -5,8 +5,8 @@
 
 OperandGroupWriter::OperandGroupWriter(EVesk_Compiler* compiler, std::uint8_t kind)
     : m_compiler(compiler),
-      m_start(compiler->m_staging.stagingUsed),
-      m_active(compiler->m_staging.stagingBuffer != nullptr || compiler->m_staging.discardOutput) {
+      m_start(compiler->StagedBytes()),
+      m_active(compiler->WritesHeldBack()) {
   if (m_active) {
     const BYTE open[3] = {OperandGroup::kOpen, 0x00, kind};
     m_active = m_compiler->WriteByteBuffer(open, 3, false);
@@ -21,13 +21,16 @@ bool OperandGroupWriter::Close(std::uint32_t value) {
                          static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24),
                          OperandGroup::kClose};
   m_active = m_compiler->WriteByteBuffer(close, 5, false);
-  if (m_active && m_compiler->m_staging.stagingBuffer) {
+  if (m_active && m_compiler->StagingOpen()) {
     // The length byte counts what follows it: at most 255 (the buffer's
     // capacity keeps one group within that).
-    const std::uint32_t d = m_compiler->m_staging.stagingUsed - m_start;
+    const std::uint32_t d = m_compiler->StagedBytes() - m_start;
     m_compiler->QorCompilerAssert(d >= 2 && d - 2 <= 255);
-    if (d >= 2 && m_start + 1 < m_compiler->m_staging.stagingCapacity)
-      m_compiler->m_staging.stagingBuffer[m_start + 1] = static_cast<BYTE>(d - 2);
+    if (d >= 2) m_compiler->PatchStaged(m_start + 1, static_cast<BYTE>(d - 2));
   }
   return m_active;
+}
+
+void EVesk_Compiler::PatchStaged(std::uint32_t at, BYTE value) {
+  if (m_staging.stagingBuffer && at < m_staging.stagingCapacity) m_staging.stagingBuffer[at] = value;
 }

@@ -23,6 +23,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::kMessageInternalError;
 
@@ -372,9 +373,4 @@ int EVesk_Compiler::BlockIndex() const {
 const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {
   EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
   return vars ? vars->GetVariableEntry(SornVarIndexGetSignedIndex(index)) : nullptr;
-}
-
-ELadderElement* EVesk_Compiler::walkerCellAt(int row, int column) const {
-  GMatrix* m = MatrixWalker() ? MatrixWalker()->GetMatrix() : nullptr;
-  return m ? m->GetAt(row, column) : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 namespace logic_compiler::vesk {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vesk/evesk_compiler.h"
+#include "host/evesk_command.h"
 
 namespace vesk_cli_test {
 

@@ -9,6 +9,7 @@
 
 #include "tolv/tolvhost.h"
 #include "vesk/evesk_compiler.h"
+#include "host/evesk_command.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "data/ilitems.h"
 #include "vesk/evesk_fixture.h"
+#include "host/evesk_command.h"
 
 // The tests' way into an IL operator: marks it a control or
 // temporary-memory operator whatever its id says.

@@ -21,6 +21,7 @@
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_ladder_fixture.h"
 #include "vesk/evesk_slot_model.h"
+#include "host/evesk_command.h"
 
 using namespace vesk_test;
 

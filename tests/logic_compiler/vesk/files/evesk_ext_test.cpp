@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vesk/evesk_fixture.h"
+#include "vesk/files/evesk_paths.h"
 
 using namespace vesk_test;
 

@@ -14,6 +14,8 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/operands/evesk_operands_test_access.h"
 #include "vesk/evesk_il_fixture.h"
+#include "vesk/operands/evesk_proxies.h"
+#include "vesk/report/evesk_report_helpers.h"
 
 using namespace vesk_test;
 

@@ -15,6 +15,7 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_ladder_fixture.h"
 #include "vesk/evesk_slot_model.h"
+#include "host/evesk_command.h"
 
 namespace vesk_test {
 namespace {

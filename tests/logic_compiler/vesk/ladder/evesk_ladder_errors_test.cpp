@@ -14,6 +14,7 @@
 #include "data/matrixtext.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
+#include "host/evesk_command.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_operand_fixture.h"
+#include "vesk/operands/evesk_proxies.h"
 
 using namespace vesk_test;
 
