@@ -587,8 +587,9 @@ var I INT %R7
 var J INT %R8
 var Ptr DINT %W3
 var Count DINT symbolic
+var Elapsed INT symbolic
 var Done BOOL symbolic
-block Pump 2 1
+block Pump 2 1 INT,BOOL DINT
 """
 VESK_IL_VARIABLES = 16  # of each kind: Speed1.., Start1.., Table1.., Grid1.., Pos1.., Pulser1..
 
@@ -645,7 +646,7 @@ def vesk_il(instructions, folder, part):
                     "call 752 %s I => %s I" % (pick("Speed"), pick("Speed"))]
         if kind == 8:
             pulser = pick("Pulser")
-            return ["call 638 %s %s INT#5 => Done Count" % (pulser, pick("Start")),
+            return ["call 638 %s %s INT#5 => Done Elapsed" % (pulser, pick("Start")),
                     "call Pump %s %s => Count" % (pick("Speed"), pick("Start")),
                     "call 736 %s => Count" % pick("Table")]
         return ["alloc 1 64", "op 1 64 Count", "op 3 64 temp 1", "op 1 64 temp 1",

@@ -337,8 +337,9 @@ LARGEST_CPU = "KVQ-2L"  # generation 3, a block file of at most 131,072 bytes
 # (19 bytes of code a rung) make 65,522, the largest real block; the
 # single-rung recompile takes its last rung.
 LARGEST_RUNGS = 3442
-# Converted to IL (--type 3) a rung takes 74 bytes: 883 of them make 65,486.
-LD2IL_LARGEST_RUNGS = 883
+# Converted to IL (--type 3) a rung takes 77 bytes: 849 of them make 65,517
+# with the header (850 would be refused with 8272).
+LD2IL_LARGEST_RUNGS = 849
 # The newer family's block file of at most 131,072 bytes holds 13,241
 # ladder elements or 7,990 IL instructions of the benchmark's mixes.
 VESK_LADDER_LARGEST = 13241

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace logic_compiler {
 namespace {
 
@@ -26,6 +30,32 @@ std::uint16_t RotateLeft(std::uint16_t v) {
 // bits).
 void AddBlocks(const std::uint8_t*& p, std::size_t& n, std::uint32_t& sum, std::uint16_t& word) {
   if constexpr (std::endian::native != std::endian::little) return;
+#ifdef __SSE2__
+  // With the processor's 128-bit instructions: the byte sum by sums of
+  // absolute differences from zero, and the word kept in eight lanes
+  // v0..v7, word = R8(v0) ^ R7(v1) ^ ... ^ R1(v7); a block of words w0..w7
+  // makes each lane R8(v) ^ w (R8 swaps a lane's two bytes, and is its own
+  // inverse: v0 starts as R8(word)).
+  if (n >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = _mm_cvtsi32_si128(RotateLeft<8>(word));
+    __m128i sums = zero;
+    for (; n >= 16; p += 16, n -= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(w, zero));
+      lanes = _mm_xor_si128(_mm_or_si128(_mm_slli_epi16(lanes, 8), _mm_srli_epi16(lanes, 8)), w);
+    }
+    std::uint64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sums);
+    sum += static_cast<std::uint32_t>(halves[0] + halves[1]);
+    std::uint16_t v[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), lanes);
+    word = static_cast<std::uint16_t>(RotateLeft<8>(v[0]) ^ RotateLeft<7>(v[1]) ^
+                                      RotateLeft<6>(v[2]) ^ RotateLeft<5>(v[3]) ^
+                                      RotateLeft<4>(v[4]) ^ RotateLeft<3>(v[5]) ^
+                                      RotateLeft<2>(v[6]) ^ RotateLeft<1>(v[7]));
+  }
+#else
   constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
   constexpr std::size_t kStepsPerFold = 32;
   while (n >= 16) {
@@ -45,6 +75,7 @@ void AddBlocks(const std::uint8_t*& p, std::size_t& n, std::uint32_t& sum, std::
     }
     sum += static_cast<std::uint32_t>(lanes + (lanes >> 16) + (lanes >> 32) + (lanes >> 48));
   }
+#endif
 }
 
 }  // namespace

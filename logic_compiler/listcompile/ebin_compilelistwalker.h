@@ -448,6 +448,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // conversion's temporaries and, in a converted block, its ENO bit); empty
   // when it meets none.
   std::string RegionsMetBy(const _OperandProxy& op);
+  // Whether the block's operands can meet such memory at all: an IL compile
+  // with both accumulator regions declared (else RegionsMetBy is empty).
+  bool RegionsGuarded() const {
+    return IlMode() && m_accum.eBoolArea && m_accum.eIntArea && m_accum.wBoolMaxNesting &&
+           m_accum.wIntMaxNesting;
+  }
   // Such an operand refused at its place (input or output k of the current
   // instruction); 1 when it meets none.
   int RefuseOperandInRegions(const _OperandProxy& op, bool output, int k);

@@ -164,9 +164,7 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
 }
 
 std::string EBin_CompileListWalker::RegionsMetBy(const _OperandProxy& op) {
-  if (!IlMode() || !m_accum.eBoolArea || !m_accum.eIntArea || !m_accum.wBoolMaxNesting ||
-      !m_accum.wIntMaxNesting)
-    return {};
+  if (!RegionsGuarded()) return {};
   const Units u = UnitsOf(op);
   if (u.area == MOX_NONE) return {};
   // An IL block's own ENO bit is read and written as the user means it; a

@@ -53,6 +53,8 @@ int EBin_CompileListWalker::ApplyOperandContract() {
       m_operands.slots.Of(*CurrentDefinition(), Generation2() ? 2 : 3);
   logic_compiler::ContractRefusal refusal;
   if (logic_compiler::CheckInstructionOperands(slots, inputs, outputs, fetch, refusal)) {
+    // Operands meet no accumulator region where the block has none to meet.
+    const bool guarded = RegionsGuarded();
     // Every operand was fetched for the check: kept as the builders take it.
     if (keep) {
       for (int side = 0; side < 2; ++side) {
@@ -68,7 +70,7 @@ int EBin_CompileListWalker::ApplyOperandContract() {
       }
       m_operands.pCheckedInstruction = instruction;
       m_operands.pCheckedDefinition = CurrentDefinition();
-      for (int side = 0; side < 2; ++side) {
+      for (int side = 0; guarded && side < 2; ++side) {
         const std::size_t held = side ? outputs : inputs;
         for (std::size_t k = 0; k < held; ++k)
           if (!RefuseOperandInRegions(kept[side][k], side == 1, static_cast<int>(k))) {
@@ -78,7 +80,7 @@ int EBin_CompileListWalker::ApplyOperandContract() {
       }
     } else {
       // Too many operands to keep: fetched once more for the regions.
-      for (int side = 0; side < 2; ++side) {
+      for (int side = 0; guarded && side < 2; ++side) {
         const std::size_t held = side ? outputs : inputs;
         for (std::size_t k = 0; k < held; ++k) {
           _OperandProxy op{};
