@@ -245,6 +245,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateConversionLabelBeforeRungMarker(WORD label);
   int CreateByProxyNextBooleanStoreConversionTemp();
   int CreateByProxyCurrentBooleanLoadConversionTemp();
+  // 1 when the second pass puts a step of its own in front of the item
+  // `ahead` items past the current one (a nested-block hint or a store into
+  // a temporary): that step takes the boolean accumulator, as its IL text
+  // does; else 0.
+  int ConversionStepBeforeItemAhead(DWORD ahead) const;
   // The conversion's state at the start of a block: no temporary in use,
   // no label (labels are numbered per block), no jump or reload pending, no
   // position lists.
@@ -906,6 +911,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     int bEnoReloadBehindStore = 0;
     // The block's highest own label or jump number; -1 not yet looked up.
     int iHighestBlockLabel = -1;
+    // The second pass's position: the index of its current item.
+    DWORD dwPosition = 0;
     std::unique_ptr<CPtrList> pKnownActions;
     std::unique_ptr<CPtrList> pUnknownActions;
   };

@@ -139,9 +139,11 @@ int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
   if (!List()) return InternalError(kNotSetUp);
   POSITION pos = m_walk.posNext;
   if (!pos || !List()->GetAt(pos)) return 0;
-  for (; pos; pos = EProgramDataList::NextOf(pos)) {
+  for (DWORD ahead = 1; pos; pos = EProgramDataList::NextOf(pos), ++ahead) {
     auto* item = static_cast<ETarvikObject*>(List()->GetAt(pos));
     if (!item) return 0;
+    // What the conversion puts in front of the item comes first.
+    if (CompileType3() && ConversionStepBeforeItemAhead(ahead)) return 1;
     const BYTE cls = item->GetClassType();
     if (cls == TARVIK_IL_HINT) {
       auto* hint = static_cast<EILHint*>(item);

@@ -299,7 +299,10 @@ int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned sho
 // the integer accumulator loads %S7 first: the box's ENO is reloaded behind
 // it (CloseConvertedBoxFlow), whatever follows, as behind a timer. Only the
 // next instruction asked, a sub-expression after the box (joined to the
-// flow by ANDBLK or ORBLK) would find %S7 as the flow.
+// flow by ANDBLK or ORBLK) would find %S7 as the flow. The bit shift
+// register ends as the other shift registers do: its ENO store leaves its
+// flow in the accumulator, and its IL form, which the block reads back as,
+// loads no ENO behind it (a load there would compile to other bytes).
 int EBin_CompileListWalker::FinishConvertedBlock(int member) {
   switch (static_cast<Member>(member)) {
     case Member::kPid:
@@ -309,7 +312,6 @@ int EBin_CompileListWalker::FinishConvertedBlock(int member) {
       break;
     case Member::kSeqEvRec:
     case Member::kBitSeq:
-    case Member::kKvtc3ShiftRegisterBit:
       STEP(AddLoadEnoIfNecessary());
       break;
     case Member::kKvtc2Counter:
