@@ -211,6 +211,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CloseRungRecord();
   // The walk stands on pos (a refusal found outside the walk names its item).
   void StandAt(POSITION pos);
+  // The jumps the helper recorded since the last call are the current
+  // item's: 1, or 0 when memory ran out (reported).
+  int NoteJumpsOfCurrentItem();
   // The current id becomes id (a builder that emits another instruction's
   // code on the working proxy, or comes back to its own).
   void SwitchCurrentId(MoxInstrId id);
@@ -312,7 +315,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Its steps; member is the converter's own enumeration of the boxes.
   int LoadConvertedBlockInputs(int pops, int jump, std::uint8_t hint, MoxInstrId ilId,
                                bool alwaysOn);
-  int FetchConvertedBlockOperands(int member, unsigned short instanceBytes, int& noEno);
+  int FetchConvertedBlockOperands(int member, unsigned short instanceBytes, int preset,
+                                  int& noEno);
   int FinishConvertedBlock(int member);
   int ConvertLDScale16ToLDirect();
 
@@ -840,6 +844,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     WORD wRungRecord[4] = {};
     DWORD dwRungStart = 0;
     WORD wRungCount = 0;
+    // The item of each jump the helper recorded, in its order (a jump out
+    // of its label's reach is reported at its item).
+    std::vector<POSITION> jumpItems;
   };
   WalkState m_walk;  // room: listcompile/ebin_compilelistwalker_walk.cpp listcompile/ebin_compilelistwalker_dispatch.cpp listcompile/ebin_compilelistwalker_rung.cpp listcompile/ebin_convertld2il.cpp
 

@@ -240,6 +240,10 @@ const Form kForms[] = {
     {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
     {kGen3, "LD %I1\nTON %R20 - %R23 -> -\n"},
     {kGen3, "LD %I1\nILTON %R30 %I2 %R33 -> -\nST %Q3\n", "il"},
+    {kGen3, "LD %I1\nILCNTUP %R30 %I2 %R33\nST %Q3\nILCNTDN %R40 %I3 %R43\nhint 0 0\nLD %I4\n"
+            "ANDBLK\nILCNTUD %R50 %I5 %R53\nST %Q4\n", "il"},
+    // The counters in an IL block store their flow as ENO behind them.
+    {kGen3, "LD %I1\nCNTUP %R1 %R4\nST %Q1\nCNTDN %R7 %R10\nAND %I2\nST %Q2\n", "il"},
     // The ladder timer in an IL block, as the conversion of a ladder block
     // writes it: the accumulator is its power flow.
     {kGen3, "LD %I1\nTMR %R10:6 %R13\nST %Q3\n", "il"},
@@ -908,6 +912,10 @@ const Form kConvertedOnlyForms[] = {
     {kGen3, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
     {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> -\nST %Q1\n"},
+    // The counters with their resets: their IL forms take the reset as an
+    // operand.
+    {kGen3, "LD %I1\nLD %I2\nCNTUP %R1 %R4\nST %Q1\nLD %I3\nLD %I4\nCNTDN %R7 %R10\nLD %I5\n"
+            "LD %I6\nCNTUD %R13 %R16\nAND %I7\nST %Q2\n"},
     // The ladder timer converts without a hint; its ENO is loaded behind it
     // when a coil follows.
     {kGen3, "LD %I1\nAND %I2\nTMR %R10 %R13 -> -\nST %Q1\n"},
