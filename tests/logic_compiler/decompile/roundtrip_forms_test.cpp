@@ -237,6 +237,9 @@ const Form kForms[] = {
     // The IL timer behind its hint record, in a ladder and an IL block; it
     // keeps no output in the code, so the text comes back without it.
     {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\n"},
+    // Behind an IL timer a ladder block loads no ENO: a store takes the flow.
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\nST %Q3\nLD %I4\nILTON %R30 %I2 %R33 -> -\nAND %I6\n"
+            "ST %Q4\n"},
     {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
     {kGen3, "LD %I1\nTON %R20 - %R23 -> -\n"},
     {kGen3, "LD %I1\nILTON %R30 %I2 %R33 -> -\nST %Q3\n", "il"},
@@ -859,6 +862,9 @@ const ConvertedLimit kConvertedLimits[] = {
     {kGen3, "LD %I1\nDO_IO %AI1 %AI4 %R1\n", kCompileFails,
      "8286: no converter for DO_IO"},
     {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\n", kCompileFails,
+     "8286: an IL instruction in a ladder block has no conversion type"},
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\nST %Q3\nLD %I4\nILTON %R30 %I2 %R33 -> -\nAND %I6\n"
+            "ST %Q4\n", kCompileFails,
      "8286: an IL instruction in a ladder block has no conversion type"},
     {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n", kCompileFails,
      "8286: no converter for motion and Modbus TCP blocks"},

@@ -265,12 +265,8 @@ struct KnownLimit {
   const char* why;
   bool textDiffers = false;  // decompiled, to text that compiles to other bytes
 };
-const KnownLimit kKnownLimits[] = {
-    {"MOX-1L", kLadder, "ILTMR",
-     "the IL timer in a ladder block before a store: the decoder refuses the file (8271)"},
-    {"MOX-1L", kLadder, "ILTON",
-     "the IL timer in a ladder block before a store: the decoder refuses the file (8271)"},
-};
+// None today: every shape that compiles comes back.
+const std::vector<KnownLimit> kKnownLimits;
 
 bool IsKnownLimit(const char* cpu, Mode mode, const HInstructionDefinition& def,
                   const std::string& decompiled) {
