@@ -128,6 +128,7 @@ void EBin_Compile_Helper::DiscardFixupTables() {
   m_jumpLabels.shrink_to_fit();
   m_bLabelTableMade = false;
   m_bJumpTablesMade = false;
+  m_lJumpOutOfReach = -1;
 }
 
 int EBin_Compile_Helper::Initialize(int reset) {

@@ -216,6 +216,11 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   // file of one block (Initialize with reset, and the list walker for each
   // block it compiles).
   void DiscardFixupTables();
+  // The jumps recorded so far, in order; the index among them of the jump
+  // whose label lay out of its reach, -1 while none did (set before that
+  // jump's error is reported, so that the report can name its place).
+  std::size_t RecordedJumpCount() const { return m_jumpPositions.size(); }
+  long JumpOutOfReach() const { return m_lJumpOutOfReach; }
 
   // ---- reporter -----------------------------------------------------------
   // The reporter the helper's refusals go to: made by Initialize (by the
@@ -259,6 +264,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   std::vector<WORD> m_jumpLabels;       // parallel to m_jumpPositions
   bool m_bLabelTableMade = false;
   bool m_bJumpTablesMade = false;
+  long m_lJumpOutOfReach = -1;
   HInstructionSet* m_pInstructionSet = nullptr;
   HInstructionDefinition* m_pCache[kDefinitionCacheSize] = {};
   MissingDefinitionHandler m_onMissingDefinition;

@@ -68,9 +68,11 @@ namespace {
 
 // One generation's pass over the recorded jumps. Jumps fixed before a failing
 // one keep their new values.
+// outOfReach receives the index of a jump whose label lies beyond its
+// field's reach, before its error is reported.
 int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
                const std::vector<DWORD>& labelPositions, const std::vector<DWORD>& jumpPositions,
-               const std::vector<WORD>& jumpLabels) {
+               const std::vector<WORD>& jumpLabels, long& outOfReach) {
   for (std::size_t i = 0; i < jumpPositions.size() && i < jumpLabels.size(); ++i) {
     const DWORD jump = jumpPositions[i];
     if (jump == 0) continue;
@@ -79,6 +81,7 @@ int FixupJumps(EBin_ErrorReporter* reporter, GFileReaderWriter* file, bool gen3,
     if (label == 0) return Fail(reporter, kLabelNotPlaced);
     const auto field = logic_compiler::JumpTargetField(gen3, jump, label);
     if (!field) {  // the target does not fit the 16-bit field
+      outOfReach = static_cast<long>(i);
       reporter->ReportError(kErrJumpOutOfReach);
       return 0;
     }
@@ -95,11 +98,12 @@ int EBin_Compile_Helper::DoKvtc2JumpLabelFixupInPdt(GFileReaderWriter* file) {
   if (!file) return Fail(m_pReporter.get(), kNoArgument);
   if (!m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), kNoJumpTables);
   return FixupJumps(m_pReporter.get(), file, false, m_labelPositions, m_jumpPositions,
-                    m_jumpLabels);
+                    m_jumpLabels, m_lJumpOutOfReach);
 }
 
 int EBin_Compile_Helper::DoKvtc3JumpLabelFixupInPdt(GFileReaderWriter* file) {
   if (!file) return Fail(m_pReporter.get(), kNoArgument);
   if (!m_bJumpTablesMade || !m_bLabelTableMade) return Fail(m_pReporter.get(), kNoJumpTables);
-  return FixupJumps(m_pReporter.get(), file, true, m_labelPositions, m_jumpPositions, m_jumpLabels);
+  return FixupJumps(m_pReporter.get(), file, true, m_labelPositions, m_jumpPositions, m_jumpLabels,
+                    m_lJumpOutOfReach);
 }

@@ -286,12 +286,18 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
   // block writes them there as they are, without a hint, taking the
   // accumulator as their power flow (generation 2 with its always-on AND);
   // the IL compile of the same mnemonic writes the same code.
+  // A typed timer or counter with an IL form of its own stands there too
+  // (an IL block compiles it as written), unless it stands in ladder blocks
+  // only (TON).
   if (m_byBlockLanguage == kLanguageIL) {
+    const char* block = proxy->definition->GetAttribute("block");
     switch (rule) {
+      case kRuleTypedTimerCounter:
+        if (block && std::strcmp(block, "ld") == 0) return InternalError(kRuleHasNoBuilder);
+        break;
       case kRuleKvtc2Counter:
       case kRuleKvtc2BitSequencer:
       case kRuleBitSequencer:
-      case kRuleTypedTimerCounter:
       case kRuleMoveRealLength:
         return InternalError(kRuleHasNoBuilder);
       default:

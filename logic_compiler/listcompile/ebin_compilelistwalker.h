@@ -211,6 +211,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CloseRungRecord();
   // The walk stands on pos (a refusal found outside the walk names its item).
   void StandAt(POSITION pos);
+  // The jumps the helper recorded since the last call are the current
+  // item's: 1, or 0 when memory ran out (reported).
+  int NoteJumpsOfCurrentItem();
   // The current id becomes id (a builder that emits another instruction's
   // code on the working proxy, or comes back to its own).
   void SwitchCurrentId(MoxInstrId id);
@@ -245,6 +248,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateConversionLabelBeforeRungMarker(WORD label);
   int CreateByProxyNextBooleanStoreConversionTemp();
   int CreateByProxyCurrentBooleanLoadConversionTemp();
+  // 1 when the second pass puts a step of its own in front of the item
+  // `ahead` items past the current one (a nested-block hint or a store into
+  // a temporary): that step takes the boolean accumulator, as its IL text
+  // does; else 0.
+  int ConversionStepBeforeItemAhead(DWORD ahead) const;
   // The conversion's state at the start of a block: no temporary in use,
   // no label (labels are numbered per block), no jump or reload pending, no
   // position lists.
@@ -307,7 +315,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Its steps; member is the converter's own enumeration of the boxes.
   int LoadConvertedBlockInputs(int pops, int jump, std::uint8_t hint, MoxInstrId ilId,
                                bool alwaysOn);
-  int FetchConvertedBlockOperands(int member, unsigned short instanceBytes, int& noEno);
+  int FetchConvertedBlockOperands(int member, unsigned short instanceBytes, int preset,
+                                  int& noEno);
   int FinishConvertedBlock(int member);
   int ConvertLDScale16ToLDirect();
 
@@ -841,6 +850,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     WORD wRungRecord[4] = {};
     DWORD dwRungStart = 0;
     WORD wRungCount = 0;
+    // The item of each jump the helper recorded, in its order (a jump out
+    // of its label's reach is reported at its item).
+    std::vector<POSITION> jumpItems;
   };
   WalkState m_walk;  // room: listcompile/ebin_compilelistwalker_walk.cpp listcompile/ebin_compilelistwalker_dispatch.cpp listcompile/ebin_compilelistwalker_rung.cpp listcompile/ebin_convertld2il.cpp
 
@@ -912,6 +924,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     int bEnoReloadBehindStore = 0;
     // The block's highest own label or jump number; -1 not yet looked up.
     int iHighestBlockLabel = -1;
+    // The second pass's position: the index of its current item.
+    DWORD dwPosition = 0;
     std::unique_ptr<CPtrList> pKnownActions;
     std::unique_ptr<CPtrList> pUnknownActions;
   };

@@ -312,6 +312,7 @@ int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy,
   if (!proxy || !proxy->definition || !Encoder()) return InternalError(kNoProxy);
   if (!CheckWrittenSizes(proxy) || !CheckFetchedExtents(proxy)) return 0;
   if (!Encoder()->CompileInstructionProxy(proxy)) return InternalError(kEncoderFailed);
+  if (!NoteJumpsOfCurrentItem()) return 0;
   const HInstructionDefinition* def = proxy->definition;
   if (!IlMode() || noEno || !(def->IsFunction() || def->IsFunctionBlock()) ||
       !(def->InstructionHasNonEnoFlowOutput() || def->InstructionHasEnoFlowOutput()))

@@ -187,7 +187,10 @@ int EBin_CompileListWalker::CreateProxyForILTimerCounter() {
   STEP(SetNumberOfOperands(Proxy(), 3));
   STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  if (NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+  // A ladder block stores no ENO behind the function: a load of the ENO bit
+  // there would read a bit nothing wrote, so the flow stays as the
+  // function left it, as behind the ladder timers.
+  if (IlMode() && NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
   return 1;
 }
 

@@ -4,6 +4,7 @@
 // records written as each rung ends.
 // Layer: library (logic_compiler).
 #include <cstring>
+#include <new>
 
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
@@ -139,9 +140,11 @@ int EBin_CompileListWalker::NextInstructionRequiresBooleanInput() {
   if (!List()) return InternalError(kNotSetUp);
   POSITION pos = m_walk.posNext;
   if (!pos || !List()->GetAt(pos)) return 0;
-  for (; pos; pos = EProgramDataList::NextOf(pos)) {
+  for (DWORD ahead = 1; pos; pos = EProgramDataList::NextOf(pos), ++ahead) {
     auto* item = static_cast<ETarvikObject*>(List()->GetAt(pos));
     if (!item) return 0;
+    // What the conversion puts in front of the item comes first.
+    if (CompileType3() && ConversionStepBeforeItemAhead(ahead)) return 1;
     const BYTE cls = item->GetClassType();
     if (cls == TARVIK_IL_HINT) {
       auto* hint = static_cast<EILHint*>(item);
@@ -229,13 +232,32 @@ int EBin_CompileListWalker::FinishPreviousNobFileRungEntry() {
 }
 
 const void* EBin_CompileListWalker::CurrentItem() const {
+  // A jump whose label lies out of its reach is found when the block's file
+  // is finished, after the walk: its error stands at the jump's item.
+  if (List() && Helper() && Helper()->JumpOutOfReach() >= 0) {
+    const auto k = static_cast<std::size_t>(Helper()->JumpOutOfReach());
+    if (k < m_walk.jumpItems.size() && m_walk.jumpItems[k]) return List()->GetAt(m_walk.jumpItems[k]);
+  }
   return List() && m_walk.posCurrent ? List()->GetAt(m_walk.posCurrent) : nullptr;
+}
+
+int EBin_CompileListWalker::NoteJumpsOfCurrentItem() {
+  if (!Helper()) return 1;
+  try {
+    while (m_walk.jumpItems.size() < Helper()->RecordedJumpCount())
+      m_walk.jumpItems.push_back(m_walk.posCurrent);
+  } catch (const std::bad_alloc&) {
+    if (Reporter()) Reporter()->ReportError(logic_compiler::ebin_ids::kErrOutOfMemory);
+    return 0;
+  }
+  return 1;
 }
 
 // ---- the walk's own state ----------------------------------------------------------
 
 void EBin_CompileListWalker::ResetWalk() {
   m_walk.posCurrent = m_walk.posNext = nullptr;
+  m_walk.jumpItems.clear();
   m_walk.wRungCount = 0;
   ResetRungRecord();
 }

@@ -289,6 +289,7 @@ int EBin_CompileListWalker::ConvertLdItemsInListToILProxiesAndPassOn() {
     if (!item) break;
     m_walk.posNext = EProgramDataList::NextOf(m_walk.posCurrent);
     ++m_walk.wItemNumber;
+    m_conversion.dwPosition = position;
     while (!m_conversion.pKnownActions->IsEmpty() &&
            static_cast<Ld2IlPositionRecord*>(m_conversion.pKnownActions->GetHead())->position == position)
       STEP(HandleFunkyLdIlAdditionOnSecondPass());
@@ -765,6 +766,21 @@ int EBin_CompileListWalker::CreateByProxyCurrentBooleanLoadConversionTemp() {
 }
 
 #undef STEP
+
+int EBin_CompileListWalker::ConversionStepBeforeItemAhead(DWORD ahead) const {
+  const CPtrList* known = m_conversion.pKnownActions.get();
+  if (!known) return 0;
+  const DWORD position = m_conversion.dwPosition + ahead;
+  // The records are sorted by position; every marker's step (a nested-block
+  // hint of a boolean nesting, a store into a temporary) takes the boolean
+  // accumulator.
+  for (POSITION pos = known->GetHeadPosition(); pos; pos = CPtrList::NextOf(pos)) {
+    const auto* record = static_cast<const Ld2IlPositionRecord*>(known->GetAt(pos));
+    if (record->position == position) return 1;
+    if (record->position > position) return 0;
+  }
+  return 0;
+}
 
 // ---- the temporaries' region; the labels of the conversion and of the IL
 // returns' end label ---------------------------------------------------------------------

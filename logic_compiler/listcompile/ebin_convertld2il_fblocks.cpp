@@ -142,12 +142,14 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   const auto instanceBytes = static_cast<unsigned short>(instance & 0xFF);
   const Member m = form->member;
 
-  // The generation-3 counters share the timers' conversion rows but have no
-  // third input for its preset word: their converted form is not built, and
-  // the conversion refuses them as it refuses any instruction it cannot
-  // convert.
-  if (m == Member::kKvtc3ResetTimerCounter && CurrentInstruction() &&
-      CurrentInstruction()->GetInputOperandCount() < 3) {
+  // The preset word: input 2 behind a power-flow input 1 (TON), else input
+  // 1 (the counters, whose reset is their second boolean input and no
+  // operand), as the block compile takes it.
+  const int preset = Proxy()->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
+  // A set without an IL form of the box has no IL text its converted code
+  // (the hint names that form) reads back as: refused as any instruction
+  // the conversion cannot take.
+  if (m == Member::kKvtc3ResetTimerCounter && ilId == 0) {
     RefuseConversion(logic_compiler::ebin_ids::kErrInvalidInstruction);
     return 0;
   }
@@ -165,7 +167,7 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
 
   // 10. The box's operands, its own id, the hand-over.
   int noEno = 0;
-  if (!FetchConvertedBlockOperands(static_cast<int>(m), instanceBytes, noEno)) return 0;
+  if (!FetchConvertedBlockOperands(static_cast<int>(m), instanceBytes, preset, noEno)) return 0;
   SwitchCurrentId(own);
   STEP(Helper()->SetThisInstructionProxyForThisId(own, Proxy()));
   STEP(PassOffTheInstructionProxy(Proxy(), noEno));
@@ -203,7 +205,7 @@ int EBin_CompileListWalker::LoadConvertedBlockInputs(int pops, int jump, std::ui
 // 10. of a function block: the box's operands into the records, by member;
 // noEno set for the members that hand on no ENO.
 int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned short instanceBytes,
-                                                        int& noEno) {
+                                                        int preset, int& noEno) {
   const auto m = static_cast<Member>(member);
   switch (m) {
     case Member::kShiftLeftOrRight:
@@ -238,7 +240,7 @@ int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned sho
     // compile fetches it: the header's highest reference covers all of it.
     case Member::kKvtc3ResetTimerCounter:
       STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(0)));
-      STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+      STEP(GetNthInputWordAddressOperandProxy(preset, 2, Slot(1)));
       STEP(Helper()->MoveOperandProxyInfo(Slot(0), Slot(2)));
       STEP(SetNumberOfOperands(Proxy(), 3));
       break;
@@ -299,7 +301,10 @@ int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned sho
 // the integer accumulator loads %S7 first: the box's ENO is reloaded behind
 // it (CloseConvertedBoxFlow), whatever follows, as behind a timer. Only the
 // next instruction asked, a sub-expression after the box (joined to the
-// flow by ANDBLK or ORBLK) would find %S7 as the flow.
+// flow by ANDBLK or ORBLK) would find %S7 as the flow. The bit shift
+// register ends as the other shift registers do: its ENO store leaves its
+// flow in the accumulator, and its IL form, which the block reads back as,
+// loads no ENO behind it (a load there would compile to other bytes).
 int EBin_CompileListWalker::FinishConvertedBlock(int member) {
   switch (static_cast<Member>(member)) {
     case Member::kPid:
@@ -309,7 +314,6 @@ int EBin_CompileListWalker::FinishConvertedBlock(int member) {
       break;
     case Member::kSeqEvRec:
     case Member::kBitSeq:
-    case Member::kKvtc3ShiftRegisterBit:
       STEP(AddLoadEnoIfNecessary());
       break;
     case Member::kKvtc2Counter:

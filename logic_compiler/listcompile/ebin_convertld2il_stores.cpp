@@ -265,9 +265,17 @@ int EBin_CompileListWalker::AddLoadEnoIfNecessary() {
   // A box skipped by a conversion jump, or one whose ENO is reloaded, gets
   // its reload behind the box (CloseConvertedBoxFlow).
   if (m_conversion.bConversionJumpPending || m_conversion.bEnoReload) return 1;
-  for (POSITION pos = NextPosition(); pos; pos = EProgramDataList::NextOf(pos)) {
+  DWORD ahead = 1;
+  for (POSITION pos = NextPosition(); pos; pos = EProgramDataList::NextOf(pos), ++ahead) {
     auto* item = static_cast<ETarvikObject*>(List()->GetAt(pos));
     if (!item) return 1;
+    // A nested-block hint or a store into a temporary that the conversion
+    // puts in front of the item takes the flow first, as it does in the IL
+    // text the block decompiles to.
+    if (ConversionStepBeforeItemAhead(ahead)) {
+      STEP(CreateAnIlLoadEno());
+      return 1;
+    }
     const BYTE cls = item->GetClassType();
     if (cls == TARVIK_IL_HINT) {
       auto* hint = static_cast<EILHint*>(item);

@@ -237,9 +237,16 @@ const Form kForms[] = {
     // The IL timer behind its hint record, in a ladder and an IL block; it
     // keeps no output in the code, so the text comes back without it.
     {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\n"},
+    // Behind an IL timer a ladder block loads no ENO: a store takes the flow.
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\nST %Q3\nLD %I4\nILTON %R30 %I2 %R33 -> -\nAND %I6\n"
+            "ST %Q4\n"},
     {kGen3, "LD %I1\nILTMR %R30:6 %I2 %R33\nST %Q3\n", "il"},
     {kGen3, "LD %I1\nTON %R20 - %R23 -> -\n"},
     {kGen3, "LD %I1\nILTON %R30 %I2 %R33 -> -\nST %Q3\n", "il"},
+    {kGen3, "LD %I1\nILCNTUP %R30 %I2 %R33\nST %Q3\nILCNTDN %R40 %I3 %R43\nhint 0 0\nLD %I4\n"
+            "ANDBLK\nILCNTUD %R50 %I5 %R53\nST %Q4\n", "il"},
+    // The counters in an IL block store their flow as ENO behind them.
+    {kGen3, "LD %I1\nCNTUP %R1 %R4\nST %Q1\nCNTDN %R7 %R10\nAND %I2\nST %Q2\n", "il"},
     // The ladder timer in an IL block, as the conversion of a ladder block
     // writes it: the accumulator is its power flow.
     {kGen3, "LD %I1\nTMR %R10:6 %R13\nST %Q3\n", "il"},
@@ -856,6 +863,9 @@ const ConvertedLimit kConvertedLimits[] = {
      "8286: no converter for DO_IO"},
     {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\n", kCompileFails,
      "8286: an IL instruction in a ladder block has no conversion type"},
+    {kGen3, "LD %I1\nILTMR %R30 %I2 %R33 -> -\nST %Q3\nLD %I4\nILTON %R30 %I2 %R33 -> -\nAND %I6\n"
+            "ST %Q4\n", kCompileFails,
+     "8286: an IL instruction in a ladder block has no conversion type"},
     {kGen3, "LD %I1\nFINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n", kCompileFails,
      "8286: no converter for motion and Modbus TCP blocks"},
     {kGen3, "LD %I1\nGOHOME %R100 %R50 - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %Q4 %R20 %Q5\n", kCompileFails,
@@ -908,6 +918,10 @@ const Form kConvertedOnlyForms[] = {
     {kGen3, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
     {kGen2, "LD %I1\nLD %I2\nOR %I3\nANDBLK\nLD %I4\nANDN %I5\nORBLK\nST %Q1\nSTN %Q2\n"},
     {kGen3, "LD %I1\nLD %I2\nTON %R20 - %R23 -> -\nST %Q1\n"},
+    // The counters with their resets: their IL forms take the reset as an
+    // operand.
+    {kGen3, "LD %I1\nLD %I2\nCNTUP %R1 %R4\nST %Q1\nLD %I3\nLD %I4\nCNTDN %R7 %R10\nLD %I5\n"
+            "LD %I6\nCNTUD %R13 %R16\nAND %I7\nST %Q2\n"},
     // The ladder timer converts without a hint; its ENO is loaded behind it
     // when a coil follows.
     {kGen3, "LD %I1\nAND %I2\nTMR %R10 %R13 -> -\nST %Q1\n"},

@@ -245,6 +245,14 @@ const char* const kFollowers[] = {
 constexpr const char* kIlNesting = "hint 0 0\nLD %I5\nOR %I6\nANDBLK\nST %Q9\n";
 // Before the instruction in an IL block: the block's own always-on load.
 const char* const kIlPrefixes[] = {"LD %I1\nST %Q8\nLDON\n", "LD %I1\nST %Q8\nLD %S7\n"};
+// Right behind a converted box, each follower (a converted box hands its ENO
+// on as it was written): a coil, a sub-expression (the conversion's nested
+// hint) and a box that takes the flow into a temporary, by generation.
+const char* const kConvertedFollowers[] = {"ST %Q9\n", "LD %I5\nOR %I6\nANDBLK\nST %Q9\n"};
+const char* TemporaryFollower(int generation) {
+  return generation == 3 ? "LD %I5\nTON %R40 - %R43\nST %Q9\n"
+                         : "LD %I5\nTMRB %R40 - %R43\nST %Q9\n";
+}
 
 enum Mode { kLadder, kIl, kConverted };
 
@@ -257,18 +265,8 @@ struct KnownLimit {
   const char* why;
   bool textDiffers = false;  // decompiled, to text that compiles to other bytes
 };
-const KnownLimit kKnownLimits[] = {
-    {"MOX-1L", kLadder, "ILTMR",
-     "the IL timer in a ladder block before a store: the decoder refuses the file (8271)"},
-    {"MOX-1L", kLadder, "ILTON",
-     "the IL timer in a ladder block before a store: the decoder refuses the file (8271)"},
-    {"MOX-1L", kConverted, "TMRON",
-     "a converted timer before a sub-expression: the decompiled text reloads ENO", true},
-    {"MOX-1L", kConverted, "TMROFF",
-     "a converted timer before a sub-expression: the decompiled text reloads ENO", true},
-    {"KVTC2-R1L", kConverted, "TMRON",
-     "a converted timer before a sub-expression: the decompiled text reloads ENO", true},
-};
+// None today: every shape that compiles comes back.
+const std::vector<KnownLimit> kKnownLimits;
 
 bool IsKnownLimit(const char* cpu, Mode mode, const HInstructionDefinition& def,
                   const std::string& decompiled) {
@@ -302,14 +300,31 @@ void Sweep(const char* cpu, std::vector<Failure>& failures, Counts& counts) {
       if (ilForm && mode != kIl) continue;
       const char* language = mode == kIl ? "il" : "ld";
       const ECompileType type = mode == kConverted ? COMPILE_TYPE_LD_TO_IL : COMPILE_TYPE_NORMAL;
-      // The shape alone must compile for its followers to be tried.
-      sweep::Trial alone = sweep::Try(cpu, sweep::Block(language, body), false, type);
+      // The shape alone must compile for its followers to be tried. A box
+      // the conversion gives further boolean inputs takes each as a
+      // sub-expression of its own after its power flow.
+      std::string shape = body;
+      sweep::Trial alone = sweep::Try(cpu, sweep::Block(language, shape), false, type);
+      for (int more = 1; mode == kConverted && startsWithLoad && alone.end != End::kRoundTrip &&
+                         more <= 3;
+           ++more) {
+        shape = "LD %I1\n";
+        for (int k = 0; k < more; ++k) shape += "LD %I" + std::to_string(2 + k) + "\n";
+        shape += body.substr(7);
+        alone = sweep::Try(cpu, sweep::Block(language, shape), false, type);
+      }
       if (alone.end != End::kRoundTrip) continue;
       std::vector<std::string> variants;
       constexpr std::size_t kPerShape = 3;
       const std::size_t n = std::size(kFollowers);
       for (std::size_t j = 0; j < kPerShape; ++j)
-        variants.push_back(body + kFollowers[(static_cast<std::size_t>(serial) * 5 + j * 4) % n]);
+        variants.push_back(shape + kFollowers[(static_cast<std::size_t>(serial) * 5 + j * 4) % n]);
+      if (mode == kConverted) {
+        // The box's own line ends the shape: each kind of step right behind it.
+        const std::string own = shape.substr(0, shape.find(line) + line.size() + 1);
+        for (const char* f : kConvertedFollowers) variants.push_back(own + f);
+        variants.push_back(own + TemporaryFollower(generation));
+      }
       if (mode == kIl) {
         variants.push_back(body + kIlNesting);
         if (startsWithLoad)

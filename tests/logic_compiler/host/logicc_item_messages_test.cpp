@@ -51,6 +51,42 @@ TEST(LogiccItemMessages, RefusalsNameTheItemAsWritten) {
   }
 }
 
+// A jump whose label lies beyond its 16-bit field's reach is found when the
+// block's file is finished; its error stands at the jump's line and column,
+// on every road (a ladder jump forward and back, the converted block, the
+// return of an IL block to its end).
+TEST(LogiccItemMessages, AJumpOutOfReachIsReportedAtItsLine) {
+  auto filler = [](const char* language) {
+    std::string text;
+    for (int i = 0; i < 2500; ++i)
+      text += std::string(language) == "ld" ? "rung\n  LD %I2\n  ADD %R1 %R2 -> %R3\n"
+                                            : "  LD %I2\n  ADD %R1 %R2 -> %R3\n";
+    return text;
+  };
+  const std::string forward = "block J main ld\nrung\n  LD %I1\n  JMP 5\n" + filler("ld") +
+                              "rung\n  LBL 5\n  LD %I3\n  ST %Q1\n";
+  const std::string back = "block J main ld\nrung\n  LBL 5\n  LD %I1\n  ST %Q2\n" +
+                           filler("ld") + "rung\n  LD %I3\n  JMP 5\n";
+  const std::string ret = "block J main il\naccumulators %M1001 4 %R9001 4\n  LD %I1\n  RETC\n" +
+                          filler("il") + "  LD %I3\n  ST %Q1\n";
+  struct Case {
+    const std::string* text;
+    const char* type;
+    const char* at;
+  } cases[] = {{&forward, "0", "b.blk:4:3: error 8289: "},
+               {&back, "0", "b.blk:7508:3: error 8289: "},
+               {&back, "3", "b.blk:7508:3: error 8289: "},
+               {&ret, "0", "b.blk:4:3: error 8289: "}};
+  for (const Case& c : cases) {
+    Folder f;
+    Spit(f / "b.blk", *c.text);
+    const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "--type", c.type, "b.blk"});
+    EXPECT_EQ(r.status, 1) << c.at << r.err;
+    EXPECT_TRUE(Has(r.err, c.at)) << c.at << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "J.pdt")) << c.at;
+  }
+}
+
 // 'scheduled' and 'periodic' where the CPU's block files hold nothing of
 // them: a note each, and the block file is that of the block without them.
 TEST(LogiccItemMessages, BlockOptionsWithoutMeaningGetANote) {

@@ -84,6 +84,18 @@ const Worked kWorked[] = {
      Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
             "hint 13=149", "7 M1012:1/2", "102 R20:3/6 R23:3/2 R20:3/6"},
            kStoreEno, kReloadEno, {"13 Q1:1/1"}})},
+    // A counter with its reset: the same shape, the preset its input 1;
+    // before a sub-expression ENO is loaded again in front of the nested
+    // hint, which takes the flow.
+    {"counters with reset", "MOX-1L",
+     "rung\nLD %I1\nLD %I2\nCNTUP %R20 %R23\nST %Q1\nrung\nLD %I3\nLD %I4\n"
+     "CNTDN %R30 %R33\nLD %I5\nANDBLK\nST %Q2\n",
+     Join({{"7 I1:1/1", "13 M1011:1/2", "7 I2:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 13=148", "7 M1012:1/2", "36 R20:3/6 R23:3/2 R20:3/6"},
+           kStoreEno, kReloadEno, {"13 Q1:1/1"},
+           {"7 I3:1/1", "13 M1011:1/2", "7 I4:1/1", "13 M1012:1/2", "7 M1011:1/2",
+            "hint 13=150", "7 M1012:1/2", "37 R30:3/6 R33:3/2 R30:3/6"},
+           kStoreEno, kReloadEno, {"hint 0=0", "7 I5:1/1", "19", "13 Q2:1/1"}})},
     // Generation-2 timer with reset and counter: AND %S7 and the ENO store
     // after the box, whose own hand-over stores no ENO; ENO is loaded
     // behind each as the power flow of what follows.
