@@ -80,7 +80,12 @@ constexpr int kMaxItems = 100000;                // far above the block file's 1
 constexpr int kMaxLabels = 65536;                // label numbers of the block format are 16-bit
 constexpr std::size_t kMaxLabelName = 255;       // a label name fits one length byte
 constexpr int kMaxOperatorId = 1023;             // IL operator ids are small signed numbers
-constexpr int kMaxNesting = 8;                   // indices and members in one expression
+// Indices and members in one expression: each adds a group of at least
+// seven bytes to the operand's 257-byte staging buffer, so the buffer's
+// rule (12604) refuses a long chain first, and the compile's nesting
+// bound (12604 too) one the buffer never sees; this bounds the reader's
+// depth above what a ladder cell can spell (256 characters).
+constexpr int kMaxNesting = 128;
 constexpr int kMaxArguments = 64;                // a call's inputs, and its outputs
 
 // ORDER TYPE: the elementary types of the text form (our type codes).
@@ -1299,9 +1304,18 @@ bool ILTextReader::Call(const Words& w) {
     // A constant input of an instruction is a value of the input's type.
     const HInstructionDefinition* d = output ? nullptr : definition;
     const HOperandDetails* details = d ? d->GetInputOperandDetails(inputs) : nullptr;
-    const int slot = details && !details->m_sizeReference
-                         ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
-                         : -1;
+    int slot = details && !details->m_sizeReference
+                   ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
+                   : -1;
+    // A block's input: of the type its header gives (a plain real at a
+    // REAL input is the REAL nearest it, as under a REAL operator).
+    const ILTextType* blockInput = nullptr;
+    if (!numeric && !output && declarations_)
+      if (auto b = declarations_->blockInputTypes.find(blockName);
+          b != declarations_->blockInputTypes.end() &&
+          static_cast<std::size_t>(inputs) < b->second.size())
+        blockInput = FindILTextType(b->second[static_cast<std::size_t>(inputs)]);
+    if (blockInput) slot = ILSlotOfDataType(blockInput->dataType);
     // SIZEOF and the array sizes measure an array member named whole.
     wholeArrayMember_ = !output && numeric && IsSizeQuery(static_cast<MoxInstrId>(id));
     std::unique_ptr<ELogic> argument;
