@@ -63,6 +63,8 @@ using logic_compiler::ebin_ids::kIdArraySize;
 using logic_compiler::ebin_ids::kIdArraySizeFirst;
 using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdCall;
+using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
+using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 using logic_compiler::ebin_ids::kIdSizeOf;
 
 namespace logic_compiler::vesk {
@@ -891,6 +893,16 @@ bool WholeArray(const EILOperand* op) {
          !SornVarIndexIsIndirectReference(op->GetVarIndex());
 }
 
+// Whether op names a structure whole (a variable, element or member of a
+// structure type, or a structure parameter named alone; no bit of it). A
+// member chain of a parameter keeps its own rules (a whole nested
+// structure is one segment of its bytes).
+bool WholeStructure(const EILOperand* op) {
+  const HVARINDEX v = op ? op->GetVarIndex() : 0;
+  return op && op->GetOperandType() == kStructureTypeCode && !SornVarIndexIsIndirectReference(v) &&
+         !SornVarIndexIsModifier(v) && !(SornVarIndexIsPSBRef(v) && SornVarIndexIsExtended(v));
+}
+
 // The constant of a literal of the elementary type t read as value.
 std::unique_ptr<EConstant> LiteralConstant(const ILTextType* t, std::uint64_t value) {
   const int size = t->bytes ? t->bytes : 1;
@@ -1193,6 +1205,10 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
   if (WholeArray(typed.op.get()) && DataTypeOfILTypeCode(type) >= 0)
     return FailAt(TOLV_INVALID_REFERENCE,
                   "'" + std::string(kind) + "' is an array: name one of its elements");
+  // So is a structure named whole (its first bytes would be taken).
+  if (WholeStructure(typed.op.get()) && DataTypeOfILTypeCode(type) >= 0)
+    return FailAt(TOLV_INVALID_REFERENCE,
+                  "'" + std::string(kind) + "' is a structure: name one of its members");
   // A variable of another elementary type than the operator's would be
   // read or written in the operator's width and meaning.
   if (typed.dimensions == 0 && kind[0] != '@' &&
@@ -1336,6 +1352,14 @@ bool ILTextReader::Call(const Words& w) {
           WholeArray(DYNAMIC_DOWNCAST(EILOperand, argument.get())))
         return FailAt(TOLV_INVALID_REFERENCE,
                       "'" + std::string(w[i]) + "' is an array: name one of its elements");
+      if (at && !at->m_sizeReference && !at->ArrayLengthCheckBasedOnLen() &&
+          !at->ArrayLengthCheckBasedOnBitLen() && !at->ArrayLengthCheckBasedOnParam() &&
+          at->IsLengthMultiplerRequired() == 0 &&
+          ILSlotOfDataType(static_cast<int>(at->GetDataType())) >= 0 &&
+          id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct &&  // their flat side
+          WholeStructure(DYNAMIC_DOWNCAST(EILOperand, argument.get())))
+        return FailAt(TOLV_INVALID_REFERENCE,
+                      "'" + std::string(w[i]) + "' is a structure: name one of its members");
     }
     // A variable at a pin of another elementary type than its own.
     const HOperandDetails* pin =

@@ -775,6 +775,13 @@ int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) {
 
 bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, int column) {
   const int own = operandElementaryType(element);
+  // The operand as messages name it: a parameter of the block by its name.
+  const auto cellOperandName = [&] {
+    const HVARINDEX index = element->GetDeclIndex();
+    std::string name;
+    if (SornVarIndexIsPSBRef(index) && !SornVarIndexIsExtended(index)) name = parameterName(index);
+    return name.empty() ? InsertForCell(VESK_BLOCK_LADDER, row, column) : name;
+  };
   // An array named whole, which an elementary place would take as its
   // first element.
   bool whole = false;
@@ -787,7 +794,24 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     int dimensions = 0;
     WORD first = 0, second = 0;
     if (entry) entry->GetArrayDimensions(dimensions, first, second);
-    whole = dimensions > 0;
+    // A structure named whole, like an array: its first bytes would be
+    // taken for one value.
+    whole = dimensions > 0 || (entry && entry->m_dataTypeCode == HDT_BY_NAME);
+  }
+  // So is a structure parameter named by its name.
+  if (const HVARINDEX index = element->GetDeclIndex();
+      own == 0 && SornVarIndexIsNamedParameter(index) && !SornVarIndexIsModifier(index) &&
+      !SornVarIndexIsExtended(index) && !SornVarIndexIsIndirectReference(index)) {
+    DecodedParameter d;
+    const bool decoded =
+        SornVarIndexIsUDFBRef(index)
+            ? decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
+            : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF),
+                           d.index, d.element, d.size, d.kind);
+    if (decoded && !(isThisPointer(d.kind, d.index) && IsFunctionBlock())) {
+      // A structure, an instance (and its entries): no elementary type.
+      whole = DataTypeOfParameterType(describeParameter(d.kind, d.index).type) == 0;
+    }
   }
   // An array member named whole: only a size query measures it.
   bool wholeMember = false;
@@ -865,17 +889,14 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
   }
   if (whole) {
     if (ILSlotOfDataType(place) < 0) return true;
-    const HVariableEntry* entry = VariableEntryOf(element->GetDeclIndex());
     CString message;
-    SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s",
-                    entry ? entry->m_name.GetString() : "");
+    SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s", cellOperandName().c_str());
     ProcessError(true, message, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
   }
   if (!SlotTypesDiffer(own, place)) return true;
-  const std::string text =
-      SlotTypeMismatchText(InsertForCell(VESK_BLOCK_LADDER, row, column), own, where, place);
+  const std::string text = SlotTypeMismatchText(cellOperandName(), own, where, place);
   CString message;
   SornFormatError(TOLV_FORMAL_PARM_TYPE_MISMATCH, 0, message, "s", text.c_str());
   ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, row, column, -1, VESK_BLOCK_LADDER,

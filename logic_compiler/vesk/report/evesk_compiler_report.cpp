@@ -95,12 +95,6 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
         if (!SornVarIndexIsExtended(index) && !SornVarIndexIsPSBRef(index))
           if (const HVariableEntry* e = VariableEntryOf(index))
             if (!e->m_name.IsEmpty()) return e->m_name.GetString();
-        // A parameter of the block named alone (decoding it reads the
-        // parameter table only).
-        if (!SornVarIndexIsExtended(index) && SornVarIndexIsPSBRef(index))
-          if (std::string name = const_cast<EVesk_Compiler*>(this)->parameterName(index);
-              !name.empty())
-            return name;
       }
       // A data cell without an operand (a constant) is named by the box
       // pin it is wired to: the pin's name, else its place on the box.
