@@ -827,6 +827,15 @@ class Reader {
     refusal_ = {number, {std::string(inserts)...}, line_, column_};
     return false;
   }
+  // A bit that is no number 0 to 31: a number above 31 names no bit of
+  // any operand (13040, as the IL's reader says); anything else is no bit.
+  bool BadBit(std::string_view bit, std::string_view text) {
+    const bool digits = !bit.empty() && std::all_of(bit.begin(), bit.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    return digits ? Fail(TOLV_INVALID_REFERENCE, std::string(text))
+                  : Fail(TOLV_MATRIX_BIT_MODIFIER, std::string(text));
+  }
   bool CellTooLong() {
     return Fail(TOLV_MATRIX_CELL_TOO_LONG, std::to_string(kMaxMatrixTextCellChars));
   }
@@ -1358,7 +1367,7 @@ class Reader {
     if (dot < s.size()) {
       long long b = 0;
       if (!ParseInt(std::string(s.substr(dot + 1)), 0, 31, b))
-        return Fail(TOLV_MATRIX_BIT_MODIFIER, text);
+        return BadBit(s.substr(dot + 1), text);
       bit = static_cast<int>(b);
       s = s.substr(0, dot);
     }
@@ -1413,8 +1422,7 @@ class Reader {
         std::all_of(name.begin() + static_cast<long>(last) + 1, name.end(),
                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
       long long b = 0;
-      if (!ParseInt(name.substr(last + 1), 0, 31, b))
-        return Fail(TOLV_MATRIX_BIT_MODIFIER, text);
+      if (!ParseInt(name.substr(last + 1), 0, 31, b)) return BadBit(name.substr(last + 1), text);
       bit = static_cast<int>(b);
       name.erase(last);
     }
@@ -1457,12 +1465,16 @@ class Reader {
 
   // NAME { '[' INDEX { ',' INDEX } ']' | '.' NAME }, INDEX a number or such
   // a name of its own (nested at most a few times).
+  // Indices nested in indices: each is a group of the operand's 257-byte
+  // staging buffer, which the compile refuses long before this bound (it
+  // only limits the recursion; a cell's 256 characters stay below it).
+  static constexpr int kMaxPathNesting = 128;
   static bool WellFormed(const std::string& s) {
     std::size_t at = 0;
     return Path(s, at, 0) && at == s.size();
   }
   static bool Path(const std::string& s, std::size_t& at, int depth) {
-    if (depth > 8 || at >= s.size() || !IsNameStart(s[at])) return false;
+    if (depth > kMaxPathNesting || at >= s.size() || !IsNameStart(s[at])) return false;
     while (at < s.size() && IsNameChar(s[at])) ++at;
     while (at < s.size() && (s[at] == '.' || s[at] == '[')) {
       if (s[at++] == '.') {

@@ -20,6 +20,9 @@ inline constexpr HVARINDEX kVarIndexPSB = 0x02;       // parameter of a paramete
 inline constexpr HVARINDEX kVarIndexUDFB = 0x04;      // whole function-block parameter reference
 inline constexpr HVARINDEX kVarIndexExtended = 0x08;  // names an extended entry
 inline constexpr HVARINDEX kVarIndexModifier = 0x10;  // carries a bit modifier
+// A parameter of the block named by its name (typed as its parameter),
+// not by its number.
+inline constexpr HVARINDEX kVarIndexNamedParameter = 0x20;
 // A reference that names no variable (index -1 in the upper 24 bits).
 inline constexpr HVARINDEX kVarIndexNone = 0xFFFFFF00u;
 
@@ -32,6 +35,9 @@ inline bool SornVarIndexIsUDFBRef(HVARINDEX v) { return (v & kVarIndexUDFB) != 0
 inline bool SornVarIndexIsExtended(HVARINDEX v) { return (v & kVarIndexExtended) != 0; }
 inline bool SornVarIndexIsModifier(HVARINDEX v) { return (v & kVarIndexModifier) != 0; }
 inline bool SornVarIndexIsIndirectReference(HVARINDEX v) { return (v & kVarIndexIndirect) != 0; }
+inline bool SornVarIndexIsNamedParameter(HVARINDEX v) {
+  return (v & (kVarIndexPSB | kVarIndexNamedParameter)) == (kVarIndexPSB | kVarIndexNamedParameter);
+}
 // The signed index of a reference: -1 for kVarIndexNone.
 inline int SornVarIndexGetSignedIndex(HVARINDEX v) {
   return static_cast<int>(static_cast<std::int32_t>(v) >> 8);
@@ -177,6 +183,9 @@ class HVariableEntry {
   // BOOL, DT_INT, DT_REAL, ...); 0 when the host names none (an array, a
   // structure, an instance).
   int m_elementaryType = 0;
+  // The elementary type of one element of an array of an elementary type
+  // (EDataType); 0 for anything else.
+  int m_elementType = 0;
 
   // The array dimensions (count, first and second bound).
   void GetArrayDimensions(int& count, WORD& first, WORD& second) const {

@@ -442,6 +442,9 @@ bool ParameterTypeList(const std::string& text, int count, std::vector<BYTE>& ty
   return static_cast<int>(types.size()) == count;
 }
 
+std::string ParameterTypeName(int type, const std::string& typeName,
+                              const logic_compiler::vesk::ILTextDeclarations& il);
+
 // A block line.
 bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, Why& why) {
   auto& il = desc.il;
@@ -468,6 +471,8 @@ bool DeclareBlock(const std::vector<std::string>& w, BlockDescription& desc, Why
   }
   desc.blockTypes[v[1]] = {inTypes, outTypes};
   il.blocks[v[1]] = {inputs, outputs};
+  for (const BYTE type : inTypes)
+    il.blockInputTypes[v[1]].push_back(ParameterTypeName(type, std::string(), il));
   desc.blocks.push_back(v[1]);
   if (scheduled) desc.scheduledBlocks.insert(v[1]);
   if (external) desc.externalBlocks.insert(v[1]);
@@ -961,6 +966,7 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
   if (e.m_varKind != kVarKindBool && v.dimensions == 0) e.m_size = (bytes + 1) / 2;
   if (!t) e.m_typeName = v.type.c_str();
   e.m_elementaryType = t && v.dimensions == 0 ? t->dataType : 0;
+  e.m_elementType = t && v.dimensions != 0 ? t->dataType : 0;
   e.m_dimensionCount = v.dimensions;
   e.m_dimension1 = v.first;
   e.m_dimension2 = v.second;
@@ -1321,7 +1327,8 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
   std::unique_ptr<HVariable> made;
   if (parameter != desc.il.parameters.end() && first == name) {
     made = std::make_unique<HVariable>();
-    made->m_declIndex = vesk::ParameterReference(desc.il, parameter->second, 0);
+    made->m_declIndex =
+        vesk::ParameterReference(desc.il, parameter->second, 0) | kVarIndexNamedParameter;
     made->m_name = name.c_str();
   } else if (parameter != desc.il.parameters.end()) {
     made = vesk::ParameterMemberChain(desc.il, name, nullptr, true);

@@ -1095,8 +1095,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool DiscardsOutput() const { return m_staging.discardOutput; }
 
   // Operands compiled inside one another: a declaration chain deeper than
-  // this is refused as too complex.
-  static constexpr int kMaxOperandNesting = 16;
+  // this is refused as too complex. Each level writes a group of at least
+  // seven bytes into the 257-byte staging buffer, whose overflow refuses a
+  // chain long before this bound (which only limits the recursion).
+  static constexpr int kMaxOperandNesting = 40;
 
  private:
   // The tests' one way in (tests/logic_compiler/vesk/evesk_test_access.h).
@@ -1489,7 +1491,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // variable, as an IL operand's must (BitOfOperandRefusal; 13040 or
   // 13903 at its cell).
   bool checkOperandBit(ELadderElementDeclared* element, int row, int column);
-  int operandElementaryType(ELadderElementDeclared* element) const;
+  int operandElementaryType(ELadderElementDeclared* element);
+  // The data type of one value of the block parameter a reference names
+  // (DT_...; 0 for a structure, an instance or no such parameter).
+  int parameterValueType(HVARINDEX index);
+  // The name of the block parameter a reference names ("" when none).
+  std::string parameterName(HVARINDEX index);
+  static int DataTypeOfParameterType(int veskType);
   bool outputRestricted(const CString& scopedName);
   bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
                            const HOperandDetails* own, const HOperandDetails* parameter,
@@ -1504,7 +1512,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkOperandByValueInput(OperandCheck& c, const ParameterDescription& parameter);
   bool checkOperandSizes(OperandCheck& c, int dt);
   bool checkOperandAlignment(OperandCheck& c, int dt);
-  void checkOperandMoveFlatSize(OperandCheck& c);
+  bool checkOperandMoveFlatSize(OperandCheck& c);
   // The steps of checkConstant (operands/evesk_compiler_constants.cpp).
   bool reportConstantText(long code, const char* text, int row, int column);
   bool checkConstantPlace(ELadderElement* element, int row, int column,

@@ -143,6 +143,17 @@ int EVesk_Compiler::GetDataTypeForElement(ELadderElement* element, CString& type
       typeName = "WORD";
       type = VESK_PARAM_WORD;
       return 1;
+    case HDT_ARRAY:
+      // The flat side of a move between a structure and its words may be
+      // a WORD array (its size is checked against the structure's).
+      if (entry->m_elementType == DT_WORD && !SornVarIndexIsExtended(declared->GetDeclIndex()) &&
+          (CurrentFunctionId() == kIdMoveStructToFlat ||
+           CurrentFunctionId() == kIdMoveFlatToStruct)) {
+        typeName = "WORD";
+        type = VESK_PARAM_WORD;
+        return 1;
+      }
+      [[fallthrough]];
     default: {
       HVariableEntry copy = *entry;
       FBProxyFromHVariableEntry holder(copy, iDoc());

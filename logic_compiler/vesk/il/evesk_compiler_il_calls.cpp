@@ -189,7 +189,10 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
     return false;
   }
   if (CalledBlockIndex() < 1) {
+    // About the word naming the block, as a block not found is.
+    m_il.ilReportedWord = named;
     ProcessError(true, nullptr, TOLV_CANT_CALL_MAIN, -1, -1, -1, BlockType(), nullptr);
+    m_il.ilReportedWord = nullptr;
     return false;
   }
   const std::uint16_t callWord = coordinator() ? coordinator()->callWord : 0;

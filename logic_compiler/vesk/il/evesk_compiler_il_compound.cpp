@@ -259,6 +259,9 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
     typeName = known.emplace(std::move(key), GetBlockParameterTypeName(block, kind, index)).first;
   FBProxyFromUDFBType holder(typeName->second, iDoc());
   EUDFBOperandCompiler compiler(holder.Get(), iDoc(), details);
+  // A bit of a parameter is one bit wide: its group closes with 1, as a
+  // ladder cell's does.
+  if (proxy.bitIndex != 0 && proxy.size == 0) proxy.size = 1;
   BYTE buffer[EUDFBCompileReferenceOperand::kBufferBytes] = {};
   std::uint32_t count = 0;
   const bool built =

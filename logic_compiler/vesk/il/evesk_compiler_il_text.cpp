@@ -63,6 +63,8 @@ using logic_compiler::ebin_ids::kIdArraySize;
 using logic_compiler::ebin_ids::kIdArraySizeFirst;
 using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdCall;
+using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
+using logic_compiler::ebin_ids::kIdMoveStructToFlat;
 using logic_compiler::ebin_ids::kIdSizeOf;
 
 namespace logic_compiler::vesk {
@@ -80,7 +82,12 @@ constexpr int kMaxItems = 100000;                // far above the block file's 1
 constexpr int kMaxLabels = 65536;                // label numbers of the block format are 16-bit
 constexpr std::size_t kMaxLabelName = 255;       // a label name fits one length byte
 constexpr int kMaxOperatorId = 1023;             // IL operator ids are small signed numbers
-constexpr int kMaxNesting = 8;                   // indices and members in one expression
+// Indices and members in one expression: each adds a group of at least
+// seven bytes to the operand's 257-byte staging buffer, so the buffer's
+// rule (12604) refuses a long chain first, and the compile's nesting
+// bound (12604 too) one the buffer never sees; this bounds the reader's
+// depth above what a ladder cell can spell (256 characters).
+constexpr int kMaxNesting = 128;
 constexpr int kMaxArguments = 64;                // a call's inputs, and its outputs
 
 // ORDER TYPE: the elementary types of the text form (our type codes).
@@ -886,6 +893,16 @@ bool WholeArray(const EILOperand* op) {
          !SornVarIndexIsIndirectReference(op->GetVarIndex());
 }
 
+// Whether op names a structure whole (a variable, element or member of a
+// structure type, or a structure parameter named alone; no bit of it). A
+// member chain of a parameter keeps its own rules (a whole nested
+// structure is one segment of its bytes).
+bool WholeStructure(const EILOperand* op) {
+  const HVARINDEX v = op ? op->GetVarIndex() : 0;
+  return op && op->GetOperandType() == kStructureTypeCode && !SornVarIndexIsIndirectReference(v) &&
+         !SornVarIndexIsModifier(v) && !(SornVarIndexIsPSBRef(v) && SornVarIndexIsExtended(v));
+}
+
 // The constant of a literal of the elementary type t read as value.
 std::unique_ptr<EConstant> LiteralConstant(const ILTextType* t, std::uint64_t value) {
   const int size = t->bytes ? t->bytes : 1;
@@ -1188,6 +1205,10 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
   if (WholeArray(typed.op.get()) && DataTypeOfILTypeCode(type) >= 0)
     return FailAt(TOLV_INVALID_REFERENCE,
                   "'" + std::string(kind) + "' is an array: name one of its elements");
+  // So is a structure named whole (its first bytes would be taken).
+  if (WholeStructure(typed.op.get()) && DataTypeOfILTypeCode(type) >= 0)
+    return FailAt(TOLV_INVALID_REFERENCE,
+                  "'" + std::string(kind) + "' is a structure: name one of its members");
   // A variable of another elementary type than the operator's would be
   // read or written in the operator's width and meaning.
   if (typed.dimensions == 0 && kind[0] != '@' &&
@@ -1299,9 +1320,18 @@ bool ILTextReader::Call(const Words& w) {
     // A constant input of an instruction is a value of the input's type.
     const HInstructionDefinition* d = output ? nullptr : definition;
     const HOperandDetails* details = d ? d->GetInputOperandDetails(inputs) : nullptr;
-    const int slot = details && !details->m_sizeReference
-                         ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
-                         : -1;
+    int slot = details && !details->m_sizeReference
+                   ? ILSlotOfDataType(static_cast<int>(details->GetDataType()))
+                   : -1;
+    // A block's input: of the type its header gives (a plain real at a
+    // REAL input is the REAL nearest it, as under a REAL operator).
+    const ILTextType* blockInput = nullptr;
+    if (!numeric && !output && declarations_)
+      if (auto b = declarations_->blockInputTypes.find(blockName);
+          b != declarations_->blockInputTypes.end() &&
+          static_cast<std::size_t>(inputs) < b->second.size())
+        blockInput = FindILTextType(b->second[static_cast<std::size_t>(inputs)]);
+    if (blockInput) slot = ILSlotOfDataType(blockInput->dataType);
     // SIZEOF and the array sizes measure an array member named whole.
     wholeArrayMember_ = !output && numeric && IsSizeQuery(static_cast<MoxInstrId>(id));
     std::unique_ptr<ELogic> argument;
@@ -1322,6 +1352,14 @@ bool ILTextReader::Call(const Words& w) {
           WholeArray(DYNAMIC_DOWNCAST(EILOperand, argument.get())))
         return FailAt(TOLV_INVALID_REFERENCE,
                       "'" + std::string(w[i]) + "' is an array: name one of its elements");
+      if (at && !at->m_sizeReference && !at->ArrayLengthCheckBasedOnLen() &&
+          !at->ArrayLengthCheckBasedOnBitLen() && !at->ArrayLengthCheckBasedOnParam() &&
+          at->IsLengthMultiplerRequired() == 0 &&
+          ILSlotOfDataType(static_cast<int>(at->GetDataType())) >= 0 &&
+          id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct &&  // their flat side
+          WholeStructure(DYNAMIC_DOWNCAST(EILOperand, argument.get())))
+        return FailAt(TOLV_INVALID_REFERENCE,
+                      "'" + std::string(w[i]) + "' is a structure: name one of its members");
     }
     // A variable at a pin of another elementary type than its own.
     const HOperandDetails* pin =

@@ -85,6 +85,9 @@ struct ILTextDeclarations {
   std::map<std::string, ILTextParameter, std::less<>> parameters;
   // Blocks of the project the IL may call: inputs and outputs.
   std::map<std::string, std::pair<int, int>, std::less<>> blocks;
+  // The type names of a called block's inputs as its header gives them
+  // ("" none): a literal argument is read at its input's type.
+  std::map<std::string, std::vector<std::string>, std::less<>> blockInputTypes;
 };
 
 // The reference of one of the block's parameters named alone: a

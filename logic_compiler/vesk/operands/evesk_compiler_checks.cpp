@@ -176,7 +176,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   // B16 concerns only the moves to and from a flat area.
   if (m_operands.currentFunctionId == kIdMoveFlatToStruct ||
       m_operands.currentFunctionId == kIdMoveStructToFlat)
-    checkOperandMoveFlatSize(c);
+    return checkOperandMoveFlatSize(c);
   return true;
 }
 
@@ -594,8 +594,10 @@ bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
   return true;
 }
 
-// B16: the structure size of a move to or from a flat area.
-void EVesk_Compiler::checkOperandMoveFlatSize(OperandCheck& c) {
+// B16: the structure size of a move to or from a flat area; a declared
+// flat area that holds fewer bytes than the structure is refused (13031),
+// never read or written past its end.
+bool EVesk_Compiler::checkOperandMoveFlatSize(OperandCheck& c) {
   auto& details = c.details;
   _OperandProxy* proxy = c.proxy;
   auto identifierIs = [&](const HOperandDetails* d, const char* name) {
@@ -618,7 +620,27 @@ void EVesk_Compiler::checkOperandMoveFlatSize(OperandCheck& c) {
       Bstr name(in->m_structureTypeName.c_str());
       proxy->size = GetCSDSize(name.get());
     }
+  } else {
+    return true;
   }
+  // The declared bytes of the flat area: a WORD array's, one WORD's or one
+  // BYTE's (a plain reference or a parameter has no declared size).
+  const HVariableEntry* e = c.entry;
+  if (!e || proxy->area == MOX_PARAM || proxy->indirect) return true;
+  std::uint64_t bytes = 0;
+  if (e->m_dimensionCount > 0 && e->m_elementType == DT_WORD)
+    bytes = e->m_size;
+  else if (e->m_dimensionCount == 0 && e->m_elementaryType == DT_WORD)
+    bytes = 2;
+  else if (e->m_dimensionCount == 0 && e->m_elementaryType == DT_BYTE)
+    bytes = 1;
+  else
+    return true;
+  if (bytes >= proxy->size) return true;
+  const std::string text = "'" + std::string(e->m_name.GetString()) + "' holds " +
+                           std::to_string(bytes) + " bytes, the move copies " +
+                           std::to_string(proxy->size);
+  return failOperandCheckWith(c, TOLV_FORMAL_PARM_SIZE_MISMATCH, text.c_str());
 }
 
 bool EVesk_Compiler::checkOperandForInvalidMemoryArea(const _OperandProxy* proxy,
@@ -674,7 +696,63 @@ bool EVesk_Compiler::getOffsetAndBitMaskForPossibleDualSegmentParameter(const ch
   return true;
 }
 
-int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) const {
+int EVesk_Compiler::DataTypeOfParameterType(int veskType) {
+  switch (veskType) {
+    case VESK_PARAM_BIT: return DT_BOOL;
+    case VESK_PARAM_BYTE_BOOL: return DT_BYTE;
+    case VESK_PARAM_WORD: return DT_WORD;
+    case VESK_PARAM_DWORD: return DT_DWORD;
+    case VESK_PARAM_INT: return DT_INT;
+    case VESK_PARAM_DINT: return DT_DINT;
+    case VESK_PARAM_UINT: return DT_UINT;
+    case VESK_PARAM_REAL: return DT_REAL;
+    case VESK_PARAM_LREAL: return DT_LREAL;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// The parameter a block-parameter reference names, decoded; false when it
+// names none.
+struct DecodedParameter {
+  short index = 0, element = 0;
+  unsigned char size = 0, kind = 0;
+};
+
+}  // namespace
+
+int EVesk_Compiler::parameterValueType(HVARINDEX index) {
+  DecodedParameter d;
+  const bool decoded =
+      SornVarIndexIsUDFBRef(index)
+          ? decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
+          : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF),
+                         d.index, d.element, d.size, d.kind);
+  if (!decoded || (isThisPointer(d.kind, d.index) && IsFunctionBlock())) return 0;
+  const ParameterDescription p = describeParameter(d.kind, d.index);
+  // An array parameter is measured by its size (checkParamSize).
+  return p.length > 1 ? 0 : DataTypeOfParameterType(p.type);
+}
+
+std::string EVesk_Compiler::parameterName(HVARINDEX index) {
+  DecodedParameter d;
+  const bool decoded =
+      SornVarIndexIsUDFBRef(index)
+          ? decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
+          : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF),
+                         d.index, d.element, d.size, d.kind);
+  if (!decoded || d.kind >= 2) return std::string();
+  const short nIn = static_cast<short>(PitInputs().size());
+  if (d.kind == 0 && d.index >= 0 && d.index < nIn)
+    return PitInputs()[static_cast<std::size_t>(d.index)].name;
+  const short output = static_cast<short>(d.index - nIn);
+  if (d.kind == 1 && output >= 0 && output < static_cast<short>(PitOutputs().size()))
+    return PitOutputs()[static_cast<std::size_t>(output)].name;
+  return std::string();
+}
+
+int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) {
   if (auto* data = DYNAMIC_DOWNCAST(ELadderData, element); data && data->IsConstant()) return 0;
   const HVARINDEX index = element->GetDeclIndex();
   // An indirect operand is of no type its pointer's declaration gives.
@@ -687,15 +765,24 @@ int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) const
     // the host names none).
     return extended ? extended->m_elementaryType : 0;
   }
-  // A parameter of the block is held to its pin by its size and type name
-  // (checkParamSize).
-  if (SornVarIndexIsPSBRef(index)) return 0;
+  // A parameter of the block named by its name is of its parameter's
+  // type; one named by its number, and a structure, are held to their pin
+  // by size and type name (checkParamSize).
+  if (SornVarIndexIsPSBRef(index))
+    return SornVarIndexIsNamedParameter(index) ? parameterValueType(index) : 0;
   const HVariableEntry* entry = VariableEntryOf(index);
   return entry ? entry->m_elementaryType : 0;
 }
 
 bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, int column) {
   const int own = operandElementaryType(element);
+  // The operand as messages name it: a parameter of the block by its name.
+  const auto cellOperandName = [&] {
+    const HVARINDEX index = element->GetDeclIndex();
+    std::string name;
+    if (SornVarIndexIsPSBRef(index) && !SornVarIndexIsExtended(index)) name = parameterName(index);
+    return name.empty() ? InsertForCell(VESK_BLOCK_LADDER, row, column) : name;
+  };
   // An array named whole, which an elementary place would take as its
   // first element.
   bool whole = false;
@@ -708,7 +795,24 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     int dimensions = 0;
     WORD first = 0, second = 0;
     if (entry) entry->GetArrayDimensions(dimensions, first, second);
-    whole = dimensions > 0;
+    // A structure named whole, like an array: its first bytes would be
+    // taken for one value.
+    whole = dimensions > 0 || (entry && entry->m_dataTypeCode == HDT_BY_NAME);
+  }
+  // So is a structure parameter named by its name.
+  if (const HVARINDEX index = element->GetDeclIndex();
+      own == 0 && SornVarIndexIsNamedParameter(index) && !SornVarIndexIsModifier(index) &&
+      !SornVarIndexIsExtended(index) && !SornVarIndexIsIndirectReference(index)) {
+    DecodedParameter d;
+    const bool decoded =
+        SornVarIndexIsUDFBRef(index)
+            ? decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
+            : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF),
+                           d.index, d.element, d.size, d.kind);
+    if (decoded && !(isThisPointer(d.kind, d.index) && IsFunctionBlock())) {
+      // A structure, an instance (and its entries): no elementary type.
+      whole = DataTypeOfParameterType(describeParameter(d.kind, d.index).type) == 0;
+    }
   }
   // An array member named whole: only a size query measures it.
   bool wholeMember = false;
@@ -751,9 +855,13 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     const HOperandDetails* details =
         !pin ? nullptr : output ? pin->GetOutputOperandDetails() : pin->GetInputOperandDetails();
     if (!head || !details) return true;
-    // A pin measured by a length takes an array of its type whole.
+    // A pin measured by a length takes an array of its type whole; so
+    // does the flat side of a move between a structure and its words
+    // (measured by the structure, checkOperandMoveFlatSize).
+    const MoxInstrId headId = head->GetDefinition() ? head->GetDefinition()->GetInstID() : -1;
     if (whole && (LengthPin(*details) || head->GetLengthConstant() ||
-                  DYNAMIC_DOWNCAST(ELadderDataInitFunctionHead, head)))
+                  DYNAMIC_DOWNCAST(ELadderDataInitFunctionHead, head) ||
+                  headId == kIdMoveFlatToStruct || headId == kIdMoveStructToFlat))
       return true;
     place = details->GetDataType();
     // A call's pin takes the type of the called block's parameter.
@@ -782,17 +890,14 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
   }
   if (whole) {
     if (ILSlotOfDataType(place) < 0) return true;
-    const HVariableEntry* entry = VariableEntryOf(element->GetDeclIndex());
     CString message;
-    SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s",
-                    entry ? entry->m_name.GetString() : "");
+    SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s", cellOperandName().c_str());
     ProcessError(true, message, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
   }
   if (!SlotTypesDiffer(own, place)) return true;
-  const std::string text =
-      SlotTypeMismatchText(InsertForCell(VESK_BLOCK_LADDER, row, column), own, where, place);
+  const std::string text = SlotTypeMismatchText(cellOperandName(), own, where, place);
   CString message;
   SornFormatError(TOLV_FORMAL_PARM_TYPE_MISMATCH, 0, message, "s", text.c_str());
   ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, row, column, -1, VESK_BLOCK_LADDER,
@@ -802,9 +907,23 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
 
 bool EVesk_Compiler::checkOperandBit(ELadderElementDeclared* element, int row, int column) {
   const HVARINDEX index = element->GetDeclIndex();
-  if (index == kVarIndexNone || !SornVarIndexIsModifier(index) || SornVarIndexIsPSBRef(index) ||
-      SornVarIndexIsExtended(index) || SornVarIndexIsIndirectReference(index))
+  if (index == kVarIndexNone || !SornVarIndexIsModifier(index) || SornVarIndexIsExtended(index) ||
+      SornVarIndexIsIndirectReference(index))
     return true;
+  if (SornVarIndexIsPSBRef(index) && !SornVarIndexIsNamedParameter(index))
+    return true;  // by its number: the parameter checks' own rule (P8)
+  if (SornVarIndexIsPSBRef(index)) {
+    // A bit of a parameter named alone: of its parameter's type.
+    const int type = parameterValueType(index);
+    const int bit = element->GetModifier().bitNumber;
+    const long refusal = BitOfOperandRefusal(type ? type : -1, false, bit);
+    if (refusal == 0) return true;
+    const std::string text = parameterName(index) + "." + std::to_string(bit);
+    CString message;
+    SornFormatError(refusal, 0, message, "s", text.c_str());
+    ProcessError(true, message, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
   if (auto* data = DYNAMIC_DOWNCAST(ELadderData, element); data && data->IsConstant()) return true;
   const HVariableEntry* entry = VariableEntryOf(index);
   if (!entry) return true;

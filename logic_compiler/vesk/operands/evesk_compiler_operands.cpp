@@ -512,8 +512,10 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
 // (reported, false; nothing written).
 bool EVesk_Compiler::simpleOperandStartsByte(const SimpleOperand& s) {
   const _OperandProxy& proxy = s.proxy;
-  if (proxy.bitIndex <= 0 || !isBitMemory(proxy.area) || (proxy.area & kSymbolicAreas) ||
-      BitBaseStartsByte(proxy.value))
+  // A parameter's value is the parameter's reference, not a place in
+  // memory: its bit is counted in the parameter itself.
+  if (proxy.bitIndex <= 0 || proxy.area == MOX_PARAM || !isBitMemory(proxy.area) ||
+      (proxy.area & kSymbolicAreas) || BitBaseStartsByte(proxy.value))
     return true;
   const std::string name = (s.declared ? std::string(s.entry->m_name.GetString()) : std::string()) +
                            "." + std::to_string(proxy.bitIndex - 1);

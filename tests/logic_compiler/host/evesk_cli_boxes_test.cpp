@@ -29,7 +29,7 @@ constexpr const char* kStructures =
     "var Saved Recipe %R11\n"
     "var P Pump %R30\n"
     "var T Timer %R40\n"
-    "var Raw WORD %R50\n"
+    "var Raw WORD %R50 [2]\n"
     "var N INT %R60\n";
 
 // The generic copy boxes take the types of the structure variables wired

@@ -203,7 +203,7 @@ TEST_F(VeskCliCalls, AnUnwiredOptionalPinWritesNoOperand) {
 TEST_F(VeskCliCalls, TheGenericCopysPinsAreThoseOfItsCode) {
   const char* desc =
       "struct Recipe\nmember Recipe speed INT 0\nmember Recipe time INT 2\n"
-      "var A Recipe %R1\nvar Raw WORD %R21\n";
+      "var A Recipe %R1\nvar Raw WORD %R21 [2]\n";
   struct Case {
     const char* ladder;
     std::vector<Pin> pins;

@@ -118,6 +118,7 @@ std::string Declarations() {
     d += std::string("var ") + t.array + " " + t.type + " " + address(t.arrayRef) + " [4]\n";
   }
   d += "var S All %R" + std::to_string(kStructureAt) + "\n";
+  d += "var FLAT WORD %R700 [14]\n";
   for (int i = 0; i < 4; ++i)
     d += "var S" + std::to_string(i + 1) + " All %R" + std::to_string(kStructuresAt[i]) + "\n";
   return d;
@@ -206,9 +207,10 @@ int ElementaryOf(int dt) {
 }
 
 // The flat side of a move between a structure and its bits (TO_BITS's
-// output, MOVE_FLAT's input): a WORD or BYTE area the structure's size
-// is copied to or from, never a plain register of one word (refused at
-// its cell).
+// output, MOVE_FLAT's input): a WORD array of at least the structure's
+// bytes (FLAT, 14 words for All's 28 bytes), never a plain register of one
+// word or a smaller variable (refused at its cell).
+constexpr int kFlatAt = 700;
 bool IsFlatSide(const HInstructionDefinition* def, const Slot& slot) {
   const int id = static_cast<int>(def->GetInstID());
   return slot.dataType == 34 && (id == 739 || id == 740);
@@ -298,8 +300,8 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
       cell = word;
       e = wordRef;
     } else if (IsFlatSide(def, slot)) {
-      cell = "VWO";
-      e = {WordRef(301), false};
+      cell = "FLAT";
+      e = {WordRef(kFlatAt), false};
     } else if (slot.dataType == kStructure) {
       cell = "S" + std::to_string(structures + 1);
       e = {WordRef(kStructuresAt[structures++]), false};
@@ -484,10 +486,13 @@ void SweepSlots(Conservation& t, int part, int parts, int& found, int& refused) 
         const bool mismatch = ElementaryOf(slot.dataType) >= 0 && wordType != ElementaryOf(slot.dataType);
         const bool refusedAsType = exit != 0 && t.err_.find(": error 13032: ") != std::string::npos;
         if (IsFlatSide(def, slot)) {
-          // A flat area is a BYTE or WORD variable named whole; anything
-          // else (an element or member of one word) is refused.
-          const bool flat = w < Types().size() && (wordType == 3 || wordType == 34);
-          EXPECT_EQ(exit != 0, !flat) << name << ": " << t.err_;
+          // A flat area holds the structure's 28 bytes: a BYTE or WORD
+          // variable of its own is too small (13031), anything else (an
+          // element or member of one word) is no flat area.
+          const bool small = w < Types().size() && (wordType == 3 || wordType == 34);
+          EXPECT_NE(exit, 0) << name;
+          if (small)
+            EXPECT_NE(t.err_.find(": error 13031: "), std::string::npos) << name << ": " << t.err_;
         } else {
           EXPECT_EQ(refusedAsType, mismatch) << name << ": " << t.err_;
         }

@@ -131,7 +131,7 @@ TEST_F(VeskCliPins, TheFamilysOwnBoxesLeaveTheirOptionalPinsOpen) {
 TEST_F(VeskCliPins, AMoveToOrFromAFlatAreaCoversTheStructuresSize) {
   const std::string desc =
       "struct Recipe\nmember Recipe speed INT 0\nmember Recipe time INT 2\n"
-      "var A Recipe %R1\nvar Raw WORD %R21\n";
+      "var A Recipe %R1\nvar Raw WORD %R21 [2]\n";
   // Highest-used entry of %R (selector 8): the last byte of %R22 is 43.
   const std::string highest("\x08\x00\x2B\x00\x00\x00", 6);
   for (const char* ladder : {"* C:%I1 B:TO_BITS Q:%Q1\n| I:A S/R O:Raw\n",
@@ -151,7 +151,7 @@ TEST_F(VeskCliPins, AnOperandOfAnotherTypeThanItsPlaceIsRefused) {
       "struct S2\nmember S2 in INT 0\nmember S2 di DINT 2\n"
       "var VIN INT %R302\nvar VUI UINT %R303\nvar VDI DINT %R304\nvar VRE REAL %R308\n"
       "var VWO WORD %R301\nvar VBO BOOL %M9\nvar AIN INT %R340 [4]\nvar ADI DINT %R360 [4]\n"
-      "var S S2 %R400\nvar Ptr DWORD %R500\n";
+      "var S S2 %R400\nvar Ptr DWORD %R500\nvar AWO WORD %R320 [3]\n";
   struct Ladders {
     const char* ladder;
     const char* error;  // null: compiles
@@ -177,7 +177,9 @@ TEST_F(VeskCliPins, AnOperandOfAnotherTypeThanItsPlaceIsRefused) {
       {"* C:VBO Q:VIN.3\n", nullptr},
       {"* C:VIN.3 B:SEL_INT Q:%Q1\n| I:VBO S/R O:VIN\n| I:VIN S\n| I:AIN[2] S\n", nullptr},
       {"* C:%I1 BP:PCALL1:Sub Q:%Q1\n| I:VIN S/R O:AIN[3]\n", nullptr},
-      {"* C:%I1 B:TO_BITS Q:%Q1\n| I:S S/R O:VWO\n", nullptr},
+      {"* C:%I1 B:TO_BITS Q:%Q1\n| I:S S/R O:AWO\n", nullptr},
+      // One WORD holds 2 of the structure's 6 bytes.
+      {"* C:%I1 B:TO_BITS Q:%Q1\n| I:S S/R O:VWO\n", "b.lad:2:11: error 13031: "},
   };
   for (const Ladders& c : ladders) {
     const int rc = Ladder(decl + "block Sub 1 1\n", c.ladder);

@@ -199,7 +199,9 @@ TEST_F(MatrixTextTest, RefusedTexts) {
       {"* BP:PCALL", "line 1, column 3: error 13324: a parameterised call names its block"},
       {"* C:%X1", "line 1, column 3: error 13341: unknown memory area in \"%X1\""},
       {"* C:%R0", "line 1, column 3: error 13342: an address is 1 to 65535 in \"%R0\""},
-      {"* C:%R1.32", "line 1, column 3: error 13345: a bit modifier is 0 to 31 in \"%R1.32\""},
+      {"* C:%R1.x", "line 1, column 3: error 13345: a bit modifier is 0 to 31 in \"%R1.x\""},
+      // A bit above 31 names no bit of any operand: the IL's number.
+      {"* C:%R1.32", "line 1, column 3: error 13040: Invalid reference: %R1.32."},
       {"* C:1abc", "line 1, column 3: error 13343: bad operand \"1abc\""},
       // An element of a symbolic array has one subscript of digits.
       {"* C:Lamps[x]", "line 1, column 3: error 13343: bad operand \"Lamps[x]\""},
@@ -428,7 +430,7 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
       {"* C:Cfg.x\n", false, "line 1, column 3: error 13347: no member chains here: \"Cfg.x\""},
       {"* C:Cfg..x\n", true, "line 1, column 3: error 13346: bad member chain \"Cfg..x\""},
       {"* C:Cfg.x.\n", true, "line 1, column 3: error 13346: bad member chain \"Cfg.x.\""},
-      {"* C:Cfg.x.40\n", true, "line 1, column 3: error 13345: a bit modifier is 0 to 31 in \"Cfg.x.40\""},
+      {"* C:Cfg.x.40\n", true, "line 1, column 3: error 13040: Invalid reference: Cfg.x.40."},
       {"* C:@Cfg.x\n", true, "line 1, column 3: error 13348: a member chain is not indirect: \"@Cfg.x\""},
       {"* - B:TONL:Cfg.t\n", true, "line 1, column 5: error 13326: a box instance is no member chain in \"Cfg.t\""},
   };

@@ -203,7 +203,7 @@ TEST_F(ILOperandsTest, BadInputGetsItsNumberedErrorAtTheILLineAndNoFiles) {
       {"op 1 16 Grid[1]\n", 1, "st.il:1:9: error 12603"},
       {"op 1 16 Table[1,2]\n", 1, "st.il:1:9: error 12602"},
       {"op 1 16 Table[Table]\n", 1, "st.il:1:9: error 12600"},
-      {"call _MAIN\n", 1, "st.il:1:1: error 13011"},
+      {"call _MAIN\n", 1, "st.il:1:6: error 13011"},
       {"call Nowhere\n", 1, "st.il:1:6: error 13010"},
       // An instruction the IL may not call is named, by its number when
       // the set has no such row.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,16 @@ std::vector<std::pair<int, std::uint32_t>> HighestUsed(const std::string& pdt) {
     map.emplace_back(at(p), at(p + 2) | at(p + 3) << 8 | at(p + 4) << 16 |
                                 static_cast<std::uint32_t>(at(p + 5)) << 24);
   return map;
+}
+
+// The first operand group of kind in the code: 0C, its length byte L,
+// and the L bytes after it (the group's layout); empty when there is none.
+Bytes FirstGroup(const Bytes& body, unsigned char kind) {
+  for (std::size_t i = 0; i + 2 < body.size(); ++i)
+    if (body[i] == 0x0C && body[i + 2] == kind && i + 2 + body[i + 1] <= body.size())
+      return Bytes(body.begin() + static_cast<long>(i),
+                   body.begin() + static_cast<long>(i + 2 + body[i + 1]));
+  return {};
 }
 
 class CrossRoadSweep : public vesk_cli_test::VeskCliBlock {
@@ -190,6 +201,24 @@ TEST_F(CrossRoadSweep, EveryFormAtEveryPlaceIsOneAnswerOnBothRoads) {
   EXPECT_GT(written, 20);
 }
 
+// The tag and bytes of a real constant: the value strtof (strtod for an
+// LREAL) reads from text, correctly rounded.
+Bytes RealBytes(unsigned char tag, const char* text, bool eight) {
+  Bytes b{tag};
+  std::uint64_t bits = 0;
+  if (eight) {
+    const double d = std::strtod(text, nullptr);
+    std::memcpy(&bits, &d, 8);
+  } else {
+    const float f = std::strtof(text, nullptr);
+    std::uint32_t u = 0;
+    std::memcpy(&u, &f, 4);
+    bits = u;
+  }
+  for (int i = 0; i < (eight ? 8 : 4); ++i) b.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+  return b;
+}
+
 // Constants at the typed inputs of a block call: a value of the header's
 // type, written at its width, or refused with 13014 on both roads.
 TEST_F(CrossRoadSweep, BlockCallConstantsTakeTheHeadersTypes) {
@@ -202,6 +231,11 @@ TEST_F(CrossRoadSweep, BlockCallConstantsTakeTheHeadersTypes) {
     Bytes constant;  // the argument's tag and value as written
   } cases[] = {
       {"call Sub R 70000 => D", 13014, {}},
+      // A plain real at a REAL input is the REAL nearest it, at an LREAL
+      // input the LREAL nearest it; one past the REAL range is refused.
+      {"call Sub 0.1 X => D", 0, RealBytes(0x05, "0.1", false)},
+      {"call Sl 0.1 => R", 0, RealBytes(0x10, "0.1", true)},
+      {"call Sub 3.5e38 X => D", 13014, {}},
       {"call Sub R 1.5 => D", 13014, {}},
       {"call Sub R 5 => D", 0, {0x04, 0x05, 0x00}},
       {"call Sub 1.5 X => D", 0, {0x05, 0x00, 0x00, 0xC0, 0x3F}},
@@ -325,6 +359,163 @@ TEST_F(CrossRoadSweep, TheHighestUsedMapCoversWholeArrays) {
                             : IL(desc, std::string(c.text) + "\n");
     ASSERT_EQ(rc, 0) << err_;
     EXPECT_EQ(Highest(c.selector), c.last);
+  }
+}
+
+// A block parameter named in a ladder cell and in the IL, at each place
+// of the parameter list and of each type: named alone at a contact and at
+// an INT pin, and each bit of it, one reading on both roads. A bit is the
+// bit group of the parameter's reference: 0C 0A 80, reference type 9,
+// selector 2 (parameters), the parameter's index, bit + 1, the width 1 of
+// a bit and 0D; a bit past the parameter's width 13903, a bit of a BOOL or
+// of a structure, or above 31, 13040; a value of another type than its
+// place 13032.
+TEST_F(CrossRoadSweep, ABlockParameterIsOneReadingAtEveryPlaceOfItsList) {
+  struct ParamType {
+    int code;  // the description's parameter type
+    int width;  // bits; 1 a BOOL, 0 a structure
+    bool isInt;
+  };
+  const ParamType types[] = {{1, 1, false},  {4, 8, false},  {2, 16, false}, {7, 16, true},
+                             {5, 32, false}, {8, 32, false}, {11, 64, false}, {10, 0, false}};
+  const char* bits[] = {"", ".0", ".7", ".15", ".16", ".31", ".32"};
+  int written = 0;
+  for (const int position : {0, 1, 2}) {
+    for (const ParamType& t : types) {
+      std::string desc = "struct All\nmember All in INT 0\nvar X INT %R5\n";
+      for (int i = 0; i < 3; ++i)
+        desc += i != position ? "input A" + std::to_string(i) + " 7 1\n"
+                : t.code == 10 ? std::string("input P 10 1 0 All\n")
+                               : "input P " + std::to_string(t.code) + " 1\n";
+      for (const char* bit : bits) {
+        const std::string word = std::string("P") + bit;
+        SCOPED_TRACE(desc + word);
+        const int ladder = Outcome(Ladder(desc, "* C:" + word + " Q:%Q1\n"));
+        const std::string ladderErr = err_;
+        const Bytes ladderGroup = FirstGroup(Body(), 0x80);
+        const int il = Outcome(IL(desc, "op 1 1 " + word + "\n"));
+        EXPECT_EQ(ladder, il) << ladderErr << "\n" << err_;
+        if (*bit == '\0') {
+          // A structure named whole is no value (13040).
+          EXPECT_EQ(ladder, t.width == 1 ? 0 : t.width == 0 ? 13040 : 13032) << ladderErr;
+          continue;
+        }
+        const int b = std::atoi(bit + 1);
+        const int expected = t.width <= 1 || b > 31 ? 13040 : b >= t.width ? 13903 : 0;
+        EXPECT_EQ(ladder, expected) << ladderErr;
+        if (ladder != 0 || il != 0) continue;
+        ++written;
+        const Bytes group{0x0C, 0x0A, 0x80, 0x09, 0x02, static_cast<unsigned char>(position),
+                          static_cast<unsigned char>(b + 1), 1, 0, 0, 0, 0x0D};
+        EXPECT_EQ(ladderGroup, group);
+        EXPECT_EQ(FirstGroup(Body(), 0x80), group);
+      }
+      // Named alone at an INT pin: its own type or refused as another.
+      if (position != 1) continue;
+      const int ladder =
+          Outcome(Ladder(desc, "* C:%I1 B:MAX_INT Q:%Q1\n| I:P S/R O:%R5\n| I:%R1 S\n"));
+      const int il = Outcome(IL(desc, "call 750 P X => X\n"));
+      EXPECT_EQ(ladder, il) << desc << err_;
+      EXPECT_EQ(ladder, t.isInt ? 0 : t.width == 0 ? 13040 : 13032) << desc << err_;
+    }
+  }
+  EXPECT_EQ(written, 3 * (2 + 3 + 3 + 5 + 5 + 5));
+  // A bit above 31 of a variable or a raw register: 13040 wherever it is
+  // read; so is a structure variable named whole where one value goes.
+  EXPECT_EQ(Outcome(Ladder("var V DINT %R6\n", "* C:V.32 Q:%Q1\n")), 13040);
+  EXPECT_EQ(Outcome(IL("var V DINT %R6\n", "op 1 1 V.32\n")), 13040);
+  EXPECT_EQ(Outcome(Ladder("", "* C:%R6.32 Q:%Q1\n")), 13040);
+  const std::string structure = "struct All\nmember All in INT 0\nvar S All %R7\nvar X INT %R5\n";
+  EXPECT_EQ(Outcome(Ladder(structure, "* C:S Q:%Q1\n")), 13040);
+  EXPECT_EQ(Outcome(IL(structure, "op 1 1 S\n")), 13040);
+  EXPECT_EQ(Outcome(Ladder(structure, "* C:%I1 B:MAX_INT Q:%Q1\n| I:S S/R O:%R5\n| I:%R1 S\n")),
+            13040);
+  EXPECT_EQ(Outcome(IL(structure, "call 750 S X => X\n")), 13040);
+}
+
+// Indices and members in one operand: as many as its group fits the
+// 257-byte staging buffer, the same bytes on both roads; one more, and
+// both refuse it as too complex (12604), as they do far past it.
+TEST_F(CrossRoadSweep, ChainsOfMembersEndAtTheStagingBufferOnBothRoads) {
+  // S.m.m...m.v through k nested structures, each with a word before m.
+  auto run = [&](int k, Bytes& ladderGroup, Bytes& ilGroup, int& ladder, int& il) {
+    std::string desc = "struct T0\nmember T0 v INT 2\n";
+    for (int i = 1; i <= k; ++i)
+      desc += "struct T" + std::to_string(i) + "\nmember T" + std::to_string(i) +
+              " w INT 0\nmember T" + std::to_string(i) + " m T" + std::to_string(i - 1) + " 2\n";
+    desc += "var S T" + std::to_string(k) + " %R10\n";
+    std::string word = "S";
+    for (int i = 0; i < k; ++i) word += ".m";
+    word += ".v";
+    ladder = Outcome(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:" + word + " S/R O:%R5\n| I:%R1 S\n"));
+    ladderGroup = FirstGroup(Body(), 0x82);
+    il = Outcome(IL(desc, "op 1 16 " + word + "\n"));
+    ilGroup = FirstGroup(Body(), 0x82);
+  };
+  int last = 0;
+  std::size_t lastSize = 0, size8 = 0, size9 = 0;
+  for (const int k : {1, 8, 9, 12, 17, 18, 19, 20, 21, 40, 41, 60}) {
+    SCOPED_TRACE(k);
+    Bytes ladderGroup, ilGroup;
+    int ladder = 0, il = 0;
+    run(k, ladderGroup, ilGroup, ladder, il);
+    EXPECT_EQ(ladder, il) << err_;
+    if (ladder == 0) {
+      last = k;
+      EXPECT_EQ(ladderGroup, ilGroup);
+      // The whole group, its open marker and length byte too, fits the
+      // buffer; its length byte counts the bytes after it.
+      ASSERT_FALSE(ilGroup.empty());
+      EXPECT_LE(ilGroup.size(), 257u);
+      EXPECT_EQ(ilGroup.size(), ilGroup[1] + 2u);
+      lastSize = ilGroup.size();
+      if (k == 8) size8 = lastSize;
+      if (k == 9) size9 = lastSize;
+    } else {
+      EXPECT_EQ(ladder, 12604) << err_;
+    }
+  }
+  // Past the old limit of 8, up to the last member whose group the
+  // buffer holds: one member more would not fit.
+  ASSERT_GT(size9, size8);
+  EXPECT_GE(last, 17);
+  EXPECT_LE(lastSize, 257u);
+  EXPECT_GT(lastSize + (size9 - size8), 257u);
+}
+
+// The flat side of a move between a structure and its words (TO_BITS's
+// output, MOVE_FLAT's input) holds at least the structure's bytes: a WORD
+// array of exactly its size is taken and the copy stays inside it; one
+// WORD or BYTE (smaller) is refused with 13031; what is no WORD area
+// (a BYTE or INT array, an element, a plain register) with 13052. The IL
+// calls neither box.
+TEST_F(CrossRoadSweep, AMoveToOrFromFlatWordsNeverPassesTheirEnd) {
+  const std::string desc =
+      "struct Recipe\nmember Recipe speed INT 0\nmember Recipe time INT 2\nvar A Recipe %R1\n"
+      "var W1 WORD %R21\nvar WA1 WORD %R23 [1]\nvar WA2 WORD %R31 [2]\nvar WA3 WORD %R41 [3]\n"
+      "var B1 BYTE %R51\nvar BA4 BYTE %R61 [4]\nvar IA2 INT %R71 [2]\n";
+  const struct {
+    const char* flat;
+    int outcome;
+    int at;  // the flat area's first word
+  } cases[] = {
+      {"W1", 13031, 0},      {"WA1", 13031, 0},     {"WA2", 0, 31},
+      {"WA3", 0, 41},        {"B1", 13031, 0},      {"BA4", 13052, 0},
+      {"IA2", 13052, 0},     {"WA3[1]", 13052, 0},  {"%R91", 13052, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool toBits : {true, false}) {
+      const std::string rung = toBits ? "* C:%I1 B:TO_BITS Q:%Q1\n| I:A S/R O:" + std::string(c.flat) + "\n"
+                                      : "* C:%I1 B:MOVE_FLAT Q:%Q1\n| I:" + std::string(c.flat) + " S/R O:A\n";
+      SCOPED_TRACE(rung);
+      EXPECT_EQ(Outcome(Ladder(desc, rung)), c.outcome) << err_;
+      if (c.outcome != 0) continue;
+      // The flat area is the plain reference of its first word; the
+      // highest-used map reaches the structure's 4 bytes from it.
+      const std::uint32_t offset = 2 * (static_cast<std::uint32_t>(c.at) - 1);
+      EXPECT_TRUE(Contains(Body(), {0x09, kSelectorR, static_cast<unsigned char>(offset), 0, 0, 0}));
+      EXPECT_EQ(Highest(kSelectorR), offset + 3);
+    }
   }
 }
 

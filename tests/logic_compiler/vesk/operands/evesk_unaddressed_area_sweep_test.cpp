@@ -80,7 +80,7 @@ TEST_F(UnaddressedAreaSweep, EveryPlaceRefusesMemoryNoSelectorNamesAtItsCell) {
 TEST_F(UnaddressedAreaSweep, AGenericStructureOutputCarriedToAContactIsRefusedThere) {
   const std::string desc =
       "struct Batch\nmember Batch speed INT 0\nmember Batch time INT 2\n"
-      "var Active Batch %R1\nvar Saved Batch %R11\nvar Raw WORD %R21\n";
+      "var Active Batch %R1\nvar Saved Batch %R11\nvar Raw WORD %R21 [2]\n";
   const int rc = Ladder(desc, "* C:%I7 B:MOVE_FLAT Q:%Q6\n| I:Raw S/R CP:Saved\n");
   EXPECT_EQ(rc, 1) << err_;
   EXPECT_TRUE(NoInternalError()) << err_ << out_;
