@@ -1,6 +1,9 @@
 // Rung networks drawn from the matrix and read back from the SVG as a
-// circuit: every one-column join of 2 to 6 rows with every set of exits
-// gives, for every input pattern, the coils the drawing itself gives.
+// circuit: every one-column join of 2 to 6 rows with every set of exits,
+// and a seeded sample of layered drawings (contacts in layers, each
+// layer's rows joined in blocks), give for every input pattern the coils
+// the drawing itself gives.
+#include <random>
 #include <string>
 
 #include "draw/drawing.h"
@@ -47,6 +50,36 @@ TEST_F(NetworkDrawTest, OneColumnJoinsReadBackAsTheSameCircuit) {
       ExpectSameCircuit(vesk_test::OneColumn(n, exits), n);
       if (HasFatalFailure()) return;
     }
+}
+
+// Two joins one above the other in one column: the upper join's last row
+// and the lower join's first row are apart.
+TEST_F(NetworkDrawTest, JoinsStackedInOneColumnStayApart) {
+  vesk_test::Layered d;
+  d.rows = 4;
+  d.contact = {{1, 0, 0, 2}, {3, 0, 4, 5}};
+  d.block = {{0, 0, 0, 1}, {0, 1, 1, 1}};
+  d.coil = {true, true, false, false};
+  ASSERT_EQ(d.Text(),
+            "* C:%I1/lR -/LRB C:%I3 -/LR Q:%Q1\n"
+            "| . -/TB . -/RB Q:%Q2\n"
+            "| . -/RT C:%I4 -/LTB\n"
+            "| C:%I2/lR -/LR C:%I5 -/LT\n");
+  ExpectSameCircuit(d, 5);
+}
+
+TEST_F(NetworkDrawTest, RandomLayeredDrawingsReadBackAsTheSameCircuit) {
+  std::mt19937 random(72);
+  int drawings = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    int inputs = 0;
+    const vesk_test::Layered d = vesk_test::RandomLayered(random, inputs);
+    if (inputs > 8) continue;
+    ExpectSameCircuit(d, inputs);
+    if (HasFatalFailure()) return;
+    ++drawings;
+  }
+  EXPECT_GT(drawings, 150);
 }
 
 }  // namespace
