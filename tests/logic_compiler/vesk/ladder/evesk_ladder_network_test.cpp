@@ -95,11 +95,12 @@ TEST_F(LadderNetwork, JoinsCloseBeforeTheyFork) {
 }
 
 // A box on the lower exit of a join: its EN is the whole join (I1 or I2),
-// and its ENO leads on to the coil. A box whose ENO leads nowhere ends its
-// frame with 0x01 and takes the power.
+// not the lower input alone, and its ENO leads on to the coil. A box
+// whose ENO leads nowhere ends its frame with 0x01 and takes the power.
 TEST_F(LadderNetwork, ABoxOnAJoinsExitTakesTheWholeJoin) {
   const char* text =
-      "* C:%I1 -/LRB - Q:%Q1\n"
+      "* C:%I1 -/LB\n"
+      "| . -/TRB - Q:%Q1\n"
       "| C:%I2 -/LTR B:ADD Q:%Q2\n"
       "| . I:%R1 S/R O:%R3\n"
       "| . I:%R2 S\n";
