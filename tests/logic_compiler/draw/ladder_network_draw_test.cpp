@@ -1,8 +1,8 @@
 // Rung networks drawn from the matrix and read back from the SVG as a
 // circuit: every one-column join of 2 to 6 rows with every set of exits,
 // and a seeded sample of layered drawings (contacts in layers, each
-// layer's rows joined in blocks), give for every input pattern the coils
-// the drawing itself gives.
+// layer's rows joined in blocks, boxes on some paths), give for every
+// input pattern the coils the drawing itself gives.
 #include <random>
 #include <string>
 
@@ -29,12 +29,23 @@ class NetworkDrawTest : public WalkerTest {
       auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
       std::map<std::string, bool> values;
       for (int n = 1; n <= inputs; ++n) values["%I" + std::to_string(n)] = in(n);
+      // A box's ENO is its EN (the boxes drawn are ADDs): from every ENO
+      // off, each box's ENO takes its EN's power until none changes.
+      const std::vector<std::string> boxes = circuit.Sources();
+      for (const std::string& box : boxes) values[box] = false;
       std::string why;
-      const std::map<std::string, bool> power = circuit.Power(values, why);
+      std::map<std::string, bool> power = circuit.Power(values, why);
+      for (bool changed = true; changed && why.empty();) {
+        changed = false;
+        for (const std::string& box : boxes)
+          if (values[box] != power[box + "#0"]) values[box] = power[box + "#0"], changed = true;
+        power = circuit.Power(values, why);
+      }
       ASSERT_EQ(why, "") << text;
       // Coils by their output number.
       std::map<int, bool> coils;
       for (const auto& [title, on] : power) {
+        if (title.find('#') != std::string::npos) continue;  // a box's pin
         const std::size_t at = title.find("%Q");
         ASSERT_NE(at, std::string::npos) << title << "\n" << text;
         coils[std::atoi(title.c_str() + at + 2)] = on;
@@ -73,7 +84,8 @@ TEST_F(NetworkDrawTest, RandomLayeredDrawingsReadBackAsTheSameCircuit) {
   int drawings = 0;
   for (int trial = 0; trial < 400; ++trial) {
     int inputs = 0;
-    const vesk_test::Layered d = vesk_test::RandomLayered(random, inputs);
+    // Boxes on some bottom-row paths in every other drawing.
+    const vesk_test::Layered d = vesk_test::RandomLayered(random, inputs, trial % 2 == 1);
     if (inputs > 8) continue;
     ExpectSameCircuit(d, inputs);
     if (HasFatalFailure()) return;

@@ -155,6 +155,13 @@ class Circuit {
     std::sort(gates_.begin(), gates_.end(), [](const Gate& a, const Gate& b) { return a.x < b.x; });
   }
 
+  // The names of the boxes' ENOs, each a source of power under a valuation.
+  std::vector<std::string> Sources() const {
+    std::vector<std::string> names;
+    for (const auto& source : sources_) names.push_back(source.first);
+    return names;
+  }
+
   static std::string ContactName(const Element& e) {
     if (!e.op.empty()) return e.op;
     return e.title.find("FS") != std::string::npos || e.title.find("FIX") != std::string::npos
