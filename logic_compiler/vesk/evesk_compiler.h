@@ -782,7 +782,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // graph of its cells' ends (evesk_compiler_ladder_network.cpp): whether
   // the rung is one, and its compile (result false: an element could not
   // be written; aborted: the rung was refused).
-  bool plainRungNetwork() const;
+  bool plainRungNetwork();
+  bool graphBox(int row, int column);
   struct RungNetwork;
   void compileRungNetwork(int columns, bool& result, bool& aborted, bool& write);
   // Walks one path from element on until it ends (null) or stops at an
@@ -915,6 +916,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // reported at the head's cell (13050 an input, 13052 an output).
   bool boxDrawnWhole(ELadderFunctionHead* head, int headRow, int column);
   bool processFunction(ELadderElement* head, int& row, int& column, int& direction, bool& stop);
+  // While on, a box's ENO only writes its byte (0x07 when leads, else
+  // 0x01): the rung's graph leads it on.
+  void leadEnoByGraph(bool on, bool leads);
   bool processENO(GMatrix* matrix, int& row, int& column, int& direction, bool& stop,
                   unsigned long& endPosition);
   bool processFunctionInstance(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
@@ -1336,6 +1340,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::deque<VESK_DF_RECORD> producedDataFlows;
     std::vector<VESK_PENDING_DF_ENTRY> pendingDataFlows;
     std::deque<std::uint32_t> inOutPatchPositions;
+    // A rung compiled from its graph leads each ENO on itself: the box
+    // only writes its ENO's byte, 0x07 when enoLeads is set, else 0x01.
+    bool enoByGraph = false;
+    bool enoLeads = false;
   };
   BoxState m_boxes;  // room: vesk/boxes/
 

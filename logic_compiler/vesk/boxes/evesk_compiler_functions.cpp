@@ -484,8 +484,24 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
   return result;
 }
 
+void EVesk_Compiler::leadEnoByGraph(bool on, bool leads) {
+  m_boxes.enoByGraph = on;
+  m_boxes.enoLeads = leads;
+}
+
 bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction, bool& stop,
                                 unsigned long& endPosition) {
+  if (m_boxes.enoByGraph) {
+    direction = kDirNone;
+    if (!m_boxes.enoLeads) {
+      m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
+      return true;
+    }
+    m_boxes.rungWalk->emitFlowByte(0x07, +1, 0);
+    if (!m_boxes.rungWalk->depthTest(row, column + 1)) return true;
+    endPosition = logic_compiler::vesk::WriterPosition(codeWriter());
+    return true;
+  }
   ELadderElementConnectable* cell = m_boxes.rungWalk->ConnectableAt(row, column);
   int flags = 0;
   int n = cell ? m_boxes.rungWalk->countConnections(cell, 1, flags) : 0;

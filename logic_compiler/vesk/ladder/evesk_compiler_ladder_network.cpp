@@ -26,29 +26,79 @@
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/instructionset.h"
 #include "vesk/evesk_compiler.h"
 
 using logic_compiler::ebin_ids::IsCoilKind;
+using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::IsContactKind;
 using logic_compiler::ebin_ids::IsWireKind;
 
-bool EVesk_Compiler::plainRungNetwork() const {
+namespace {
+
+bool IsControlKind(int kind) {
+  return kind == LADDER_MCR || kind == LADDER_JUMP || kind == LADDER_EXITFOR;
+}
+
+// A cell that power flows through or into: a node or an edge of the graph.
+bool IsFlowCell(int kind) {
+  return IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind) ||
+         kind == LADDER_FUNCTION_HEAD || kind == LADDER_CALL || IsControlKind(kind);
+}
+
+}  // namespace
+
+bool EVesk_Compiler::graphBox(int row, int column) {
+  auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, CellAt(row, column));
+  HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
+  if (!def) return false;
+  // Its pins below the head hold data alone: no wire, contact or box
+  // beside a segment, and no input fed with a flow.
+  for (int r = 1; r <= head->GetHeight(); ++r)
+    for (int col : {column - 1, column + 1})
+      if (const ELadderElement* pin = CellAt(row + r, col); pin && IsFlowCell(pin->GetKind()))
+        return false;
+  const bool flows = getNumberOfFlowInputs(def, row, column, head) != 0;
+  setCalledBlock(-1);
+  return !flows;
+}
+
+bool EVesk_Compiler::plainRungNetwork() {
   if (m_ladder.rungCells.empty()) return false;
   for (const RungCell& cell : m_ladder.rungCells) {
     const int kind = cell.element->GetKind();
-    if (cell.column < 1 || !(IsWireKind(kind) || IsContactKind(kind) || IsCoilKind(kind)))
+    if (cell.column < 1) return false;
+    if (kind == LADDER_FUNCTION_HEAD) {
+      if (!graphBox(cell.row, cell.column)) return false;
+    } else if (kind == LADDER_FUNCTION_SEGMENT) {
+      // A pin row of a box taken above (its head is checked there).
+      auto* segment = static_cast<ELadderFunctionSegment*>(cell.element);
+      ELadderFunctionHead* head = segment->GetParent();
+      if (!head || CellAt(cell.row - segment->GetPos(), cell.column) != head) return false;
+    } else if (IsDataKind(kind)) {
+      // An operand of a box's pin: beside a segment.
+      auto segmentAt = [&](int col) {
+        const ELadderElement* e = CellAt(cell.row, col);
+        return e && e->GetKind() == LADDER_FUNCTION_SEGMENT;
+      };
+      if (!segmentAt(cell.column - 1) && !segmentAt(cell.column + 1)) return false;
+    } else if (!IsFlowCell(kind)) {
       return false;
+    }
   }
   return true;
 }
 
 struct EVesk_Compiler::RungNetwork {
-  // A contact (from its left end's node to its right end's) or a coil
-  // (taking its left end's node).
+  // A contact (from its left end's node to its right end's), a box or
+  // CALL (its EN at its left end, its ENO at its right end), or a coil or
+  // control element (taking its left end's node).
   struct Edge {
+    enum Kind { kContact, kBox, kTaker } kind;
     ELadderElement* element;
     int row, column;
-    int from, to;  // to: -1 for a coil
+    int from, to;  // to: -1 for an element that takes the power
+    bool takes;    // passes no power on: a cell joined to its right end gets none
   };
 
   EVesk_Compiler& c;
@@ -77,6 +127,8 @@ struct EVesk_Compiler::RungNetwork {
 
   enum Side { kSideRight, kSideLeft, kSideBottom, kSideTop };
 
+  static bool Boxlike(int kind) { return kind == LADDER_FUNCTION_HEAD || kind == LADDER_CALL; }
+
   static bool RailFed(const ELadderElementConnectable* e) {
     return (e->GetFlags() & kLadderFlagRailFed) || e->IsLeftEnabled();
   }
@@ -89,7 +141,11 @@ struct EVesk_Compiler::RungNetwork {
     const int col = side == kSideRight ? column + 1 : side == kSideLeft ? column - 1 : column;
     if (!e || r < first || r >= first + rows || col < 1 || col >= width) return nullptr;
     ELadderElementConnectable* n = c.ConnectableAt(r, col);
-    if (!n) return nullptr;
+    if (!n || !IsFlowCell(n->GetKind()) || !IsFlowCell(e->GetKind())) return nullptr;
+    // A box or CALL takes its EN on the left and gives its ENO on the
+    // right only; below a box stand its pins.
+    const bool vertical = side == kSideBottom || side == kSideTop;
+    if (vertical && (Boxlike(e->GetKind()) || Boxlike(n->GetKind()))) return nullptr;
     switch (side) {
       case kSideRight: return e->IsRightConnected() && n->IsLeftConnected() ? n : nullptr;
       case kSideLeft: return e->IsLeftConnected() && n->IsRightConnected() ? n : nullptr;
@@ -119,13 +175,25 @@ struct EVesk_Compiler::RungNetwork {
       if (!inside(r, col)) continue;
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const int kind = e->GetKind();
+      if (!IsFlowCell(kind)) continue;
       if (IsWireKind(kind)) Unite(End(r, col, 0), End(r, col, 1));
       if (Joined(r, col, kSideRight)) Unite(End(r, col, SideEnd(e, false)), End(r, col + 1, 0));
       if (ELadderElementConnectable* below = Joined(r, col, kSideBottom))
         Unite(End(r, col, SideEnd(e, false)), End(r + 1, col, SideEnd(below, false)));
       if (col == 1 && RailFed(e)) Unite(End(r, col, 0), rail);
-      if (IsContactKind(kind)) edges.push_back(Edge{e, r, col, End(r, col, 0), End(r, col, 1)});
-      if (IsCoilKind(kind)) edges.push_back(Edge{e, r, col, End(r, col, 0), -1});
+      if (IsContactKind(kind)) {
+        edges.push_back(Edge{Edge::kContact, e, r, col, End(r, col, 0), End(r, col, 1), false});
+      } else if (Boxlike(kind)) {
+        // A box without an ENO takes the power.
+        const HInstructionDefinition* def =
+            kind == LADDER_FUNCTION_HEAD ? static_cast<ELadderFunctionHead*>(e)->GetDefinition()
+                                         : nullptr;
+        const bool eno = !def || def->InstructionHasEnoFlowOutput();
+        edges.push_back(
+            Edge{Edge::kBox, e, r, col, End(r, col, 0), eno ? End(r, col, 1) : -1, !eno});
+      } else if (!IsWireKind(kind)) {
+        edges.push_back(Edge{Edge::kTaker, e, r, col, End(r, col, 0), -1, true});
+      }
     }
     const std::size_t nodes = parent.size();
     out.assign(nodes, {});
@@ -141,8 +209,15 @@ struct EVesk_Compiler::RungNetwork {
     }
     // Rung cells stand row by row: the edges too, top row first.
     for (std::size_t i = 0; i < edges.size(); ++i) out[edges[i].from].push_back(static_cast<int>(i));
+    // A box whose ENO is joined to no cell takes the power.
+    std::vector<int> members(nodes);
+    for (const RungCell& cell : c.m_ladder.rungCells)
+      if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()))
+        for (int end : {0, 1}) ++members[Find(End(cell.row, cell.column, end))];
+    for (Edge& e : edges)
+      if (e.kind == Edge::kBox && e.to >= 0 && out[e.to].empty() && members[e.to] == 1) e.to = -1;
     for (const RungCell& cell : c.m_ladder.rungCells) {
-      if (!inside(cell.row, cell.column)) continue;
+      if (!inside(cell.row, cell.column) || !IsFlowCell(cell.element->GetKind())) continue;
       const bool wire = IsWireKind(cell.element->GetKind());
       const int n = Find(End(cell.row, cell.column, wire ? 0 : 1));
       if (placeRow[n] < 0 || (wire && !IsWireKind(c.CellAt(placeRow[n], placeColumn[n])->GetKind()))) {
@@ -171,6 +246,26 @@ struct EVesk_Compiler::RungNetwork {
   void Refuse(long code, int row, int column) {
     c.ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
     c.m_ladder.abortRung = true;
+  }
+
+  // A cell joined to the right end of an element that passes no power on
+  // is reported; false when there is none.
+  bool PowerTakenBefore(const Edge& e) {
+    const int r = e.row, col = e.column;
+    int atRow = r, atColumn = col;
+    if (Joined(r, col, kSideRight))
+      ++atColumn;
+    else if (Joined(r, col, kSideBottom))
+      ++atRow;
+    else if (Joined(r, col, kSideTop))
+      --atRow;
+    else
+      return false;
+    c.m_ladder.powerTakenRow = r;
+    c.m_ladder.powerTakenColumn = col;
+    c.reportPowerTaken(atRow, atColumn);
+    c.m_ladder.abortRung = true;
+    return true;
   }
 
   // What the drawing asks that no code can give, reported before any
@@ -203,22 +298,16 @@ struct EVesk_Compiler::RungNetwork {
     }
     // A coil passes no power on: a cell joined to its right end (its
     // right, bottom or top side) has none from it.
-    for (const Edge& coil : edges) {
-      if (coil.to >= 0) continue;
-      const int r = coil.row, col = coil.column;
-      int atRow = r, atColumn = col;
-      if (Joined(r, col, kSideRight))
-        ++atColumn;
-      else if (Joined(r, col, kSideBottom))
-        ++atRow;
-      else if (Joined(r, col, kSideTop))
-        --atRow;
-      else
-        continue;
-      c.m_ladder.powerTakenRow = r;
-      c.m_ladder.powerTakenColumn = col;
-      c.reportPowerTaken(atRow, atColumn);
-      c.m_ladder.abortRung = true;
+    // (A box is compiled first: its own errors come before this one.)
+    for (const Edge& coil : edges)
+      if (coil.takes && coil.kind != Edge::kBox && powered[coil.from] && PowerTakenBefore(coil))
+        fine = false;
+    // A box's EN beside a cell that passes it no power.
+    for (const Edge& box : edges) {
+      if (box.kind != Edge::kBox || box.column <= 1) continue;
+      const ELadderElementConnectable* left = c.ConnectableAt(box.row, box.column - 1);
+      if (left && left->IsRightConnected()) continue;
+      Refuse(TOLV_OPERAND_MUST_BE_FLOW, box.row, box.column - 1);
       fine = false;
     }
     if (!fine) return false;
@@ -265,8 +354,17 @@ struct EVesk_Compiler::RungNetwork {
     k.m_ladder.markProcessed = true;
     k.checkRungTerminal(e.element, e.row, e.column);
     bool fine = true;
-    if (e.to < 0) {
+    const int kind = e.element->GetKind();
+    if (e.kind == Edge::kBox) {
+      fine = Box(e) && !(e.takes && PowerTakenBefore(e));
+    } else if (IsCoilKind(kind)) {
       fine = k.processCoil(e.element, e.row, e.column);
+    } else if (kind == LADDER_MCR) {
+      fine = k.processMCR(e.element, e.row, e.column);
+    } else if (kind == LADDER_JUMP) {
+      fine = k.processJump(e.element, e.row, e.column);
+    } else if (kind == LADDER_EXITFOR) {
+      fine = k.processEXITFOR(e.element, e.row, e.column);
     } else {
       bool stopped = false;
       fine = k.writeContact(e.element, e.row, e.column, fine, stopped) && !stopped;
@@ -277,7 +375,7 @@ struct EVesk_Compiler::RungNetwork {
       result = false;
       return false;
     }
-    e.element->Processed(1);
+    if (k.m_ladder.markProcessed) e.element->Processed(1);
     if (e.to < 0) {
       if (k.m_ladder.flowDepth == 0 || k.m_ladder.flowDepth >= 0x8000) {
         k.m_ladder.powerTakenRow = e.row;
@@ -287,6 +385,38 @@ struct EVesk_Compiler::RungNetwork {
     }
     if (k.m_ladder.abortRung) return false;
     return Arrive(e.to, e, result, write);
+  }
+
+  // A box or CALL with the network's value at its EN on top of the flow
+  // stack: compiled whole, its ENO (when it leads on) left on top.
+  bool Box(const Edge& e) {
+    EVesk_Compiler& k = c;
+    int row = e.row, column = e.column, direction = logic_compiler::kDirRight;
+    bool stop = false, fine = false;
+    k.leadEnoByGraph(true, e.to >= 0);
+    if (e.element->GetKind() == LADDER_CALL) {
+      fine = k.processCALL(e.element, row, column, direction, stop);
+      k.setCalledBlock(-1);
+    } else {
+      auto* head = static_cast<ELadderFunctionHead*>(e.element);
+      HFlowData flow;
+      head->GetDefinition()->GetENInfo(flow);
+      fine = true;
+      if (flow.enIsFlowInput) {
+        k.emitFlowByte(0x2F, -1, +1);
+        k.emitFlowByte(0x3E, +1, 0);
+        fine = k.depthTest(row, column);
+      }
+      if (fine && k.DataFlowOnPath()) {
+        k.ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
+                       VESK_BLOCK_LADDER, nullptr);
+        fine = false;
+      }
+      fine = fine && k.boxDrawnWhole(head, row, column) &&
+             k.processFunction(head, row, column, direction, stop);
+    }
+    k.leadEnoByGraph(false, false);
+    return fine && !k.m_ladder.abortRung;
   }
 
   // A contact's power arrives at node n.

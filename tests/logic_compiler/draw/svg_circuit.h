@@ -1,8 +1,9 @@
 // svg_circuit.h - a ladder drawing read back from its SVG as a circuit, as
 // a ladder user reads it: the wires, the rails, each contact closed or open
-// by its operand, each coil and output tag a place where power is read,
-// each box's power-flow pins and its ENO, and each NOT a gate that gives
-// power on its right when its left has none. Only what the SVG document
+// by its operand (power going through it left to right only), each coil
+// and output tag a place where power is read, each box's power-flow pins
+// and its ENO, and each NOT a gate that gives power on its right when its
+// left has none. Only what the SVG document
 // holds is read (the page model the writer was given is not looked at).
 #pragma once
 
@@ -154,6 +155,13 @@ class Circuit {
     std::sort(gates_.begin(), gates_.end(), [](const Gate& a, const Gate& b) { return a.x < b.x; });
   }
 
+  // The names of the boxes' ENOs, each a source of power under a valuation.
+  std::vector<std::string> Sources() const {
+    std::vector<std::string> names;
+    for (const auto& source : sources_) names.push_back(source.first);
+    return names;
+  }
+
   static std::string ContactName(const Element& e) {
     if (!e.op.empty()) return e.op;
     return e.title.find("FS") != std::string::npos || e.title.find("FIX") != std::string::npos
@@ -162,24 +170,43 @@ class Circuit {
   }
 
   // Power at each named place under a valuation of the contacts' names and
-  // the boxes' outputs. A NOT is taken left to right: its output has power
-  // when its input has none from what lies left of it. Empty, with why set,
-  // when a NOT's input is fed from its own right (the drawing is no
-  // left-to-right circuit).
+  // the boxes' outputs. Wires join what they touch; a closed contact leads
+  // power from its left end to its right end only (never back: a path
+  // that would run through a contact right to left is no path). A NOT is
+  // taken left to right: its output has power when its input has none
+  // from what lies left of it. Empty, with why set, when a NOT's input is
+  // fed from its own right (the drawing is no left-to-right circuit).
   std::map<std::string, bool> Power(const std::map<std::string, bool>& values, std::string& why) {
     parent_.resize(ids_.size());
     for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<int>(i);
     for (const auto& [a, b] : wires_) Join(a, b);
+    std::map<int, std::vector<int>> next;
     for (const auto& c : contacts_)
-      if (values.at(c.name) != c.negated) Join(c.left, c.right);
-    std::set<int> fed;
-    for (int r : rail_) fed.insert(Find(r));
+      if (values.at(c.name) != c.negated) next[Find(c.left)].push_back(Find(c.right));
+    std::vector<int> seeds;
+    for (int r : rail_) seeds.push_back(Find(r));
     for (const auto& [title, id] : sources_)
-      if (values.at(title)) fed.insert(Find(id));
+      if (values.at(title)) seeds.push_back(Find(id));
+    auto reach = [&]() {
+      std::set<int> fed(seeds.begin(), seeds.end());
+      std::vector<int> todo(seeds);
+      while (!todo.empty()) {
+        const int n = todo.back();
+        todo.pop_back();
+        if (const auto it = next.find(n); it != next.end())
+          for (int m : it->second)
+            if (fed.insert(m).second) todo.push_back(m);
+      }
+      return fed;
+    };
+    std::set<int> fed = reach();
     std::vector<bool> seen;
     for (const Gate& g : gates_) {
       seen.push_back(fed.count(Find(g.in)) != 0);
-      if (!seen.back()) fed.insert(Find(g.out));
+      if (!seen.back()) {
+        seeds.push_back(Find(g.out));
+        fed = reach();
+      }
     }
     for (std::size_t i = 0; i < gates_.size(); ++i)
       if ((fed.count(Find(gates_[i].in)) != 0) != seen[i]) {

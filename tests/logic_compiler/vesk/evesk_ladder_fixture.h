@@ -71,9 +71,15 @@ inline Bytes BitOperand(std::uint8_t selector, std::uint32_t byteOffset, std::ui
 // power, a contact ANDs the top with its input, 0x2C duplicates the top,
 // 0x2F moves it to the branch stack, 0x31 ORs the branch stack's top into
 // it, 0x24 drops it, a coil pops it into its output. Operands are simple
-// bits of %I (selector 0x10) and %Q (0x12), numbered from 1. Fails on any
-// other byte, on a stack underflow, or when a stack is not empty at the
-// end; coils gets the last value written to each output (by number).
+// bits of %I (selector 0x10) and %Q (0x12), numbered from 1. A box is a
+// call frame: 0x3A or 0x3D, its code and the length of what follows up to
+// its ENO; 0x3A takes its EN off the stack, 0x3D leaves it for the 0x06
+// that opens its operands; a body ending in 0x07 pushes its ENO, one
+// ending in 0x01 pushes nothing. Only boxes whose ENO is their EN are
+// known (ADD, code 1, and MOVE, code 3: their operands here never fail).
+// Fails on any other byte, on a stack underflow, or when a stack is not
+// empty at the end; coils gets the last value written to each output (by
+// number).
 inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::function<bool(int)>& input,
                                               std::map<int, bool>& coils) {
   std::vector<bool> flow, held;
@@ -112,6 +118,26 @@ inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::func
         held.pop_back();
         break;
       case 0x24: flow.pop_back(); break;
+      case 0x3A:
+      case 0x3D: {
+        if (i + 4 > body.size()) return ::testing::AssertionFailure() << "short box at " << at;
+        const int code = body[i] | (body[i + 1] << 8);
+        const std::size_t length = body[i + 2] | (body[i + 3] << 8);
+        i += 4;
+        if (code != 1 && code != 3)
+          return ::testing::AssertionFailure() << "box code " << code << " at " << at;
+        if (length < 2 || i + length > body.size() || (op == 0x3D && body[i] != 0x06))
+          return ::testing::AssertionFailure() << "bad box frame at " << at;
+        const bool en = flow.back();
+        flow.pop_back();
+        const std::uint8_t eno = body[i + length - 1];
+        if (eno == 0x07)
+          flow.push_back(en);
+        else if (eno != 0x01)
+          return ::testing::AssertionFailure() << "box without its ENO byte at " << at;
+        i += length;
+        break;
+      }
       case 0x0D:
         if (!operand(n)) return ::testing::AssertionFailure() << "bad operand at " << at;
         coils[n] = flow.back();
@@ -197,8 +223,14 @@ class DrawnLadder {
     const std::string code = body.substr(0, colon);
     const std::string arg = colon == std::string::npos ? "" : body.substr(colon + 1);
     if (code == ".") return slash == std::string::npos;
+    // A box's pins and their operands carry no power.
+    if (code == "S" || code == "I" || code == "O") return true;
     if (code == "-" && arg.empty()) {
       cell.kind = Cell::kWire;
+    } else if (code == "B" && (arg == "ADD" || arg == "MOVE")) {
+      // A box whose ENO is its EN: a contact always closed.
+      cell.kind = Cell::kContact;
+      cell.number = -1;
     } else if ((code == "C" || code == "CN") && arg.rfind("%I", 0) == 0) {
       cell.kind = Cell::kContact;
       cell.negated = code == "CN";
@@ -207,7 +239,7 @@ class DrawnLadder {
     } else {
       return false;
     }
-    if (cell.kind != Cell::kWire) {
+    if (cell.kind != Cell::kWire && cell.number != -1) {
       cell.number = std::atoi(arg.c_str() + 2);
       if (cell.number <= 0 || arg.find_first_not_of("0123456789", 2) != std::string::npos) return false;
     }
@@ -267,7 +299,8 @@ class DrawnLadder {
         const Cell* cell = At(r, c);
         if (!cell) continue;
         if (c == 1 && (cell->sides & kL)) todo.push_back(node(r, c, false));
-        if (cell->kind == Cell::kContact && input(cell->number) != cell->negated)
+        if (cell->kind == Cell::kContact &&
+            (cell->number == -1 || input(cell->number) != cell->negated))
           edges[node(r, c, false)].push_back(node(r, c, true));
         const Cell* right = At(r, c + 1);
         if ((cell->sides & kR) && right && (right->sides & kL))

@@ -26,6 +26,15 @@ struct Layered {
   std::vector<std::vector<int>> block;
   std::vector<bool> coil;  // a coil on row r after the last join column
   bool negated = false;    // odd inputs drawn normally closed
+  // box[k]: layer k's element on the bottom row is a box (never in layer
+  // 0, whose pins would stand on the rail, nor in two layers side by side,
+  // whose pins would share a column).
+  std::vector<bool> box;
+  int firstOutput = 1;  // the coil of row r drives output firstOutput + r
+
+  bool Box(int k, int r) const {
+    return r == rows - 1 && k < static_cast<int>(box.size()) && box[k];
+  }
 
   int Layers() const { return static_cast<int>(contact.size()); }
 
@@ -42,6 +51,8 @@ struct Layered {
         const int n = contact[k][r];
         if (n == 0) {
           text += " .";
+        } else if (Box(k, r)) {
+          text += " B:ADD";
         } else {
           text += (negated && n % 2 ? " CN:%I" : " C:%I") + std::to_string(n);
           if (k == 0) text += "/lR";
@@ -65,13 +76,28 @@ struct Layered {
         if (up) text += "T";
         if (down) text += "B";
       }
-      if (coil[r]) text += " Q:%Q" + std::to_string(r + 1);
+      if (coil[r]) text += " Q:%Q" + std::to_string(firstOutput + r);
       text += "\n";
+    }
+    // The boxes' pins: IN1 and IN2 on the left, the output on the right.
+    if (std::find(box.begin(), box.end(), true) != box.end()) {
+      for (int pin = 0; pin < 2; ++pin) {
+        std::vector<std::string> cells(static_cast<std::size_t>(2 * Layers() + 1), ".");
+        for (int k = 0; k < Layers(); ++k) {
+          if (!Box(k, rows - 1) || !contact[k][rows - 1]) continue;
+          cells[static_cast<std::size_t>(2 * k - 1)] = "I:%R" + std::to_string(10 * k + pin);
+          cells[static_cast<std::size_t>(2 * k)] = pin == 0 ? "S/R" : "S";
+          if (pin == 0) cells[static_cast<std::size_t>(2 * k + 1)] = "O:%R" + std::to_string(10 * k + 5);
+        }
+        text += "|";
+        for (const std::string& c : cells) text += " " + c;
+        text += "\n";
+      }
     }
     return text;
   }
 
-  // The coils' values (by row + 1) for input, read from the layers: a
+  // The coils' values (by output number) for input, read from the layers: a
   // block has power when a closed contact of its layer on one of its rows
   // is fed (from the rail in the first layer, else from its row's block of
   // the layer before).
@@ -81,14 +107,15 @@ struct Layered {
       std::map<int, bool> power;
       for (int r = 0; r < rows; ++r) {
         const int n = contact[k][r];
-        const bool closed = n != 0 && input(n) != (negated && n % 2 == 1);
+        const bool closed =
+            n != 0 && (Box(k, r) || input(n) != (negated && n % 2 == 1));
         power[block[k][r]] = power[block[k][r]] || (closed && before[r]);
       }
       for (int r = 0; r < rows; ++r) before[r] = power[block[k][r]];
     }
     std::map<int, bool> out;
     for (int r = 0; r < rows; ++r)
-      if (coil[r]) out[r + 1] = before[r];
+      if (coil[r]) out[firstOutput + r] = before[r];
     return out;
   }
 
@@ -153,7 +180,8 @@ inline Layered OneColumn(int n, unsigned exits) {
 // A random layered drawing of 1 to 6 rows and 1 to 4 layers; every block
 // has a way in and a way on. inputs: the number of contacts (inputs 1 to
 // inputs).
-inline Layered RandomLayered(std::mt19937& random, int& inputs) {
+// With boxes, some layers' bottom-row elements are boxes.
+inline Layered RandomLayered(std::mt19937& random, int& inputs, bool boxes = false) {
   Layered d;
   d.rows = 1 + static_cast<int>(random() % 6);
   const int layers = 1 + static_cast<int>(random() % 4);
@@ -195,9 +223,15 @@ inline Layered RandomLayered(std::mt19937& random, int& inputs) {
   }
   // A contact of a later layer must be fed: its row's block before it
   // has a way in (made above), so every contact is reached.
+  if (boxes) {
+    d.box.assign(layers, false);
+    for (int k = 1; k < layers; ++k)
+      d.box[k] = !d.box[k - 1] && d.contact[k][d.rows - 1] && random() % 2;
+  }
+  // Inputs numbered from 1 (a box takes none: it keeps its mark).
   for (int k = 0; k < layers; ++k)
     for (int r = 0; r < d.rows; ++r)
-      if (d.contact[k][r]) d.contact[k][r] = next++;
+      if (d.contact[k][r] && !d.Box(k, r)) d.contact[k][r] = next++;
   inputs = next - 1;
   return d;
 }

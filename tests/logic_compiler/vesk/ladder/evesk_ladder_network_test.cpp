@@ -32,6 +32,8 @@ class LadderNetwork : public LadderFixture {
     bool ok = false, write = false;
     CompileLadder(text.c_str(), &ok, &write);
     const auto codes = ErrorCodes();
+    refusal_.clear();
+    for (long code : codes) refusal_ += " " + std::to_string(code);
     if (!codes.empty() || !(ok && write)) {
       EXPECT_FALSE(codes.empty()) << "refused without a word\n" << text;
       EXPECT_EQ(std::find(codes.begin(), codes.end(), TOLV_VESK_INTERNAL_ERROR), codes.end())
@@ -44,6 +46,7 @@ class LadderNetwork : public LadderFixture {
   }
 
   int number_ = 0;
+  std::string refusal_;  // the codes of the last refusal
 };
 
 // Rows 0 to n-1 each with a contact joined in one column; coils on every
@@ -72,6 +75,10 @@ TEST_F(LadderNetwork, JoinsCloseBeforeTheyFork) {
       "* C:%I1 -/LB\n| . -/TRB Q:%Q2\n| C:%I2 -/LTR Q:%Q3\n",
       "* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LTB\n| C:%I3 -/LTR Q:%Q3\n",
       "* C:%I1 -/LB\n| C:%I2 -/LTB\n| C:%I3 -/LTRB Q:%Q3\n| C:%I4 -/LTB\n| C:%I5 -/LT\n",
+      // Two joins one above the other in a column: no power runs back
+      // through I4 from the lower join to the upper one (Q1 is I1 and I3).
+      "* C:%I1/lR -/LRB C:%I3 -/LR Q:%Q1\n| . -/TB . -/RB Q:%Q2\n"
+      "| . -/RT C:%I4 -/LTB\n| C:%I2/lR -/LR C:%I5 -/LT\n",
   };
   for (const char* text : texts) {
     ASSERT_TRUE(CompileAndRun(text, 5)) << text;
@@ -85,6 +92,38 @@ TEST_F(LadderNetwork, JoinsCloseBeforeTheyFork) {
   const Bytes q2 = Cat({{0x0D}, BitOperand(0x12, 0, 0x02)});
   const Bytes q3 = Cat({{0x0D}, BitOperand(0x12, 0, 0x04)});
   EXPECT_EQ(Body(), Cat({{0x01}, i1, {0x2F, 0x01}, i2, {0x31, 0x2C}, q2, q3}));
+}
+
+// A box on the lower exit of a join: its EN is the whole join (I1 or I2),
+// not the lower input alone, and its ENO leads on to the coil. A box
+// whose ENO leads nowhere ends its frame with 0x01 and takes the power.
+TEST_F(LadderNetwork, ABoxOnAJoinsExitTakesTheWholeJoin) {
+  const char* text =
+      "* C:%I1 -/LB\n"
+      "| . -/TRB - Q:%Q1\n"
+      "| C:%I2 -/LTR B:ADD Q:%Q2\n"
+      "| . I:%R1 S/R O:%R3\n"
+      "| . I:%R2 S\n";
+  ASSERT_TRUE(CompileAndRun(text, 2)) << refusal_;
+  const Bytes i1 = Cat({{0x1C}, BitOperand(0x10, 0, 0x01)});
+  const Bytes i2 = Cat({{0x1C}, BitOperand(0x10, 0, 0x02)});
+  const Bytes q1 = Cat({{0x0D}, BitOperand(0x12, 0, 0x01)});
+  const Bytes q2 = Cat({{0x0D}, BitOperand(0x12, 0, 0x02)});
+  const Bytes add = {0x3D, 0x01, 0x00, 0x14, 0x00, 0x06, 0x09, 0x08, 0, 0, 0, 0, 0x09, 0x08,
+                     2,    0,    0,    0,    0x09, 0x08, 4, 0, 0, 0, 0x07};
+  EXPECT_EQ(Body(), Cat({{0x01}, i1, {0x2F, 0x01}, i2, {0x31, 0x2C}, q1, add, q2}));
+
+  // The same box at the end of the rung: its length covers the 0x01.
+  ASSERT_TRUE(CompileAndRun(
+      "* C:%I1 -/LRB - Q:%Q1\n"
+      "| C:%I2 -/LTR B:ADD\n"
+      "| . I:%R1 S/R O:%R3\n"
+      "| . I:%R2 S\n",
+      2))
+      << refusal_;
+  Bytes ended = add;
+  ended.back() = 0x01;
+  EXPECT_EQ(Body(), Cat({{0x01}, i1, {0x2F, 0x01}, i2, {0x31, 0x2C}, q1, ended}));
 }
 
 // Random layered drawings of up to 6 rows and 4 layers: every
@@ -110,6 +149,49 @@ TEST_F(LadderNetwork, RandomLayeredDrawingsCompileAsDrawn) {
   }
   EXPECT_GT(seriesParallel, 120);
   EXPECT_GT(others, 2);
+}
+
+// Thousands of random layered drawings with boxes on some bottom-row
+// paths: every series-parallel one compiles, and its code gives for every
+// input pattern the coils its layers give. Ten drawings are the rungs of
+// one block (their coils apart), so that the block files written stay few.
+TEST_F(LadderNetwork, RandomLayeredDrawingsWithBoxesCompileAsDrawn) {
+  std::mt19937 random(7272);
+  int drawings = 0, boxes = 0, inputs = 0;
+  std::vector<Layered> rungs;
+  std::string block;
+  for (int trial = 0; trial < 2400; ++trial) {
+    int n = 0;
+    Layered d = RandomLayered(random, n, true);
+    if (n > 6 || !d.SeriesParallel()) continue;
+    d.firstOutput = 1 + 10 * static_cast<int>(rungs.size());
+    block += d.Text();
+    inputs = std::max(inputs, n);
+    boxes += static_cast<int>(std::count(d.box.begin(), d.box.end(), true));
+    rungs.push_back(d);
+    if (rungs.size() < 10) continue;
+    UseBlock(("B" + std::to_string(number_++)).c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    coord_.errorCount = 0;
+    bool ok = false, write = false;
+    CompileLadder(block.c_str(), &ok, &write);
+    ASSERT_TRUE(ErrorCodes().empty() && ok && write) << "refused\n" << block;
+    const Bytes body = Body();
+    for (unsigned pattern = 0; pattern < (1u << inputs); ++pattern) {
+      auto in = [&](int k) { return ((pattern >> (k - 1)) & 1) != 0; };
+      std::map<int, bool> coils, drawn;
+      ASSERT_TRUE(RunFlowCode(body, in, coils)) << block;
+      for (const Layered& r : rungs) drawn.merge(r.Coils(in));
+      ASSERT_EQ(coils, drawn) << block << "pattern " << pattern;
+    }
+    drawings += static_cast<int>(rungs.size());
+    rungs.clear();
+    block.clear();
+    inputs = 0;
+  }
+  EXPECT_GE(drawings, 1500);
+  EXPECT_GT(boxes, 400);
 }
 
 }  // namespace
