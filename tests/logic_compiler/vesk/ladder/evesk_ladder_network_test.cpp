@@ -77,8 +77,8 @@ TEST_F(LadderNetwork, JoinsCloseBeforeTheyFork) {
       "* C:%I1 -/LB\n| C:%I2 -/LTB\n| C:%I3 -/LTRB Q:%Q3\n| C:%I4 -/LTB\n| C:%I5 -/LT\n",
       // Two joins one above the other in a column: no power runs back
       // through I4 from the lower join to the upper one (Q1 is I1 and I3).
-      "* C:%I1/lR -/LRB C:%I3 -/LR Q:%Q1\n| . -/TB . -/RB Q:%Q2\n"
-      "| . -/RT C:%I4 -/LTB\n| C:%I2/lR -/LR C:%I5 -/LT\n",
+      ("* C:%I1/lR -/LRB C:%I3 -/LR Q:%Q1\n| . -/TB . -/RB Q:%Q2\n"
+       "| . -/RT C:%I4 -/LTB\n| C:%I2/lR -/LR C:%I5 -/LT\n"),
   };
   for (const char* text : texts) {
     ASSERT_TRUE(CompileAndRun(text, 5)) << text;
