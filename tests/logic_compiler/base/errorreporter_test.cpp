@@ -7,6 +7,7 @@
 
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_language.h"
+#include "base/ebin_library.h"
 #include "base/errorreporter_test_access.h"
 #include "sorn/sorn.h"
 
@@ -24,7 +25,11 @@ class ModuleFixture : public ::testing::Test {
     ASSERT_TRUE(loaded) << loaded.Result().Message();
     logic_compiler::SetCurrentLanguageModule(loaded.Take().release());
   }
-  void TearDown() override { logic_compiler::SetCurrentLanguageModule(nullptr); }
+  // The module the other tests of the binary run under comes back.
+  void TearDown() override {
+    logic_compiler::ProcessDetach();
+    logic_compiler::ProcessAttach(logic_compiler::LibraryPath());
+  }
 };
 
 TEST(ErrorReporter, WhichCallsCountAndWhichShow) {
