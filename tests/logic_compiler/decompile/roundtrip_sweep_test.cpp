@@ -371,4 +371,39 @@ TEST(RoundTripSweep, EveryInstructionWithEachFollowerComesBackAndMeansTheSame) {
               counts.roundTrips, counts.refused, counts.compared);
 }
 
+// The timers and counters hand their flow on in an IL block: behind the
+// box the code stores its flow as ENO (the block's first boolean
+// accumulator, %M1001) before it loads that bit again for what follows,
+// never loading a bit nothing wrote. Read by the tests' own code reader.
+TEST(RoundTripSweep, TimersAndCountersInIlBlocksStoreTheEnoTheyLoad) {
+  const char* const timers[] = {"TMRON", "TMROFF", "TMRP",  "RTMON", "RTMOFF",
+                                "RTMP",  "CNTUP",  "CNTDN", "CNTUD"};
+  const char* const inputs[] = {"LD %I1\n", "LD %I1\nLD %I2\n"};
+  int checked = 0;
+  for (const char* cpu : {"MOX-1", "MOX-1L", "KVQ-2", "KVQ-2L", "KVTC2-R1L"}) {
+    HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
+    for (const char* timer : timers)
+      for (const char* in : inputs) {
+        const std::string body = std::string(in) + timer + " %R1 %R4\nST %Q9\nAND %I3\nST %Q10\n";
+        sweep::Trial t = sweep::Try(cpu, sweep::Block("il", body), true, COMPILE_TYPE_NORMAL);
+        if (t.end == End::kRefused) continue;  // a count of inputs the form does not take
+        ASSERT_EQ(t.end, End::kRoundTrip) << cpu << ":\n" << body << t.message;
+        std::vector<code_reader::CodeRecord> records;
+        std::string why;
+        ASSERT_TRUE(code_reader::ReadCode(t.bytes, 24 + 120, set, records, why)) << why;
+        std::size_t k = 0;
+        while (k < records.size() && !records[k].function) ++k;
+        ASSERT_LT(k, records.size()) << cpu << ":\n" << body;
+        for (++k; k < records.size(); ++k) {
+          const code_reader::CodeRecord& r = records[k];
+          if (!r.bitInstruction || r.operands.empty() || r.operands[0].area != MOX_M) continue;
+          EXPECT_EQ(r.id, 13) << cpu << ":\n" << body << "the first use of ENO behind the box is not its store";
+          ++checked;
+          break;
+        }
+      }
+  }
+  EXPECT_GE(checked, 45);
+}
+
 }  // namespace
