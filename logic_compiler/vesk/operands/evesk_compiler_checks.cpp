@@ -720,15 +720,19 @@ struct DecodedParameter {
   unsigned char size = 0, kind = 0;
 };
 
+bool DecodeParameter(EVesk_Compiler& compiler, HVARINDEX index, DecodedParameter& d) {
+  return SornVarIndexIsUDFBRef(index)
+             ? compiler.decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
+             : compiler.decodePsbRef(
+                   static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF), d.index,
+                   d.element, d.size, d.kind);
+}
+
 }  // namespace
 
 int EVesk_Compiler::parameterValueType(HVARINDEX index) {
   DecodedParameter d;
-  const bool decoded =
-      SornVarIndexIsUDFBRef(index)
-          ? decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
-          : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF),
-                         d.index, d.element, d.size, d.kind);
+  const bool decoded = DecodeParameter(*this, index, d);
   if (!decoded || (isThisPointer(d.kind, d.index) && IsFunctionBlock())) return 0;
   const ParameterDescription p = describeParameter(d.kind, d.index);
   // An array parameter is measured by its size (checkParamSize).
@@ -737,11 +741,7 @@ int EVesk_Compiler::parameterValueType(HVARINDEX index) {
 
 std::string EVesk_Compiler::parameterName(HVARINDEX index) {
   DecodedParameter d;
-  const bool decoded =
-      SornVarIndexIsUDFBRef(index)
-          ? decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
-          : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF),
-                         d.index, d.element, d.size, d.kind);
+  const bool decoded = DecodeParameter(*this, index, d);
   if (!decoded || d.kind >= 2) return std::string();
   const short nIn = static_cast<short>(PitInputs().size());
   if (d.kind == 0 && d.index >= 0 && d.index < nIn)
