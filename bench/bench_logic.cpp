@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "blocktext.h"
+#include "text/blocktext.h"
 #include "data/builder.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "listcompile/ebin_compilelistwalker.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_workfolder.h"
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "sorn/sorn.h"
 

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "blocktext.h"
+#include "text/blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "logicc_cli.h"

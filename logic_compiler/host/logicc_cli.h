@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "blocktext.h"
+#include "text/blocktext.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 

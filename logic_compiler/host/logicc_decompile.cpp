@@ -21,7 +21,7 @@
 
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
-#include "blocktext.h"
+#include "text/blocktext.h"
 #include "data/builder.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "logicc_cli.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "base/ebin_format.h"
-#include "blocktext.h"
+#include "text/blocktext.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "data/matrixtext.h"

@@ -36,7 +36,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
-#include "blocktext.h"
+#include "text/blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "logicc_cli.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
-#include "blocktext.h"
+#include "text/blocktext.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "logicc_cli.h"

@@ -24,7 +24,7 @@
 #include "decompile/ebin_decompilelistinserter.h"
 // The reader and writer of the text form are compiled into this binary by
 // blocktext_test.cpp (host sources are not part of the library).
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace sweep {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "evesk_cli_fixture.h"
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "sorn/sorn_types.h"
 #include "tolv/tolvsymbols.h"
 #include "vesk/types/evesk_datatypes.h"

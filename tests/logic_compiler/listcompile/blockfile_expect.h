@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace blockfile_expect {

@@ -9,7 +9,7 @@
 
 // The reader of the text form is compiled into this binary by
 // blocktext_test.cpp (host sources are not part of the library).
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace ld2il_test {

@@ -13,7 +13,7 @@
 
 #include "base/operand_sweep.h"
 #include "base/code_reader.h"
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/blockfile_expect.h"
 #include "listcompile/listwalker_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/builder_cases.h"
 #include "listcompile/ebin_compilelistwalker_faults.h"
 #include "listcompile/listwalker_fixture.h"

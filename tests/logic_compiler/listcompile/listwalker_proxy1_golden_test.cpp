@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/blockfile_expect.h"
 #include "listcompile/listwalker_fixture.h"
 

@@ -23,7 +23,7 @@
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_il_fixture.h"
 #include "vesk/evesk_slot_model.h"
-#include "vesk/il/evesk_iltext.h"
+#include "text/evesk_iltext.h"
 
 using namespace vesk_test;
 

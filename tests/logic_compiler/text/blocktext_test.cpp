@@ -7,7 +7,7 @@
 #include <cstring>
 
 // The reader and writer are the host's unit, which the tests link.
-#include "host/blocktext.h"
+#include "text/blocktext.h"
 #include "listcompile/listwalker_fixture.h"
 
 namespace {

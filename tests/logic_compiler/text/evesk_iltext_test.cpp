@@ -10,7 +10,7 @@
 
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_il_fixture.h"
-#include "vesk/il/evesk_iltext.h"
+#include "text/evesk_iltext.h"
 
 using namespace vesk_test;
 

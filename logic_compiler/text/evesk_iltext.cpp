@@ -55,7 +55,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
-#include "vesk/il/evesk_iltext.h"
+#include "text/evesk_iltext.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_typedconstant.h"
 

@@ -130,10 +130,10 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "sorn/sorn_vesk.h"
 #include "sorn/tolv_errors.h"
-#include "evesk_command_limits.h"
+#include "host/evesk_command_limits.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/il/evesk_iltext.h"
+#include "text/evesk_iltext.h"
 #include "sorn/hvariable_ref.h"
 #include "host/evesk_command.h"
 

@@ -1,6 +1,6 @@
 // blocktext.cpp - reader and writer of the block text form (blocktext.h).
 // Layer: host (logic_compiler/host).
-#include "blocktext.h"
+#include "text/blocktext.h"
 
 #include <algorithm>
 #include <array>
