@@ -14,6 +14,18 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 for host in logicc pvrc motionc; do
   test -x "$prefix/bin/$host" || { echo "install: bin/$host missing"; exit 1; }
 done
+# The installed logic library takes parsed input: it exports the reader of
+# block descriptions and the compile of a described block, and neither the
+# command line of vesk-pdt (logicc's own) nor a header of the host.
+lib=$(find "$prefix" -name 'liblogic_compiler.so*' -type f | head -1)
+exported=$(nm -D -C --defined-only "$lib")
+for entry in logic_compiler::vesk::ReadBlockDescription logic_compiler::vesk::CompileDescribedBlock; do
+  grep -q "$entry(" <<< "$exported" || { echo "install: the logic library does not export $entry"; exit 1; }
+done
+if grep -q "VeskCommand" <<< "$exported"; then echo "install: the logic library exports a command line"; exit 1; fi
+if [ -e "$prefix/include/plc_compilers/logic_compiler/host" ]; then
+  echo "install: a header of the logicc host is installed"; exit 1
+fi
 # The installed hosts load nothing from the working folder either.
 bash "$top/scripts/runpath-test.sh" "$prefix/bin"
 cd "$away"

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     data::Project project("/nonexistent-fuzz-folder");
     EBlockDoc* block = project.AddBlock("Fuzz", BLOCK_LD, false);
-    if (EVesk_Compiler::ReadILListText(text, block).Ok()) {
+    if (logic_compiler::vesk::ReadILText(text, block, nullptr).Ok()) {
       tagBuildCoordinatorVeskStruct coordinator;
       coordinator.pBlockDoc = block;
       coordinator.pBlockIndexer = &project.BlockIndexer();

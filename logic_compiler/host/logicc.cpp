@@ -278,8 +278,10 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
                  std::to_string(in.regionsAt[region - 1].column);
         return shown;
       }
+      bool output = false;
+      const int k = walker.CurrentOperand(output);
       return shown + ":" + std::to_string(at->line) + ":" +
-             std::to_string(blocktext::OperandColumn(*at, in.operandColumns, walker));
+             std::to_string(blocktext::OperandColumn(*at, in.operandColumns, k, output));
     });
     ok = walker.CompileBlock(in.block, in.file.c_str()) &&
          walker.GetCheckSums(checksumByte, checksumWord);

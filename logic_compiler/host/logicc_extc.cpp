@@ -275,8 +275,10 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     console.SetLocator([&]() {
       const blocktext::Position* at = positions.Find(walker.CurrentItem());
       if (!at) return file;
+      bool output = false;
+      const int k = walker.CurrentOperand(output);
       return file + ":" + std::to_string(at->line) + ":" +
-             std::to_string(blocktext::OperandColumn(*at, columns, walker));
+             std::to_string(blocktext::OperandColumn(*at, columns, k, output));
     });
     ok = walker.CompileRung(block, static_cast<unsigned>(rung), file.c_str()) &&
          walker.GetCheckSums(cb, cw);

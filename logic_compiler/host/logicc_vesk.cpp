@@ -24,7 +24,7 @@
 #include "logicc_cli.h"
 #include "platform/diagnostics.h"
 #include "platform/stagedfile.h"
-#include "host/evesk_command_limits.h"
+#include "text/evesk_inputlimits.h"
 #include "vesk/evesk_compiler.h"
 #include "host/evesk_command.h"
 

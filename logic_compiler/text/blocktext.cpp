@@ -1,5 +1,5 @@
 // blocktext.cpp - reader and writer of the block text form (blocktext.h).
-// Layer: host (logic_compiler/host).
+// Layer: library (logic_compiler), text/.
 #include "text/blocktext.h"
 
 #include <algorithm>

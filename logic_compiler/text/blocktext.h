@@ -1,6 +1,14 @@
 // blocktext.h - the block text form of the logicc host: a program block of
 // the older family written as plain text, read into the document model and
-// written back from it. Layer: host (logic_compiler/host).
+// written back from it. The logicc host, its fuzz target and the tests
+// read and write blocks with it.
+// The literal readers beside this folder's: a real is read by
+// sorn::ReadNearestReal (interfaces/sorn/sorn_real.h), which stays below
+// the library because the matrix text reader of interfaces/data reads
+// ladder cells with it; the newer family's IEC literals (T#, 16#, typed
+// forms) by ETypedConstant (vesk/types/evesk_typedconstant.h), which the
+// compile's value transfer shares and which text/ uses from below.
+// Layer: library (logic_compiler), text/.
 //
 // Form (one item a line; blanks separate fields; a field that starts with
 // '#' starts a comment to the end of the line, so a comment may follow the
@@ -106,14 +114,11 @@ logic_compiler::ReadResult Read(const std::string& text, HInstructionSet* set,
 std::string Message(const logic_compiler::ReadResult& read, std::string_view file);
 
 // The column of an instruction's operand a report concerns: the
-// document's input (output, as the walker's CurrentOperand says) k of the
-// instruction at `at`; the instruction's own column when k is -1 or names
-// no operand it holds.
-template <class Walker>
-unsigned OperandColumn(const Position& at, const std::vector<std::uint16_t>& columns,
-                       const Walker& walker) {
-  bool output = false;
-  const int k = walker.CurrentOperand(output);
+// document's input (output when output is set) k of the instruction at
+// `at`, as the list walker's CurrentOperand names it; the instruction's own
+// column when k is -1 or names no operand it holds.
+inline unsigned OperandColumn(const Position& at, const std::vector<std::uint16_t>& columns,
+                              int k, bool output) {
   const std::size_t held = output ? at.outputs : at.inputs;
   if (k < 0 || static_cast<std::size_t>(k) >= held) return at.column;
   const std::size_t index =

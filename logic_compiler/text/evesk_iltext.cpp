@@ -1,4 +1,4 @@
-// logic_compiler (library): the plain text form of the IL of a
+// logic_compiler (library), text/: the plain text form of the IL of a
 // structured-text block, for the logicc host: reads it into the block's
 // instruction list and label array (the form the host's ST compiler hands
 // over), with the names the block's description declares.
@@ -46,6 +46,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_lexical.h"
 #include "data/blockdoc.h"
@@ -54,8 +55,8 @@
 #include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
-#include "vesk/evesk_compiler.h"
 #include "text/evesk_iltext.h"
+#include "vesk/types/evesk_hostmodel.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_typedconstant.h"
 
@@ -1775,13 +1776,13 @@ class LadderOperandMaker {
   int WordSize(EILOperand* op, int size) const {
     if (op->GetOperandType() != IL_TYPE_BYTE) return size;
     EILOperand* root = op;
-    for (int depth = 0; root && depth <= EVesk_Compiler::kMaxOperandNesting; ++depth) {
+    for (int depth = 0; root && depth <= kMaxOperandNesting; ++depth) {
       if (root->GetStructureMember()) return size;
       auto* below = DYNAMIC_DOWNCAST(EILOperand, root->GetArrayBase());
       if (!below) break;
       root = below;
     }
-    return EVesk_Compiler::isBitMemory(Area(root)) ? size : 2 * size;
+    return IsBitMemoryArea(Area(root)) ? size : 2 * size;
   }
   MoxMemoryRangeEnum Area(EILOperand* leaf) const {
     const int index = SornVarIndexGetSignedIndex(leaf->GetVarIndex());
@@ -1880,8 +1881,3 @@ std::string ILTextDiagnostic(const std::string& path, const ReadResult& read) {
 }
 
 }  // namespace logic_compiler::vesk
-
-logic_compiler::ReadResult EVesk_Compiler::ReadILListText(const std::string& text,
-                                                          EBlockDoc* block) {
-  return logic_compiler::vesk::ReadILText(text, block, nullptr);
-}

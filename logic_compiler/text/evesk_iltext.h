@@ -3,8 +3,14 @@
 // block's IL may name (variables, structure types, the block's parameters,
 // the blocks it calls), and the reader that turns the text into the
 // block's instruction list and label array, the form the host's ST
-// compiler hands over. Grammar: evesk_compiler_il_text.cpp.
-// Layer: library (logic_compiler), vesk/il/.
+// compiler hands over. Grammar: evesk_iltext.cpp.
+// The literal readers beside this folder's: a real is read by
+// sorn::ReadNearestReal (interfaces/sorn/sorn_real.h), which stays below
+// the library because the matrix text reader of interfaces/data reads
+// ladder cells with it; the newer family's IEC literals (T#, 16#, typed
+// forms) by ETypedConstant (vesk/types/evesk_typedconstant.h), which the
+// compile's value transfer shares and which text/ uses from below.
+// Layer: library (logic_compiler), text/.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 //             highest-used map), link (.lnk and .fix), ext (.ext packaging
 //             of external C blocks), paths (CreateDirectoryPath)
 //   il/       the IL of ST blocks: il (list, operators), il_case, il_temp,
-//             il_operands, il_compound, il_calls, il_text (evesk_iltext.h)
+//             il_operands, il_compound, il_calls
 //   operands/ operands (selectors, offsets, masks), checks (operand checks
 //             and memory areas), alignment (alignment and parameter sizes),
 //             paramrefs (PSB and structures), complex (array elements and
@@ -28,10 +28,12 @@
 //             (box inputs and outputs), functions_dataflow (data flow, data
 //             initialisation), functions_checks (special instruction and
 //             operand checks), functions_types (data types of box operands)
-//   types/    typed constants, data types, symbolic sizes (free of this class)
-// The block-description road of logicc's vesk-pdt and vesk-ext lives in
-// the host (host/evesk_compiler_cli.cpp; its entry points in
-// host/evesk_command.h). The free helpers each folder defines are declared
+//   types/    typed constants, data types, symbolic sizes, the host's block
+//             model (free of this class)
+//   run/      the compile of a described block, the installed interface on
+//             parsed input (evesk_run.h; free of this class)
+// The text readers (block description, IL text) are in text/, below
+// every vesk/ folder but types/. The free helpers each folder defines are declared
 // in that folder's header (report/evesk_report_helpers.h, files/evesk_paths.h,
 // operands/evesk_proxies.h).
 //
@@ -85,6 +87,7 @@
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
+#include "vesk/types/evesk_hostmodel.h"
 #include "vesk/types/evesk_iltemp.h"
 
 class CMemFile;
@@ -153,13 +156,8 @@ struct tagBuildCoordinatorVeskStruct {
   EBuildData* pBuildData = nullptr;  // the build's coil maps and transitions (null: none kept)
 };
 
-// Block types of EBasicProp::GetBlockType as the newer family sees them.
-enum blockType : int {
-  VESK_BLOCK_LADDER = 1,
-  VESK_BLOCK_EXTERNAL_C = 3,
-  VESK_BLOCK_TYPE_8 = 8,
-  VESK_BLOCK_TYPE_9 = 9,
-};
+// Block types (blockType) and the host's parameter types (HostParameterType):
+// vesk/types/evesk_hostmodel.h.
 
 // Parameter types of the block format (the parameter interface table's).
 enum VESK_PARAM_TYPE : std::uint8_t {
@@ -186,25 +184,6 @@ enum VESK_REFERENCE_FORM : std::uint8_t {
   VESK_REF_INDIRECT = 0x0B,
   VESK_REF_INDIRECT_BIT = 0x0C,
   VESK_REF_INDIRECT_W = 0x0F,  // indirect through %W
-};
-
-// Parameter types of the host's block model (EBlockParmType's input and
-// output types), which the table's types are converted from.
-enum HostParameterType : std::uint8_t {
-  HOST_PARAM_NONE = 0,  // no parameter on that side (a power flow)
-  HOST_PARAM_BOOL = 1,
-  HOST_PARAM_WORD = 2,
-  HOST_PARAM_TYPE_3 = 3,  // taken as a WORD
-  HOST_PARAM_BYTE = 4,
-  HOST_PARAM_DINT = 5,
-  HOST_PARAM_DWORD = 6,
-  HOST_PARAM_INT = 7,
-  HOST_PARAM_REAL = 8,
-  HOST_PARAM_UINT = 9,
-  HOST_PARAM_STRUCTURE = 10,  // a structure or function-block type, by name
-  HOST_PARAM_LREAL = 11,
-  HOST_PARAM_ENUMERATION = 12,  // an enumeration, by its GUID
-  HOST_PARAM_TYPE_COUNT = 13,
 };
 
 // Passing modes of a parameter entry, as the table is built: in a UDFB the
@@ -577,11 +556,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool isILLabelIndex(int label) const;
   // IL temporary memory: an allocation may start at most here.
   static constexpr std::uint16_t kMaxTempMemoryOffset = 1024;
-  // Reads the IL text form (evesk_compiler_il_text.cpp) into the block's
-  // list and label array; refused at the first mistake, with its number,
-  // line, column and text.
-  static logic_compiler::ReadResult ReadILListText(const std::string& text, EBlockDoc* block);
-
   // ---- operands (evesk_compiler_operands.cpp) ---------------------------------
   // The operand of a declared element, after the instruction's byte;
   // general: that byte is the general-form op-code. False only when the
@@ -1098,11 +1072,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // buffer).
   bool DiscardsOutput() const { return m_staging.discardOutput; }
 
-  // Operands compiled inside one another: a declaration chain deeper than
-  // this is refused as too complex. Each level writes a group of at least
-  // seven bytes into the 257-byte staging buffer, whose overflow refuses a
-  // chain long before this bound (which only limits the recursion).
-  static constexpr int kMaxOperandNesting = 40;
+  // Operands compiled inside one another (vesk/types/evesk_hostmodel.h).
+  static constexpr int kMaxOperandNesting = logic_compiler::vesk::kMaxOperandNesting;
 
  private:
   // The tests' one way in (tests/logic_compiler/vesk/evesk_test_access.h).

@@ -1,7 +1,8 @@
 // A user's program of the three installed libraries: compiles and links a
 // setup script through the Pvrc* interface, checks and compiles a motion
-// program with the installed controller defaults, compiles a block of the
-// newer logic family, and calls the newer family's typed constants,
+// program with the installed controller defaults, reads a block
+// description of the newer logic family with the installed reader and
+// compiles the parsed description, and calls the newer family's typed constants,
 // symbolic sizes and value transfer (every function their installed
 // headers declare is taken from the installed library), and sets the
 // current document and the host services as a host does, through the
@@ -23,15 +24,16 @@
 #include "base/ebin_library.h"
 #include "com/com.h"
 #include "sorn/hvariable.h"
+#include "sorn/tolv_errors.h"
 #include "tolv/tolvhost.h"
 #include "tolv/tolvsymbols.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/run/evesk_run.h"
 #include "vesk/types/evesk_datatypes.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 #include "vesk/types/evesk_typedconstant.h"
-#include "host/evesk_command.h"
 #include "vesk/operands/evesk_proxies.h"
 
 namespace {
@@ -76,13 +78,35 @@ bool Motion(const std::string& libdir) {
   return ok;
 }
 
+// The block description read with the installed reader (a mistake refused
+// at its line with its number), then the block compiled from the parsed
+// description through the installed interface.
 bool Logic(const std::string& work, const std::string& block) {
-  const std::vector<const char*> argv{"vesk-pdt", "-o", work.c_str(), block.c_str()};
+  namespace vesk = logic_compiler::vesk;
+  vesk::BlockDescription wrong;
+  const logic_compiler::ReadResult refused = vesk::ReadBlockDescription("name B\ntype 7\n", wrong);
+  const bool refusedRight = !refused.Ok() && refused.line == 2 && refused.number == TOLV_DESCRIPTION_BLOCK_TYPE &&
+                            vesk::DescriptionRefusal("b.txt", refused.line, refused.number,
+                                                     refused.inserts)
+                                    .rfind("b.txt:2: error " + std::to_string(TOLV_DESCRIPTION_BLOCK_TYPE) + ": ", 0) == 0;
+  if (!refusedRight) std::printf("logic_compiler: a wrong block type was not refused at its line\n");
+  vesk::BlockDescription desc;
+  const logic_compiler::ReadResult read = vesk::ReadBlockDescription(Read(block), desc);
+  if (!read.Ok()) {
+    std::printf("logic_compiler: %s",
+                vesk::DescriptionRefusal(block, read.line, read.number, read.inserts).c_str());
+    return false;
+  }
+  vesk::VeskSources sources;
+  sources.descriptionPath = block;
+  vesk::VeskOptions options;
+  options.outDir = work;
   std::string out, err;
-  const int status = VeskCommand(static_cast<int>(argv.size()), argv.data(), out, err);
-  std::printf("logic_compiler: vesk-pdt exit %d%s%s", status, err.empty() ? "" : ": ", err.c_str());
+  const int status = vesk::CompileDescribedBlock(desc, sources, options, out, err);
+  std::printf("logic_compiler: %s exit %d%s%s", desc.name.c_str(), status, err.empty() ? "" : ": ",
+              err.c_str());
   std::printf("\n");
-  return status == 0;
+  return status == 0 && refusedRight;
 }
 
 namespace vesk = logic_compiler::vesk;

@@ -13,8 +13,8 @@
 #include <vector>
 
 // The host's sources are not part of the library: the command is compiled
-// into the test from the host directory (its text writer comes with
-// blocktext_test.cpp, which compiles host/blocktext.cpp).
+// into the test from the host directory (its text writer is the
+// library's, text/blocktext.cpp).
 #include "decompile/decompile_fixture.h"
 #include "host/logicc_cli.cpp"
 #include "host/logicc_decompile.cpp"

@@ -29,7 +29,7 @@ TEST_F(ILTextTest, TextCompilesToTheBytesOfItsItems) {
       "End:                      # offset 32\n"
       "release 1 64\n"
       "return\n";
-  const logic_compiler::ReadResult read = EVesk_Compiler::ReadILListText(text, block_);
+  const logic_compiler::ReadResult read = logic_compiler::vesk::ReadILText(text, block_, nullptr);
   ASSERT_TRUE(read.Ok()) << logic_compiler::vesk::ILTextDiagnostic("t.il", read);
   EXPECT_EQ(block_->ControlText()->GetLabels()->GetSize(), 2);
   ASSERT_TRUE(Compiles()) << ::testing::PrintToString(ErrorCodes());
@@ -60,7 +60,7 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
   using logic_compiler::vesk::ILTextDiagnostic;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const logic_compiler::ReadResult read = EVesk_Compiler::ReadILListText(c.text, block_);
+    const logic_compiler::ReadResult read = logic_compiler::vesk::ReadILText(c.text, block_, nullptr);
     ASSERT_FALSE(read.Ok());
     EXPECT_FALSE(read.Internal());
     // One line: the reader gives its first mistake only.
@@ -69,15 +69,15 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   }
   const logic_compiler::ReadResult label =
-      EVesk_Compiler::ReadILListText(std::string(300, 'x') + ":\n", block_);
+      logic_compiler::vesk::ReadILText(std::string(300, 'x') + ":\n", block_, nullptr);
   EXPECT_NE(ILTextDiagnostic("t.il", label).find("label name has 1 to 255"), std::string::npos);
   const logic_compiler::ReadResult line =
-      EVesk_Compiler::ReadILListText("return\n" + std::string(5000, ' ') + "\n", block_);
+      logic_compiler::vesk::ReadILText("return\n" + std::string(5000, ' ') + "\n", block_, nullptr);
   EXPECT_EQ(line.number, static_cast<unsigned>(TOLV_IL_TEXT_SYNTAX));
   EXPECT_EQ(line.line, 2);
   EXPECT_NE(line.Text().find("line too long"), std::string::npos) << line.Text();
   // No block to read into: the caller's fault, no mistake of the text.
-  const logic_compiler::ReadResult noBlock = EVesk_Compiler::ReadILListText("return\n", nullptr);
+  const logic_compiler::ReadResult noBlock = logic_compiler::vesk::ReadILText("return\n", nullptr, nullptr);
   EXPECT_TRUE(noBlock.Internal());
   EXPECT_STREQ(noBlock.reason, "no block is given");
 }
