@@ -54,6 +54,7 @@ class VeskRun : public ::testing::Test {
   Outcome Command(const std::string& command, const std::vector<VeskCommandInput>& inputs) {
     Outcome o;
     const std::string folder = dir_ + "/command";
+    fs::remove_all(folder);
     o.status = VeskCommandOnInputs(command, folder, inputs, o.out, o.err);
     o.files = FilesUnder(folder);
     return o;
@@ -62,6 +63,7 @@ class VeskRun : public ::testing::Test {
   Outcome Parsed(const std::string& command, const std::vector<VeskCommandInput>& inputs) {
     Outcome o;
     const std::string folder = dir_ + "/parsed";
+    fs::remove_all(folder);
     vesk::BlockDescription desc;
     const logic_compiler::ReadResult read = vesk::ReadBlockDescription(inputs[0].bytes, desc);
     if (!read.Ok()) {
