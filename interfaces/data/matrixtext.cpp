@@ -1555,11 +1555,11 @@ class Reader {
   }
 
   bool Constant(const std::string& text, ELadderConstant& constant) {
-    // A real without a size ("0.1" or "#0.1") is a value of its pin's type:
-    // the compile reads it from its text at that type's width. It must be a
-    // real a double holds.
-    if (const std::string plain = text[0] == '#' ? text.substr(1) : text;
-        PlainReal(plain) && plain.find(',') == std::string::npos) {
+    // A real written plainly ("0.1", no '#' and no size) is a value of its
+    // pin's type: the compile reads it from its text at that type's width.
+    // It must be a real a double holds. ("#1.5" stays a bad number: a '#'
+    // constant of a real format names its size.)
+    if (const std::string& plain = text; text[0] != '#' && PlainReal(plain)) {
       std::uint64_t bits = 0;
       switch (sorn::ReadNearestReal(plain, 8, bits)) {
         case sorn::RealRead::kRead: break;

@@ -256,7 +256,7 @@ TEST_F(CrossRoadSweep, BlockCallConstantsTakeTheHeadersTypes) {
   }
 }
 
-// A real written plainly in a ladder cell ("0.1", "#0.1") is a value of
+// A real written plainly in a ladder cell ("0.1") is a value of
 // the type of the pin it goes to, read from its text as the IL reads a
 // literal: the REAL nearest it at a REAL input of a block call, the LREAL
 // nearest it at an LREAL one, the same bytes as the IL's call of the
@@ -283,8 +283,8 @@ TEST_F(CrossRoadSweep, ARealWrittenPlainlyIsAValueOfItsPinsType) {
       {"Si", "1.5", 13014, {}},
   };
   for (const auto& c : cases) {
-    for (const bool hash : {false, true}) {
-      const std::string word = (hash ? "#" : "") + std::string(c.text);
+    {
+      const std::string word = c.text;
       SCOPED_TRACE(std::string(c.block) + " " + word);
       const int ladder = Outcome(Ladder(
           desc, std::string("* C:%I1 BP:PCALL1:") + c.block + " Q:%Q1\n| I:" + word + " S/R O:D\n"));
