@@ -1069,7 +1069,7 @@ class Reader {
     if (auto* data = kind == LADDER_DATA_INPUT || kind == LADDER_DATA_OUTPUT
                          ? static_cast<ELadderData*>(element.get())
                          : nullptr;
-        data && !arg.empty() && arg[0] == '#') {
+        data && !arg.empty() && (arg[0] == '#' || PlainReal(arg))) {
       ELadderConstant constant;
       if (!Constant(std::string(arg), constant)) return false;
       data->SetConstant(&constant, false);
@@ -1546,7 +1546,34 @@ class Reader {
     return found;
   }
 
+  // A real written plainly: [sign] digit..., with a point or an exponent
+  // ("0.1", "-2.5e3"); no name or address starts so.
+  static bool PlainReal(std::string_view s) {
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '.')) return false;
+    return s.find_first_of(".eE") != std::string_view::npos;
+  }
+
   bool Constant(const std::string& text, ELadderConstant& constant) {
+    // A real written plainly ("0.1", no '#' and no size) is a value of its
+    // pin's type: the compile reads it from its text at that type's width.
+    // It must be a real a double holds. ("#1.5" stays a bad number: a '#'
+    // constant of a real format names its size.)
+    if (const std::string& plain = text; text[0] != '#' && PlainReal(plain)) {
+      std::uint64_t bits = 0;
+      switch (sorn::ReadNearestReal(plain, 8, bits)) {
+        case sorn::RealRead::kRead: break;
+        case sorn::RealRead::kNoNumber: return Fail(TOLV_MATRIX_CONSTANT_NUMBER, text);
+        default: return Fail(TOLV_MATRIX_CONSTANT_DOES_NOT_FIT, plain, "an LREAL", text);
+      }
+      constant.SetSize(8);
+      constant.SetFormat(kConstFormatLReal);
+      constant.SetSigned(true);
+      constant.SetData(bits);
+      constant.m_written = text.c_str();
+      constant.m_realOfPlace = true;
+      return true;
+    }
     std::string value = text.substr(1);
     std::string suffix;
     std::size_t comma = value.find(',');
@@ -1667,6 +1694,8 @@ std::string RealText(double d) {
 }
 
 std::string ConstantText(const ELadderConstant& c) {
+  // A real of its pin's type is written as it was read.
+  if (c.m_realOfPlace && !c.m_written.IsEmpty()) return c.m_written.GetString();
   const int size = c.GetSize();
   const int format = c.GetFormat();
   const std::uint64_t data = c.GetData();

@@ -54,6 +54,10 @@ class ELadderConstant : public HConstant {
   // The text of a constant written with its size or format ("#0,2f1"), as
   // a drawing shows it; empty for one written plain.
   CString m_written;
+  // A real written plainly ("0.1", "-2.5e3"): a value of the
+  // type of the pin it goes to, read from m_written (the text as written)
+  // at that type's width; the LREAL nearest it stands in data until then.
+  bool m_realOfPlace = false;
 };
 
 // Data-initialisation records (the buffer of a data-init box). The caller

@@ -887,22 +887,10 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
   return true;
 }
 
-// Whether op names an array whole (no element of it).
-bool WholeArray(const EILOperand* op) {
-  WORD first = 0, second = 0;
-  return op && !op->GetArrayIndex() && op->GetArrayDimensions(first, second) > 0 &&
-         !SornVarIndexIsIndirectReference(op->GetVarIndex());
-}
-
-// Whether op names a structure whole (a variable, element or member of a
-// structure type, or a structure parameter named alone; no bit of it). A
-// member chain of a parameter keeps its own rules (a whole nested
-// structure is one segment of its bytes).
-bool WholeStructure(const EILOperand* op) {
-  const HVARINDEX v = op ? op->GetVarIndex() : 0;
-  return op && op->GetOperandType() == kStructureTypeCode && !SornVarIndexIsIndirectReference(v) &&
-         !SornVarIndexIsModifier(v) && !(SornVarIndexIsPSBRef(v) && SornVarIndexIsExtended(v));
-}
+// Whether op names an array or a structure whole: the one rule of both
+// roads (evesk_slotvalue.h).
+bool WholeArray(const EILOperand* op) { return ILOperandIsWholeArray(op); }
+bool WholeStructure(const EILOperand* op) { return ILOperandIsWholeStructure(op); }
 
 // The constant of a literal of the elementary type t read as value.
 std::unique_ptr<EConstant> LiteralConstant(const ILTextType* t, std::uint64_t value) {

@@ -585,9 +585,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                unsigned char selector);
   static bool isDiagnosticMemory(unsigned char selector);
   static bool isPassedByValue(unsigned char code);
-  // The details' data type, with 30 resolved through the called block's
-  // parameters (when resolve is set).
+  // The one typing of a pin, for the ladder's boxes and the IL's calls
+  // alike: the details' data type (its row of the set), with 30 (and any
+  // pin, when resolve is set) resolved through the called block's header.
   int resolvedDataType(const HOperandDetails* details, bool resolve);
+  // The called block's parameter identifier (X1, Y2, ...) as its header
+  // gives it: its data type (DT_UNRESOLVED when no block is called or the
+  // host holds no header), and when asked its name, length, type name,
+  // passing mode and GUID. Every pin of a call, a ladder call's and an IL
+  // call's argument, is typed here.
+  EDataType calledParameterType(const char* identifier, CString* name = nullptr, int* length = nullptr,
+                          CString* typeName = nullptr, unsigned char* mode = nullptr,
+                          CString* guid = nullptr);
 
   // ---- operand checks (evesk_compiler_checks.cpp, _alignment.cpp) -------------
   bool checkOperand(ELadderElement* element, _OperandProxy* proxy, int row, int column,

@@ -75,7 +75,7 @@ bool EVesk_Compiler::isPowerFlow(const HOperandDetails* details, EDataType& type
         static_cast<int>(type) != DT_FROM_CALLED_BLOCK;
     if (!ownTypes && MatrixWalker()) {
       int l = length;
-      type = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier(),
+      type = calledParameterType(details->GetIdentifier(),
                                                       nullptr, &l);
       length = l;
     }
@@ -125,7 +125,7 @@ int EVesk_Compiler::getNumberOfFlowInputs(HInstructionDefinition* def, int row, 
     if (details) {
       int t = static_cast<int>(details->GetDataType());
       if (t == DT_FROM_CALLED_BLOCK && MatrixWalker())
-        t = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier());
+        t = calledParameterType(details->GetIdentifier());
       if (t == DT_NO_FLOW) continue;
     }
     if (!isInputFlow(CellAt(p.y, p.x))) continue;
@@ -199,8 +199,7 @@ bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunc
           setCalledBlock(called);
         }
         if (MatrixWalker())
-          t = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(),
-                                                       details->GetIdentifier());
+          t = calledParameterType(details->GetIdentifier());
       }
       if (t == DT_NO_FLOW) continue;
     }

@@ -123,7 +123,7 @@ bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition
         details && cell) {
       if (type == DT_FROM_CALLED_BLOCK || IsParameterizedBlockCall(id))
         type =
-            MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier());
+            calledParameterType(details->GetIdentifier());
       if (type == DT_NO_FLOW &&
           (cell->GetKind() == LADDER_DATA_OUTPUT || IsFunctionKind(cell->GetKind())))
         continue;
@@ -201,7 +201,7 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
     // A pin the database types by the called block is the block's
     // parameter: one the block does not have takes nothing.
     if (details && type == DT_FROM_CALLED_BLOCK && MatrixWalker())
-      type = MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier(),
+      type = calledParameterType(details->GetIdentifier(),
                                                       &parameterName);
     if (details && type == DT_NO_FLOW) return;
     allowed = def->IsThisInputOperandOptional(i) != 0;
@@ -211,8 +211,7 @@ void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefi
     // block is an external C block.
     int resolved = type;
     if (MatrixWalker())
-      resolved = static_cast<int>(MatrixWalker()->ResolveSubrParamDataType(
-          CalledBlockIndex(), details->GetIdentifier(), &parameterName));
+      resolved = static_cast<int>(calledParameterType(details->GetIdentifier(), &parameterName));
     if (resolved == DT_NO_FLOW) return;
     allowed =
         MatrixWalker() && MatrixWalker()->getBlockType(CalledBlockIndex()) == kExternalCBlockType;
@@ -464,8 +463,7 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
     // A call of a parameterised block: the called block's own parameter
     // decides; an external C block takes its outputs as it likes.
     if (MatrixWalker()) {
-      const int resolved = static_cast<int>(MatrixWalker()->ResolveSubrParamDataType(
-          CalledBlockIndex(), details->GetIdentifier(), &parameterName));
+      const int resolved = static_cast<int>(calledParameterType(details->GetIdentifier(), &parameterName));
       if (resolved == DT_NO_FLOW) return true;
       error = MatrixWalker()->getBlockType(CalledBlockIndex()) != kExternalCBlockType;
     }
@@ -474,8 +472,7 @@ bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* 
     // has is named by the block's own parameter name.
     int resolved = type;
     if (type == DT_FROM_CALLED_BLOCK && MatrixWalker())
-      resolved = static_cast<int>(MatrixWalker()->ResolveSubrParamDataType(
-          CalledBlockIndex(), details->GetIdentifier(), &parameterName));
+      resolved = static_cast<int>(calledParameterType(details->GetIdentifier(), &parameterName));
     if (resolved == DT_NO_FLOW) return true;
     error = details->IsRequired() == 1 || id == kIdBlockCall;
   } else if (IsInstanceTimerCounter(id) || id == kIdDrum) {
@@ -567,7 +564,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
         MatrixWalker()) {
       if (type == DT_FROM_CALLED_BLOCK || IsParameterizedBlockCall(id))
         type =
-            MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), details->GetIdentifier());
+            calledParameterType(details->GetIdentifier());
       if (type == DT_NO_FLOW &&
           (right->GetKind() == LADDER_DATA_INPUT || IsFunctionKind(right->GetKind())))
         return true;

@@ -205,27 +205,17 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
 // ---- inputs and outputs ------------------------------------------------------------
 
 int EVesk_Compiler::calledBlockParameterType(bool input, int n) {
-  if (CalledBlockIndex() < 0) return DT_UNRESOLVED;
-  // The called block's header, read as a ladder call's pins read it.
-  tagProxyFillPtrs fill{};
-  fill.pVarDecDoc = coordinator() ? coordinator()->pVarDecDoc : nullptr;
-  fill.pInstructionSet = SornGetInstructionSet();
-  fill.pBlockIndexer = coordinator() ? coordinator()->pBlockIndexer : nullptr;
-  fill.pControlTextIndexer = coordinator() ? coordinator()->pControlTextIndexer : nullptr;
-  fill.pFolderDoc = coordinator() ? coordinator()->pFolderDoc : nullptr;
-  fill.pBlockDoc = coordinator() ? coordinator()->pBlockDoc : nullptr;
-  EBin_CompileMatrixWalker walker(&fill);
   const std::string name = (input ? "X" : "Y") + std::to_string(n + 1);
-  return walker.ResolveSubrParamDataType(CalledBlockIndex(), name.c_str());
+  return calledParameterType(name.c_str());
 }
 
 bool EVesk_Compiler::checkILBlockArgument(ELogic* argument, int type, bool input, int n) {
   auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return true;
-  WORD first = 0, second = 0;
-  if (!variable->GetArrayIndex() && variable->GetArrayDimensions(first, second) > 0 &&
-      !SornVarIndexIsIndirectReference(variable->GetVarIndex()) && ILSlotOfDataType(type) >= 0)
-    return reportILOperandError(variable, TOLV_INVALID_REFERENCE);  // an array named whole
+  // An array or a structure named whole where one value goes.
+  if ((ILOperandIsWholeArray(variable) || ILOperandIsWholeStructure(variable)) &&
+      ILSlotOfDataType(type) >= 0)
+    return reportILOperandError(variable, TOLV_INVALID_REFERENCE);
   const int own = ILArgumentOwnType(*variable);
   if (!SlotTypesDiffer(own, type)) return true;
   const std::string where = std::string(input ? "input X" : "output Y") + std::to_string(n + 1) +

@@ -53,8 +53,7 @@ bool EVesk_Compiler::isReferenceAligned(ELadderElement* element, const _OperandP
     return true;
   int dt = details ? details->GetDataType() : 0;
   if (dt == DT_FROM_CALLED_BLOCK && MatrixWalker() && details)
-    dt = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
-                                                  details->GetIdentifier());
+    dt = calledParameterType(details->GetIdentifier());
   if (!doesTypeRequireByteAlignment(dt)) return true;
   auto* declared = dynamic_cast<ELadderElementDeclared*>(element);
   if (!declared) return true;
@@ -184,7 +183,7 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
   }
   if (dt == DT_FROM_CALLED_BLOCK && MatrixWalker() && details) {
     int resolvedLength = 0;
-    dt = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex, identifier, nullptr,
+    dt = calledParameterType(identifier, nullptr,
                                                   &resolvedLength);
     O = static_cast<std::uint16_t>(resolvedLength);
   }
@@ -241,8 +240,7 @@ bool EVesk_Compiler::paramTypeNamesAgree(ELadderElement* element, const _Operand
   } else if (dt == DT_FROM_CALLED_BLOCK) {
     int resolvedLength = 0;
     CString name, guid;
-    dt = MatrixWalker() ? MatrixWalker()->ResolveSubrParamDataType(
-                              m_operands.calledBlockIndex, identifier, nullptr, &resolvedLength,
+    dt = MatrixWalker() ? calledParameterType(identifier, nullptr, &resolvedLength,
                               &name, nullptr, &guid)
                         : DT_UNRESOLVED;
     O = static_cast<std::uint16_t>(resolvedLength);

@@ -275,8 +275,7 @@ bool EVesk_Compiler::checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSe
     return true;
   }
   unsigned char mode = 0;
-  dt = MatrixWalker() && parameter ? MatrixWalker()->ResolveSubrParamDataType(
-                                         m_operands.calledBlockIndex, parameter->GetIdentifier(),
+  dt = MatrixWalker() && parameter ? calledParameterType(parameter->GetIdentifier(),
                                          nullptr, length, nullptr, &mode)
                                    : DT_UNRESOLVED;
   if (dt != DT_BOOL) c.callMode = mode;
@@ -867,8 +866,7 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     // A call's pin takes the type of the called block's parameter.
     if ((place == DT_FROM_CALLED_BLOCK || DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, pin)) &&
         MatrixWalker())
-      place = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
-                                                       details->GetIdentifier());
+      place = calledParameterType(details->GetIdentifier());
     const HInstructionDefinition* def = head->GetDefinition();
     // A pin the set leaves unnamed is told by its side alone.
     const std::string name = details->GetIdentifier();

@@ -147,7 +147,14 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
   bool ok = true;
   const int ck = ConstantKind(*constant);
   std::string why;  // what the place takes, when the value is refused for it
-  if (IsFloatKind(ck)) {
+  if (constant->m_realOfPlace && (dt == DT_REAL || dt == DT_LREAL)) {
+    // A real written without a size is the REAL (LREAL) nearest its text,
+    // read as the IL reads a literal at such a place.
+    const CString& written = constant->m_written;
+    const std::string text = written.GetString() + (written.GetLength() > 0 && written[0] == '#' ? 1 : 0);
+    ok = ReadSlotLiteral(text, dt, valueOut, width, why) && details->GetConstantCheck() == 0;
+    why.clear();
+  } else if (IsFloatKind(ck)) {
     ok = FloatConstantFits(*constant, dt, details->GetConstantCheck(), valueOut, width, why);
   } else if (ck == kConstFormatEnum) {
     const CString& enumName = constant->m_enumTypeName;
@@ -162,7 +169,8 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
                               why);
   }
   if (ok) return true;
-  CString text = FormatConstant(*constant);
+  // A real of its place's type is named as written.
+  CString text = constant->m_realOfPlace ? constant->m_written : FormatConstant(*constant);
   // "Constant wrong type" of a value its type holds: what the place takes.
   if (!why.empty() && code == TOLV_CONSTANT_WRONG_TYPE) text += (" (" + why + ")").c_str();
   return reportConstantText(code, text, row, column);
@@ -212,8 +220,7 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
     } else {
       int resolvedLength = 0;
       CString guid;
-      dt = MatrixWalker() ? MatrixWalker()->ResolveSubrParamDataType(
-                                m_operands.calledBlockIndex, details->GetIdentifier(), nullptr,
+      dt = MatrixWalker() ? calledParameterType(details->GetIdentifier(), nullptr,
                                 &resolvedLength, nullptr, nullptr, &guid)
                           : DT_UNRESOLVED;
       length = resolvedLength;

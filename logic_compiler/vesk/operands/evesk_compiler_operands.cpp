@@ -854,12 +854,30 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
   return true;
 }
 
+EDataType EVesk_Compiler::calledParameterType(const char* identifier, CString* name, int* length,
+                                        CString* typeName, unsigned char* mode, CString* guid) {
+  if (CalledBlockIndex() < 0 || !identifier) return static_cast<EDataType>(DT_UNRESOLVED);
+  if (MatrixWalker())
+    return MatrixWalker()->ResolveSubrParamDataType(CalledBlockIndex(), identifier, name, length,
+                                                    typeName, mode, guid);
+  // An IL call has no rung walker: the header is read as a ladder call's.
+  tagProxyFillPtrs fill{};
+  fill.pVarDecDoc = coordinator() ? coordinator()->pVarDecDoc : nullptr;
+  fill.pInstructionSet = SornGetInstructionSet();
+  fill.pBlockIndexer = coordinator() ? coordinator()->pBlockIndexer : nullptr;
+  fill.pControlTextIndexer = coordinator() ? coordinator()->pControlTextIndexer : nullptr;
+  fill.pFolderDoc = coordinator() ? coordinator()->pFolderDoc : nullptr;
+  fill.pBlockDoc = coordinator() ? coordinator()->pBlockDoc : nullptr;
+  EBin_CompileMatrixWalker walker(&fill);
+  return walker.ResolveSubrParamDataType(CalledBlockIndex(), identifier, name, length, typeName,
+                                         mode, guid);
+}
+
 int EVesk_Compiler::resolvedDataType(const HOperandDetails* details, bool resolve) {
   if (!details) return 0;
   int dt = details->GetDataType();
   if ((dt == DT_FROM_CALLED_BLOCK || resolve) && MatrixWalker())
-    dt = MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
-                                                  details->GetIdentifier());
+    dt = calledParameterType(details->GetIdentifier());
   return dt;
 }
 
@@ -914,8 +932,7 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
   if (element->GetKind() == LADDER_DATA_INPUT && details->GetDataType() == DT_FROM_CALLED_BLOCK) {
     CString name;
     if (MatrixWalker())
-      MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
-                                               details->GetIdentifier(), nullptr, nullptr, &name);
+      calledParameterType(details->GetIdentifier(), nullptr, nullptr, &name);
     return name;
   }
   return CString(details->m_structureTypeName.c_str());

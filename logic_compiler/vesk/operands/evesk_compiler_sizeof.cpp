@@ -40,6 +40,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
                            int row, int column, MoxMemoryRangeEnum* areaOut, SizeInput& in) {
   const HVARINDEX index = element->GetDeclIndex();
   in.bit = SornVarIndexIsModifier(index);
+
   if (SornVarIndexIsExtended(index)) {
     in.extended = true;
     in.entry = element->GetExEntry();
@@ -127,6 +128,9 @@ static bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
 
 bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, bool, int row,
                                                int column, MoxMemoryRangeEnum* areaOut, int*) {
+  // A bit is measured only where it lies inside its variable: the one bit
+  // rule of every other place (a bit past the width, of a BOOL, above 31).
+  if (!checkOperandBit(element, row, column)) return false;
   SizeInput in;
   StartSizeInput(*this, element, true, row, column, areaOut, in);
   if (in.done) return in.result;
@@ -211,6 +215,7 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
 bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementDeclared* element,
                                                   bool, int row, int column,
                                                   MoxMemoryRangeEnum* areaOut, int*) {
+  if (!checkOperandBit(element, row, column)) return false;
   SizeInput in;
   StartSizeInput(*this, element, false, row, column, areaOut, in);
   if (in.done) return in.result;

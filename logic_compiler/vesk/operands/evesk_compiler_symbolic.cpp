@@ -319,8 +319,7 @@ int EVesk_Compiler::CheckSymbolicSizeForOperand(const HVariableEntry* entry,
     needed *= 8;
   if (dt == DT_FROM_CALLED_BLOCK && details && MatrixWalker()) {
     CString typeName;
-    if (MatrixWalker()->ResolveSubrParamDataType(m_operands.calledBlockIndex,
-                                                 details->GetIdentifier(), nullptr, nullptr,
+    if (calledParameterType(details->GetIdentifier(), nullptr, nullptr,
                                                  &typeName) == 36) {
       Bstr wide(typeName);
       needed = GetCSDSize(wide.get());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/ilitems.h"
 #include "sorn/sorn_ladder.h"
 #include "sorn/tolv_errors.h"
 #include "sorn/sorn_types.h"
@@ -221,6 +222,22 @@ std::string SlotValueText(const SlotValue& value) {
     if (std::strtod(text, nullptr) == value.number) break;
   }
   return text;
+}
+
+}  // namespace logic_compiler::vesk
+
+namespace logic_compiler::vesk {
+
+bool ILOperandIsWholeArray(const EILOperand* op) {
+  WORD first = 0, second = 0;
+  return op && !op->GetArrayIndex() && op->GetArrayDimensions(first, second) > 0 &&
+         !SornVarIndexIsIndirectReference(op->GetVarIndex());
+}
+
+bool ILOperandIsWholeStructure(const EILOperand* op) {
+  const HVARINDEX v = op ? op->GetVarIndex() : 0;
+  return op && op->GetOperandType() == IL_TYPE_STRUCTURE && !SornVarIndexIsIndirectReference(v) &&
+         !SornVarIndexIsModifier(v) && !(SornVarIndexIsPSBRef(v) && SornVarIndexIsExtended(v));
 }
 
 }  // namespace logic_compiler::vesk

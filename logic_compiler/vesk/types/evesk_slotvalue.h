@@ -13,6 +13,8 @@
 
 #include "base/ebin_export.h"
 
+class EILOperand;
+
 class HConstant;
 
 namespace logic_compiler::vesk {
@@ -127,6 +129,16 @@ EBIN_EXPORT std::string SlotTypeMismatchText(const std::string& operand, int own
 // structure, an array or past bit 31; the bit-out-of-range code for a bit
 // past the type's width. The ladder and the IL ask this one rule.
 EBIN_EXPORT long BitOfOperandRefusal(int dataType, bool array, long long bit);
+
+// Whether an IL operand names an array whole (no element of it; not an
+// indirect operand), or a structure whole (a variable, element or member
+// of a structure type, or a structure parameter named alone; no bit of
+// it, and no member chain of a parameter, whose last link is one segment
+// of bytes). Where one value of an elementary type goes, both are refused
+// (13040): the IL text reader and the IL calls ask these, as the ladder's
+// cells ask checkOperandType.
+EBIN_EXPORT bool ILOperandIsWholeArray(const EILOperand* operand);
+EBIN_EXPORT bool ILOperandIsWholeStructure(const EILOperand* operand);
 
 // The name of an elementary data type for messages ("INT", "REAL");
 // "type N" for any other.

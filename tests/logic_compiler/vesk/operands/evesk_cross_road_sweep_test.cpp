@@ -256,6 +256,54 @@ TEST_F(CrossRoadSweep, BlockCallConstantsTakeTheHeadersTypes) {
   }
 }
 
+// A real written plainly in a ladder cell ("0.1") is a value of
+// the type of the pin it goes to, read from its text as the IL reads a
+// literal: the REAL nearest it at a REAL input of a block call, the LREAL
+// nearest it at an LREAL one, the same bytes as the IL's call of the
+// block; beyond the REAL's range, or a number whose nearest REAL is 0, and
+// at an INT input, refused with 13014 on both roads.
+TEST_F(CrossRoadSweep, ARealWrittenPlainlyIsAValueOfItsPinsType) {
+  const std::string desc =
+      "block Sr 1 1 REAL DINT\nblock Sl 1 1 LREAL DINT\nblock Si 1 1 INT DINT\nvar D DINT %R30\n";
+  const struct {
+    const char* block;
+    const char* text;
+    int outcome;
+    Bytes constant;
+  } cases[] = {
+      {"Sr", "0.1", 0, RealBytes(0x05, "0.1", false)},
+      {"Sr", "-2.5e3", 0, RealBytes(0x05, "-2.5e3", false)},
+      {"Sr", "1.00000001", 0, RealBytes(0x05, "1.00000001", false)},
+      {"Sr", "3.4028e38", 0, RealBytes(0x05, "3.4028e38", false)},
+      {"Sl", "0.1", 0, RealBytes(0x10, "0.1", true)},
+      {"Sl", "3.5e38", 0, RealBytes(0x10, "3.5e38", true)},
+      {"Sr", "3.5e38", 13014, {}},
+      {"Sr", "3.4028235e38", 13014, {}},  // past the REAL's range, though a float holds it
+      {"Sr", "1.0e-46", 13014, {}},
+      {"Si", "1.5", 13014, {}},
+  };
+  for (const auto& c : cases) {
+    {
+      const std::string word = c.text;
+      SCOPED_TRACE(std::string(c.block) + " " + word);
+      const int ladder = Outcome(Ladder(
+          desc, std::string("* C:%I1 BP:PCALL1:") + c.block + " Q:%Q1\n| I:" + word + " S/R O:D\n"));
+      const std::string ladderErr = err_;
+      const Bytes ladderBody = Body();
+      EXPECT_EQ(ladder, c.outcome) << ladderErr;
+      const int il = Outcome(IL(desc, std::string("call ") + c.block + " " + c.text + " => D\n"));
+      EXPECT_EQ(il, c.outcome) << err_;
+      if (c.outcome != 0) {
+        // Named as written, at its cell.
+        EXPECT_NE(ladderErr.find(word), std::string::npos) << ladderErr;
+        continue;
+      }
+      EXPECT_TRUE(Contains(ladderBody, c.constant)) << ::testing::PrintToString(ladderBody);
+      EXPECT_TRUE(Contains(Body(), c.constant)) << ::testing::PrintToString(Body());
+    }
+  }
+}
+
 // The instance of a function block called from the IL is an instance:
 // anything else there is refused, never written as its first input.
 TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstance) {
