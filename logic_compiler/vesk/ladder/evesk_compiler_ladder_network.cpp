@@ -26,6 +26,7 @@
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
 #include "vesk/evesk_compiler.h"
 
@@ -63,11 +64,29 @@ bool EVesk_Compiler::graphBox(int row, int column) {
   return !flows;
 }
 
+ELadderElement* EVesk_Compiler::leadingWholeRungElement(int& row, int& column) {
+  // The rung's first cell of column 1 that the rail feeds or that stands
+  // alone in its rung (the cells stand row by row).
+  for (const RungCell& cell : m_ladder.rungCells) {
+    if (cell.column != 1) continue;
+    if (logic_compiler::matrix_kinds::IsWholeRungElement(cell.element)) {
+      row = cell.row;
+      column = cell.column;
+      return cell.element;
+    }
+    if (cell.element->GetFlags() & kLadderFlagRailFed) return nullptr;
+  }
+  return nullptr;
+}
+
 bool EVesk_Compiler::plainRungNetwork() {
   if (m_ladder.rungCells.empty()) return false;
   for (const RungCell& cell : m_ladder.rungCells) {
     const int kind = cell.element->GetKind();
     if (cell.column < 1) return false;
+    // An element that stands alone in a rung, drawn below the rung's rail
+    // cell: no power reaches it, and the rung's end reports it.
+    if (logic_compiler::matrix_kinds::IsWholeRungElement(cell.element)) continue;
     if (kind == LADDER_FUNCTION_HEAD) {
       if (!graphBox(cell.row, cell.column)) return false;
     } else if (kind == LADDER_FUNCTION_SEGMENT) {
