@@ -767,6 +767,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // be written; aborted: the rung was refused).
   bool plainRungNetwork();
   bool graphBox(int row, int column);
+  // The rung's first rail cell when it is an element that stands alone in
+  // its rung (a label, the end of an MCR or a loop, a comment), its place
+  // in row and column; else null.
+  ELadderElement* leadingWholeRungElement(int& row, int& column);
   struct RungNetwork;
   void compileRungNetwork(int columns, bool& result, bool& aborted, bool& write);
   // Walks one path from element on until it ends (null) or stops at an

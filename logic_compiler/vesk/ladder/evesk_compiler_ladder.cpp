@@ -357,10 +357,20 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   t.lastColumn = t.column;
   t.maxSteps = 64L * (walker->RowCount() + 1) * (walker->ColumnCount() + 1) + 1024;
 
-  if (!t.aborted && plainRungNetwork())
+  if (t.aborted) {
+  } else if (ELadderElement* whole = leadingWholeRungElement(t.row, t.column)) {
+    // A label, the end of an MCR or a loop, or a comment: the rung's
+    // first rail cell stands alone; any other cell of the rung is left
+    // for the report of disconnected elements.
+    whole->Touch(1);
+    const int before = errorsSoFar();
+    if (!processWRE(whole, t.row, t.column)) write = false;
+    if (errorsSoFar() != before) ok = false;
+  } else if (plainRungNetwork()) {
     compileRungNetwork(columns, t.result, t.aborted, write);
-  else
+  } else {
     traceRung(t, ok, write);
+  }
   if (!t.aborted && t.result) reportRungEnd(t, ok, write, columns);
   // Abort clean-up, and the end of every rung (a stack left empty, as most
   // are, is not cleared again).

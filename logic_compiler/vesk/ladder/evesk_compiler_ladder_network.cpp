@@ -20,12 +20,14 @@
 // that cannot be closed.
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
 #include "vesk/evesk_compiler.h"
 
@@ -63,11 +65,29 @@ bool EVesk_Compiler::graphBox(int row, int column) {
   return !flows;
 }
 
+ELadderElement* EVesk_Compiler::leadingWholeRungElement(int& row, int& column) {
+  // The rung's first cell of column 1 that the rail feeds or that stands
+  // alone in its rung (the cells stand row by row).
+  for (const RungCell& cell : m_ladder.rungCells) {
+    if (cell.column != 1) continue;
+    if (logic_compiler::matrix_kinds::IsWholeRungElement(cell.element)) {
+      row = cell.row;
+      column = cell.column;
+      return cell.element;
+    }
+    if (cell.element->GetFlags() & kLadderFlagRailFed) return nullptr;
+  }
+  return nullptr;
+}
+
 bool EVesk_Compiler::plainRungNetwork() {
   if (m_ladder.rungCells.empty()) return false;
   for (const RungCell& cell : m_ladder.rungCells) {
     const int kind = cell.element->GetKind();
     if (cell.column < 1) return false;
+    // An element that stands alone in a rung, drawn below the rung's rail
+    // cell: no power reaches it, and the rung's end reports it.
+    if (logic_compiler::matrix_kinds::IsWholeRungElement(cell.element)) continue;
     if (kind == LADDER_FUNCTION_HEAD) {
       if (!graphBox(cell.row, cell.column)) return false;
     } else if (kind == LADDER_FUNCTION_SEGMENT) {
@@ -104,21 +124,32 @@ struct EVesk_Compiler::RungNetwork {
   EVesk_Compiler& c;
   int first = 0, rows = 0, width = 0;
   int rail = 0;
-  std::vector<int> parent;
+  int nodes = 0;
+  // The tables by node, one allocation a rung: parent (the union of
+  // joined ends), the inputs a node waits for and those arrived, whether
+  // the rail reaches it, the cell it is reported at (its first wire, else
+  // the element of the end), the cell ends it has, its wires and the joins
+  // between them, a stack for the search, and where its edges start.
+  std::vector<int> pool;
+  int *parent = nullptr, *inputs = nullptr, *arrived = nullptr, *powered = nullptr;
+  int *placeRow = nullptr, *placeColumn = nullptr, *members = nullptr;
+  int *wires = nullptr, *joins = nullptr, *todo = nullptr;
+  // A node's edges, top row first: outList from outStart[n] to
+  // outStart[n + 1].
+  int* outStart = nullptr;
   std::vector<Edge> edges;
-  std::vector<std::vector<int>> out;  // a node's edges, top row first
-  std::vector<int> inputs, arrived;
-  std::vector<char> powered;
+  std::vector<int> outList;
   std::vector<int> held;  // the node each held value belongs to, last held last
-  // The cell a node is reported at: its first wire, else the element of
-  // the end.
-  std::vector<int> placeRow, placeColumn;
 
   explicit RungNetwork(EVesk_Compiler& compiler) : c(compiler) {}
 
   int End(int row, int column, int end) const {
     return (((row - first) * width) + column) * 2 + end;
   }
+  std::span<const int> Out(int n) const {
+    return {outList.data() + outStart[n], outList.data() + outStart[n + 1]};
+  }
+  int Nodes() const { return nodes; }
   int Find(int n) {
     while (parent[n] != n) n = parent[n] = parent[parent[n]];
     return n;
@@ -165,8 +196,19 @@ struct EVesk_Compiler::RungNetwork {
     rows = c.m_ladder.rungRowsLast - first + 1;
     width = width_;
     rail = rows * width * 2;
-    parent.resize(static_cast<std::size_t>(rail) + 1);
-    std::iota(parent.begin(), parent.end(), 0);
+    nodes = rail + 1;
+    const std::size_t size = static_cast<std::size_t>(nodes);
+    pool.assign(11 * size + 1, 0);
+    int* at = pool.data();
+    for (int** table : {&parent, &inputs, &arrived, &powered, &placeRow, &placeColumn, &members,
+                        &wires, &joins, &todo, &outStart}) {
+      *table = at;
+      at += size;
+    }
+    std::iota(parent, parent + size, 0);
+    std::fill(placeRow, placeRow + size, -1);
+    std::fill(placeColumn, placeColumn + size, -1);
+    edges.reserve(c.m_ladder.rungCells.size());
     auto inside = [&](int r, int col) {
       return r >= first && r < first + rows && col >= 1 && col < width;
     };
@@ -195,27 +237,26 @@ struct EVesk_Compiler::RungNetwork {
         edges.push_back(Edge{Edge::kTaker, e, r, col, End(r, col, 0), -1, true});
       }
     }
-    const std::size_t nodes = parent.size();
-    out.assign(nodes, {});
-    inputs.assign(nodes, 0);
-    arrived.assign(nodes, 0);
-    powered.assign(nodes, 0);
-    placeRow.assign(nodes, -1);
-    placeColumn.assign(nodes, -1);
     rail = Find(rail);
     for (Edge& e : edges) {
       e.from = Find(e.from);
       if (e.to >= 0) e.to = Find(e.to);
     }
     // Rung cells stand row by row: the edges too, top row first.
-    for (std::size_t i = 0; i < edges.size(); ++i) out[edges[i].from].push_back(static_cast<int>(i));
+    for (const Edge& e : edges) ++outStart[e.from + 1];
+    for (int k = 0; k < nodes; ++k) outStart[k + 1] += outStart[k];
+    outList.resize(edges.size());
+    // (arrived, zero until the code is written, counts each node's place.)
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      outList[static_cast<std::size_t>(outStart[edges[i].from] + arrived[edges[i].from]++)] =
+          static_cast<int>(i);
+    std::fill(arrived, arrived + size, 0);
     // A box whose ENO is joined to no cell takes the power.
-    std::vector<int> members(nodes);
     for (const RungCell& cell : c.m_ladder.rungCells)
       if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()))
         for (int end : {0, 1}) ++members[Find(End(cell.row, cell.column, end))];
     for (Edge& e : edges)
-      if (e.kind == Edge::kBox && e.to >= 0 && out[e.to].empty() && members[e.to] == 1) e.to = -1;
+      if (e.kind == Edge::kBox && e.to >= 0 && Out(e.to).empty() && members[e.to] == 1) e.to = -1;
     for (const RungCell& cell : c.m_ladder.rungCells) {
       if (!inside(cell.row, cell.column) || !IsFlowCell(cell.element->GetKind())) continue;
       const bool wire = IsWireKind(cell.element->GetKind());
@@ -226,16 +267,15 @@ struct EVesk_Compiler::RungNetwork {
       }
     }
     // The nodes the rail reaches, whatever the contacts' state.
-    std::vector<int> todo{rail};
+    int stacked = 0;
+    todo[stacked++] = rail;
     powered[rail] = 1;
-    while (!todo.empty()) {
-      const int n = todo.back();
-      todo.pop_back();
-      for (int i : out[n]) {
-        const Edge& e = edges[i];
+    while (stacked > 0) {
+      for (int i : Out(todo[--stacked])) {
+        const Edge& e = edges[static_cast<std::size_t>(i)];
         if (e.to >= 0 && !powered[e.to]) {
           powered[e.to] = 1;
-          todo.push_back(e.to);
+          todo[stacked++] = e.to;
         }
       }
     }
@@ -321,7 +361,6 @@ struct EVesk_Compiler::RungNetwork {
     }
     // Wires and the joins between them, by node: as many joins as wires
     // close a loop.
-    std::vector<int> wires(out.size()), joins(out.size());
     for (const RungCell& cell : c.m_ladder.rungCells) {
       if (!IsWireKind(cell.element->GetKind())) continue;
       const int n = Find(End(cell.row, cell.column, 0));
@@ -331,8 +370,8 @@ struct EVesk_Compiler::RungNetwork {
             m && IsWireKind(m->GetKind()))
           ++joins[n];
     }
-    for (std::size_t n = 0; n < out.size(); ++n) {
-      if (!powered[n] || !out[n].empty() || static_cast<int>(n) == rail) continue;
+    for (int n = 0; n < Nodes(); ++n) {
+      if (!powered[n] || !Out(n).empty() || n == rail) continue;
       // A node the power reaches that leads it nowhere (round a loop of
       // wires, or into no element).
       const int r = placeRow[n], col = placeColumn[n];
@@ -441,7 +480,7 @@ struct EVesk_Compiler::RungNetwork {
 
   // Node n's value on top of the flow stack goes to each element it feeds.
   bool Feed(int n, bool& result, bool& write) {
-    const std::vector<int>& next = out[n];
+    const std::span<const int> next = Out(n);
     for (std::size_t i = 1; i < next.size(); ++i) {
       c.emitFlowByte(0x2C, +1, 0);
       if (!c.depthTest(placeRow[n], placeColumn[n])) return false;
@@ -456,7 +495,7 @@ struct EVesk_Compiler::RungNetwork {
       if (IsWireKind(cell.element->GetKind()) &&
           powered[static_cast<std::size_t>(Find(End(cell.row, cell.column, 0)))])
         cell.element->Touch(1);
-    for (int i : out[rail]) {
+    for (int i : Out(rail)) {
       const Edge& e = edges[static_cast<std::size_t>(i)];
       c.emitFlowByte(0x01, +1, 0);
       if (!c.depthTest(e.row, e.column)) return false;
@@ -475,6 +514,10 @@ void EVesk_Compiler::compileRungNetwork(int columns, bool& result, bool& aborted
   const GMatrix* matrix = m_ladder.matrixWalker ? m_ladder.matrixWalker->GetMatrix() : nullptr;
   if (!matrix) return;
   RungNetwork network(*this);
-  network.Build(std::min(columns, matrix->GetCols()));
+  // The nodes of the rung's columns alone, and of the column after its
+  // last cell (where a side leading right would meet nothing).
+  int last = 0;
+  for (const RungCell& cell : m_ladder.rungCells) last = std::max(last, cell.column);
+  network.Build(std::min({columns, matrix->GetCols(), last + 2}));
   if (!network.Check() || !network.Run(result, write)) aborted = m_ladder.abortRung;
 }

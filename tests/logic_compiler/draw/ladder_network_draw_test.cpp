@@ -84,7 +84,7 @@ TEST_F(NetworkDrawTest, RandomLayeredDrawingsReadBackAsTheSameCircuit) {
   int drawings = 0;
   for (int trial = 0; trial < 400; ++trial) {
     int inputs = 0;
-    // Boxes on some bottom-row paths in every other drawing.
+    // Boxes on some paths (any row) in every other drawing.
     const vesk_test::Layered d = vesk_test::RandomLayered(random, inputs, trial % 2 == 1);
     if (inputs > 8) continue;
     ExpectSameCircuit(d, inputs);

@@ -80,9 +80,12 @@ inline Bytes BitOperand(std::uint8_t selector, std::uint32_t byteOffset, std::ui
 // Fails on any other byte, on a stack underflow, or when a stack is not
 // empty at the end; coils gets the last value written to each output (by
 // number).
-inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::function<bool(int)>& input,
-                                              std::map<int, bool>& coils) {
-  std::vector<bool> flow, held;
+// Each value is a word of 64 lanes, one input pattern a lane: input(n)
+// gives input n's bit in every lane, and the code runs once for all 64.
+inline ::testing::AssertionResult RunFlowCodeWide(const Bytes& body,
+                                                  const std::function<std::uint64_t(int)>& input,
+                                                  std::map<int, std::uint64_t>& coils) {
+  std::vector<std::uint64_t> flow, held;
   std::size_t i = 0;
   auto operand = [&](int& number) {
     if (i + 6 > body.size()) return false;
@@ -104,17 +107,17 @@ inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::func
     if (needsTop && flow.empty())
       return ::testing::AssertionFailure() << "empty power-flow stack at byte " << at;
     switch (op) {
-      case 0x01: flow.push_back(true); break;
+      case 0x01: flow.push_back(~std::uint64_t{0}); break;
       case 0x1C:
       case 0x1E:
         if (!operand(n)) return ::testing::AssertionFailure() << "bad operand at " << at;
-        flow.back() = flow.back() && (input(n) != (op == 0x1E));
+        flow.back() &= op == 0x1E ? ~input(n) : input(n);
         break;
       case 0x2C: flow.push_back(flow.back()); break;
       case 0x2F: held.push_back(flow.back()); flow.pop_back(); break;
       case 0x31:
         if (held.empty()) return ::testing::AssertionFailure() << "empty branch stack at byte " << at;
-        flow.back() = flow.back() || held.back();
+        flow.back() |= held.back();
         held.pop_back();
         break;
       case 0x24: flow.pop_back(); break;
@@ -128,7 +131,7 @@ inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::func
           return ::testing::AssertionFailure() << "box code " << code << " at " << at;
         if (length < 2 || i + length > body.size() || (op == 0x3D && body[i] != 0x06))
           return ::testing::AssertionFailure() << "bad box frame at " << at;
-        const bool en = flow.back();
+        const std::uint64_t en = flow.back();
         flow.pop_back();
         const std::uint8_t eno = body[i + length - 1];
         if (eno == 0x07)
@@ -151,6 +154,16 @@ inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::func
     return ::testing::AssertionFailure() << flow.size() << " power-flow and " << held.size()
                                          << " branch values left";
   return ::testing::AssertionSuccess();
+}
+
+// The same machine for one input pattern.
+inline ::testing::AssertionResult RunFlowCode(const Bytes& body, const std::function<bool(int)>& input,
+                                              std::map<int, bool>& coils) {
+  std::map<int, std::uint64_t> wide;
+  ::testing::AssertionResult r = RunFlowCodeWide(
+      body, [&](int n) { return input(n) ? ~std::uint64_t{0} : std::uint64_t{0}; }, wide);
+  for (const auto& [n, v] : wide) coils[n] = (v & 1) != 0;
+  return r;
 }
 
 // The coils a drawing in the matrix text form energises for a pattern of
@@ -189,6 +202,15 @@ class DrawnLadder {
   // Output number to its value after all rungs, for input.
   std::map<int, bool> Coils(const std::function<bool(int)>& input) const {
     std::map<int, bool> out;
+    for (const auto& [n, v] :
+         CoilsWide([&](int k) { return input(k) ? ~std::uint64_t{0} : std::uint64_t{0}; }))
+      out[n] = (v & 1) != 0;
+    return out;
+  }
+
+  // The same for 64 patterns at once, one a lane of each word.
+  std::map<int, std::uint64_t> CoilsWide(const std::function<std::uint64_t(int)>& input) const {
+    std::map<int, std::uint64_t> out;
     for (std::size_t k = 0; k < rungStarts_.size(); ++k) {
       const int first = rungStarts_[k];
       const int last = k + 1 < rungStarts_.size() ? rungStarts_[k + 1] : static_cast<int>(rows_.size());
@@ -273,8 +295,13 @@ class DrawnLadder {
     return c.kind == Cell::kEmpty ? nullptr : &c;
   }
 
-  void Rung(int first, int last, const std::function<bool(int)>& input,
-            std::map<int, bool>& out) const {
+  // Reachability from the rail for 64 patterns at once: a node's word has
+  // a lane set where the power reaches it. Wires join both ways; a contact
+  // leads from its left end to its right end in the lanes where it is
+  // closed. The least fixed point of that is what a search per pattern
+  // finds.
+  void Rung(int first, int last, const std::function<std::uint64_t(int)>& input,
+            std::map<int, std::uint64_t>& out) const {
     int columns = 1;
     for (int r = first; r < last; ++r) columns = std::max(columns, static_cast<int>(rows_[r].size()));
     // Node of a cell end: the left end of a contact or coil (and of a
@@ -288,35 +315,39 @@ class DrawnLadder {
     auto sideNode = [&](int r, int c, unsigned side) {
       return node(r, c, side != kL);
     };
-    std::vector<std::vector<int>> edges(static_cast<std::size_t>((last - first) * columns * 2));
-    auto link = [&](int a, int b) {
-      edges[a].push_back(b);
-      edges[b].push_back(a);
+    struct Link {
+      int from, to;
+      std::uint64_t lanes;  // where it leads
+      bool both;            // a wire join: both ways
     };
-    std::vector<int> todo;
+    std::vector<Link> links;
+    std::vector<std::uint64_t> seen(static_cast<std::size_t>((last - first) * columns * 2));
     for (int r = first; r < last; ++r) {
       for (int c = 1; c < columns; ++c) {
         const Cell* cell = At(r, c);
         if (!cell) continue;
-        if (c == 1 && (cell->sides & kL)) todo.push_back(node(r, c, false));
-        if (cell->kind == Cell::kContact &&
-            (cell->number == -1 || input(cell->number) != cell->negated))
-          edges[node(r, c, false)].push_back(node(r, c, true));
+        if (c == 1 && (cell->sides & kL)) seen[node(r, c, false)] = ~std::uint64_t{0};
+        if (cell->kind == Cell::kContact) {
+          const std::uint64_t closed =
+              cell->number == -1 ? ~std::uint64_t{0}
+                                 : (cell->negated ? ~input(cell->number) : input(cell->number));
+          links.push_back({node(r, c, false), node(r, c, true), closed, false});
+        }
         const Cell* right = At(r, c + 1);
         if ((cell->sides & kR) && right && (right->sides & kL))
-          link(sideNode(r, c, kR), sideNode(r, c + 1, kL));
+          links.push_back({sideNode(r, c, kR), sideNode(r, c + 1, kL), ~std::uint64_t{0}, true});
         const Cell* below = r + 1 < last ? At(r + 1, c) : nullptr;
         if ((cell->sides & kB) && below && (below->sides & kT))
-          link(sideNode(r, c, kB), sideNode(r + 1, c, kT));
+          links.push_back({sideNode(r, c, kB), sideNode(r + 1, c, kT), ~std::uint64_t{0}, true});
       }
     }
-    std::vector<bool> seen(edges.size());
-    for (int n : todo) seen[n] = true;
-    while (!todo.empty()) {
-      const int n = todo.back();
-      todo.pop_back();
-      for (int m : edges[n])
-        if (!seen[m]) seen[m] = true, todo.push_back(m);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Link& l : links) {
+        const std::uint64_t on = seen[l.from] & l.lanes;
+        if (on & ~seen[l.to]) seen[l.to] |= on, changed = true;
+        if (l.both && (seen[l.to] & ~seen[l.from])) seen[l.from] |= seen[l.to], changed = true;
+      }
     }
     for (int r = first; r < last; ++r)
       for (int c = 1; c < columns; ++c)

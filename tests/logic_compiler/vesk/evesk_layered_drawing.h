@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +27,21 @@ struct Layered {
   std::vector<std::vector<int>> block;
   std::vector<bool> coil;  // a coil on row r after the last join column
   bool negated = false;    // odd inputs drawn normally closed
-  // box[k]: layer k's element on the bottom row is a box (never in layer
-  // 0, whose pins would stand on the rail, nor in two layers side by side,
-  // whose pins would share a column).
-  std::vector<bool> box;
+  // box[k][r]: layer k's element on row r is a box (never in layer 0,
+  // whose pins would stand on the rail). Its pins take the two rows below
+  // it from the join column before it to its own join column: rows of the
+  // drawing where those cells are empty, or rows added below the last.
+  std::vector<std::vector<bool>> box;
   int firstOutput = 1;  // the coil of row r drives output firstOutput + r
 
   bool Box(int k, int r) const {
-    return r == rows - 1 && k < static_cast<int>(box.size()) && box[k];
+    return k < static_cast<int>(box.size()) && r < static_cast<int>(box[k].size()) && box[k][r];
+  }
+
+  int Boxes() const {
+    int n = 0;
+    for (const auto& layer : box) n += static_cast<int>(std::count(layer.begin(), layer.end(), true));
+    return n;
   }
 
   int Layers() const { return static_cast<int>(contact.size()); }
@@ -43,19 +51,23 @@ struct Layered {
     return k + 1 < Layers() ? contact[k + 1][r] != 0 : coil[r];
   }
 
-  std::string Text() const {
-    std::string text;
+  // The cells of columns 1 to 2 * Layers() + 1 by row, before the boxes'
+  // pins: "." for an empty one.
+  std::vector<std::vector<std::string>> Grid() const {
+    std::vector<std::vector<std::string>> grid(
+        static_cast<std::size_t>(rows),
+        std::vector<std::string>(static_cast<std::size_t>(2 * Layers() + 1), "."));
     for (int r = 0; r < rows; ++r) {
-      text += r == 0 ? "*" : "|";
       for (int k = 0; k < Layers(); ++k) {
         const int n = contact[k][r];
+        std::string& cell = grid[r][2 * k];
         if (n == 0) {
-          text += " .";
+          cell = ".";
         } else if (Box(k, r)) {
-          text += " B:ADD";
+          cell = "B:ADD";
         } else {
-          text += (negated && n % 2 ? " CN:%I" : " C:%I") + std::to_string(n);
-          if (k == 0) text += "/lR";
+          cell = (negated && n % 2 ? "CN:%I" : "C:%I") + std::to_string(n);
+          if (k == 0) cell += "/lR";
         }
         // The join column's wire: on the rows of its block from the first
         // with a way in or on to the last.
@@ -66,33 +78,55 @@ struct Layered {
         const bool up = r > lo && r <= hi;
         const bool down = r >= lo && r < hi;
         const bool in = n != 0, on = Exit(k, r);
-        if (!up && !down && !in && !on) {
-          text += " .";
-          continue;
-        }
-        text += " -/";
-        if (in) text += "L";
-        if (on) text += "R";
-        if (up) text += "T";
-        if (down) text += "B";
+        if (!up && !down && !in && !on) continue;
+        std::string& wire = grid[r][2 * k + 1];
+        wire = "-/";
+        if (in) wire += "L";
+        if (on) wire += "R";
+        if (up) wire += "T";
+        if (down) wire += "B";
       }
-      if (coil[r]) text += " Q:%Q" + std::to_string(firstOutput + r);
-      text += "\n";
+      if (coil[r]) grid[r][2 * Layers()] = "Q:%Q" + std::to_string(firstOutput + r);
     }
+    return grid;
+  }
+
+  // The cells a box on row r of layer k takes for its pins (IN1 and IN2 on
+  // the left, its output on the right of IN1), by (row, index in a row of
+  // Grid()).
+  static std::vector<std::pair<int, int>> PinCells(int k, int r) {
+    std::vector<std::pair<int, int>> cells;
+    for (int y = r + 1; y <= r + 2; ++y)
+      for (int c = 2 * k - 1; c <= 2 * k + 1; ++c) cells.push_back({y, c});
+    return cells;
+  }
+
+  std::string Text() const {
+    std::vector<std::vector<std::string>> grid = Grid();
     // The boxes' pins: IN1 and IN2 on the left, the output on the right.
-    if (std::find(box.begin(), box.end(), true) != box.end()) {
-      for (int pin = 0; pin < 2; ++pin) {
-        std::vector<std::string> cells(static_cast<std::size_t>(2 * Layers() + 1), ".");
-        for (int k = 0; k < Layers(); ++k) {
-          if (!Box(k, rows - 1) || !contact[k][rows - 1]) continue;
-          cells[static_cast<std::size_t>(2 * k - 1)] = "I:%R" + std::to_string(10 * k + pin);
-          cells[static_cast<std::size_t>(2 * k)] = pin == 0 ? "S/R" : "S";
-          if (pin == 0) cells[static_cast<std::size_t>(2 * k + 1)] = "O:%R" + std::to_string(10 * k + 5);
+    for (int k = 0; k < Layers(); ++k) {
+      for (int r = 0; r < rows; ++r) {
+        if (!Box(k, r) || !contact[k][r]) continue;
+        for (int pin = 0; pin < 2; ++pin) {
+          const std::size_t y = static_cast<std::size_t>(r + 1 + pin);
+          if (y >= grid.size())
+            grid.resize(y + 1, std::vector<std::string>(static_cast<std::size_t>(2 * Layers() + 1), "."));
+          grid[y][static_cast<std::size_t>(2 * k - 1)] = "I:%R" + std::to_string(10 * k + pin);
+          grid[y][static_cast<std::size_t>(2 * k)] = pin == 0 ? "S/R" : "S";
+          if (pin == 0)
+            grid[y][static_cast<std::size_t>(2 * k + 1)] = "O:%R" + std::to_string(10 * k + 5);
         }
-        text += "|";
-        for (const std::string& c : cells) text += " " + c;
-        text += "\n";
       }
+    }
+    std::string text;
+    for (std::size_t r = 0; r < grid.size(); ++r) {
+      text += r == 0 ? "*" : "|";
+      // A row of the drawing ends after its coil or its last join column;
+      // a row of pins alone is written whole.
+      std::size_t end = grid[r].size();
+      if (static_cast<int>(r) < rows && !coil[r]) --end;
+      for (std::size_t c = 0; c < end; ++c) text += " " + grid[r][c];
+      text += "\n";
     }
     return text;
   }
@@ -180,7 +214,8 @@ inline Layered OneColumn(int n, unsigned exits) {
 // A random layered drawing of 1 to 6 rows and 1 to 4 layers; every block
 // has a way in and a way on. inputs: the number of contacts (inputs 1 to
 // inputs).
-// With boxes, some layers' bottom-row elements are boxes.
+// With boxes, some elements of layers after the first are boxes (on any
+// row, their pins on the rows below).
 inline Layered RandomLayered(std::mt19937& random, int& inputs, bool boxes = false) {
   Layered d;
   d.rows = 1 + static_cast<int>(random() % 6);
@@ -223,10 +258,24 @@ inline Layered RandomLayered(std::mt19937& random, int& inputs, bool boxes = fal
   }
   // A contact of a later layer must be fed: its row's block before it
   // has a way in (made above), so every contact is reached.
+  // Boxes on chosen rows of any layer but the first, where their pins find
+  // their cells empty.
   if (boxes) {
-    d.box.assign(layers, false);
-    for (int k = 1; k < layers; ++k)
-      d.box[k] = !d.box[k - 1] && d.contact[k][d.rows - 1] && random() % 2;
+    d.box.assign(layers, std::vector<bool>(d.rows));
+    const std::vector<std::vector<std::string>> grid = d.Grid();
+    std::set<std::pair<int, int>> taken;
+    for (int k = 1; k < layers; ++k) {
+      for (int r = 0; r < d.rows; ++r) {
+        if (!d.contact[k][r] || random() % 2) continue;
+        const std::vector<std::pair<int, int>> pins = Layered::PinCells(k, r);
+        const bool free = std::all_of(pins.begin(), pins.end(), [&](const auto& p) {
+          return !taken.count(p) && (p.first >= d.rows || grid[p.first][p.second] == ".");
+        });
+        if (!free) continue;
+        d.box[k][r] = true;
+        taken.insert(pins.begin(), pins.end());
+      }
+    }
   }
   // Inputs numbered from 1 (a box takes none: it keeps its mark).
   for (int k = 0; k < layers; ++k)

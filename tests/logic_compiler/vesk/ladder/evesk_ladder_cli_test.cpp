@@ -391,6 +391,14 @@ TEST_F(LadderCli, EachLadderErrorIsReportedAtItsCell) {
       {"sequence target in another kind of area",
        "* C:%I1 B:BITSEQ Q:%Q1\n| I:%R10 S\n| I:%R12 S\n| I:%M1 S\n", "", TOLV_DOIO_DST_WRONG_AREA,
        3, 1},
+      // A label stands alone in its rung: a path drawn below it, or the
+      // label drawn below a path or behind a contact, is refused.
+      {"a path drawn below a label", "* LBL:A\n| C:%I1 Q:%Q1\n* C:%I2 JMP:A\n", "",
+       TOLV_DISCONNECTED_INSTRUCTION, 1, 1},
+      {"a label drawn below a path", "* C:%I1 Q:%Q1\n| LBL:A\n* C:%I2 JMP:A\n", "",
+       TOLV_DISCONNECTED_INSTRUCTION, 1, 1},
+      {"a label behind a contact", "* C:%I1 LBL:A\n* C:%I2 JMP:A\n", "",
+       TOLV_UNEXPECTED_END_OF_RUNG, 0, 1},
   };
   for (const Case& c : cases) {
     EXPECT_NE(Compile(c.ladder, c.more), 0) << c.what << "\n" << err_;

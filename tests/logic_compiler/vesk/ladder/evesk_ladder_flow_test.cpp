@@ -5,6 +5,8 @@
 // fixture; every coil must follow reachability from the left rail in the
 // drawn graph, for every input pattern.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -70,50 +72,55 @@ class Drawing {
     return text;
   }
 
-  // Outputs energised for input: power enters every column-1 cell with a
-  // left side and flows through wires every way, through a contact left to
-  // right only when it is closed, into a coil from its left.
-  std::map<int, bool> Reach(const std::function<bool(int)>& input) const {
+  // Outputs energised for 64 input patterns at once (a lane of each word a
+  // pattern): power enters every column-1 cell with a left side and flows
+  // through wires every way, through a contact left to right only where it
+  // is closed, into a coil from its left. A node's lanes grow until nothing
+  // changes: the nodes a search per pattern reaches.
+  std::map<int, std::uint64_t> Reach(const std::function<std::uint64_t(int)>& input) const {
     // Node of a cell side: 2 per cell (a contact's left and right end; a
     // wire uses its left one for all sides).
-    const int columns = 65;
+    int columns = 1;
+    for (const auto& line : cells_) columns = std::max(columns, static_cast<int>(line.size()));
     auto node = [&](int r, int c, bool right) {
       const DrawnCell& cell = cells_[r][c];
       const bool split = cell.kind == DrawnCell::kContact && right;
       return (r * columns + c) * 2 + (split ? 1 : 0);
     };
-    std::vector<std::vector<int>> edges(cells_.size() * columns * 2);
-    auto link = [&](int a, int b) {
-      edges[a].push_back(b);
-      edges[b].push_back(a);
+    struct Link {
+      int from, to;
+      std::uint64_t lanes;
+      bool both;
     };
-    std::vector<int> start;
+    std::vector<Link> links;
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    std::vector<std::uint64_t> seen(cells_.size() * columns * 2);
     for (int r = 0; r < Rows(); ++r) {
       for (int c = 1; c < static_cast<int>(cells_[r].size()); ++c) {
         const DrawnCell& cell = cells_[r][c];
         if (cell.kind == DrawnCell::kEmpty) continue;
-        if (c == 1 && (cell.sides & kL)) start.push_back(node(r, c, false));
-        if (cell.kind == DrawnCell::kContact && input(cell.number) != cell.negated)
-          edges[node(r, c, false)].push_back(node(r, c, true));
+        if (c == 1 && (cell.sides & kL)) seen[node(r, c, false)] = kAll;
+        if (cell.kind == DrawnCell::kContact)
+          links.push_back({node(r, c, false), node(r, c, true),
+                           cell.negated ? ~input(cell.number) : input(cell.number), false});
         if ((cell.sides & kR) && c + 1 < static_cast<int>(cells_[r].size()) &&
             (cells_[r][c + 1].sides & kL))
-          link(node(r, c, true), node(r, c + 1, false));
+          links.push_back({node(r, c, true), node(r, c + 1, false), kAll, true});
         // A contact's top and bottom sides leave from its right end.
         if ((cell.sides & kB) && r + 1 < Rows() && c < static_cast<int>(cells_[r + 1].size()) &&
             (cells_[r + 1][c].sides & kT))
-          link(node(r, c, true), node(r + 1, c, true));
+          links.push_back({node(r, c, true), node(r + 1, c, true), kAll, true});
       }
     }
-    std::vector<bool> seen(edges.size());
-    std::vector<int> todo = start;
-    for (int n : start) seen[n] = true;
-    while (!todo.empty()) {
-      const int n = todo.back();
-      todo.pop_back();
-      for (int m : edges[n])
-        if (!seen[m]) todo.push_back(m), seen[m] = true;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Link& l : links) {
+        const std::uint64_t on = seen[l.from] & l.lanes;
+        if (on & ~seen[l.to]) seen[l.to] |= on, changed = true;
+        if (l.both && (seen[l.to] & ~seen[l.from])) seen[l.from] |= seen[l.to], changed = true;
+      }
     }
-    std::map<int, bool> out;
+    std::map<int, std::uint64_t> out;
     for (int r = 0; r < Rows(); ++r)
       for (int c = 1; c < static_cast<int>(cells_[r].size()); ++c)
         if (cells_[r][c].kind == DrawnCell::kCoil) out[cells_[r][c].number] = seen[node(r, c, false)];
@@ -270,10 +277,10 @@ class LadderFlow : public LadderFixture {
   void RunAgainstDrawing(const Drawing& d, int inputs, const std::string& what) {
     const std::string text = d.Text();
     const Bytes body = Body();
+    // Every pattern up to 12 inputs (pattern i is i itself), else these.
+    const bool every = inputs <= 12;
     std::vector<std::uint64_t> patterns;
-    if (inputs <= 12) {
-      for (std::uint64_t p = 0; p < (1ull << inputs); ++p) patterns.push_back(p);
-    } else {
+    if (!every) {
       const std::uint64_t all = (1ull << inputs) - 1;
       patterns = {0, all};
       for (int n = 0; n < inputs; ++n) {
@@ -283,17 +290,39 @@ class LadderFlow : public LadderFixture {
       std::mt19937_64 random(static_cast<std::uint64_t>(inputs) * 7919);
       for (int k = 0; k < 2000; ++k) patterns.push_back(random() & all);
     }
+    const std::size_t total = every ? std::size_t{1} << inputs : patterns.size();
+    auto patternAt = [&](std::size_t i) { return every ? std::uint64_t{i} : patterns[i]; };
     // The text read back by the fixture's own reader of drawings gives
-    // the same graph.
+    // the same graph. The patterns run 64 at a time, one a lane.
     DrawnLadder read;
     ASSERT_TRUE(read.Read(text)) << text;
-    for (const std::uint64_t pattern : patterns) {
-      auto in = [&](int n) { return ((pattern >> (n - 1)) & 1) != 0; };
-      std::map<int, bool> coils;
-      ASSERT_TRUE(RunFlowCode(body, in, coils)) << what << "\n" << text;
-      ASSERT_EQ(coils, d.Reach(in)) << what << "\n" << text << "pattern " << pattern;
-      ASSERT_EQ(coils, read.Coils(in)) << what << "\n" << text << "pattern " << pattern;
+    std::vector<std::uint64_t> lanes(static_cast<std::size_t>(inputs) + 1);
+    for (std::size_t first = 0; first < total; first += 64) {
+      const std::size_t count = std::min<std::size_t>(64, total - first);
+      std::fill(lanes.begin(), lanes.end(), 0);
+      for (std::size_t k = 0; k < count; ++k)
+        for (int n = 1; n <= inputs; ++n) lanes[n] |= ((patternAt(first + k) >> (n - 1)) & 1) << k;
+      auto in = [&](int n) { return n >= 1 && n <= inputs ? lanes[n] : std::uint64_t{0}; };
+      const std::uint64_t used = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+      std::map<int, std::uint64_t> coils, reach = d.Reach(in), back = read.CoilsWide(in);
+      ASSERT_TRUE(RunFlowCodeWide(body, in, coils)) << what << "\n" << text;
+      ASSERT_EQ(Keys(coils), Keys(reach)) << what << "\n" << text;
+      ASSERT_EQ(Keys(coils), Keys(back)) << what << "\n" << text;
+      for (const auto& [n, v] : coils) {
+        const std::uint64_t wrong = ((v ^ reach[n]) | (v ^ back[n])) & used;
+        if (!wrong) continue;
+        const std::size_t lane = static_cast<std::size_t>(std::countr_zero(wrong));
+        FAIL() << what << "\n" << text << "pattern " << patternAt(first + lane) << ": output " << n
+               << " is " << ((v >> lane) & 1) << ", drawn " << ((reach[n] >> lane) & 1)
+               << ", read back " << ((back[n] >> lane) & 1);
+      }
     }
+  }
+
+  static std::vector<int> Keys(const std::map<int, std::uint64_t>& m) {
+    std::vector<int> keys;
+    for (const auto& [n, v] : m) keys.push_back(n);
+    return keys;
   }
 
   int number_ = 0;

@@ -151,23 +151,26 @@ TEST_F(LadderNetwork, RandomLayeredDrawingsCompileAsDrawn) {
   EXPECT_GT(others, 2);
 }
 
-// Thousands of random layered drawings with boxes on some bottom-row
-// paths: every series-parallel one compiles, and its code gives for every
+// Thousands of random layered drawings with boxes on some paths (on any
+// row, in a join, behind a fan-out, their pins on the rows below them):
+// every series-parallel one compiles, and its code gives for every
 // input pattern the coils its layers give. Ten drawings are the rungs of
 // one block (their coils apart), so that the block files written stay few.
 TEST_F(LadderNetwork, RandomLayeredDrawingsWithBoxesCompileAsDrawn) {
   std::mt19937 random(7272);
-  int drawings = 0, boxes = 0, inputs = 0;
+  int drawings = 0, boxes = 0, inputs = 0, above = 0;
   std::vector<Layered> rungs;
   std::string block;
-  for (int trial = 0; trial < 2400; ++trial) {
+  for (int trial = 0; trial < 2500; ++trial) {
     int n = 0;
     Layered d = RandomLayered(random, n, true);
     if (n > 6 || !d.SeriesParallel()) continue;
     d.firstOutput = 1 + 10 * static_cast<int>(rungs.size());
     block += d.Text();
     inputs = std::max(inputs, n);
-    boxes += static_cast<int>(std::count(d.box.begin(), d.box.end(), true));
+    boxes += d.Boxes();
+    for (int k = 0; k < d.Layers(); ++k)
+      for (int r = 0; r + 1 < d.rows; ++r) above += d.Box(k, r) ? 1 : 0;
     rungs.push_back(d);
     if (rungs.size() < 10) continue;
     UseBlock(("B" + std::to_string(number_++)).c_str());
@@ -192,6 +195,7 @@ TEST_F(LadderNetwork, RandomLayeredDrawingsWithBoxesCompileAsDrawn) {
   }
   EXPECT_GE(drawings, 1500);
   EXPECT_GT(boxes, 400);
+  EXPECT_GT(above, 10);  // boxes above the bottom row, their pins among the rows below
 }
 
 }  // namespace
