@@ -360,7 +360,7 @@ int EBin_Compile_Helper::SetPassWordBytes(const BYTE* bytes) {
 
 // ---- word operand read back as a bit ------------------------------------------------------
 
-int EBin_Compile_Helper::ConvertKvtc3WordProxyToBit(_OperandProxy*& operand) {
+int EBin_Compile_Helper::ConvertKvtc3WordProxyToBit(_OperandProxy* operand) {
   if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   DWORD address = 0;
   if (!ComputeWordOffsetForPlc(operand, address, 0))

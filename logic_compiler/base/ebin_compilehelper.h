@@ -86,7 +86,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   void CreateInstructionProxy(_InstructionProxy*& proxy);
   void DestroyInstructionProxy(_InstructionProxy*& proxy);
   int GetInstructionDefinitionFromId(MoxInstrId id, HInstructionDefinition*& definition);
-  int SetThisInstructionProxyForThisId(MoxInstrId id, _InstructionProxy*& proxy);
+  int SetThisInstructionProxyForThisId(MoxInstrId id, _InstructionProxy* proxy);
   // Told the id whose definition a lookup did not find in the instruction
   // set, before the lookup's internal-error report: a caller that knows
   // what asked for the id (an instruction whose code for this CPU takes
@@ -109,7 +109,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   void NoteRefusedOperand(const _OperandProxy& operand) const {
     if (m_onOperandRefusal) m_onOperandRefusal(operand);
   }
-  int MoveOperandProxyInfo(const _OperandProxy* source, _OperandProxy*& destination);
+  int MoveOperandProxyInfo(const _OperandProxy* source, _OperandProxy* destination);
   int SetOpProxyDataTypeAndSizeBasedOnOpDetailsDataType(EDataType type, _OperandProxy* operand);
 
   // ---- function groups ----------------------------------------------------
@@ -156,7 +156,7 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
     constexpr std::uint32_t kWordAreas = MOX_AI | MOX_AQ | MOX_R | MOX_L | MOX_P | MOX_W;
     return OneAreaOf(area, kWordAreas);
   }
-  int ConvertKvtc3WordProxyToBit(_OperandProxy*& operand);
+  int ConvertKvtc3WordProxyToBit(_OperandProxy* operand);
   // 1 when a generation-3 function bit operand at this bit address reads
   // back as the same bit: the decoder takes every function operand for a
   // word address, and a bit address that is no word address of a memory
@@ -177,8 +177,8 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int ComputeBitOffsetForPlc(_OperandProxy* operand, DWORD& address, int track);
   int ComputeBitOffsetFunctionForPlc(_OperandProxy* operand, DWORD& address, int track);
   int ComputeWordOffsetForPlc(_OperandProxy* operand, DWORD& address, int track);
-  int DecipherBitOffsetFromPlc(_OperandProxy*& operand, DWORD address);
-  int DecipherWordOffsetFromPlc(_OperandProxy*& operand, DWORD address);
+  int DecipherBitOffsetFromPlc(_OperandProxy* operand, DWORD address);
+  int DecipherWordOffsetFromPlc(_OperandProxy* operand, DWORD address);
   int Assemble3ByteAddressDword(BYTE high, WORD low, DWORD& address);
   int Assemble2ByteAddressDword(BYTE high, BYTE low, DWORD& address);
   int GetAddressDwordFromPdt(BYTE first, GFileReaderWriter* reader, DWORD& address);

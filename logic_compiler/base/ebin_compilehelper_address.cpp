@@ -299,7 +299,7 @@ int EBin_Compile_Helper::IsFunctionBitAddressReadable(std::uint32_t address) {
                                                                                             : 0;
 }
 
-int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
+int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy* operand, std::uint32_t address) {
   if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   if (!m_pBitBases) return Fail(m_pReporter.get(), kNotInitialized);
   operand->kind = PROXY_OP_BOOL;
@@ -316,7 +316,7 @@ int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy*& operand, std::
   return 1;
 }
 
-int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy*& operand, std::uint32_t address) {
+int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy* operand, std::uint32_t address) {
   if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   if (!m_pWordBases) return Fail(m_pReporter.get(), kNotInitialized);
   operand->kind = PROXY_OP_WORD;

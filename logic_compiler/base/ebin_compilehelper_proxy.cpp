@@ -118,7 +118,7 @@ int EBin_Compile_Helper::GetInstructionDefinitionFromId(MoxInstrId id,
 }
 
 int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
-                                                          _InstructionProxy*& proxy) {
+                                                          _InstructionProxy* proxy) {
   if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
   proxy->binaryCode = kBinaryCodeNotFetched;
   proxy->id = id;
@@ -131,7 +131,7 @@ int EBin_Compile_Helper::SetThisInstructionProxyForThisId(MoxInstrId id,
 }
 
 int EBin_Compile_Helper::MoveOperandProxyInfo(const _OperandProxy* source,
-                                              _OperandProxy*& destination) {
+                                              _OperandProxy* destination) {
   if (!source || !destination) return Fail(m_pReporter.get(), kNoOperand);
   *destination = *source;
   return 1;

@@ -88,6 +88,53 @@ inline constexpr WORD kNoLabel = 0xFFFF;
 // Minor codes of a nested-block hint: 0-5 boolean nesting (they take a
 // boolean input), 6-15 integer nesting.
 inline constexpr int kHintMinorBoolLast = 5, kHintMinorIntLast = 15;
+// The operand shapes of the ladder functions on words, integers, DINTs and
+// REALs: builders that differ only in which operands they fetch into which
+// slots, how they size them and count them (one row each in
+// ebin_compilelistwalker_functions.cpp).
+enum class FunctionShape : std::uint8_t {
+  kMaskCompare,
+  kKvtc2MaskCompare,
+  kBitTestSetClear,
+  kThreeIntegers,
+  kIntegerInOut,
+  kTwoIntegersNoOutput,
+  kKvtc2LengthNoOutput,
+  kShift,
+  kRotate,
+  kLengthOneOutput,
+  kKvtc2LengthOneOutput,
+  kTwoIntegersOneOutput,
+  kKvtc2TwoIntegersOneOutput,
+  kDintRange,
+  kKvtc2DintRange,
+  kDintInOut,
+  kKvtc2DintInOut,
+  kDintMulDiv,
+  kTwoDintsOneOutput,
+  kTwoDintsNoOutput,
+  kKvtc2TwoDintsOneOutput,
+  kKvtc2TwoDintsNoOutput,
+  kTwoRealsNoOutput,
+  kRealToWord,
+  kRealInOut,
+  kTwoRealsOneOutput,
+  kScale,
+  kOneWord,
+  kCount
+};
+// The motion function blocks and the Modbus TCP read/write block, each with
+// one operand layout its ladder and its IL form share
+// (ebin_compilelistwalker_motion.cpp).
+enum class MotionBlock : std::uint8_t {
+  kFindHome,
+  kGoHome,
+  kBlending,
+  kJogging,
+  kStopMotion,
+  kModbusTcp,
+  kCount
+};
 }  // namespace logic_compiler::listwalk
 
 class EBIN_EXPORT EBin_CompileListWalker : public CObject {
@@ -263,8 +310,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   bool HasConversionLists() const;
   void DropConversionLists();
   int WeHaveValidTempConversionRegions();
-  int IncrementConversionBooleanTempBeforeSetOperandProxy(_OperandProxy*& slot);
-  int DecrementConversionBooleanTempAfterSetOperandProxy(_OperandProxy*& slot);
+  int IncrementConversionBooleanTempBeforeSetOperandProxy(_OperandProxy* slot);
+  int DecrementConversionBooleanTempAfterSetOperandProxy(_OperandProxy* slot);
   // The internal-error procedure with the conversion's unit name for a
   // named reason, at the caller's line; 0.
   int ConversionError(logic_compiler::Fault why, int line = __builtin_LINE());
@@ -321,6 +368,13 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int ConvertLDScale16ToLDirect();
 
   // ---- dispatch --------------------------------------------------------------
+  // A builder that differs from another only in data: the rows of the
+  // dispatch tables name a form and its data, Build<Form, Data...> runs
+  // Form(Data...).
+  template <auto Form, auto... Data>
+  int Build() {
+    return (this->*Form)(Data...);
+  }
   int CreateProxyForSimpleType();
   int CreateProxyForComplexType();
   int CreateProxyForIlTimerCounterByRule();
@@ -365,14 +419,14 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   bool FetchOperand(bool output, int n, _OperandProxy* slot);
 
   // ---- operand helpers -------------------------------------------------------
-  int GetNthInputOperandProxy(int n, _OperandProxy*& slot);
-  int GetNthOutputOperandProxy(int n, _OperandProxy*& slot);
-  int GetNthInputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy*& slot);
-  int GetNthOutputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy*& slot);
-  int GetNthInputIntegerConstantOperandProxy(int n, _OperandProxy*& slot);
-  int GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot);
-  int GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot);
-  int GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot);
+  int GetNthInputOperandProxy(int n, _OperandProxy* slot);
+  int GetNthOutputOperandProxy(int n, _OperandProxy* slot);
+  int GetNthInputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy* slot);
+  int GetNthOutputWordAddressOperandProxy(int n, unsigned short size, _OperandProxy* slot);
+  int GetNthInputIntegerConstantOperandProxy(int n, _OperandProxy* slot);
+  int GetNthInputByteAddressOperandProxy(int n, _OperandProxy* slot);
+  int GetNthInputBitAddressOperandProxy(int n, _OperandProxy* slot);
+  int GetNthOutputBitAddressOperandProxy(int n, _OperandProxy* slot);
   // A decompiled instruction holds only the operands its code kept, in
   // order: where the code leaves out input (output) leftOut of a layout,
   // the rebuilt instruction holds one input (output) fewer than its
@@ -384,7 +438,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int SetNumberOfOperands(_InstructionProxy* proxy, unsigned char n);
   int SetNumberOfFunctionOperands(_InstructionProxy* proxy, unsigned char n);
   int SetNumberOfOperandsAndAddZeroByte(_InstructionProxy* proxy, unsigned char n);
-  int SetOperandSize(_OperandProxy*& slot, unsigned short size);
+  int SetOperandSize(_OperandProxy* slot, unsigned short size);
   // The size a block's text wrote for an operand (%R20:4, %M1:X16) is
   // noted when the operand is fetched and compared, when the instruction is
   // handed off, with the size its code addresses: an operand the code cannot
@@ -417,25 +471,25 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   void MoveWrittenSize(const _OperandProxy* from, const _OperandProxy* to);
   void NoteSplitOperand(const _OperandProxy* slot);
   int CheckWrittenSizes(const _InstructionProxy* proxy);
-  int SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
-  int SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
-  int SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one, _OperandProxy*& two);
+  int SetByteSizeOperandOneValueOperandTwo(_OperandProxy* one, _OperandProxy* two);
+  int SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy* one, _OperandProxy* two);
+  int SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy* one, _OperandProxy* two);
   // Sizes one by the elements of length two of the data type (the integers
   // of two and four bytes), ok the setter's result; false for another type.
-  bool SizeByElements(int dataType, _OperandProxy*& one, _OperandProxy*& two, int& ok);
-  int SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one, _OperandProxy*& two);
-  int SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy*& one, _OperandProxy*& two);
-  int SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy*& one, _OperandProxy*& two);
-  int SetByteSizeOperandOneValueOperandTwoForBytes(_OperandProxy*& one, _OperandProxy*& two);
-  int SetByteSizeOperandOneValueOperandTwoForBitBytes(_OperandProxy*& one, _OperandProxy*& two);
-  int SetOperandProxyFor1ByteBinaryConst(_OperandProxy*& slot, short value);
-  int SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot, short value);
-  int SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot);
-  int SetOperandProxyFor3ByteBinaryConst(_OperandProxy*& slot, short value);
-  int SetOperandProxyForDINTConst(_OperandProxy*& slot);
-  int SetOperandProxyForDWORDConst(_OperandProxy*& slot);
+  bool SizeByElements(int dataType, _OperandProxy* one, _OperandProxy* two, int& ok);
+  int SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy* one, _OperandProxy* two);
+  int SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy* one, _OperandProxy* two);
+  int SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy* one, _OperandProxy* two);
+  int SetByteSizeOperandOneValueOperandTwoForBytes(_OperandProxy* one, _OperandProxy* two);
+  int SetByteSizeOperandOneValueOperandTwoForBitBytes(_OperandProxy* one, _OperandProxy* two);
+  int SetOperandProxyFor1ByteBinaryConst(_OperandProxy* slot, short value);
+  int SetOperandProxyFor2ByteBinaryConst(_OperandProxy* slot, short value);
+  int SetOperandProxyFor2ByteBinaryConst(_OperandProxy* slot);
+  int SetOperandProxyFor3ByteBinaryConst(_OperandProxy* slot, short value);
+  int SetOperandProxyForDINTConst(_OperandProxy* slot);
+  int SetOperandProxyForDWORDConst(_OperandProxy* slot);
   // The value of a length operand: both slots present and two a constant.
-  int LengthValue(_OperandProxy*& one, _OperandProxy*& two, std::uint16_t& v);
+  int LengthValue(_OperandProxy* one, _OperandProxy* two, std::uint16_t& v);
 
   // ---- accumulators, ENO and hand-off ----------------------------------------
   // The regions the block declares for this compile type, taken at the
@@ -468,11 +522,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int RefuseOperandInRegions(const _OperandProxy& op, bool output, int k);
   // Boolean accumulator slot k as the XOR and NOT sequences address it.
   int BooleanAccumulatorSlot(int k, _OperandProxy& slot);
-  int SetOperandProxyForEnoStorage(_OperandProxy*& slot);
-  int SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy*& slot);
-  int SetOperandProxyForNextBooleanAccumulator(_OperandProxy*& slot);
-  int SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot, unsigned char size);
-  int SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot, unsigned char size);
+  int SetOperandProxyForEnoStorage(_OperandProxy* slot);
+  int SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy* slot);
+  int SetOperandProxyForNextBooleanAccumulator(_OperandProxy* slot);
+  int SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy* slot, unsigned char size);
+  int SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy* slot, unsigned char size);
   int CreateAnIlStoreEno();
   int CreateAnIlLoadEno();
   int CreateAnIlBooleanAccumulator();
@@ -483,54 +537,29 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno);
   int CreateProxyForCurrentTarvikComment(EFloatingComment* comment);
   int CreateProxyForCurrentTarvikHint(EILHint* hint);
-  int CreateProxyForComplexIntegerLoad();
-  int CreateProxyForComplexWordStore();
-  int CreateProxyForComplexRealStore();
-  int CreateProxyForComplexIntegerStore();
-  int CreateProxyForComplexDintStore();
   int ComplexWordMove(MoxInstrId emitted, int fromAccumulator);
   int ComplexDoubleStore(std::uint8_t hint);
 
   // ---- DINT/REAL split and function builders ---------------------------------
-  int SplitDintOperandProxy(_OperandProxy*& first, _OperandProxy*& second);
-  int SplitRealOperandProxy(_OperandProxy*& first, _OperandProxy*& second);
+  int SplitDintOperandProxy(_OperandProxy* first, _OperandProxy* second);
+  int SplitRealOperandProxy(_OperandProxy* first, _OperandProxy* second);
   int CreateIlLdAlwaysOn();
   // in k/4 of a DINT into slot lo, split into slot hi.
   int FetchSplitDint(int input, int lo, int hi);
   int FetchSplitReal(int input, int lo, int hi);
-  int CreateProxyForMaskCompareForm(int outputInSlot5, int outputInSlot6);
-  int CreateProxyForMaskCompare();
-  int CreateProxyForKvtc2MaskCompare();
-  int CreateProxyForNormalThreeDintInput();
-  int CreateProxyForKvtc2ThreeDintInput();
-  int CreateProxyForNormalBitTestSetClr();
-  int CreateProxyForNormalThreeIntegerInput();
-  int CreateProxyForNormalInputOutputDint();
-  int CreateProxyForKvtc2InputOutputDint();
-  int CreateProxyForNormalInputOutputInteger();
-  int CreateProxyForLdInt2Input0Output();
-  int CreateProxyForKvtc2LdIntLength1Input0Output();
-  int CreateProxyForLDDintMulDivMod();
-  int CreateProxyForLD2Input1OutputDint();
-  int CreateProxyForLD2Input0OutputDint();
-  int CreateProxyForKvtc2LD2Input0OutputDint();
-  int CreateProxyForNormalShiftLeftOrRight();
-  int CreateProxyForNormalRotateWord();
-  int CreateProxyForLd1InputLength1Output();
-  int CreateProxyForKvtc2LdInteger1InputLength1Output();
-  int CreateProxyForLength1Output(bool addZeroByte);
-  int CreateProxyForLd2Input1Output();
-  int CreateProxyForKvtc2LdInteger2Input1Output();
-  int CreateProxyForTwoInputNoOutputReal();
-  int CreateProxyForOneRealInputOne16BitOutput();
-  int CreateProxyForOneInputOneOutputReal();
-  int CreateProxyForTwoInputOneOutputReal();
+  // The builder of a function's operand shape (one row of the shapes);
+  // Shaped<S> is its dispatch row.
+  int BuildFunctionShape(logic_compiler::listwalk::FunctionShape shape);
+  template <logic_compiler::listwalk::FunctionShape S>
+  int Shaped() {
+    return BuildFunctionShape(S);
+  }
 
   // ---- boolean, control, timer and counter builders -------------------------
   int CreateProxyForInstructionWithNoOperands();
   int CreateProxyForBooleanContact();
+  // A coil; a transition coil is built as one.
   int CreateProxyForBooleanCoil();
-  int CreateProxyForTransitionCoil();
   int CreateProxyForBooleanFixedBit();
   int CreateProxyForKVTC3Control();
   int CreateProxyForKVTC2Comment();
@@ -540,7 +569,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForILTimerCounter();
   int CreateProxyForKvtc2ILOnDtr();
   int CreateProxyForKvtc2ILCounter();
-  int SetTimerTypeConstant(_OperandProxy*& slot);
+  int SetTimerTypeConstant(_OperandProxy* slot);
   int InstanceSize(WORD& size);
   // Loads slot's bit on a proxy of its own (id 7).
   int LoadBitOfSlot(_OperandProxy* slot);
@@ -550,8 +579,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
 
   // ---- motion and Modbus TCP builders (_motion) ------------------------------
   int FetchMotionItem(const EBinMotionItem& item, int slot, WORD instance);
-  int CreateProxyForMotionLadder(const EBinMotionLayout& layout);
-  int CreateProxyForMotionIl(const EBinMotionLayout& layout);
+  // The ladder and the IL form of a block, by its layout.
+  int CreateProxyForMotionLadder(logic_compiler::listwalk::MotionBlock block);
+  int CreateProxyForMotionIl(logic_compiler::listwalk::MotionBlock block);
 
   // ---- IL-direct function builders -------------------------------------------
   int IlDirectId(MoxInstrId& ilId);
@@ -560,21 +590,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int IlDirectTwoInputs(unsigned short size);
   int IlDirectSearch(int byteValue);
   int IlDirectTwoInputsIntoAccumulator(int sizedFromLength, int zeroByte);
-  int CreateProxyForILMaskCompare();
-  int CreateProxyForKvtc2ILMaskCompare();
   int CreateProxyForIlDirectDintRange();
   int CreateProxyForKvtc2IlDirectDintRange();
   int CreateProxyForIlDirectIntegerRange();
   int CreateProxyForDirectRealRelational();
   int CreateProxyForDirectDintRelational();
-  int CreateProxyForKvtc2DirectDintRelational();
-  int CreateProxyForDirectIntegerRelational();
-  int CreateProxyForIlDirectSearch8();
-  int CreateProxyForIlDirectSearch16();
-  int CreateProxyForILBitPos();
-  int CreateProxyForKvtc2ILBitPos();
-  int CreateProxyForILTwoIntegerInputDirect();
-  int CreateProxyForKvtc2ILTwoIntegerInputDirect();
   int CreateProxyForILIntegerAccumulatorMath();
   int CreateProxyForILIntegerNestedMath();
 
@@ -600,108 +620,72 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int IlLengthBitOpHead(int withOutput);
   int IlLengthBitOp(int generation2Form, int booleanResult);
   int Move32Form(int real);
-  int CreateProxyForMoveReal();
   int CreateProxyForMove16();
   int CreateProxyForKvtc2Move16();
-  int CreateProxyForMove32();
 
   // ---- array move, search and DO_IO builders ---------------------------------
-  int SizeBoolRangeOperand(_OperandProxy*& operand, _OperandProxy*& length, int generation2Form);
+  int SizeBoolRangeOperand(_OperandProxy* operand, _OperandProxy* length, int generation2Form);
   int ArrayMoveBoolForm(int generation2Form);
   int LdMoveBoolForm(int generation2Form);
   int LdSearchForm(int byteValue);
   int SizeArrayMoveOperands();
   int CreateProxyForNormalArrayMove();
-  int CreateProxyForArrayMoveBool();
-  int CreateProxyForKvtc2ArrayMoveBool();
-  int CreateProxyForLdMoveBool();
-  int CreateProxyForKvtc2LdMoveBool();
-  int CreateProxyForNormalSearch8();
-  int CreateProxyForNormalSearch16();
   int CreateProxyForDoIo();
 
   // ---- builders of the proxy rules and complex types --------------------------
   int CreatProxyForKvtc2Jump();
   int CreatProxyForKvtc2Label();
-  int CreateCallConditionalByProxy();
-  int CreateJumpConditionalByProxy();
-  int CreateProxyForBlendingInstruction();
   int CreateProxyForBlockClear();
-  int CreateProxyForCommunicationRequest();
   int CreateProxyForComplexMove();
   int CreateProxyForComplexNotBlock();
   int CreateProxyForComplexXor();
   int CreateProxyForComplexXorBlock();
-  int CreateProxyForFindHomeInstruction();
   int CreateProxyForForSarnIlDrum();
-  int CreateProxyForGoHomeInstruction();
-  int CreateProxyForILBitTest();
   int CreateProxyForILDintMulDivModDirect();
   int CreateProxyForILIntegerNestedRelational();
-  int CreateProxyForILModbusTCPRW();
   int CreateProxyForILScale16();
   int CreateProxyForILShift();
   int CreateProxyForILShiftRegisterBit();
   int CreateProxyForILShiftRegisterWord();
-  int CreateProxyForILStopMotion();
   int CreateProxyForILTwoInputLenOneOutputInteger();
-  int CreateProxyForILTwoInputLengthBitOp();
   int CreateProxyForIlAccumIntegerRelational();
   int CreateProxyForIlBitSequencer();
-  int CreateProxyForIlBlending();
   int CreateProxyForIlComplexBooleanNot();
   int CreateProxyForIlConditionalReturn();
-  int CreateProxyForIlDirectDintSearch();
-  int CreateProxyForIlFindHome();
-  int CreateProxyForIlGoHome();
-  int CreateProxyForIlJogging();
   int CreateProxyForIlPid();
   int CreateProxyForIlReturn();
   int CreateProxyForIlSeqEventRecord();
-  int CreateProxyForJoggingInstruction();
   int CreateProxyForKVTC2Call();
   int CreateProxyForKVTC2McrN();
   int CreateProxyForKVTC2NonNestedMcr();
-  int CreateProxyForKvtc2CommunicationRequest();
-  int CreateProxyForKvtc2ILBitTest();
   int CreateProxyForKvtc2ILIntegerAccumulatorMath();
   int CreateProxyForKvtc2ILIntegerNestedMath();
   int CreateProxyForKvtc2ILShiftRegisterBit();
-  int CreateProxyForKvtc2ILTwoInputLengthBitOp();
-  int CreateProxyForKvtc2IlDirectDintSearch();
   int CreateProxyForKvtc2LDIntegerBlockMove();
-  int CreateProxyForKvtc2LdDint2Input1Output();
-  int CreateProxyForKvtc2LdDintSearch();
   int CreateProxyForKvtc2MathDintDirect();
   int CreateProxyForKvtc2OneInputAccumOutDint();
-  int CreateProxyForKvtc2ShiftRegisterBit();
   int CreateProxyForLDBitSequencer();
-  int CreateProxyForLDDintOrDWordBlockMove();
   int CreateProxyForLDIntegerBlockMove();
-  int CreateProxyForLDRealBlockMove();
-  int CreateProxyForLdDintSearch();
   int CreateProxyForLdPid();
-  int CreateProxyForLdSER();
   int CreateProxyForMathDintDirect();
   int CreateProxyForMathRealDirect();
-  int CreateProxyForModbusTCPRW();
-  int CreateProxyForNormalScale16();
   int CreateProxyForOneInputAccumOutDint();
   int CreateProxyForOneInputAccumOutInt();
   int CreateProxyForOneInputAccumOutReal();
   int CreateProxyForSarnLdDrum();
-  int CreateProxyForServiceRequest();
+  // Both generations' shift register of bits (the generation decides the
+  // kinds).
   int CreateProxyForShiftRegisterBit();
   int CreateProxyForShiftRegisterWord();
-  int CreateProxyForStopMotion();
 
   // ---- helpers of the builders of _proxy1 (label, jump, MCR and call of
   // generation 2, control blocks, shift registers, DINT searches, requests,
   // block moves and clear) and _scale (scale and drum), which are declared
   // in the list above --------------------------------------------------------
   int SwitchToIlInstructionId();
-  int TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length, int isRegister);
+  int TypeShiftRegisterBitSlot(_OperandProxy* slot, _OperandProxy* length, int isRegister);
   int CreateProxyForDintSearchForm(int ilDirect);
+  // Both generations' communication request, ladder and IL.
   int CreateProxyForCommunicationRequestForm();
   int CreateProxyForBlockMoveOf32Bit(int real);
   int SizeDrumOperands();
@@ -735,9 +719,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   tagProxyFillPtrs* Fill() const { return m_core.pFill; }
   EProgramDataList* List() const { return m_core.pList; }
   EBlockDoc* Block() const { return m_core.pBlock; }
-  _InstructionProxy*& Proxy() { return m_core.pProxy; }
+  // The working proxy and its operand slots: the builders fill what they
+  // point at; which proxy and which slots they are is the compile road's.
   _InstructionProxy* Proxy() const { return m_core.pProxy; }
-  _OperandProxy*& Slot(int k) { return m_core.pSlot[k]; }
+  _OperandProxy* Slot(int k) const { return m_core.pSlot[k]; }
   int CompileType2() const { return m_core.bCompileType2; }
   int CompileType3() const { return m_core.bCompileType3; }
   int FreshStart() const { return m_core.bFreshStart; }
@@ -936,11 +921,4 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     int bLabelBeforeEnd = 0;
   };
   IlFlowState m_ilflow;  // room: listcompile/ebin_compilelistwalker_ilflow.cpp
-
-  // The function builders' constants.
-  struct FunctionsState {
-    double dLn2 = std::log(2.0);
-    double dTwoTo23 = std::pow(2.0, 23);
-  };
-  FunctionsState m_functions;  // room: listcompile/ebin_compilelistwalker_functions.cpp
 };

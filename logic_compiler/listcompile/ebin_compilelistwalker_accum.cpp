@@ -207,7 +207,7 @@ int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
   return RefuseNotCompiled("the block declares no accumulator regions (an \"accumulators\" line)");
 }
 
-int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy*& slot) {
+int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy* slot) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   slot->area = m_accum.eBoolArea;
   slot->kind = PROXY_OP_BOOL;
@@ -216,7 +216,7 @@ int EBin_CompileListWalker::SetOperandProxyForEnoStorage(_OperandProxy*& slot) {
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy*& slot) {
+int EBin_CompileListWalker::SetOperandProxyForCurrentBooleanAccumulator(_OperandProxy* slot) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   if (m_accum.sBoolLevel == -1) m_accum.sBoolLevel = 0;
   slot->area = m_accum.eBoolArea;
@@ -226,7 +226,7 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentBooleanAccumulator(_Operand
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandProxy*& slot) {
+int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandProxy* slot) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   slot->area = m_accum.eBoolArea;
   slot->kind = PROXY_OP_BOOL;
@@ -235,7 +235,7 @@ int EBin_CompileListWalker::SetOperandProxyForNextBooleanAccumulator(_OperandPro
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy*& slot,
+int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_OperandProxy* slot,
                                                                         unsigned char size) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   if (m_accum.sIntLevel == -1) m_accum.sIntLevel = 0;
@@ -247,7 +247,7 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_Operand
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy*& slot,
+int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_OperandProxy* slot,
                                                                          unsigned char size) {
   if (!slot || !WeHaveValidAccumulatorRegions() || m_accum.sIntLevel < 1)
     return NoOuter(slot, kNoOuterNesting);
@@ -361,7 +361,7 @@ int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumula
   // A store with nothing loaded is the block's mistake: refused by number.
   if (fromAccumulator && m_accum.sIntLevel == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
   SwitchCurrentId(emitted);
-  _OperandProxy*& length = Slot(1);
+  _OperandProxy* length = Slot(1);
   length->area = MOX_CONST;
   length->kind = Generation2() ? PROXY_OP_INT_CONST : PROXY_OP_BIN_CONST_2BYTE;
   length->size = 2;
@@ -382,23 +382,11 @@ int EBin_CompileListWalker::ComplexWordMove(MoxInstrId emitted, int fromAccumula
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForComplexIntegerLoad() {
-  return ComplexWordMove(kIdMoveInteger, 0);
-}
-
-int EBin_CompileListWalker::CreateProxyForComplexWordStore() {
-  return ComplexWordMove(kIdMoveWord, 1);
-}
-
-int EBin_CompileListWalker::CreateProxyForComplexIntegerStore() {
-  return ComplexWordMove(kIdMoveInteger, 1);
-}
-
 int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
   if (!Proxy() || !Proxy()->definition || !Helper() || !Encoder())
     return InternalError(kNotSetUp);
   const bool real = hint == kHintIlStoreReal;
-  _OperandProxy*& length = Slot(1);
+  _OperandProxy* length = Slot(1);
   length->area = MOX_CONST;
   length->kind = (Generation2() && !real) ? PROXY_OP_WORD : PROXY_OP_BIN_CONST_2BYTE;
   length->value = 2;
@@ -413,14 +401,6 @@ int EBin_CompileListWalker::ComplexDoubleStore(std::uint8_t hint) {
       !PassOffTheInstructionProxy(Proxy(), 1))
     return InternalError(kStepFailed);
   return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForComplexDintStore() {
-  return ComplexDoubleStore(kHintIlStoreDint);
-}
-
-int EBin_CompileListWalker::CreateProxyForComplexRealStore() {
-  return ComplexDoubleStore(kHintIlStoreReal);
 }
 
 int EBin_CompileListWalker::NoOuter(const _OperandProxy* slot, logic_compiler::Fault why,

@@ -40,7 +40,7 @@ int EBin_CompileListWalker::CreateProxyForNormalArrayMove() {
 // elements of the length (slot 4), by the instruction's data type.
 int EBin_CompileListWalker::SizeArrayMoveOperands() {
   if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
-  _OperandProxy*& length = Slot(kArrayMoveLengthSlot);
+  _OperandProxy* length = Slot(kArrayMoveLengthSlot);
   for (int k : {0, 5}) {
     int ok = 0;
     const int type = Proxy()->definition->GetDataType();
@@ -60,7 +60,7 @@ int EBin_CompileListWalker::SizeArrayMoveOperands() {
 // generation-2 kind of a word area addressed as bits (generation 3 keeps the
 // word kind of the fill). A length that is not a constant stops the builder
 // (the size setter has already reported it).
-int EBin_CompileListWalker::SizeBoolRangeOperand(_OperandProxy*& operand, _OperandProxy*& length,
+int EBin_CompileListWalker::SizeBoolRangeOperand(_OperandProxy* operand, _OperandProxy* length,
                                                  int generation2Form) {
   if (!operand) return InternalError(kNoSlot);
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(operand->area)) {
@@ -84,10 +84,6 @@ int EBin_CompileListWalker::ArrayMoveBoolForm(int generation2Form) {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForArrayMoveBool() { return ArrayMoveBoolForm(0); }
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool() { return ArrayMoveBoolForm(1); }
-
 // ---- moves of BOOL ranges --------------------------------------------------------------
 
 int EBin_CompileListWalker::LdMoveBoolForm(int generation2Form) {
@@ -102,10 +98,6 @@ int EBin_CompileListWalker::LdMoveBoolForm(int generation2Form) {
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
-
-int EBin_CompileListWalker::CreateProxyForLdMoveBool() { return LdMoveBoolForm(0); }
-
-int EBin_CompileListWalker::CreateProxyForKvtc2LdMoveBool() { return LdMoveBoolForm(1); }
 
 // ---- searches ------------------------------------------------------------------------
 
@@ -124,10 +116,6 @@ int EBin_CompileListWalker::LdSearchForm(int byteValue) {
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
-
-int EBin_CompileListWalker::CreateProxyForNormalSearch8() { return LdSearchForm(1); }
-
-int EBin_CompileListWalker::CreateProxyForNormalSearch16() { return LdSearchForm(0); }
 
 // ---- DO_IO -----------------------------------------------------------------------------
 

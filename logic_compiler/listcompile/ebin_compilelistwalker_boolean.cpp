@@ -49,8 +49,6 @@ int EBin_CompileListWalker::CreateProxyForBooleanCoil() {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForTransitionCoil() { return CreateProxyForBooleanCoil(); }
-
 int EBin_CompileListWalker::CreateProxyForBooleanFixedBit() {
   if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
   _OperandProxy* slot = Slot(0);
@@ -100,7 +98,7 @@ int EBin_CompileListWalker::InstanceSize(WORD& size) {
   return InternalError(kRefused);
 }
 
-int EBin_CompileListWalker::SetTimerTypeConstant(_OperandProxy*& slot) {
+int EBin_CompileListWalker::SetTimerTypeConstant(_OperandProxy* slot) {
   if (!slot || !Helper()) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;

@@ -5,6 +5,7 @@
 // Layer: library (logic_compiler).
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -18,10 +19,14 @@ namespace {
 constexpr std::uint32_t kHighWordBits = 16, kHighWordWords = 1;
 // The smallest exponent of a normal single-precision number, and its bias.
 constexpr int kMinExponent = -126, kExponentBias = 127;
+// The logarithm of 2 (the exponent of a number from its natural
+// logarithm) and the weight of a fraction's lowest bit, 2 to the 23.
+constexpr double kLn2 = std::numbers::ln2;
+constexpr double kTwoTo23 = 8388608.0;
 
 }  // namespace
 
-int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy*& first, _OperandProxy*& second) {
+int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy* first, _OperandProxy* second) {
   if (!first || !second || first->area == MOX_NONE) return InternalError(kSplitWithoutArea);
   NoteSplitOperand(first);
   first->size = second->size = 2;
@@ -40,7 +45,7 @@ int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy*& first, _Operan
   return 1;
 }
 
-int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _OperandProxy*& second) {
+int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy* first, _OperandProxy* second) {
   if (!first || !second || first->area == MOX_NONE) return InternalError(kSplitWithoutArea);
   NoteSplitOperand(first);
   first->size = second->size = 2;
@@ -67,14 +72,14 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy*& first, _Operan
     // fraction; values below the normal range take the smallest exponent
     // and a negative fraction, which lands on the subnormal pattern.
     const double a = std::fabs(static_cast<double>(x));
-    int e = static_cast<int>(std::floor(std::log(a) / m_functions.dLn2));
+    int e = static_cast<int>(std::floor(std::log(a) / kLn2));
     // The logarithm may land one off at exact powers of two.
     if (std::ldexp(1.0, e) > a)
       --e;
     else if (std::ldexp(1.0, e + 1) <= a)
       ++e;
     if (e < kMinExponent) e = kMinExponent;
-    const double fraction = std::floor((a / std::ldexp(1.0, e) - 1.0) * m_functions.dTwoTo23 + 0.5);
+    const double fraction = std::floor((a / std::ldexp(1.0, e) - 1.0) * kTwoTo23 + 0.5);
     const auto sign = x < 0 ? 0x80000000u : 0u;
     const auto exponent = static_cast<std::int64_t>(e + kExponentBias) << 23;
     pattern = static_cast<std::uint32_t>(sign + exponent + static_cast<std::int64_t>(fraction));
@@ -98,111 +103,142 @@ int EBin_CompileListWalker::FetchSplitReal(int input, int lo, int hi) {
   return 1;
 }
 
-// ---- mask compare ------------------------------------------------------------------
-
-int EBin_CompileListWalker::CreateProxyForMaskCompareForm(int outputInSlot5, int outputInSlot6) {
-  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
-  for (int k = 0; k < 5; ++k)
-    if (!GetNthInputWordAddressOperandProxy(k, 2, Slot(k))) return InternalError(kStepFailed);
-  // Output 0 is not in the code: a decompiled mask compare holds outputs 1
-  // and 2 only.
-  if (!GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot5, 0), 2,
-                                           Slot(5)) ||
-      !GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(outputInSlot6, 0), 2,
-                                           Slot(6)))
-    return InternalError(kStepFailed);
-  int ok = 1;
-  for (int k = 0; k < 3 && ok; ++k)
-    if (!SizeByElements(Proxy()->definition->GetDataType(), Slot(k), Slot(4), ok))
-      return InternalError(kStepFailed);
-  if (!ok || !SetNumberOfFunctionOperands(Proxy(), 7) || !PassOffTheInstructionProxy(Proxy(), 0))
-    return InternalError(kStepFailed);
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForMaskCompare() {
-  return CreateProxyForMaskCompareForm(2, 1);
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2MaskCompare() {
-  return CreateProxyForMaskCompareForm(1, 2);
-}
-
-// ---- word and integer shapes -----------------------------------------------------------
-
-#define FILL_OR_FAIL(cond) \
-  if (!(cond)) return InternalError(kStepFailed)
-
-int EBin_CompileListWalker::CreateProxyForNormalBitTestSetClr() {
-  if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
-  FILL_OR_FAIL(SetNumberOfFunctionOperands(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForNormalThreeIntegerInput() {
-  if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
-  FILL_OR_FAIL(SetNumberOfFunctionOperands(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForNormalInputOutputInteger() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(1)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForLdInt2Input0Output() {
-  if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2LdIntLength1Input0Output() {
-  if (IlMode()) FILL_OR_FAIL(CreateIlLdAlwaysOn());
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForNormalShiftLeftOrRight() {
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
-  // Output 0 is not in the code: a decompiled shift holds output 1 only.
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(1, 0), 2, Slot(3)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(2)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForNormalRotateWord() {
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(3)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(2)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
+// ---- the operand shapes of the ladder functions ------------------------------------
 
 namespace {
 
-// A move of L words (its output of its input's type) writes L words: the
-// header's highest reference covers them. A bit position writes one word.
-bool OutputTakesTheLength(const HInstructionDefinition* def) {
+using Shape = logic_compiler::listwalk::FunctionShape;
+
+// One step of a shape that fetches: the document's input or output n into
+// slot (a split DINT or REAL: its low word into slot, its high word into
+// hi), at size bytes. An output whose first output the code leaves out
+// (a decompiled form holds only the later ones) is fetched past it.
+enum class Take : std::uint8_t { kNone, kInput, kOutput, kOutputPastFirst, kSplitDint, kSplitReal };
+struct Fetch {
+  Take take;
+  std::int8_t n, slot, hi, size;
+};
+// One step of a shape that sizes: slot's byte size from the length in
+// slot by (twice its value; twice its value when the output is of its
+// input's type, as a move's output is; the elements of the length of the
+// instruction's data type).
+enum class Sized : std::uint8_t { kNone, kTwice, kTwiceWhenOutputOfInputType, kByElements };
+struct Size {
+  Sized by;
+  std::int8_t slot, length;
+};
+// How the operands are counted: plain, plus the generation-2 zero byte,
+// or as a function's operands.
+enum class Counted : std::uint8_t { kOperands, kOperandsAndZeroByte, kFunctionOperands };
+
+struct ShapeRow {
+  Shape shape;
+  bool alwaysOnInIl;  // an IL block loads the always-on bit first
+  Fetch fetch[7];
+  Size size[3];
+  std::uint8_t operands;
+  Counted counted;
+};
+
+constexpr Fetch In(int n, int slot, int size = 2) {
+  return {Take::kInput, static_cast<std::int8_t>(n), static_cast<std::int8_t>(slot), 0,
+          static_cast<std::int8_t>(size)};
+}
+constexpr Fetch Out(int n, int slot, int size = 2) {
+  return {Take::kOutput, static_cast<std::int8_t>(n), static_cast<std::int8_t>(slot), 0,
+          static_cast<std::int8_t>(size)};
+}
+constexpr Fetch OutPastFirst(int n, int slot) {
+  return {Take::kOutputPastFirst, static_cast<std::int8_t>(n), static_cast<std::int8_t>(slot), 0,
+          2};
+}
+constexpr Fetch Dint(int n, int lo, int hi) {
+  return {Take::kSplitDint, static_cast<std::int8_t>(n), static_cast<std::int8_t>(lo),
+          static_cast<std::int8_t>(hi), 4};
+}
+constexpr Fetch Real(int n, int lo, int hi) {
+  return {Take::kSplitReal, static_cast<std::int8_t>(n), static_cast<std::int8_t>(lo),
+          static_cast<std::int8_t>(hi), 4};
+}
+constexpr Size By(Sized by, int slot, int length) {
+  return {by, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(length)};
+}
+
+constexpr bool kIl = true, kLd = false;
+constexpr Counted kPlain = Counted::kOperands, kZeroByte = Counted::kOperandsAndZeroByte,
+                  kFunction = Counted::kFunctionOperands;
+constexpr Sized kTwice = Sized::kTwice;
+
+// The shapes, in the order of FunctionShape. The steps run in the row's
+// order: the always-on load, the fetches, the sizes, the count, the
+// hand-off.
+constexpr ShapeRow kShapes[] = {
+    // Outputs 2 and 1 (the generation-2 form: 1 and 2) after the five
+    // inputs; output 0 is not in the code. The compared words, the mask
+    // and the data are sized by the length.
+    {Shape::kMaskCompare, kLd,
+     {In(0, 0), In(1, 1), In(2, 2), In(3, 3), In(4, 4), OutPastFirst(2, 5), OutPastFirst(1, 6)},
+     {By(Sized::kByElements, 0, 4), By(Sized::kByElements, 1, 4), By(Sized::kByElements, 2, 4)},
+     7, kFunction},
+    {Shape::kKvtc2MaskCompare, kLd,
+     {In(0, 0), In(1, 1), In(2, 2), In(3, 3), In(4, 4), OutPastFirst(1, 5), OutPastFirst(2, 6)},
+     {By(Sized::kByElements, 0, 4), By(Sized::kByElements, 1, 4), By(Sized::kByElements, 2, 4)},
+     7, kFunction},
+    {Shape::kBitTestSetClear, kIl, {In(0, 0), In(1, 1), In(2, 2)}, {By(kTwice, 0, 2)}, 3,
+     kFunction},
+    {Shape::kThreeIntegers, kIl, {In(0, 0), In(1, 1), In(2, 2)}, {}, 3, kFunction},
+    {Shape::kIntegerInOut, kLd, {In(0, 0), Out(0, 1)}, {}, 2, kPlain},
+    // Also the service request: the function and its parameter block.
+    {Shape::kTwoIntegersNoOutput, kIl, {In(0, 0), In(1, 1)}, {}, 2, kPlain},
+    {Shape::kKvtc2LengthNoOutput, kIl, {In(0, 0), In(1, 1)}, {By(kTwice, 0, 1)}, 2, kPlain},
+    // Output 0 is not in the code: a decompiled shift holds output 1 only.
+    {Shape::kShift, kLd, {In(0, 0), In(1, 1), In(2, 2), OutPastFirst(1, 3)},
+     {By(kTwice, 0, 2), By(kTwice, 3, 2)}, 4, kPlain},
+    {Shape::kRotate, kLd, {In(0, 0), In(1, 1), In(2, 2), Out(0, 3)},
+     {By(kTwice, 0, 2), By(kTwice, 3, 2)}, 4, kPlain},
+    // A move of L words (its output of its input's type) writes L words:
+    // the header's highest reference covers them. A bit position writes
+    // one word. The generation-2 form adds a zero byte.
+    {Shape::kLengthOneOutput, kLd, {In(0, 0), In(1, 1), Out(0, 2)},
+     {By(kTwice, 0, 1), By(Sized::kTwiceWhenOutputOfInputType, 2, 1)}, 3, kPlain},
+    {Shape::kKvtc2LengthOneOutput, kLd, {In(0, 0), In(1, 1), Out(0, 2)},
+     {By(kTwice, 0, 1), By(Sized::kTwiceWhenOutputOfInputType, 2, 1)}, 3, kZeroByte},
+    {Shape::kTwoIntegersOneOutput, kLd, {In(0, 0), In(1, 1), Out(0, 2)}, {}, 3, kPlain},
+    {Shape::kKvtc2TwoIntegersOneOutput, kLd, {In(0, 0), In(1, 1), Out(0, 2)}, {}, 3, kZeroByte},
+    // Inputs 0 and 2 as low, low, high, high; then input 1 as low, high.
+    {Shape::kDintRange, kLd, {Dint(0, 0, 2), Dint(2, 1, 3), Dint(1, 4, 5)}, {}, 6, kPlain},
+    {Shape::kKvtc2DintRange, kLd, {In(0, 0, 4), In(1, 1, 4), In(2, 2, 4)}, {}, 3, kZeroByte},
+    {Shape::kDintInOut, kLd, {Dint(0, 0, 1), Out(0, 2, 4)}, {}, 3, kPlain},
+    {Shape::kKvtc2DintInOut, kLd, {In(0, 0, 4), Out(0, 1, 4)}, {}, 2, kPlain},
+    // Each input's two words kept together.
+    {Shape::kDintMulDiv, kLd, {Dint(0, 0, 1), Dint(1, 2, 3), Out(0, 4, 4)}, {}, 5, kPlain},
+    // Both low words before both high words.
+    {Shape::kTwoDintsOneOutput, kLd, {Dint(0, 0, 2), Dint(1, 1, 3), Out(0, 4, 4)}, {}, 5, kPlain},
+    {Shape::kTwoDintsNoOutput, kLd, {Dint(0, 0, 2), Dint(1, 1, 3)}, {}, 4, kPlain},
+    {Shape::kKvtc2TwoDintsOneOutput, kLd, {In(0, 0, 4), In(1, 1, 4), Out(0, 2, 4)}, {}, 3,
+     kZeroByte},
+    {Shape::kKvtc2TwoDintsNoOutput, kLd, {In(0, 0, 4), In(1, 1, 4)}, {}, 2, kPlain},
+    {Shape::kTwoRealsNoOutput, kLd, {Real(0, 0, 1), Real(1, 2, 3)}, {}, 4, kPlain},
+    {Shape::kRealToWord, kLd, {Real(0, 0, 1), Out(0, 2)}, {}, 3, kPlain},
+    {Shape::kRealInOut, kLd, {Real(0, 0, 1), Out(0, 2, 4)}, {}, 3, kPlain},
+    {Shape::kTwoRealsOneOutput, kLd, {Real(0, 0, 1), Real(1, 2, 3), Out(0, 4, 4)}, {}, 5, kPlain},
+    // The ladder scale: its five inputs and its output (the IL form, in
+    // ebin_compilelistwalker_scale.cpp, has them in the same slots).
+    {Shape::kScale, kLd, {In(0, 0), In(1, 1), In(2, 2), In(3, 3), In(4, 4), Out(0, 5)}, {}, 6,
+     kPlain},
+    // The sequential event record: its control block.
+    {Shape::kOneWord, kLd, {In(0, 0)}, {}, 1, kPlain},
+};
+
+constexpr bool ShapesInOrder() {
+  for (std::size_t i = 0; i < std::size(kShapes); ++i)
+    if (static_cast<std::size_t>(kShapes[i].shape) != i) return false;
+  return std::size(kShapes) == static_cast<std::size_t>(Shape::kCount);
+}
+static_assert(ShapesInOrder(), "one row a shape, in the order of FunctionShape");
+
+// A move of L words (its output of its input's type) writes L words.
+bool OutputOfInputType(const HInstructionDefinition* def) {
   EDataType in{}, out{};
   return def && def->GetInputOperandDataType(0, in) && def->GetOutputOperandDataType(0, out) &&
          in == out;
@@ -210,151 +246,69 @@ bool OutputTakesTheLength(const HInstructionDefinition* def) {
 
 }  // namespace
 
-// The two forms differ only in the generation-2 form's zero byte after the
-// three operands.
-int EBin_CompileListWalker::CreateProxyForLength1Output(bool addZeroByte) {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
-  FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
-  if (OutputTakesTheLength(Proxy()->definition))
-    FILL_OR_FAIL(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
-  FILL_OR_FAIL(addZeroByte ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
-                           : SetNumberOfOperands(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
+int EBin_CompileListWalker::BuildFunctionShape(logic_compiler::listwalk::FunctionShape shape) {
+  const auto at = static_cast<std::size_t>(shape);
+  if (at >= std::size(kShapes) || !Proxy() || !Proxy()->definition)
+    return InternalError(kNoProxy);
+  const ShapeRow& row = kShapes[at];
+  if (row.alwaysOnInIl && IlMode() && !CreateIlLdAlwaysOn()) return InternalError(kStepFailed);
+  for (const Fetch& f : row.fetch) {
+    int ok = 1;
+    switch (f.take) {
+      case Take::kNone:
+        continue;
+      case Take::kInput:
+        ok = GetNthInputWordAddressOperandProxy(f.n, static_cast<unsigned short>(f.size),
+                                                Slot(f.slot));
+        break;
+      case Take::kOutput:
+        ok = GetNthOutputWordAddressOperandProxy(f.n, static_cast<unsigned short>(f.size),
+                                                 Slot(f.slot));
+        break;
+      case Take::kOutputPastFirst:
+        ok = GetNthOutputWordAddressOperandProxy(OutputIndexPastLeftOut(f.n, 0),
+                                                 static_cast<unsigned short>(f.size),
+                                                 Slot(f.slot));
+        break;
+      case Take::kSplitDint:
+        ok = FetchSplitDint(f.n, f.slot, f.hi);
+        break;
+      case Take::kSplitReal:
+        ok = FetchSplitReal(f.n, f.slot, f.hi);
+        break;
+    }
+    if (!ok) return InternalError(kStepFailed);
+  }
+  int sized = 1;
+  for (const Size& s : row.size) {
+    switch (s.by) {
+      case Sized::kNone:
+        continue;
+      case Sized::kTwiceWhenOutputOfInputType:
+        if (!OutputOfInputType(Proxy()->definition)) continue;
+        [[fallthrough]];
+      case Sized::kTwice:
+        if (!SetByteSizeOperandOneTwiceValueOperandTwo(Slot(s.slot), Slot(s.length)))
+          return InternalError(kStepFailed);
+        continue;
+      case Sized::kByElements:
+        // Sized while the sizes before it fitted; a type without elements
+        // of its own is no shape of this table.
+        if (sized &&
+            !SizeByElements(Proxy()->definition->GetDataType(), Slot(s.slot), Slot(s.length),
+                            sized))
+          return InternalError(kStepFailed);
+        continue;
+    }
+  }
+  if (!sized) return InternalError(kStepFailed);
+  const int counted = row.counted == Counted::kOperandsAndZeroByte
+                          ? SetNumberOfOperandsAndAddZeroByte(Proxy(), row.operands)
+                      : row.counted == Counted::kFunctionOperands
+                          ? SetNumberOfFunctionOperands(Proxy(), row.operands)
+                          : SetNumberOfOperands(Proxy(), row.operands);
+  if (!counted || !PassOffTheInstructionProxy(Proxy(), 0))
+    return InternalError(kStepFailed);
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForLd1InputLength1Output() {
-  return CreateProxyForLength1Output(false);
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2LdInteger1InputLength1Output() {
-  return CreateProxyForLength1Output(true);
-}
-
-int EBin_CompileListWalker::CreateProxyForLd2Input1Output() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2LdInteger2Input1Output() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
-  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-// ---- DINT shapes ---------------------------------------------------------------------
-
-int EBin_CompileListWalker::CreateProxyForNormalThreeDintInput() {
-  // Inputs 0 and 2 as low, low, high, high; then input 1 as low, high.
-  FILL_OR_FAIL(FetchSplitDint(0, 0, 2));
-  FILL_OR_FAIL(FetchSplitDint(2, 1, 3));
-  FILL_OR_FAIL(FetchSplitDint(1, 4, 5));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 6));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ThreeDintInput() {
-  for (int k = 0; k < 3; ++k) FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(k, 4, Slot(k)));
-  FILL_OR_FAIL(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForNormalInputOutputDint() {
-  FILL_OR_FAIL(FetchSplitDint(0, 0, 1));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(2)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2InputOutputDint() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(1)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForLDDintMulDivMod() {
-  // Each input's two words kept together.
-  FILL_OR_FAIL(FetchSplitDint(0, 0, 1));
-  FILL_OR_FAIL(FetchSplitDint(1, 2, 3));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(4)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 5));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForLD2Input1OutputDint() {
-  // Both low words before both high words.
-  FILL_OR_FAIL(FetchSplitDint(0, 0, 2));
-  FILL_OR_FAIL(FetchSplitDint(1, 1, 3));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(4)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 5));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForLD2Input0OutputDint() {
-  FILL_OR_FAIL(FetchSplitDint(0, 0, 2));
-  FILL_OR_FAIL(FetchSplitDint(1, 1, 3));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2LD2Input0OutputDint() {
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
-  FILL_OR_FAIL(GetNthInputWordAddressOperandProxy(1, 4, Slot(1)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 2));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-// ---- REAL shapes (generation 3) ----------------------------------------------------
-
-int EBin_CompileListWalker::CreateProxyForTwoInputNoOutputReal() {
-  FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
-  FILL_OR_FAIL(FetchSplitReal(1, 2, 3));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 4));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForOneRealInputOne16BitOutput() {
-  FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForOneInputOneOutputReal() {
-  FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(2)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 3));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForTwoInputOneOutputReal() {
-  FILL_OR_FAIL(FetchSplitReal(0, 0, 1));
-  FILL_OR_FAIL(FetchSplitReal(1, 2, 3));
-  FILL_OR_FAIL(GetNthOutputWordAddressOperandProxy(0, 4, Slot(4)));
-  FILL_OR_FAIL(SetNumberOfOperands(Proxy(), 5));
-  FILL_OR_FAIL(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-#undef FILL_OR_FAIL

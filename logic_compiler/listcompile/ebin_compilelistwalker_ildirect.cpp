@@ -56,7 +56,7 @@ int EBin_CompileListWalker::IlMaskCompareForm(int outputInSlot5, int outputInSlo
   STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
   // The element size is the IL instruction's data type.
   STEP(Proxy()->definition);
-  _OperandProxy*& length = Slot(kMaskCompareLengthSlot);
+  _OperandProxy* length = Slot(kMaskCompareLengthSlot);
   for (int k = 0; k < 3; ++k) {
     int ok = 0;
     if (!SizeByElements(Proxy()->definition->GetDataType(), Slot(k), length, ok))
@@ -67,10 +67,6 @@ int EBin_CompileListWalker::IlMaskCompareForm(int outputInSlot5, int outputInSlo
   STEP(CreateAnIlBooleanAccumulator());
   return 1;
 }
-
-int EBin_CompileListWalker::CreateProxyForILMaskCompare() { return IlMaskCompareForm(1, 0); }
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ILMaskCompare() { return IlMaskCompareForm(0, 1); }
 
 // ---- ranges and relational compares ----------------------------------------------------
 
@@ -142,14 +138,6 @@ int EBin_CompileListWalker::IlDirectTwoInputs(unsigned short size) {
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
-int EBin_CompileListWalker::CreateProxyForKvtc2DirectDintRelational() {
-  return IlDirectTwoInputs(4);
-}
-
-int EBin_CompileListWalker::CreateProxyForDirectIntegerRelational() {
-  return IlDirectTwoInputs(2);
-}
-
 // ---- searches ------------------------------------------------------------------------
 
 // The IL-direct searches: the ladder layout with output 0 in place of the
@@ -169,10 +157,6 @@ int EBin_CompileListWalker::IlDirectSearch(int byteValue) {
   return FinishIlDirect(1) ? 1 : InternalError(kStepFailed);
 }
 
-int EBin_CompileListWalker::CreateProxyForIlDirectSearch8() { return IlDirectSearch(1); }
-
-int EBin_CompileListWalker::CreateProxyForIlDirectSearch16() { return IlDirectSearch(0); }
-
 // ---- results in the integer accumulator --------------------------------------------------
 
 // Inputs 0 and 1 and the current integer accumulator as third operand; the
@@ -190,22 +174,6 @@ int EBin_CompileListWalker::IlDirectTwoInputsIntoAccumulator(int sizedFromLength
   STEP(zeroByte ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
                 : SetNumberOfOperands(Proxy(), 3));
   return FinishIlDirect(0) ? 1 : InternalError(kStepFailed);
-}
-
-int EBin_CompileListWalker::CreateProxyForILBitPos() {
-  return IlDirectTwoInputsIntoAccumulator(1, 0);
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ILBitPos() {
-  return IlDirectTwoInputsIntoAccumulator(1, 1);
-}
-
-int EBin_CompileListWalker::CreateProxyForILTwoIntegerInputDirect() {
-  return IlDirectTwoInputsIntoAccumulator(0, 0);
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoIntegerInputDirect() {
-  return IlDirectTwoInputsIntoAccumulator(0, 1);
 }
 
 int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {

@@ -182,10 +182,6 @@ int EBin_CompileListWalker::ConditionalCallOrJump(int call) {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateCallConditionalByProxy() { return ConditionalCallOrJump(1); }
-
-int EBin_CompileListWalker::CreateJumpConditionalByProxy() { return ConditionalCallOrJump(0); }
-
 // ---- boolean blocks -----------------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForComplexXorBlock() {

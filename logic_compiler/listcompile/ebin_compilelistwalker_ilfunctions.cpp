@@ -178,7 +178,7 @@ int EBin_CompileListWalker::CreateProxyForILShiftRegisterWord() {
 void EBin_CompileListWalker::MarkShiftRegisterBitSlot(int slot, int isRegister,
                                                       EProxyOperandType bitKind,
                                                       EProxyOperandType wordKind) {
-  _OperandProxy*& op = Slot(slot);
+  _OperandProxy* op = Slot(slot);
   if (!op) return;
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area)) {
     if (isRegister)
@@ -399,16 +399,6 @@ int EBin_CompileListWalker::IlLengthBitOp(int generation2Form, int booleanResult
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForILTwoInputLengthBitOp() { return IlLengthBitOp(0, 0); }
-
-int EBin_CompileListWalker::CreateProxyForILBitTest() { return IlLengthBitOp(0, 1); }
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ILTwoInputLengthBitOp() {
-  return IlLengthBitOp(1, 0);
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ILBitTest() { return IlLengthBitOp(1, 1); }
-
 int EBin_CompileListWalker::CreateProxyForILTwoInputLenOneOutputInteger() {
   STEP(IlLengthBitOpHead(1));
   STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
@@ -426,16 +416,16 @@ int EBin_CompileListWalker::CreateProxyForComplexMove() {
     case kRuleKvtc2IntOneInLength:
       return CreateProxyForKvtc2Move16();
     case kRuleKvtc2MoveBool:
-      return CreateProxyForKvtc2LdMoveBool();
+      return LdMoveBoolForm(1);
     case kRuleMoveWordLength:
       return CreateProxyForMove16();
     case kRuleMoveBool:
-      return CreateProxyForLdMoveBool();
+      return LdMoveBoolForm(0);
     case kRuleMoveRealLength:
-      return CreateProxyForMoveReal();
+      return Move32Form(1);
     case kRuleMoveDintLength:
     case kRuleMoveDwordLength:
-      return CreateProxyForMove32();
+      return Move32Form(0);
     default:
       return RefuseNotCompiled("the list compiler has no builder for its form");
   }
@@ -498,9 +488,5 @@ int EBin_CompileListWalker::Move32Form(int real) {
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
-
-int EBin_CompileListWalker::CreateProxyForMoveReal() { return Move32Form(1); }
-
-int EBin_CompileListWalker::CreateProxyForMove32() { return Move32Form(0); }
 
 #undef STEP

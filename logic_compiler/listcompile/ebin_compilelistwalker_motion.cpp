@@ -5,6 +5,8 @@
 // form adds a hint record and loads of the boolean inputs that take power
 // flow in a ladder.
 // Layer: library (logic_compiler).
+#include <iterator>
+
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -98,6 +100,13 @@ constexpr Layout kModbusTcp = {
      Out(Fetch::kBit, 0, 9), Out(Fetch::kBit, 1, 10), Out(Fetch::kBit, 2, 11),
      Out(Fetch::kWord, 3, 12, 2)}};
 
+// The layouts by block, in the order of MotionBlock.
+constexpr const Layout* kLayouts[] = {&kFindHome, &kGoHome, &kBlending,
+                                      &kJogging,  &kStopMotion, &kModbusTcp};
+static_assert(std::size(kLayouts) ==
+                  static_cast<std::size_t>(logic_compiler::listwalk::MotionBlock::kCount),
+              "one layout a block");
+
 }  // namespace
 
 #define STEP(cond) \
@@ -129,7 +138,10 @@ int EBin_CompileListWalker::FetchMotionItem(const EBinMotionItem& it, int slot, 
   return InternalError(kIdNotHandled);
 }
 
-int EBin_CompileListWalker::CreateProxyForMotionLadder(const EBinMotionLayout& l) {
+int EBin_CompileListWalker::CreateProxyForMotionLadder(logic_compiler::listwalk::MotionBlock block) {
+  const auto at = static_cast<std::size_t>(block);
+  if (at >= std::size(kLayouts)) return InternalError(kIdNotHandled);
+  const EBinMotionLayout& l = *kLayouts[at];
   WORD instance = 0;
   STEP(InstanceSize(instance));
   STEP(SetNumberOfOperands(Proxy(), static_cast<unsigned char>(l.count)));
@@ -138,7 +150,10 @@ int EBin_CompileListWalker::CreateProxyForMotionLadder(const EBinMotionLayout& l
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForMotionIl(const EBinMotionLayout& l) {
+int EBin_CompileListWalker::CreateProxyForMotionIl(logic_compiler::listwalk::MotionBlock block) {
+  const auto at = static_cast<std::size_t>(block);
+  if (at >= std::size(kLayouts)) return InternalError(kIdNotHandled);
+  const EBinMotionLayout& l = *kLayouts[at];
   if (!Proxy() || !Proxy()->definition || !Encoder() || !Helper())
     return InternalError(kNotSetUp);
   const MoxInstrId ownId = Proxy()->definition->GetInstID();
@@ -180,37 +195,3 @@ int EBin_CompileListWalker::CreateProxyForMotionIl(const EBinMotionLayout& l) {
 }
 
 #undef STEP
-
-int EBin_CompileListWalker::CreateProxyForFindHomeInstruction() {
-  return CreateProxyForMotionLadder(kFindHome);
-}
-int EBin_CompileListWalker::CreateProxyForGoHomeInstruction() {
-  return CreateProxyForMotionLadder(kGoHome);
-}
-int EBin_CompileListWalker::CreateProxyForBlendingInstruction() {
-  return CreateProxyForMotionLadder(kBlending);
-}
-int EBin_CompileListWalker::CreateProxyForJoggingInstruction() {
-  return CreateProxyForMotionLadder(kJogging);
-}
-int EBin_CompileListWalker::CreateProxyForStopMotion() {
-  return CreateProxyForMotionLadder(kStopMotion);
-}
-int EBin_CompileListWalker::CreateProxyForModbusTCPRW() {
-  return CreateProxyForMotionLadder(kModbusTcp);
-}
-
-int EBin_CompileListWalker::CreateProxyForIlFindHome() {
-  return CreateProxyForMotionIl(kFindHome);
-}
-int EBin_CompileListWalker::CreateProxyForIlGoHome() { return CreateProxyForMotionIl(kGoHome); }
-int EBin_CompileListWalker::CreateProxyForIlBlending() {
-  return CreateProxyForMotionIl(kBlending);
-}
-int EBin_CompileListWalker::CreateProxyForIlJogging() { return CreateProxyForMotionIl(kJogging); }
-int EBin_CompileListWalker::CreateProxyForILStopMotion() {
-  return CreateProxyForMotionIl(kStopMotion);
-}
-int EBin_CompileListWalker::CreateProxyForILModbusTCPRW() {
-  return CreateProxyForMotionIl(kModbusTcp);
-}

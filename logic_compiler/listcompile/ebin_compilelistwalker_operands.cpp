@@ -188,7 +188,7 @@ int EBin_CompileListWalker::RefuseUnreadOperands() {
 
 // ---- fetchers -------------------------------------------------------------------------
 
-int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy* slot) {
   if (!slot || !Fill() || !Fill()->pVarDecDoc || !Fill()->pInstructionSet ||
       !Fill()->pBlockDoc || !CurrentInstruction())
     return InternalError(kNoSlot);
@@ -197,7 +197,7 @@ int EBin_CompileListWalker::GetNthInputOperandProxy(int n, _OperandProxy*& slot)
   return 1;
 }
 
-int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthOutputOperandProxy(int n, _OperandProxy* slot) {
   if (!slot || !Fill() || !Fill()->pVarDecDoc || !Fill()->pInstructionSet ||
       !CurrentInstruction())
     return InternalError(kNoSlot);
@@ -227,7 +227,7 @@ int EBin_CompileListWalker::OutputIndexPastLeftOut(int n, int leftOut) const {
 }
 
 int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned short size,
-                                                               _OperandProxy*& slot) {
+                                                               _OperandProxy* slot) {
   if (!slot) return InternalError(kNoSlot);
   if (!GetNthInputOperandProxy(n, slot)) return InternalError(kStepFailed);
   // The size asked for, whatever the document left: an instance block keeps
@@ -256,7 +256,7 @@ int EBin_CompileListWalker::GetNthInputWordAddressOperandProxy(int n, unsigned s
 }
 
 int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned short size,
-                                                                _OperandProxy*& slot) {
+                                                                _OperandProxy* slot) {
   if (!slot) return InternalError(kNoSlot);
   if (!GetNthOutputOperandProxy(n, slot)) return InternalError(kStepFailed);
   slot->size = size;
@@ -264,7 +264,7 @@ int EBin_CompileListWalker::GetNthOutputWordAddressOperandProxy(int n, unsigned 
   return 1;
 }
 
-int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _OperandProxy* slot) {
   if (!slot) return InternalError(kNoSlot);
   slot->size = 2;
   if (!GetNthInputOperandProxy(n, slot)) return InternalError(kStepFailed);
@@ -274,7 +274,7 @@ int EBin_CompileListWalker::GetNthInputIntegerConstantOperandProxy(int n, _Opera
   return 1;
 }
 
-int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandProxy* slot) {
   if (!slot || !Fill() || !CurrentInstruction()) return InternalError(kNoSlot);
   if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
@@ -283,7 +283,7 @@ int EBin_CompileListWalker::GetNthInputByteAddressOperandProxy(int n, _OperandPr
   return 1;
 }
 
-int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandProxy* slot) {
   if (!slot || !Fill() || !CurrentInstruction()) return InternalError(kNoSlot);
   if (!FetchOperand(false, n, slot)) return InternalError(kStepFailed);
   NoteWrittenSize(slot, false, n);
@@ -294,7 +294,7 @@ int EBin_CompileListWalker::GetNthInputBitAddressOperandProxy(int n, _OperandPro
   return 1;
 }
 
-int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandProxy*& slot) {
+int EBin_CompileListWalker::GetNthOutputBitAddressOperandProxy(int n, _OperandProxy* slot) {
   if (!slot || !Fill() || !Fill()->pVarDecDoc || !Fill()->pInstructionSet ||
       !CurrentInstruction())
     return InternalError(kNoSlot);
@@ -461,13 +461,13 @@ int EBin_CompileListWalker::SetNumberOfOperandsAndAddZeroByte(_InstructionProxy*
 
 // ---- sizes ----------------------------------------------------------------------
 
-int EBin_CompileListWalker::SetOperandSize(_OperandProxy*& slot, unsigned short size) {
+int EBin_CompileListWalker::SetOperandSize(_OperandProxy* slot, unsigned short size) {
   if (!slot) return InternalError(kNoSlot);
   slot->size = size;
   return 1;
 }
 
-int EBin_CompileListWalker::LengthValue(_OperandProxy*& one, _OperandProxy*& two,
+int EBin_CompileListWalker::LengthValue(_OperandProxy* one, _OperandProxy* two,
                                         std::uint16_t& v) {
   if (!one || !two) return InternalError(kNoSlot);
   if (two->area != MOX_CONST) {
@@ -498,32 +498,32 @@ std::uint32_t BitsToWordBytes(std::uint32_t v) {
 std::uint32_t Low16(std::uint32_t v) { return v & 0xFFFF; }
 }  // namespace
 
-int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo(_OperandProxy*& one,
-                                                                 _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo(_OperandProxy* one,
+                                                                 _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = v;
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy*& one,
-                                                                      _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo(_OperandProxy* one,
+                                                                      _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(2u * v);
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy*& one,
-                                                                          _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneFourTimesValueOperandTwo(_OperandProxy* one,
+                                                                          _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(4u * v);
   return 1;
 }
 
-bool EBin_CompileListWalker::SizeByElements(int dataType, _OperandProxy*& one,
-                                            _OperandProxy*& two, int& ok) {
+bool EBin_CompileListWalker::SizeByElements(int dataType, _OperandProxy* one,
+                                            _OperandProxy* two, int& ok) {
   switch (logic_compiler::datatypes::RoadElementBytes(dataType,
                                                       logic_compiler::datatypes::kListElements)) {
     case 4:
@@ -537,16 +537,16 @@ bool EBin_CompileListWalker::SizeByElements(int dataType, _OperandProxy*& one,
   }
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy*& one,
-                                                                        _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBits(_OperandProxy* one,
+                                                                        _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(BitsToWordBytes(v));
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy*& one,
-                                                                           _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit(_OperandProxy* one,
+                                                                           _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   const auto s = static_cast<std::int16_t>(v);
@@ -555,16 +555,16 @@ int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForWordBit(_Oper
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy*& one,
-                                                                             _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeArrayOperandOneValueOperandTwoForBits(_OperandProxy* one,
+                                                                             _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = Low16(v / 8u + (v % 8 != 0 ? 1u : 0u));
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes(_OperandProxy*& one,
-                                                                         _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes(_OperandProxy* one,
+                                                                         _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   std::uint32_t size = v;
@@ -573,8 +573,8 @@ int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBytes(_Operan
   return 1;
 }
 
-int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes(_OperandProxy*& one,
-                                                                            _OperandProxy*& two) {
+int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes(_OperandProxy* one,
+                                                                            _OperandProxy* two) {
   std::uint16_t v = 0;
   if (!LengthValue(one, two, v)) return 0;
   one->size = 2;
@@ -583,7 +583,7 @@ int EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwoForBitBytes(_Ope
 
 // ---- constants ------------------------------------------------------------------
 
-int EBin_CompileListWalker::SetOperandProxyFor1ByteBinaryConst(_OperandProxy*& slot, short value) {
+int EBin_CompileListWalker::SetOperandProxyFor1ByteBinaryConst(_OperandProxy* slot, short value) {
   if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_BIN_CONST_1BYTE;
@@ -592,7 +592,7 @@ int EBin_CompileListWalker::SetOperandProxyFor1ByteBinaryConst(_OperandProxy*& s
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot, short value) {
+int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy* slot, short value) {
   if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_BIN_CONST_2BYTE;
@@ -601,7 +601,7 @@ int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& s
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& slot) {
+int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy* slot) {
   if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_BIN_CONST_2BYTE;
@@ -609,7 +609,7 @@ int EBin_CompileListWalker::SetOperandProxyFor2ByteBinaryConst(_OperandProxy*& s
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyFor3ByteBinaryConst(_OperandProxy*& slot, short value) {
+int EBin_CompileListWalker::SetOperandProxyFor3ByteBinaryConst(_OperandProxy* slot, short value) {
   if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_INT_CONST;
@@ -618,7 +618,7 @@ int EBin_CompileListWalker::SetOperandProxyFor3ByteBinaryConst(_OperandProxy*& s
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForDINTConst(_OperandProxy*& slot) {
+int EBin_CompileListWalker::SetOperandProxyForDINTConst(_OperandProxy* slot) {
   if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_DINT_CONST;
@@ -626,7 +626,7 @@ int EBin_CompileListWalker::SetOperandProxyForDINTConst(_OperandProxy*& slot) {
   return 1;
 }
 
-int EBin_CompileListWalker::SetOperandProxyForDWORDConst(_OperandProxy*& slot) {
+int EBin_CompileListWalker::SetOperandProxyForDWORDConst(_OperandProxy* slot) {
   if (!slot) return InternalError(kNoSlot);
   slot->area = MOX_CONST;
   slot->kind = PROXY_OP_DWORD_CONST;

@@ -1,9 +1,8 @@
 // ebin_compilelistwalker_proxy1.cpp - EBin_CompileListWalker: builders of
 // the generation-2 label, jump, MCR and call; the PID and bit sequencer with
 // their control blocks; the shift registers of bits and words; the DINT
-// searches in ladder and IL-direct form; the REAL accumulator form; service
-// and communication requests and the sequential event record; the block
-// moves and the block clear.
+// searches in ladder and IL-direct form; the REAL accumulator form; the
+// communication requests; the block moves and the block clear.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "listcompile/ebin_compilelistwalker.h"
@@ -91,15 +90,6 @@ int EBin_CompileListWalker::CreateProxyForKVTC2Call() {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForKvtc2LdDint2Input1Output() {
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
-  STEP(GetNthInputWordAddressOperandProxy(1, 4, Slot(1)));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 4, Slot(2)));
-  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
 // ---- control-block instructions --------------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForLdPid() {
@@ -134,7 +124,7 @@ int EBin_CompileListWalker::CreateProxyForLDBitSequencer() {
 
 // ---- shift registers -----------------------------------------------------------------
 
-int EBin_CompileListWalker::TypeShiftRegisterBitSlot(_OperandProxy*& slot, _OperandProxy*& length,
+int EBin_CompileListWalker::TypeShiftRegisterBitSlot(_OperandProxy* slot, _OperandProxy* length,
                                                      int isRegister) {
   if (!slot) return InternalError(kNoSlot);
   if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(slot->area)) {
@@ -163,11 +153,6 @@ int EBin_CompileListWalker::CreateProxyForShiftRegisterBit() {
   STEP(SetNumberOfOperands(Proxy(), 4));
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
-}
-
-// The same layout: the generation decides the kinds.
-int EBin_CompileListWalker::CreateProxyForKvtc2ShiftRegisterBit() {
-  return CreateProxyForShiftRegisterBit();
 }
 
 int EBin_CompileListWalker::CreateProxyForShiftRegisterWord() {
@@ -212,20 +197,6 @@ int EBin_CompileListWalker::CreateProxyForDintSearchForm(int ilDirect) {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForLdDintSearch() { return CreateProxyForDintSearchForm(0); }
-
-int EBin_CompileListWalker::CreateProxyForKvtc2LdDintSearch() {
-  return CreateProxyForDintSearchForm(0);
-}
-
-int EBin_CompileListWalker::CreateProxyForIlDirectDintSearch() {
-  return CreateProxyForDintSearchForm(1);
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2IlDirectDintSearch() {
-  return CreateProxyForDintSearchForm(1);
-}
-
 // ---- REAL into the integer accumulator ------------------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() {
@@ -240,23 +211,8 @@ int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() {
   return 1;
 }
 
-// ---- service and communication requests, sequential event record ---------------------
-
-int EBin_CompileListWalker::CreateProxyForServiceRequest() {
-  if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  STEP(SetNumberOfOperands(Proxy(), 2));
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForLdSER() {
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  STEP(SetNumberOfOperands(Proxy(), 1));
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
+// ---- communication requests (the service request and the sequential event
+// record are rows of the function shapes) ------------------------------------
 
 int EBin_CompileListWalker::CreateProxyForCommunicationRequestForm() {
   if (!Proxy() || !Helper()) return InternalError(kNotSetUp);
@@ -272,14 +228,6 @@ int EBin_CompileListWalker::CreateProxyForCommunicationRequestForm() {
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (IlMode()) STEP(CreateAnIlBooleanAccumulator());
   return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForCommunicationRequest() {
-  return CreateProxyForCommunicationRequestForm();
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2CommunicationRequest() {
-  return CreateProxyForCommunicationRequestForm();
 }
 
 // ---- block moves and block clear ---------------------------------------------------------
@@ -308,14 +256,6 @@ int EBin_CompileListWalker::CreateProxyForBlockMoveOf32Bit(int real) {
   }
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForLDRealBlockMove() {
-  return CreateProxyForBlockMoveOf32Bit(1);
-}
-
-int EBin_CompileListWalker::CreateProxyForLDDintOrDWordBlockMove() {
-  return CreateProxyForBlockMoveOf32Bit(0);
 }
 
 int EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove() {

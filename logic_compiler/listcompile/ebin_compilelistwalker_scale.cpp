@@ -1,6 +1,7 @@
 // ebin_compilelistwalker_scale.cpp - EBin_CompileListWalker: builders of the
-// 16-bit scaling instruction and of the generation-3 drum sequencer, each in
-// its ladder and its IL form.
+// 16-bit scaling instruction (its IL form; the ladder form is a row of the
+// function shapes, in the same slots) and of the generation-3 drum
+// sequencer, in its ladder and its IL form.
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "codegen/ebin_compiler.h"
@@ -28,14 +29,6 @@ constexpr int kHoldInput2 = 14, kHoldInput3 = 15;
 
 #define STEP(cond) \
   if (!(cond)) return InternalError(kStepFailed)
-
-int EBin_CompileListWalker::CreateProxyForNormalScale16() {
-  for (int k = 0; k < kScaleInputs; ++k) STEP(GetNthInputWordAddressOperandProxy(k, 2, Slot(k)));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(kScaleInputs)));
-  STEP(SetNumberOfOperands(Proxy(), kScaleOperands));
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
 
 int EBin_CompileListWalker::CreateProxyForILScale16() {
   if (!Proxy() || !Proxy()->definition || !Encoder()) return InternalError(kNotSetUp);

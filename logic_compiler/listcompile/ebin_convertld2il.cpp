@@ -27,6 +27,7 @@ using namespace logic_compiler::list_faults;
 namespace {
 
 using logic_compiler::listwalk::kNoLabel;
+using Shape = logic_compiler::listwalk::FunctionShape;
 // The name the block's end label is registered under with the label indexer.
 constexpr const char* kEndLabelName = "$__EOF__$";
 using logic_compiler::format::TakesBooleanAccumulator;
@@ -509,6 +510,7 @@ int EBin_CompileListWalker::CreatePlainLoadOfEno() {
 }
 
 int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
+  using W = EBin_CompileListWalker;
   // Re-identifies the working proxy (and the current id the builders read).
   auto reidentify = [this](MoxInstrId id) {
     m_walk.iCurrentId = id;
@@ -524,7 +526,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvTimerCounterD: case kConvTimerCounterE: case kConvTimerCounterF:
       return CreateProxyForStandardTimerCounter();
     case kConvServiceRequest: case kConvKvtc2ServiceRequest:
-      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForServiceRequest);
+      return ConvertBoxBehindJump(&W::Shaped<Shape::kTwoIntegersNoOutput>);
     case kConvNoOperands: case kConvNoOperandsB: case kConvNoOperandsC: case kConvKvtc2NoOperands:
     case kConvKvtc2NoOperandsB: case kConvKvtc2NoOperandsC:
       return CreateProxyForInstructionWithNoOperands();
@@ -541,7 +543,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvMaskCompare: case kConvMaskCompareB:
       STEP(CreateConversionJMPCNHere());
       STEP(CreateIlLdAlwaysOn());
-      return CreateProxyForMaskCompare();
+      return BuildFunctionShape(Shape::kMaskCompare);
     case kConvContinuationContact: case kConvKvtc2ContinuationContact:
       return CreateByProxyConversionContinuationContact();
     case kConvStoreTemporary: case kConvKvtc2StoreTemporary:
@@ -550,24 +552,24 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
       return CreateProxyForKVTC3Control();
     case kConvJump: case kConvKvtc2Jump: case kConvKvtc2JumpB:
       STEP(reidentify(kIdIlJumpTrue));
-      return CreateJumpConditionalByProxy();
+      return ConditionalCallOrJump(0);
     case kConvLoadTemporary: case kConvKvtc2LoadTemporary:
       return CreateByProxyCurrentBooleanLoadConversionTemp();
     case kConvIntThreeIn: case kConvIntThreeInB: case kConvIntThreeInC: case kConvIntThreeInD:
     case kConvKvtc2IntThreeIn: case kConvKvtc2IntThreeInB: case kConvKvtc2IntThreeInC:
     case kConvKvtc2IntThreeInD:
-      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForNormalThreeIntegerInput);
+      return ConvertBoxBehindJump(&EBin_CompileListWalker::Shaped<Shape::kThreeIntegers>);
     case kConvContinuationCoil: case kConvKvtc2ContinuationCoil:
       if (m_conversion.bEnoReload || PreviousInstructionIsFunctionOrFunBlk()) STEP(CreateAnIlLoadEno());
       return CreateByProxyConversionContinuationCoil();
     case kConvBlockMoveInt: case kConvBlockMoveIntB:
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForLDIntegerBlockMove);
     case kConvBlockMoveReal:
-      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForLDRealBlockMove);
+      return ConvertBoxBehindJump(&W::Build<&W::CreateProxyForBlockMoveOf32Bit, 1>);
     case kConvBlockClear:
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForBlockClear);
     case kConvArrayMoveBool:
-      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForArrayMoveBool);
+      return ConvertBoxBehindJump(&W::Build<&W::ArrayMoveBoolForm, 0>);
     case kConvKvtc2Timer: case kConvKvtc2TimerB: case kConvKvtc2TimerC: case kConvKvtc2TimerD:
     case kConvKvtc2TimerE: case kConvKvtc2TimerF:
       return CreateProxyForKvtc2LdTimer();
@@ -581,7 +583,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvKvtc2MaskCompare: case kConvKvtc2MaskCompareB:
       STEP(CreateConversionJMPCNHere());
       STEP(CreateIlLdAlwaysOn());
-      return CreateProxyForKvtc2MaskCompare();
+      return BuildFunctionShape(Shape::kKvtc2MaskCompare);
     case kConvKvtc2Label:
       return CreatProxyForKvtc2Label();
     case kConvKvtc2LabelN:
@@ -599,9 +601,9 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove);
     case kConvKvtc2IntLengthNoOut:
       return ConvertBoxBehindJump(
-          &EBin_CompileListWalker::CreateProxyForKvtc2LdIntLength1Input0Output);
+          &EBin_CompileListWalker::Shaped<Shape::kKvtc2LengthNoOutput>);
     case kConvKvtc2ArrayMoveBool:
-      return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForKvtc2ArrayMoveBool);
+      return ConvertBoxBehindJump(&W::Build<&W::ArrayMoveBoolForm, 1>);
     default:
       break;
   }
@@ -727,7 +729,7 @@ int EBin_CompileListWalker::HighestLabelNumberOfBlock(WORD& highest) {
 // ---- boolean temporaries ---------------------------------------------------------------
 
 int EBin_CompileListWalker::IncrementConversionBooleanTempBeforeSetOperandProxy(
-    _OperandProxy*& slot) {
+    _OperandProxy* slot) {
   if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(kNoTempRegion);
   if (m_conversion.sTempIndex >= static_cast<int>(m_conversion.wTempLastIndex)) {
     RefuseConversion(kErrTemporariesExhausted);
@@ -739,7 +741,7 @@ int EBin_CompileListWalker::IncrementConversionBooleanTempBeforeSetOperandProxy(
 }
 
 int EBin_CompileListWalker::DecrementConversionBooleanTempAfterSetOperandProxy(
-    _OperandProxy*& slot) {
+    _OperandProxy* slot) {
   if (!slot || !WeHaveValidTempConversionRegions()) return ConversionError(kNoTempRegion);
   if (m_conversion.sTempIndex < 0) return ConversionError(kTempNotTaken);
   FillTemporary(*slot, m_conversion.eTempArea, m_conversion.wTempBase, m_conversion.sTempIndex);

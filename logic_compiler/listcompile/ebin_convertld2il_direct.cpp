@@ -244,7 +244,7 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
     int ok = 0;
     switch (f.builder) {
       case Builder::kMoveReal:
-        ok = CreateProxyForMoveReal();
+        ok = Move32Form(1);
         break;
       case Builder::kMove16:
       case Builder::kKvtc2Move16:
@@ -257,22 +257,22 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
                                                     : CreateProxyForComplexType();
         break;
       case Builder::kMoveBool:
-        ok = CreateProxyForLdMoveBool();
+        ok = LdMoveBoolForm(0);
         break;
       case Builder::kKvtc2MoveBool:
-        ok = CreateProxyForKvtc2LdMoveBool();
+        ok = LdMoveBoolForm(1);
         break;
       case Builder::kSearch16:
-        ok = CreateProxyForNormalSearch16();
+        ok = LdSearchForm(0);
         break;
       case Builder::kSearch8:
-        ok = CreateProxyForNormalSearch8();
+        ok = LdSearchForm(1);
         break;
       case Builder::kSearch32:
-        ok = CreateProxyForLdDintSearch();
+        ok = CreateProxyForDintSearchForm(0);
         break;
       case Builder::kKvtc2Search32:
-        ok = CreateProxyForKvtc2LdDintSearch();
+        ok = CreateProxyForDintSearchForm(0);
         break;
     }
     STEP(ok);

@@ -92,6 +92,25 @@ void EVesk_Compiler::ResetBlockState() {
   m_block.currentRung = -1;
 }
 
+void EVesk_Compiler::takeMainBlockFromName() {
+  m_block.isMainBlock =
+      m_host.coordinator && m_host.coordinator->blockName.CompareNoCase("_MAIN") == 0;
+}
+
+void EVesk_Compiler::markDiagnosticMemory() { m_block.diagnosticReference = true; }
+
+void EVesk_Compiler::raiseTemporaryBytes(std::uint16_t end) {
+  if (end > m_block.temporaryBytes) m_block.temporaryBytes = end;
+}
+
+void EVesk_Compiler::handOverTemporaryBytes(std::uint16_t highWater) {
+  m_block.temporaryBytes = highWater;
+}
+
+void EVesk_Compiler::enterRung(int rung) { m_block.currentRung = rung; }
+
+void EVesk_Compiler::leaveRungs() { m_block.currentRung = -1; }
+
 void EVesk_Compiler::Initialize(bool) {
   m_block.errorsBeforeBlock = m_host.coordinator ? m_host.coordinator->errorCount : 0;
   try {

@@ -1056,21 +1056,30 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int OperandNesting() const;
   // The block's kind and flags (see BlockState).
   blockType BlockType() const { return m_block.type; }
+  // The block's state is written by its owners only (vesk/, vesk/files/);
+  // the other rooms change it through these steps (evesk_compiler.cpp).
   bool IsMainBlock() const { return m_block.isMainBlock; }
-  void setMainBlock(bool main) { m_block.isMainBlock = main; }
+  // The block named _MAIN (by the coordinator) is the main block.
+  void takeMainBlockFromName();
   bool IsFunctionBlock() const { return m_block.isFunctionBlock; }
   bool IsParameterized() const { return m_block.isParameterized; }
   bool NamesDiagnosticMemory() const { return m_block.diagnosticReference; }
-  void markDiagnosticMemory() { m_block.diagnosticReference = true; }
+  // An operand names diagnostic memory (the header's flag; never cleared
+  // within a block).
+  void markDiagnosticMemory();
   int ErrorsBeforeBlock() const { return m_block.errorsBeforeBlock; }
   // The temporary memory the block's data flow and IL temporaries take
-  // (the header's field).
+  // (the header's field): raised to cover a data-flow record's end, and
+  // the IL temporaries' high-water mark handed over at the end of an IL
+  // walk.
   std::uint16_t TemporaryBytes() const { return m_block.temporaryBytes; }
-  void setTemporaryBytes(std::uint16_t bytes) { m_block.temporaryBytes = bytes; }
-  // The rung being compiled (-1: none): the ladder's walk sets it, the
-  // reports name it.
+  void raiseTemporaryBytes(std::uint16_t end);
+  void handOverTemporaryBytes(std::uint16_t highWater);
+  // The rung being compiled (-1: none): the ladder's walk enters each rung
+  // and leaves them, the reports name it.
   int CurrentRung() const { return m_block.currentRung; }
-  void setCurrentRung(int rung) { m_block.currentRung = rung; }
+  void enterRung(int rung);
+  void leaveRungs();
   // The ladder's matrix (null outside a ladder block).
   GMatrix* Matrix() const { return m_ladder.matrix; }
   // The code byte counter (see m_code.byteCount).

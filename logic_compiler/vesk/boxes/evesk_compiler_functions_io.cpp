@@ -526,7 +526,7 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
   }
   record.offset = m_boxes.dataFlowTop;
   m_boxes.dataFlowTop = static_cast<std::uint16_t>(m_boxes.dataFlowTop + record.bytes);
-  if (m_boxes.dataFlowTop > TemporaryBytes()) setTemporaryBytes(m_boxes.dataFlowTop);
+  raiseTemporaryBytes(m_boxes.dataFlowTop);
   if (record.offset + record.bytes > 1024)
     ProcessError(true, nullptr, TOLV_DATA_FLOW_EXCEEDS_RUNG_LIMIT, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);

@@ -125,7 +125,7 @@ bool EVesk_Compiler::CheckAndCompileSTBlock(bool& started, bool& ok) {
 
 bool EVesk_Compiler::CheckAndCompileSTBlockImpl(bool& started, bool& ok) {
   if (!codeWriter()) return false;
-  setMainBlock(coordinator() && coordinator()->blockName.CompareNoCase("_MAIN") == 0);
+  takeMainBlockFromName();
   if (TooManyParameters()) {
     ProcessError(true, nullptr, TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, 0, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -182,7 +182,7 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   struct HighWaterHandOver {
     EVesk_Compiler& c;
     ~HighWaterHandOver() {
-      c.setTemporaryBytes(c.m_il.ilTemps.GetHighWaterMark());
+      c.handOverTemporaryBytes(c.m_il.ilTemps.GetHighWaterMark());
       c.m_il.ilCurrentItem = nullptr;
     }
   } handOver{*this};

@@ -167,8 +167,8 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
     write = false;
     return false;
   }
-  setCurrentRung(-1);
-  setMainBlock(coordinator() && coordinator()->blockName.CompareNoCase("_MAIN") == 0);
+  leaveRungs();
+  takeMainBlockFromName();
   // The start and end bytes are written but not counted.
   bool written = codeWriter()->WriteOneByte(IsMainBlock() ? kStartMain : kStartOther) != 0;
   const BYTE endByte = IsMainBlock() ? kEndMain : kEndOther;
@@ -201,7 +201,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
     sizeRungStarts(rungs);
     int compiled = 0;
     for (int rung = 0; rung < rungs && result && write; ++rung) {
-      setCurrentRung(rung);
+      enterRung(rung);
       markRungStart(rung, ByteCount());
       result = checkAndCompileRung(ok, write, columns);
       ++compiled;

@@ -126,7 +126,7 @@ class ListWalkerTestAccess {
   static std::int16_t IntLevel(const EBin_CompileListWalker& w) { return w.m_accum.sIntLevel; }
 
   // The size setters of the operand helpers, by name.
-  using SizeSetter = int (EBin_CompileListWalker::*)(_OperandProxy*&, _OperandProxy*&);
+  using SizeSetter = int (EBin_CompileListWalker::*)(_OperandProxy*, _OperandProxy*);
   static SizeSetter Sizer(const std::string& name) {
     if (name == "Value") return &EBin_CompileListWalker::SetByteSizeOperandOneValueOperandTwo;
     if (name == "Twice") return &EBin_CompileListWalker::SetByteSizeOperandOneTwiceValueOperandTwo;
