@@ -76,9 +76,10 @@ void EOperand::SetProxy(const _OperandProxy& p) {
   const auto area = static_cast<std::uint32_t>(p.area);
   // No bit or one bit set: (area & (area - 1)) == 0, without the population
   // count that a build for the baseline processor makes a call.
+  // Each of the three flags is 0 or 1 exactly when all three or'd are.
   const bool narrow = (area & (area - 1)) == 0 && p.kind < 0xFF &&
-                      p.output <= 1 && p.indirect <= 1 && p.fbReference <= 1 &&
-                      p.valueHigh == 0 && p.fbFlag == 0 && p.buffer == nullptr;
+                      (p.output | p.indirect | p.fbReference) <= 1 &&
+                      (p.valueHigh | p.fbFlag) == 0 && p.buffer == nullptr;
   if (!narrow) {
     if (flags_ & kWide) {
       *u_.wide = p;
@@ -88,13 +89,14 @@ void EOperand::SetProxy(const _OperandProxy& p) {
     }
     return;
   }
-  Release();
+  if (flags_ & kWide) delete u_.wide;
   u_.narrow = {p.value, p.size};
   area_ = area ? static_cast<std::uint8_t>(1 + std::countr_zero(area)) : 0;
   kind_ = static_cast<std::uint8_t>(p.kind);
   bitIndex_ = p.bitIndex;
-  flags_ = static_cast<std::uint8_t>((p.output ? kOutput : 0) | (p.indirect ? kIndirect : 0) |
-                                     (p.fbReference ? kFbReference : 0));
+  // (Each flag is 0 or 1 here.)
+  flags_ = static_cast<std::uint8_t>(p.output * kOutput | p.indirect * kIndirect |
+                                     p.fbReference * kFbReference);
 }
 
 // ---- EInstruction ----------------------------------------------------------
@@ -116,20 +118,23 @@ EInstruction::EInstruction(MoxInstrId id, std::span<const EOperand> inputs,
     : id_(id), inline_() {
   const std::size_t total = inputs.size() + outputs.size();
   if (total > kMaxOperandSlots) throw std::length_error("EInstruction: too many operands");
-  Grow(static_cast<int>(total));
-  // The run's operands are empty (nothing to release): each is made a copy
-  // in place.
-  EOperand* ops = Ops();
-  EOperand* at = ops;
+  EOperand* at = &inline_;
+  if (total > 1) {
+    // A run of its own, taken raw: each operand is made a copy in place
+    // (the empty inline operand holds nothing to release).
+    heap_ = static_cast<EOperand*>(TakeSlot(total * sizeof(EOperand)));
+    capacity_ = static_cast<std::uint8_t>(total);
+    at = heap_;
+  }
   try {
     for (const EOperand& op : inputs) ::new (static_cast<void*>(at++)) EOperand(op);
     for (const EOperand& op : outputs) ::new (static_cast<void*>(at++)) EOperand(op);
   } catch (...) {  // a wide operand's copy that found no memory
-    ::new (static_cast<void*>(at - 1)) EOperand();  // the one being made, empty again
-    if (OnHeap())
-      DeleteRun(heap_, capacity_);
-    else
-      inline_.~EOperand();
+    // The operands made before it are released (the one being made holds
+    // nothing), and the run given back.
+    EOperand* const first = OnHeap() ? heap_ : &inline_;
+    for (EOperand* made = first; made < at - 1; ++made) made->~EOperand();
+    if (OnHeap()) GiveSlot(heap_, static_cast<std::size_t>(capacity_) * sizeof(EOperand));
     throw;
   }
   inputs_ = static_cast<std::uint8_t>(inputs.size());

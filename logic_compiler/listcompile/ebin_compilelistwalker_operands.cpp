@@ -158,6 +158,11 @@ int EBin_CompileListWalker::RefuseUnreadOperands() {
   if (!instruction || !CurrentDefinition() || !Fill()) return InternalError(kNoInstruction);
   const auto inputs = static_cast<std::size_t>(instruction->GetInputOperandCount());
   const auto outputs = static_cast<std::size_t>(instruction->GetOutputOperandCount());
+  // The common case: the builder fetched every operand.
+  const auto all = [](std::size_t held) { return (std::uint32_t{1} << held) - 1; };
+  if (inputs < 32 && outputs < 32 && (m_operands.aFetched[0] & all(inputs)) == all(inputs) &&
+      (m_operands.aFetched[1] & all(outputs)) == all(outputs))
+    return 1;
   const logic_compiler::InstructionSlots& slots =
       m_operands.slots.Of(*CurrentDefinition(), Generation2() ? 2 : 3);
   for (int side = 0; side < 2; ++side) {

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
@@ -180,6 +183,29 @@ bool RealText(std::string_view text, bool& zero) {
 }
 
 using logic_compiler::FloatText;
+
+// The '\n' of a text, counted sixteen bytes a step with the processor's
+// 128-bit instructions where it has them (each lane counts up to 255 steps
+// before the lanes are summed), rather than a search a line.
+std::size_t CountNewlines(std::string_view text) {
+  std::size_t count = 0, at = 0;
+#ifdef __SSE2__
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (text.size() - at >= 16) {
+    __m128i lanes = zero;
+    for (int step = 0; step < 255 && text.size() - at >= 16; ++step, at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, newline));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
 
 // number: 0, or the message number of a literal outside its range
 // (kErrConstantOutOfRange, kErrOperandOutOfRange). compile: the ranges of a
@@ -490,14 +516,17 @@ bool Reader::Instruction(const FieldList& f) {
   // The shape is known from the fields: the operands before "->" are the
   // inputs, those after it the outputs; without "->" the operands fill the
   // inputs first, then the outputs.
+  // (The fields as an array: their count is read once.)
+  const std::string_view* const field = f.data();
+  const std::size_t fields = f.size();
   std::size_t arrowAt = 0;
-  for (std::size_t k = 1; k < f.size(); ++k) {
-    if (f[k] == "->") {
-      if (arrowAt) return Fail("a second '->'", f[k]);
+  for (std::size_t k = 1; k < fields; ++k) {
+    if (field[k].size() == 2 && field[k][0] == '-' && field[k][1] == '>') {
+      if (arrowAt) return Fail("a second '->'", field[k]);
       arrowAt = k;
     }
   }
-  const std::size_t written = f.size() - 1 - (arrowAt ? 1 : 0);
+  const std::size_t written = fields - 1 - (arrowAt ? 1 : 0);
   const std::size_t nIn = arrowAt ? arrowAt - 1 : std::min(written, wantIn);
   const std::size_t nOut = written - nIn;
   const logic_compiler::InstructionSlots& slots = slots_.Of(*def, set_->GetGeneration());
@@ -507,17 +536,17 @@ bool Reader::Instruction(const FieldList& f) {
   // The operands go to the store as read: the inputs, then the outputs
   // (those beyond the ones the instruction takes are counted only).
   std::size_t in = 0, out = 0;
-  for (std::size_t k = 1; k < f.size(); ++k) {
+  for (std::size_t k = 1; k < fields; ++k) {
     if (k == arrowAt) continue;
     _OperandProxy op{};
-    bool plain = PlainReference(f[k], op);
+    bool plain = PlainReference(field[k], op);
     if (!plain) {
-      if (!ReadOperand(f[k], k, op)) {
+      if (!ReadOperand(field[k], k, op)) {
         operandColumns_.resize(firstOperand);
         return false;
       }
       plain = op.area != MOX_CONST && op.area != MOX_WIRE &&
-              std::find(f[k].begin(), f[k].end(), ':') == f[k].end();
+              std::find(field[k].begin(), field[k].end(), ':') == field[k].end();
     }
     const bool output = in == nIn;
     const std::size_t index = output ? out++ : in++;
@@ -535,7 +564,7 @@ bool Reader::Instruction(const FieldList& f) {
     else
       operands_[stored].SetProxy(op);
     ++stored;
-    operandColumns_.push_back(static_cast<std::uint16_t>(f[k].data() - lineStart_ + 1));
+    operandColumns_.push_back(static_cast<std::uint16_t>(field[k].data() - lineStart_ + 1));
   }
   if (!shapeTaken) {
     return Fail(std::string(f[0]) + " takes " + std::to_string(wantIn) + " input(s) and " +
@@ -590,11 +619,7 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
                                {"larger than " + std::to_string(kMaxTextBytes) + " bytes"});
   // One item a line (at most kMaxItems): room for their positions at once,
   // without the slack of growing, its pages made in one call.
-  std::size_t lines = 1;
-  for (const char *p = text.data(), *const end = p + text.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-       ++p)
-    ++lines;
+  const std::size_t lines = 1 + CountNewlines(text);
   positions_.reserve(std::min<std::size_t>(lines, kMaxItems + 1));
   platform::MakePagesPresent(positions_.data(), positions_.capacity() * sizeof(Position));
   FieldList f;
