@@ -121,6 +121,18 @@ extern \"C\" const char *plc_test_logicc(void) { return \"$<$<TARGET_EXISTS:logi
   # library's common headers precompiled once per binary: the two halve the
   # test tree's compile time, and nothing a test checks depends on them.
   target_compile_options(${NAME} PRIVATE -O0)
+  # The tests' own code carries no fuzzer coverage (only the libraries' code
+  # guides a fuzz target) and line tables alone for its debug information
+  # (a sanitizer's report still names each frame's file and line).
+  get_target_property(options ${NAME} COMPILE_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+    set_target_properties(${NAME} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+  target_compile_options(${NAME} PRIVATE -gline-tables-only)
+  # The test files compiled a few to a unit: the libraries' headers and the
+  # framework's templates are read and instantiated once per batch.
+  set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_precompile_headers(${NAME} PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <cstdint> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <set> <sstream> <string> <string_view> <vector>)

@@ -36,56 +36,62 @@ void SetReference(_OperandProxy* op, std::uint32_t reference) {
                                         (reference & 0xFFFF));
 }
 
+// Notes the operand as refused and, a reporter present, lets say report
+// why; the operand fails.
+template <typename Say>
+int Refuse(const EBin_Compile_Helper& helper, const _OperandProxy* op, Say say) {
+  EBin_ErrorReporter* reporter = helper.GetReporter();
+  helper.NoteRefusedOperand(*op);
+  if (reporter) say(*reporter);
+  return Fail(reporter, kOperandRefused);
+}
+
+// Reports error number with its message filled from args (kinds as the
+// message service reads them).
+template <typename... Args>
+void Report(EBin_ErrorReporter& reporter, unsigned number, const char* kinds, Args... args) {
+  CString text;
+  SornFormatError(number, 0, text, kinds, args...);
+  reporter.ReportError(number, text.GetString());
+}
+
+// "%" and the letters of the operand's area.
+std::string AreaOf(const _OperandProxy* op) {
+  const char* letters = HVariableEntry::AreaLetters(op->area);
+  return std::string("%") + (letters ? letters : "?");
+}
+
 // A reference past the end of its memory area would be encoded into the
 // next area: refused with the area's size (count references of unit).
 int RefusePastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op,
                       std::uint32_t count, const char* unit) {
-  EBin_ErrorReporter* reporter = helper.GetReporter();
-  helper.NoteRefusedOperand(*op);
-  if (reporter) {
-    const char* letters = HVariableEntry::AreaLetters(op->area);
-    const std::string area = std::string("%") + (letters ? letters : "?");
+  return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
+    const std::string area = AreaOf(op);
     const std::string ref = area + std::to_string(ReferenceOf(op));
-    CString text;
-    SornFormatError(logic_compiler::ebin_ids::kErrReferencePastArea, 0, text, "ssis", ref.c_str(),
-                    area.c_str(), static_cast<int>(count), unit);
-    reporter->ReportError(logic_compiler::ebin_ids::kErrReferencePastArea, text.GetString());
-  }
-  return Fail(reporter, kOperandRefused);
+    Report(reporter, logic_compiler::ebin_ids::kErrReferencePastArea, "ssis", ref.c_str(),
+           area.c_str(), static_cast<int>(count), unit);
+  });
 }
 
 // A register where a bit is wanted (LD %R1): the user's mistake, named.
 int RefuseWordForBit(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
-  EBin_ErrorReporter* reporter = helper.GetReporter();
-  helper.NoteRefusedOperand(*op);
-  if (reporter) {
-    const char* letters = HVariableEntry::AreaLetters(op->area);
-    const std::string ref =
-        std::string("%") + (letters ? letters : "?") + std::to_string(ReferenceOf(op));
-    CString text;
-    SornFormatError(logic_compiler::ebin_ids::kErrRegisterForBit, 0, text, "s", ref.c_str());
-    reporter->ReportError(logic_compiler::ebin_ids::kErrRegisterForBit, text.GetString());
-  }
-  return Fail(reporter, kOperandRefused);
+  return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
+    const std::string ref = AreaOf(op) + std::to_string(ReferenceOf(op));
+    Report(reporter, logic_compiler::ebin_ids::kErrRegisterForBit, "s", ref.c_str());
+  });
 }
 
 // An operand that starts inside its area and covers units past its end
 // (%R10240:4 where %R ends at %R10241): refused, naming the last unit.
 int RefuseRunPastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op,
                          std::uint32_t last, std::uint32_t count, const char* unit) {
-  EBin_ErrorReporter* reporter = helper.GetReporter();
-  helper.NoteRefusedOperand(*op);
-  if (reporter) {
-    const char* letters = HVariableEntry::AreaLetters(op->area);
-    const std::string area = std::string("%") + (letters ? letters : "?");
+  return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
+    const std::string area = AreaOf(op);
     const std::string ref = area + std::to_string(ReferenceOf(op));
     const std::string end = area + std::to_string(last);
-    CString text;
-    SornFormatError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, 0, text, "ssssis",
-                    ref.c_str(), unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
-    reporter->ReportError(logic_compiler::ebin_ids::kErrOperandRunsPastArea, text.GetString());
-  }
-  return Fail(reporter, kOperandRefused);
+    Report(reporter, logic_compiler::ebin_ids::kErrOperandRunsPastArea, "ssssis", ref.c_str(),
+           unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
+  });
 }
 
 // The highest reference an operand covers must be one the code can name
@@ -94,48 +100,34 @@ int RefuseRunPastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy*
 // operand first (at its place); this keeps every other caller to it.
 int RefuseBeyondCodeReferences(const EBin_Compile_Helper& helper, const _OperandProxy* op,
                                std::uint32_t last) {
-  EBin_ErrorReporter* reporter = helper.GetReporter();
-  helper.NoteRefusedOperand(*op);
-  if (reporter) {
+  return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
     logic_compiler::ContractRefusal refusal;
     logic_compiler::RefuseBeyondCodeReferences(*op, ReferenceOf(op), last, refusal);
-    reporter->ReportError(refusal.number, refusal.text.c_str());
-  }
-  return Fail(reporter, kOperandRefused);
+    reporter.ReportError(refusal.number, refusal.text.c_str());
+  });
 }
 
 // A constant the code cannot hold as written.
 int RefuseConstant(const EBin_Compile_Helper& helper, const _OperandProxy* op, bool dint) {
-  EBin_ErrorReporter* reporter = helper.GetReporter();
-  helper.NoteRefusedOperand(*op);
-  if (reporter) {
+  return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
     const std::string constant = std::string(dint ? "DINT#" : "") + std::to_string(op->value);
-    CString text;
-    SornFormatError(logic_compiler::ebin_ids::kErrConstantTooWide, 0, text, "ss", constant.c_str(),
-                    dint ? "-32768 to 32767" : "-32768 to 65535");
-    reporter->ReportError(logic_compiler::ebin_ids::kErrConstantTooWide, text.GetString());
-  }
-  return Fail(reporter, kOperandRefused);
+    Report(reporter, logic_compiler::ebin_ids::kErrConstantTooWide, "ss", constant.c_str(),
+           dint ? "-32768 to 32767" : "-32768 to 65535");
+  });
 }
 
 // A bit-area operand read by bytes must start on the first bit of a byte.
 int RefuseUnalignedBits(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
-  EBin_ErrorReporter* reporter = helper.GetReporter();
-  helper.NoteRefusedOperand(*op);
-  if (reporter) {
-    const char* letters = HVariableEntry::AreaLetters(op->area);
-    const std::string area = std::string("%") + (letters ? letters : "?");
+  return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
+    const std::string area = AreaOf(op);
     const int r = ReferenceOf(op);
     const int below = r - (r - 1) % 8;
     const std::string ref = area + std::to_string(r);
     const std::string lower = area + std::to_string(below);
     const std::string upper = area + std::to_string(below + 8);
-    CString text;
-    SornFormatError(logic_compiler::ebin_ids::kErrBitsNotOnByte, 0, text, "sss", ref.c_str(),
-                    lower.c_str(), upper.c_str());
-    reporter->ReportError(logic_compiler::ebin_ids::kErrBitsNotOnByte, text.GetString());
-  }
-  return Fail(reporter, kOperandRefused);
+    Report(reporter, logic_compiler::ebin_ids::kErrBitsNotOnByte, "sss", ref.c_str(),
+           lower.c_str(), upper.c_str());
+  });
 }
 
 // The %S area of generation 2 holds 128 bits (16 bytes), as %SA, %SB and %SC

@@ -11,6 +11,7 @@
 
 #include "base/ebin_ids.h"
 #include "base/ebin_ruletable.h"
+#include "decompile/ebin_decompile_lowword.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
@@ -18,125 +19,8 @@
 namespace {
 
 using namespace logic_compiler::decompile;
-using logic_compiler::ebin_ids::kErrOutOfMemory;
+using namespace logic_compiler::ebin_ids;
 using logic_compiler::blockfile::kLanguageIL;
-using logic_compiler::decompile::kJoinReal;
-using logic_compiler::decompile::kJoinDint;
-using logic_compiler::decompile::kJoinDword;
-
-using logic_compiler::ebin_ids::kRuleArrayMove;
-using logic_compiler::ebin_ids::kRuleArrayMoveBool;
-using logic_compiler::ebin_ids::kRuleArrayMoveBytes;
-using logic_compiler::ebin_ids::kRuleBitMask;
-using logic_compiler::ebin_ids::kRuleBitSequencer;
-using logic_compiler::ebin_ids::kRuleBitTest;
-using logic_compiler::ebin_ids::kRuleBlending;
-using logic_compiler::ebin_ids::kRuleBlockClear;
-using logic_compiler::ebin_ids::kRuleBlockMoveDint;
-using logic_compiler::ebin_ids::kRuleBlockMoveDword;
-using logic_compiler::ebin_ids::kRuleBlockMoveInt;
-using logic_compiler::ebin_ids::kRuleBlockMoveReal;
-using logic_compiler::ebin_ids::kRuleCall;
-using logic_compiler::ebin_ids::kRuleCoil;
-using logic_compiler::ebin_ids::kRuleComment;
-using logic_compiler::ebin_ids::kRuleCommRequest;
-using logic_compiler::ebin_ids::kRuleContact;
-using logic_compiler::ebin_ids::kRuleDintCompare;
-using logic_compiler::ebin_ids::kRuleDintMulDiv;
-using logic_compiler::ebin_ids::kRuleDintOneInOneOut;
-using logic_compiler::ebin_ids::kRuleDintRange;
-using logic_compiler::ebin_ids::kRuleDintSearch;
-using logic_compiler::ebin_ids::kRuleDintTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleDoIo;
-using logic_compiler::ebin_ids::kRuleDrum;
-using logic_compiler::ebin_ids::kRuleEndMcr;
-using logic_compiler::ebin_ids::kRuleFindHome;
-using logic_compiler::ebin_ids::kRuleFixedBit;
-using logic_compiler::ebin_ids::kRuleGoHome;
-using logic_compiler::ebin_ids::kRuleHint;
-using logic_compiler::ebin_ids::kRuleIntCompare;
-using logic_compiler::ebin_ids::kRuleIntOneInLength;
-using logic_compiler::ebin_ids::kRuleIntThreeIn;
-using logic_compiler::ebin_ids::kRuleIntToBcd;
-using logic_compiler::ebin_ids::kRuleIntTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleJogging;
-using logic_compiler::ebin_ids::kRuleJump;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMove;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBool;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBytes;
-using logic_compiler::ebin_ids::kRuleKvtc2BitMask;
-using logic_compiler::ebin_ids::kRuleKvtc2BitSequencer;
-using logic_compiler::ebin_ids::kRuleKvtc2BitTest;
-using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
-using logic_compiler::ebin_ids::kRuleKvtc2Call;
-using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
-using logic_compiler::ebin_ids::kRuleKvtc2Counter;
-using logic_compiler::ebin_ids::kRuleKvtc2DintCompare;
-using logic_compiler::ebin_ids::kRuleKvtc2DintOneInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2DintRange;
-using logic_compiler::ebin_ids::kRuleKvtc2DintSearch;
-using logic_compiler::ebin_ids::kRuleKvtc2DintTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2DoIo;
-using logic_compiler::ebin_ids::kRuleKvtc2Hint;
-using logic_compiler::ebin_ids::kRuleKvtc2IntCompare;
-using logic_compiler::ebin_ids::kRuleKvtc2IntLengthNoOut;
-using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
-using logic_compiler::ebin_ids::kRuleKvtc2IntOneInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2IntThreeIn;
-using logic_compiler::ebin_ids::kRuleKvtc2IntTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2Jump;
-using logic_compiler::ebin_ids::kRuleKvtc2JumpN;
-using logic_compiler::ebin_ids::kRuleKvtc2Label;
-using logic_compiler::ebin_ids::kRuleKvtc2LabelN;
-using logic_compiler::ebin_ids::kRuleKvtc2MaskCompare;
-using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
-using logic_compiler::ebin_ids::kRuleKvtc2NonNestedMcr;
-using logic_compiler::ebin_ids::kRuleKvtc2NumberedMcr;
-using logic_compiler::ebin_ids::kRuleKvtc2Pid;
-using logic_compiler::ebin_ids::kRuleKvtc2SearchByte;
-using logic_compiler::ebin_ids::kRuleKvtc2SearchWord;
-using logic_compiler::ebin_ids::kRuleKvtc2ServiceRequest;
-using logic_compiler::ebin_ids::kRuleKvtc2Shift;
-using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterBit;
-using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterWord;
-using logic_compiler::ebin_ids::kRuleKvtc2Timer;
-using logic_compiler::ebin_ids::kRuleLabel;
-using logic_compiler::ebin_ids::kRuleMaskCompare;
-using logic_compiler::ebin_ids::kRuleMcr;
-using logic_compiler::ebin_ids::kRuleModbusTcp;
-using logic_compiler::ebin_ids::kRuleMoveBool;
-using logic_compiler::ebin_ids::kRuleMoveDintLength;
-using logic_compiler::ebin_ids::kRuleMoveDwordLength;
-using logic_compiler::ebin_ids::kRuleMoveOne;
-using logic_compiler::ebin_ids::kRuleMoveRealLength;
-using logic_compiler::ebin_ids::kRuleMoveWordLength;
-using logic_compiler::ebin_ids::kRuleNoOperands;
-using logic_compiler::ebin_ids::kRulePid;
-using logic_compiler::ebin_ids::kRuleRealCompare;
-using logic_compiler::ebin_ids::kRuleRealOneInOneOut;
-using logic_compiler::ebin_ids::kRuleRealToInt;
-using logic_compiler::ebin_ids::kRuleRealTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleScale;
-using logic_compiler::ebin_ids::kRuleSearchByte;
-using logic_compiler::ebin_ids::kRuleSearchWord;
-using logic_compiler::ebin_ids::kRuleSequenceRecord;
-using logic_compiler::ebin_ids::kRuleServiceRequest;
-using logic_compiler::ebin_ids::kRuleShift;
-using logic_compiler::ebin_ids::kRuleShiftRegisterBit;
-using logic_compiler::ebin_ids::kRuleShiftRegisterWord;
-using logic_compiler::ebin_ids::kRuleStopMotion;
-using logic_compiler::ebin_ids::kRuleTimerCounter;
-using logic_compiler::ebin_ids::kRuleTransitionCoil;
-using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
-
-std::int16_t Low16(const _OperandProxy* op) {
-  return static_cast<std::int16_t>(op->value & 0xFFFF);
-}
-
-void SetLow16(_OperandProxy* op, int v) {
-  op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
-                                        (static_cast<std::uint32_t>(v) & 0xFFFFu));
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // generation-3 DO I/O, and the IL forms of the scale and the drum. Each reshapes the decoded proxy in place (operand
 // count, order, sizes, kinds, input and output flags) and appends it.
 // Layer: library (logic_compiler).
+#include "decompile/ebin_decompile_lowword.h"
 #include "decompile/ebin_decompilelistinserter.h"
 
 #include "decompile/ebin_decompilelistinserter_faults.h"
@@ -38,15 +39,6 @@ constexpr int kLoadSlotFirst = 14, kLoadSlotSecond = 15;
 // A bit operand of DO I/O read as a word: the bit number of the word's
 // first bit is 7 further on.
 constexpr int kDoIoBitOffset = 7;
-
-std::int16_t Low16(const _OperandProxy* op) {
-  return static_cast<std::int16_t>(op->value & 0xFFFF);
-}
-
-void SetLow16(_OperandProxy* op, int v) {
-  op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
-                                        (static_cast<std::uint32_t>(v) & 0xFFFFu));
-}
 
 }  // namespace
 

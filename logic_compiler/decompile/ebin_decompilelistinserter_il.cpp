@@ -18,47 +18,8 @@
 namespace {
 
 using namespace logic_compiler::decompile;
-using logic_compiler::ebin_ids::kErrOutOfMemory;
+using namespace logic_compiler::ebin_ids;
 
-// Instruction ids of the expansions.
-using logic_compiler::ebin_ids::kIdLoad;
-using logic_compiler::ebin_ids::kIdLoadNot;
-using logic_compiler::ebin_ids::kIdOr;
-using logic_compiler::ebin_ids::kIdAnd;
-using logic_compiler::ebin_ids::kIdAndNot;
-using logic_compiler::ebin_ids::kIdStore;
-using logic_compiler::ebin_ids::kIdAndBlock;
-using logic_compiler::ebin_ids::kIdOrBlock;
-using logic_compiler::ebin_ids::kIdPop;
-using logic_compiler::ebin_ids::kIdJump;
-using logic_compiler::ebin_ids::kIdCall;
-using logic_compiler::ebin_ids::kIdHint;
-using logic_compiler::ebin_ids::kIdMoveWord;
-// The labels: of both generations, and the generation-2 numbered one.
-using logic_compiler::ebin_ids::kIdLabel;
-using logic_compiler::ebin_ids::kIdLabelN;
-// IL instructions the readers build; the IL stores of a DINT and a REAL
-// accumulator value (the list compiler writes the store's own id as the
-// hint's value), and of an integer and a word.
-using logic_compiler::ebin_ids::kIdIlLoadEno;
-using logic_compiler::ebin_ids::kIdIlReturn;
-using logic_compiler::ebin_ids::kIdIlNot;
-using logic_compiler::ebin_ids::kIdIlXorA;
-using logic_compiler::ebin_ids::kIdIlXorB;
-using logic_compiler::ebin_ids::kIdIlXorBlockA;
-using logic_compiler::ebin_ids::kIdIlXorBlockB;
-using logic_compiler::ebin_ids::kIdIlNotBlockA;
-using logic_compiler::ebin_ids::kIdIlNotBlockB;
-using logic_compiler::ebin_ids::kIdIlJumpTrue;
-using logic_compiler::ebin_ids::kIdIlJumpFalse;
-using logic_compiler::ebin_ids::kIdIlCallA;
-using logic_compiler::ebin_ids::kIdIlCallB;
-using logic_compiler::ebin_ids::kIdIlCondReturnA;
-using logic_compiler::ebin_ids::kIdIlCondReturnB;
-using logic_compiler::ebin_ids::kIdIlStoreDint;
-using logic_compiler::ebin_ids::kIdIlStoreReal;
-using logic_compiler::ebin_ids::kIdIlStoreInt;
-using logic_compiler::ebin_ids::kIdIlStoreWord;
 // Length the compiler gives the copy of a 32-bit accumulator value.
 constexpr int kDoubleCopyLength = 2;
 using logic_compiler::format::kAlwaysOnOffset;

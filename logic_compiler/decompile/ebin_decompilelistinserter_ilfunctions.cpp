@@ -18,21 +18,8 @@ using namespace logic_compiler::decompile;
 // A function whose IL form keeps its state in an instance has its size.
 constexpr logic_compiler::Fault kNoInstanceSize{"the function's definition gives no instance size"};
 
-using logic_compiler::ebin_ids::kIdLoad;
+using namespace logic_compiler::ebin_ids;
 constexpr int kLoadOperands = 1;
-// The IL ids each hint names (the hint's value).
-using logic_compiler::ebin_ids::kIdIlTimerFirst;
-using logic_compiler::ebin_ids::kIdIlTimerLast;
-using logic_compiler::ebin_ids::kIdIlShiftRegisterWord;
-using logic_compiler::ebin_ids::kIdIlShiftRegisterBit;
-using logic_compiler::ebin_ids::kIdIlShiftWordA;
-using logic_compiler::ebin_ids::kIdIlShiftWordB;
-using logic_compiler::ebin_ids::kIdIlPidA;
-using logic_compiler::ebin_ids::kIdIlPidB;
-using logic_compiler::ebin_ids::kIdIlSer;
-// The proxy rule of the generation-2 ladder timers, whose code several
-// timers share.
-using logic_compiler::ebin_ids::kRuleKvtc2Timer;
 // Slots the readers park the loads' operands in.
 constexpr int kSerFirst = 1, kSerSecond = 2;
 constexpr int kPidFirst = 7, kPidSecond = 4, kPidThird = 5, kPidScratch = 6;

@@ -16,24 +16,12 @@
 namespace {
 
 using namespace logic_compiler::decompile;
-using logic_compiler::ebin_ids::kErrOutOfMemory;
+using namespace logic_compiler::ebin_ids;
 using logic_compiler::blockfile::kLanguageIL;
-using logic_compiler::decompile::kJoinReal;
-using logic_compiler::decompile::kJoinDint;
-using logic_compiler::decompile::kJoinDword;
 
 // The end of a main block and of a subroutine: the compiler ends every
 // block's code with one of them itself.
-using logic_compiler::ebin_ids::kIdEndMain;
-using logic_compiler::ebin_ids::kIdEndSubroutine;
 bool IsBlockEnd(MoxInstrId id) { return id == kIdEndMain || id == kIdEndSubroutine; }
-using logic_compiler::ebin_ids::kIdNop;
-// MOVEN: the decoded ids (the one-word moves) and what they become.
-using logic_compiler::ebin_ids::kIdMoveInteger;
-using logic_compiler::ebin_ids::kIdMoveOneInteger;
-using logic_compiler::ebin_ids::kIdMoveOneWord;
-using logic_compiler::ebin_ids::kIdMoveWord;
-using logic_compiler::ebin_ids::kRuleKvtc2JumpN;
 
 }  // namespace
 

@@ -18,19 +18,7 @@ namespace {
 
 using namespace logic_compiler::decompile;
 using logic_compiler::blockfile::kLanguageIL;
-using logic_compiler::ebin_ids::kIdHint;
-using logic_compiler::decompile::kJoinReal;
-using logic_compiler::decompile::kJoinDint;
-using logic_compiler::decompile::kJoinDword;
-// The block-clear-like instruction whose first operand is sized by its count.
-using logic_compiler::ebin_ids::kIdSizedByCount;
-// The word and INT moves of one element, and the IL loads and stores the
-// list compiler writes with them.
-using logic_compiler::ebin_ids::kIdMoveWord;
-using logic_compiler::ebin_ids::kIdMoveInteger;
-using logic_compiler::ebin_ids::kIdIlLoadInt;
-using logic_compiler::ebin_ids::kIdIlStoreInt;
-using logic_compiler::ebin_ids::kIdIlStoreWord;
+using namespace logic_compiler::ebin_ids;
 
 // A ladder function whose direct IL version is itself: in an IL block it
 // would come back as the box without its output, a line that does not

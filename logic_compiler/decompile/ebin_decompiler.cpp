@@ -17,115 +17,23 @@ using namespace logic_compiler::decoder_faults;
 using logic_compiler::damage::Byte;
 using logic_compiler::damage::Hex;
 
-// Error codes of the numbered error service.
-using logic_compiler::ebin_ids::kErrUnsupportedBlock;
+using namespace logic_compiler::ebin_ids;
 
-// Instruction ids decoded from fixed byte forms.
-using logic_compiler::ebin_ids::kIdNop;
-using logic_compiler::ebin_ids::kIdAndBlock;
-using logic_compiler::ebin_ids::kIdOrBlock;
-using logic_compiler::ebin_ids::kIdNot;
-using logic_compiler::ebin_ids::kIdPop;
-using logic_compiler::ebin_ids::kIdMcr;
-using logic_compiler::ebin_ids::kIdEndMcr;
-using logic_compiler::ebin_ids::kIdComment;
-using logic_compiler::ebin_ids::kIdLabel;
-using logic_compiler::ebin_ids::kIdJump;
-using logic_compiler::ebin_ids::kIdHint;
 // Second bytes of the 0x08 record.
 constexpr BYTE kRecordComment = 0x01, kRecordLabel = 0x05;
 
 // Bit-instruction ids by the high nibble of the first byte (0 = none).
-using logic_compiler::ebin_ids::kIdLoad;
-using logic_compiler::ebin_ids::kIdAnd;
-using logic_compiler::ebin_ids::kIdOr;
-using logic_compiler::ebin_ids::kIdStore;
-using logic_compiler::ebin_ids::kIdSet;
-using logic_compiler::ebin_ids::kIdStoreRising;
-using logic_compiler::ebin_ids::kIdLoadNot;
-using logic_compiler::ebin_ids::kIdAndNot;
-using logic_compiler::ebin_ids::kIdOrNot;
-using logic_compiler::ebin_ids::kIdStoreNot;
-using logic_compiler::ebin_ids::kIdReset;
-using logic_compiler::ebin_ids::kIdStoreFalling;
 constexpr MoxInstrId kBitIds[16] = {
     0,        kIdLoad,    kIdAnd,    kIdOr,    kIdStore,    kIdSet,   kIdStoreRising,  0,
     0,        kIdLoadNot, kIdAndNot, kIdOrNot, kIdStoreNot, kIdReset, kIdStoreFalling, 0};
 
 // Timer and counter ids: the codes of the last member of each family pick
 // the family, the timer types of the three timers the member.
-using logic_compiler::ebin_ids::kIdTimerOn;
-using logic_compiler::ebin_ids::kIdTimerOff;
-using logic_compiler::ebin_ids::kIdTimerPulse;
-using logic_compiler::ebin_ids::kIdCountUp;
-using logic_compiler::ebin_ids::kIdCountDown;
-using logic_compiler::ebin_ids::kIdCountUpDown;
-using logic_compiler::ebin_ids::kIdRetentiveOn;
-using logic_compiler::ebin_ids::kIdRetentiveOff;
-using logic_compiler::ebin_ids::kIdRetentivePulse;
 constexpr MoxInstrId kTimerCodeIds[3] = {kIdTimerPulse, kIdCountUpDown, kIdRetentivePulse};
 constexpr MoxInstrId kTimerTypeIds[3] = {kIdTimerOn, kIdTimerOff, kIdTimerPulse};
 constexpr MoxInstrId kTimerIds[3][3] = {{kIdTimerOn, kIdTimerOff, kIdTimerPulse},
                                         {kIdCountUp, kIdCountDown, kIdCountUpDown},
                                         {kIdRetentiveOn, kIdRetentiveOff, kIdRetentivePulse}};
-
-using logic_compiler::ebin_ids::kRuleTimerCounter;
-using logic_compiler::ebin_ids::kRuleTypedTimerCounter;
-using logic_compiler::ebin_ids::kRuleArrayMove;
-using logic_compiler::ebin_ids::kRuleArrayMoveBool;
-using logic_compiler::ebin_ids::kRuleArrayMoveBytes;
-using logic_compiler::ebin_ids::kRuleBitMask;
-using logic_compiler::ebin_ids::kRuleBitSequencer;
-using logic_compiler::ebin_ids::kRuleBitTest;
-using logic_compiler::ebin_ids::kRuleBlending;
-using logic_compiler::ebin_ids::kRuleBlockClear;
-using logic_compiler::ebin_ids::kRuleBlockMoveDint;
-using logic_compiler::ebin_ids::kRuleBlockMoveDword;
-using logic_compiler::ebin_ids::kRuleBlockMoveInt;
-using logic_compiler::ebin_ids::kRuleBlockMoveReal;
-using logic_compiler::ebin_ids::kRuleCommRequest;
-using logic_compiler::ebin_ids::kRuleDintCompare;
-using logic_compiler::ebin_ids::kRuleDintMulDiv;
-using logic_compiler::ebin_ids::kRuleDintOneInOneOut;
-using logic_compiler::ebin_ids::kRuleDintRange;
-using logic_compiler::ebin_ids::kRuleDintSearch;
-using logic_compiler::ebin_ids::kRuleDintTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleDoIo;
-using logic_compiler::ebin_ids::kRuleDrum;
-using logic_compiler::ebin_ids::kRuleFindHome;
-using logic_compiler::ebin_ids::kRuleGoHome;
-using logic_compiler::ebin_ids::kRuleIntCompare;
-using logic_compiler::ebin_ids::kRuleIntOneInLength;
-using logic_compiler::ebin_ids::kRuleIntThreeIn;
-using logic_compiler::ebin_ids::kRuleIntToBcd;
-using logic_compiler::ebin_ids::kRuleIntTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleJogging;
-using logic_compiler::ebin_ids::kRuleLabel;
-using logic_compiler::ebin_ids::kRuleMaskCompare;
-using logic_compiler::ebin_ids::kRuleModbusTcp;
-using logic_compiler::ebin_ids::kRuleMoveBool;
-using logic_compiler::ebin_ids::kRuleMoveDintLength;
-using logic_compiler::ebin_ids::kRuleMoveDwordLength;
-using logic_compiler::ebin_ids::kRuleMoveOne;
-using logic_compiler::ebin_ids::kRuleMoveRealLength;
-using logic_compiler::ebin_ids::kRuleMoveWordLength;
-using logic_compiler::ebin_ids::kRuleNoOperands;
-using logic_compiler::ebin_ids::kRulePid;
-using logic_compiler::ebin_ids::kRuleRealCompare;
-using logic_compiler::ebin_ids::kRuleRealOneInOneOut;
-using logic_compiler::ebin_ids::kRuleCall;
-using logic_compiler::ebin_ids::kRuleRealToInt;
-using logic_compiler::ebin_ids::kRuleRealTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleScale;
-using logic_compiler::ebin_ids::kRuleSearchByte;
-using logic_compiler::ebin_ids::kRuleSearchWord;
-using logic_compiler::ebin_ids::kRuleSequenceRecord;
-using logic_compiler::ebin_ids::kRuleServiceRequest;
-using logic_compiler::ebin_ids::kRuleShift;
-using logic_compiler::ebin_ids::kRuleShiftRegisterBit;
-using logic_compiler::ebin_ids::kRuleShiftRegisterWord;
-using logic_compiler::ebin_ids::kRuleStopMotion;
-using logic_compiler::ebin_ids::kRuleThreeWords;
 
 // Word operands by proxy rule for the uniform generation-3 shapes.
 int UniformCount(int rule) {
@@ -352,6 +260,23 @@ int EBin_DeCompiler::ReadWordOperand(_OperandProxy*& operand) {
   return 1;
 }
 
+MoxInstrId EBin_DeCompiler::OneByteInstruction(BYTE first) {
+  switch (first) {
+    case 0x00:
+      return kIdNop;
+    case 0x01:
+      return kIdAndBlock;
+    case 0x02:
+      return kIdOrBlock;
+    case 0x05:
+      return kIdNot;
+    case 0x06:
+      return kIdPop;
+    default:
+      return 0;
+  }
+}
+
 int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
   if (!proxy) return InternalError(kNoProxy);
   if (!proxy->operands[0] || !proxy->operands[1]) return InternalError(kNoOperand);
@@ -360,13 +285,14 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
   int count = 0;
   switch (first) {
     case 0x00:
-      id = kIdNop;
-      break;
     case 0x01:
-      id = kIdAndBlock;
-      break;
     case 0x02:
-      id = kIdOrBlock;
+    case 0x05:
+    case 0x06:
+      // A NOT behind POP is decoded as itself: no encoder writes a NOT that
+      // is not the block's own, so a store behind POP NOT stores the
+      // negated flow.
+      id = OneByteInstruction(first);
       break;
     case 0x03:
       id = kIdEndMcr;
@@ -375,15 +301,6 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
     case 0x04:
       id = kIdMcr;
       count = 1;
-      break;
-    case 0x05:
-      id = kIdNot;
-      break;
-    case 0x06:
-      // POP. A NOT behind it is decoded as itself: no encoder writes a NOT
-      // that is not the block's own, so a store behind POP NOT stores the
-      // negated flow.
-      id = kIdPop;
       break;
     case 0x08: {
       BYTE kind = 0;

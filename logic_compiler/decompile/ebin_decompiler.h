@@ -52,6 +52,9 @@ class EBin_DeCompiler : public CObject {
   void ClearOperandValueHighWords(_InstructionProxy* proxy);
 
  protected:
+  // The instruction a one-byte code of both generations stands for (NOP,
+  // AND and OR of blocks, NOT, POP), or 0 for any other first byte.
+  static MoxInstrId OneByteInstruction(BYTE first);
   int DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first);
   int DecodeAddressedOpcode(_InstructionProxy* proxy, BYTE first);
   int DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first);

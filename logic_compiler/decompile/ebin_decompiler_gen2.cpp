@@ -25,55 +25,7 @@ std::string NoInstructionHas(BYTE first, BYTE second) {
          ", as no instruction does";
 }
 
-using logic_compiler::ebin_ids::kIdNop;
-using logic_compiler::ebin_ids::kIdAndBlock;
-using logic_compiler::ebin_ids::kIdOrBlock;
-using logic_compiler::ebin_ids::kIdNot;
-using logic_compiler::ebin_ids::kIdPop;
-using logic_compiler::ebin_ids::kIdComment;
-using logic_compiler::ebin_ids::kIdLabel;
-using logic_compiler::ebin_ids::kIdJump;
-using logic_compiler::ebin_ids::kIdHint;
-using logic_compiler::ebin_ids::kIdMcrN;
-using logic_compiler::ebin_ids::kIdEndMcrN;
-using logic_compiler::ebin_ids::kIdJumpN;
-using logic_compiler::ebin_ids::kIdLabelN;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMove;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBool;
-using logic_compiler::ebin_ids::kRuleKvtc2ArrayMoveBytes;
-using logic_compiler::ebin_ids::kRuleKvtc2BitMask;
-using logic_compiler::ebin_ids::kRuleKvtc2BitSequencer;
-using logic_compiler::ebin_ids::kRuleKvtc2BitTest;
-using logic_compiler::ebin_ids::kRuleKvtc2BlockMoveInt;
-using logic_compiler::ebin_ids::kRuleKvtc2Call;
-using logic_compiler::ebin_ids::kRuleScale;
-using logic_compiler::ebin_ids::kRuleSequenceRecord;
-using logic_compiler::ebin_ids::kRuleKvtc2CommRequest;
-using logic_compiler::ebin_ids::kRuleKvtc2Counter;
-using logic_compiler::ebin_ids::kRuleKvtc2DintCompare;
-using logic_compiler::ebin_ids::kRuleKvtc2DintOneInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2DintRange;
-using logic_compiler::ebin_ids::kRuleKvtc2DintSearch;
-using logic_compiler::ebin_ids::kRuleKvtc2DintTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2DoIo;
-using logic_compiler::ebin_ids::kRuleKvtc2IntCompare;
-using logic_compiler::ebin_ids::kRuleKvtc2IntLengthNoOut;
-using logic_compiler::ebin_ids::kRuleKvtc2IntOneInLength;
-using logic_compiler::ebin_ids::kRuleKvtc2IntOneInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2IntThreeIn;
-using logic_compiler::ebin_ids::kRuleKvtc2IntTwoInOneOut;
-using logic_compiler::ebin_ids::kRuleKvtc2MaskCompare;
-using logic_compiler::ebin_ids::kRuleKvtc2MoveBool;
-using logic_compiler::ebin_ids::kRuleKvtc2NumberedMcr;
-using logic_compiler::ebin_ids::kRuleKvtc2Pid;
-using logic_compiler::ebin_ids::kRuleKvtc2SearchByte;
-using logic_compiler::ebin_ids::kRuleKvtc2SearchWord;
-using logic_compiler::ebin_ids::kRuleKvtc2ServiceRequest;
-using logic_compiler::ebin_ids::kRuleKvtc2Shift;
-using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterBit;
-using logic_compiler::ebin_ids::kRuleKvtc2ShiftRegisterWord;
-using logic_compiler::ebin_ids::kRuleKvtc2Timer;
-using logic_compiler::ebin_ids::kRuleNoOperands;
+using namespace logic_compiler::ebin_ids;
 using logic_compiler::blockfile::gen2::kHintLead;
 // A jump is followed by the extension record of its label.
 constexpr BYTE kJumpLabelRecord = logic_compiler::blockfile::gen2::kExtensionBase +
@@ -182,19 +134,11 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
   MoxInstrId id = 0;
   switch (first) {
     case 0x00:
-      id = kIdNop;
-      break;
     case 0x01:
-      id = kIdAndBlock;
-      break;
     case 0x02:
-      id = kIdOrBlock;
-      break;
     case 0x05:
-      id = kIdNot;
-      break;
     case 0x06:
-      id = kIdPop;
+      id = OneByteInstruction(first);
       break;
     case 0x03:
     case 0x04: {

@@ -16,13 +16,7 @@ namespace {
 
 // Geometry of the ladder (page units: pixels at 100 %): the measures the
 // matrix layout shares (ladder_geometry.h), then this layout's own.
-using geometry::kBand;
-using geometry::kBoxHead;
-using geometry::kRailX;
-using geometry::kSymbolHeight;
-using geometry::kSymbolRise;
-using geometry::kTop;
-using geometry::kWireDrop;
+using namespace geometry;
 constexpr double kGap = 18;          // wire between two elements in series
 constexpr double kBoxRise = 12;      // an output tag's top above its wire
 constexpr double kBoxFoot = 12;      // a box's frame below its last pin row

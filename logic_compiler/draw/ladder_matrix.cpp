@@ -20,12 +20,7 @@ namespace {
 
 // The measures the list layout shares (ladder_geometry.h), then this
 // layout's own.
-using geometry::kBoxHead;
-using geometry::kRailX;
-using geometry::kSymbolHeight;
-using geometry::kSymbolRise;
-using geometry::kTop;
-using geometry::kWireDrop;
+using namespace geometry;
 constexpr double kRow = geometry::kBand;  // a row of the matrix: one band
 constexpr double kRungGap = 12;
 constexpr double kMinColumn = 64;

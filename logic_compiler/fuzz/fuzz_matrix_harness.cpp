@@ -11,23 +11,15 @@
 #include "matrix/ebin_decompilematrixinserter.h"
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"
+#include "fuzz_matrix_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    mfc::SetMessageSink([](const std::string&, const std::string&, UINT) { return IDOK; });
-    return true;
-  }();
-  (void)quiet;
+  fuzz::QuietMessageBoxes();
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) return 0;
-  data::Project project("/nonexistent");
-  EBlockDoc* block = project.AddBlock("FUZZ", BLOCK_LD, false);
-  CList<int, int> indexes;
-  EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes, set, &project.Folder(),
-                                        &project.BlockIndexer());
-  if (!inserter.Initialize(block, &project.ControlTextIndexer())) std::abort();
-  _InstructionProxy* proxy = nullptr;
-  if (!inserter.GetInstructionProxyForFilling(proxy)) std::abort();
+  fuzz::MatrixInserterRig rig(set);
+  EBin_DecompileMatrixInserter& inserter = rig.inserter;
+  _InstructionProxy* proxy = rig.proxy;
   const logic_compiler::ReadResult read =
       inserter.CramInText(reinterpret_cast<const char*>(data), size, proxy);
   // A refusal of the text names its line; no text makes the reader or the

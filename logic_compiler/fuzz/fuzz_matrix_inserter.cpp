@@ -19,6 +19,7 @@
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
+#include "fuzz_matrix_rig.h"
 
 namespace {
 
@@ -39,22 +40,17 @@ constexpr EProxyOperandType kKinds[] = {PROXY_OP_BOOL,       PROXY_OP_WORD,     
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    mfc::SetMessageSink([](const std::string&, const std::string&, UINT) { return IDOK; });
+  fuzz::QuietMessageBoxes();
+  static const bool silentConsole = [] {
     sorn::SetConsoleSink([](const std::string&, int, int) {});
     return true;
   }();
-  (void)quiet;
+  (void)silentConsole;
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) return 0;
-  data::Project project("/nonexistent");
-  EBlockDoc* block = project.AddBlock("FUZZ", BLOCK_LD, false);
-  CList<int, int> indexes;
-  EBin_DecompileMatrixInserter inserter(&project.VarDec(), &indexes, set, &project.Folder(),
-                                        &project.BlockIndexer());
-  if (!inserter.Initialize(block, &project.ControlTextIndexer())) std::abort();
-  _InstructionProxy* proxy = nullptr;
-  if (!inserter.GetInstructionProxyForFilling(proxy)) std::abort();
+  fuzz::MatrixInserterRig rig(set);
+  EBin_DecompileMatrixInserter& inserter = rig.inserter;
+  _InstructionProxy* proxy = rig.proxy;
   // A parameter information block of the size calls read.
   unsigned char paramInfo[logic_compiler::kParamInfoBytes] = {};
   std::memcpy(paramInfo, data, std::min(size, sizeof paramInfo));

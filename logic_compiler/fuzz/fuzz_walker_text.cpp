@@ -16,6 +16,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "mfc/afxres.h"
 #include "sorn/instructionset.h"
+#include "fuzz_matrix_rig.h"
 
 namespace {
 // Matrices the walker part visits: every cell, each trace from it; larger
@@ -25,11 +26,7 @@ constexpr int kMaxWalkedRows = 128;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    mfc::SetMessageSink([](const std::string&, const std::string&, UINT) { return IDOK; });
-    return true;
-  }();
-  (void)quiet;
+  fuzz::QuietMessageBoxes();
   HInstructionSet* set = SornGetInstructionSetByName("veskinstr");
   if (!set) return 0;
   SornSetInstructionSet(set);

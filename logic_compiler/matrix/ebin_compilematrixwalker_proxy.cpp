@@ -41,61 +41,7 @@ bool IsDeclaredElement(const ELadderElement& element) {
 
 // Instruction ids with a fixed meaning for cells.
 constexpr MoxInstrId kIdNone = 0;
-using logic_compiler::ebin_ids::IsCoilKind;
-using logic_compiler::ebin_ids::IsContactKind;
-using logic_compiler::ebin_ids::IsControlKind;
-using logic_compiler::ebin_ids::IsDataKind;
-using logic_compiler::ebin_ids::IsFunctionKind;
-using logic_compiler::ebin_ids::IsWireKind;
-using logic_compiler::ebin_ids::kIdCall;
-using logic_compiler::ebin_ids::kIdCoil;
-using logic_compiler::ebin_ids::kIdCoilNot;
-using logic_compiler::ebin_ids::kIdComment;
-using logic_compiler::ebin_ids::kIdContact;
-using logic_compiler::ebin_ids::kIdContactNot;
-using logic_compiler::ebin_ids::kIdDataCell;
-using logic_compiler::ebin_ids::kIdDataInitAscii;
-using logic_compiler::ebin_ids::kIdDataInitComm;
-using logic_compiler::ebin_ids::kIdDataInitDword;
-using logic_compiler::ebin_ids::kIdDataInitDwordWords;
-using logic_compiler::ebin_ids::kIdDataInitInt;
-using logic_compiler::ebin_ids::kIdDataInitLong;
-using logic_compiler::ebin_ids::kIdDataInitReal;
-using logic_compiler::ebin_ids::kIdDataInitUint;
-using logic_compiler::ebin_ids::kIdDataInitWord;
-using logic_compiler::ebin_ids::kIdDataInitZeros;
-using logic_compiler::ebin_ids::kIdDoIo;
-using logic_compiler::ebin_ids::kIdEmptyCell;
-using logic_compiler::ebin_ids::kIdEmptyRung;
-using logic_compiler::ebin_ids::kIdEndFor;
-using logic_compiler::ebin_ids::kIdEndMcr;
-using logic_compiler::ebin_ids::kIdEndMcrN;
-using logic_compiler::ebin_ids::kIdExitFor;
-using logic_compiler::ebin_ids::kIdFallingContact;
-using logic_compiler::ebin_ids::kIdFaultContact;
-using logic_compiler::ebin_ids::kIdHighAlarmContact;
-using logic_compiler::ebin_ids::kIdIecTransitionCoil;
-using logic_compiler::ebin_ids::kIdIecTransitionCoilNot;
-using logic_compiler::ebin_ids::kIdIecTransitionContact;
-using logic_compiler::ebin_ids::kIdIecTransitionContactNot;
-using logic_compiler::ebin_ids::kIdJump;
-using logic_compiler::ebin_ids::kIdJumpN;
-using logic_compiler::ebin_ids::kIdLabel;
-using logic_compiler::ebin_ids::kIdLabelN;
-using logic_compiler::ebin_ids::kIdLowAlarmContact;
-using logic_compiler::ebin_ids::kIdMcr;
-using logic_compiler::ebin_ids::kIdMcrN;
-using logic_compiler::ebin_ids::kIdNoFaultContact;
-using logic_compiler::ebin_ids::kIdNop;
-using logic_compiler::ebin_ids::kIdReset;
-using logic_compiler::ebin_ids::kIdRightWire;
-using logic_compiler::ebin_ids::kIdRisingContact;
-using logic_compiler::ebin_ids::kIdSet;
-using logic_compiler::ebin_ids::kIdStore;
-using logic_compiler::ebin_ids::kIdStoreFalling;
-using logic_compiler::ebin_ids::kIdStoreNot;
-using logic_compiler::ebin_ids::kIdStoreRising;
-using logic_compiler::ebin_ids::kIdWire;
+using namespace logic_compiler::ebin_ids;
 
 // Operand areas written here.
 constexpr MoxMemoryRangeEnum kAreaConst = MOX_CONST;      // 16384

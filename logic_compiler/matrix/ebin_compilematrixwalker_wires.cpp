@@ -11,16 +11,7 @@
 
 namespace {
 
-using logic_compiler::ebin_ids::IsDataInit;
-using logic_compiler::ebin_ids::kIdCall;
-using logic_compiler::ebin_ids::kIdExitFor;
-using logic_compiler::ebin_ids::kIdJump;
-using logic_compiler::ebin_ids::kIdJumpN;
-using logic_compiler::ebin_ids::kIdMcr;
-using logic_compiler::ebin_ids::kIdMcrN;
-using logic_compiler::ebin_ids::kIdParameterizedCall;
-using logic_compiler::ebin_ids::kIdRightWire;
-using logic_compiler::ebin_ids::kIdWire;
+using namespace logic_compiler::ebin_ids;
 
 ELadderElementConnectable* Connectable(CObject* cell) {
   return cell && cell->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable)) ? static_cast<ELadderElementConnectable*>(cell)

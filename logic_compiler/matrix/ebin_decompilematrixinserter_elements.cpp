@@ -19,24 +19,7 @@ using namespace logic_compiler::matrix_inserter;
 
 namespace {
 
-// Language module messages of default names.
-using logic_compiler::ebin_ids::kMessageDefaultComment;
-using logic_compiler::ebin_ids::kMessageDefaultLabel;
-using logic_compiler::ebin_ids::kMessageDefaultMcr;
-using logic_compiler::ebin_ids::kMessageDefaultSubroutine;
-
-using logic_compiler::ebin_ids::kIdCall;
-using logic_compiler::ebin_ids::kIdComment;
-using logic_compiler::ebin_ids::kIdEmptyCell;
-using logic_compiler::ebin_ids::kIdEndMcr;
-using logic_compiler::ebin_ids::kIdEndMcrN;
-using logic_compiler::ebin_ids::kIdJump;
-using logic_compiler::ebin_ids::kIdJumpN;
-using logic_compiler::ebin_ids::kIdLabel;
-using logic_compiler::ebin_ids::kIdLabelN;
-using logic_compiler::ebin_ids::kIdMcr;
-using logic_compiler::ebin_ids::kIdMcrN;
-using logic_compiler::ebin_ids::kIdWire;
+using namespace logic_compiler::ebin_ids;
 
 enum class OperandStep { kNone, kVariable, kCallText, kControlText };
 

@@ -42,13 +42,7 @@ using logic_compiler::kMaxMatrixRows;
 using logic_compiler::kUnitMatrixInserter;
 using logic_compiler::ReadResult;
 using namespace logic_compiler::matrix_inserter;
-using logic_compiler::ebin_ids::kIdEmptyCell;
-using logic_compiler::ebin_ids::kIdEmptyRung;
-using logic_compiler::ebin_ids::kIdRightWire;
-using logic_compiler::ebin_ids::kIdRowCount;
-using logic_compiler::ebin_ids::kIdWire;
-using logic_compiler::ebin_ids::kErrTextNotUnderstood;
-using logic_compiler::ebin_ids::kErrUnknownMnemonic;
+using namespace logic_compiler::ebin_ids;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // with 3 position decimals and 2 speed decimals, and a small G table.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,18 @@ struct GRow {
   int32_t geGroup, funcNo, dinGroup;
 };
 
+// Adds a G function to the defaults for each row, in order.
+inline void AddGFunctions(axlion::CControlDefaults& d, std::initializer_list<GRow> rows) {
+  for (const GRow& r : rows) {
+    auto f = std::make_shared<axlion::CGFunction>();
+    f->FuncName = r.name;
+    f->GeGroup = r.geGroup;
+    f->FuncNo = r.funcNo;
+    f->DinGroup = r.dinGroup;
+    d.GFunctions->Add(f);
+  }
+}
+
 inline std::shared_ptr<axlion::CControlDefaults> MakeDefaults() {
   auto d = std::make_shared<axlion::CControlDefaults>();
   d->NumberLimits = Limits(0, 254, 0);
@@ -38,19 +51,11 @@ inline std::shared_ptr<axlion::CControlDefaults> MakeDefaults() {
   d->SubProgLimits = Limits(1, 99, 0);
   d->AxisNames.LowerBound = 1;
   d->AxisNames.Names = {"X", "Y", "Z", "A", "B", "C"};
-  const GRow rows[] = {
-      {"00", 1, 0, 1},  {"01", 1, 1, 1},  {"02", 1, 2, 1},  {"03", 1, 3, 1},
-      {"04", 1, 4, 2},  {"90", 2, 90, 3}, {"91", 2, 91, 3}, {"17", 3, 17, 4},
-      {"70", 4, 70, 5}, {"71", 4, 71, 0},
-  };
-  for (const auto& r : rows) {
-    auto f = std::make_shared<axlion::CGFunction>();
-    f->FuncName = r.name;
-    f->GeGroup = r.geGroup;
-    f->FuncNo = r.funcNo;
-    f->DinGroup = r.dinGroup;
-    d->GFunctions->Add(f);
-  }
+  AddGFunctions(*d, {
+                       {"00", 1, 0, 1},  {"01", 1, 1, 1},  {"02", 1, 2, 1},  {"03", 1, 3, 1},
+                       {"04", 1, 4, 2},  {"90", 2, 90, 3}, {"91", 2, 91, 3}, {"17", 3, 17, 4},
+                       {"70", 4, 70, 5}, {"71", 4, 71, 0},
+                   });
   return d;
 }
 

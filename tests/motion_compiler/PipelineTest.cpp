@@ -132,10 +132,14 @@ class ProgramMaker {
     for (int k = Below(8); k > 0; --k) magnitude *= 10;
     s += std::to_string(Below(magnitude));
     const int decimals = Below(5);
-    if (decimals > 0 || Chance(20)) {
-      s += '.';
-      for (int k = 0; k < decimals; ++k) s += static_cast<char>('0' + Below(10));
-    }
+    return s + Fraction(decimals);
+  }
+
+  // A point and that many random digits; sometimes a bare point when none.
+  std::string Fraction(int decimals) {
+    if (decimals == 0 && !Chance(20)) return "";
+    std::string s = ".";
+    for (int k = 0; k < decimals; ++k) s += static_cast<char>('0' + Below(10));
     return s;
   }
 
@@ -149,11 +153,7 @@ class ProgramMaker {
     std::string s = Chance(30) ? "-" : "";
     s += std::to_string(Below(100000));
     const int decimals = Below(6);
-    if (decimals > 0 || Chance(20)) {
-      s += '.';
-      for (int k = 0; k < decimals; ++k) s += static_cast<char>('0' + Below(10));
-    }
-    return s;
+    return s + Fraction(decimals);
   }
 
   std::string Word() {
@@ -289,17 +289,8 @@ std::shared_ptr<axlion::CControlDefaults> OtherDefaults(uint8_t positionDecimals
   auto d = motion_test::MakeDefaults();
   d->PositionLimits = motion_test::Limits(-999999999, 999999999, positionDecimals);
   d->SpeedLimits = motion_test::Limits(0, 99999999, speedDecimals);
-  const motion_test::GRow rows[] = {
-      {"004", 1, 4, 6}, {"5", 2, 5, 7}, {"17", 2, 17, 8}, {"18", 7, 18, 9}, {"254", 4, 254, 10},
-  };
-  for (const auto& r : rows) {
-    auto f = std::make_shared<axlion::CGFunction>();
-    f->FuncName = r.name;
-    f->GeGroup = r.geGroup;
-    f->FuncNo = r.funcNo;
-    f->DinGroup = r.dinGroup;
-    d->GFunctions->Add(f);
-  }
+  motion_test::AddGFunctions(
+      *d, {{"004", 1, 4, 6}, {"5", 2, 5, 7}, {"17", 2, 17, 8}, {"18", 7, 18, 9}, {"254", 4, 254, 10}});
   d->GFunctions->Add(nullptr);
   return d;
 }

@@ -19,11 +19,6 @@ class BuilderProbe : public inserter_probe::InserterProbe {
   using EBin_DecompileListInserter::CreateNormalInstruction;
   using InserterProbe::InserterProbe;
   using EBin_DecompileListInserter::NewInstructionAndAddToList;
-  void SetIntAccumulator(DWORD area, WORD start, WORD nesting) {
-    m_dwIntAccumArea = area;
-    m_wIntAccumStart = start;
-    m_wIntAccumMaxNesting = nesting;
-  }
 };
 
 namespace {

@@ -13,22 +13,18 @@
 #include "base/errorreporter_test_access.h"
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
+#include "decompile/inserter_probe.h"
 #include "mfc/afxdlgs.h"
 
 // Reaches the inserter's builders and state.
-class InserterProbe : public EBin_DecompileListInserter {
+class InserterProbe : public inserter_probe::InserterProbe {
  public:
   using EBin_DecompileListInserter::CombineDintOperandProxies;
   using EBin_DecompileListInserter::CombineDWordOperandProxies;
   using EBin_DecompileListInserter::CombineRealOperandProxies;
   using EBin_DecompileListInserter::ConvertMisreadWordAddressToBitAddress;
-  using EBin_DecompileListInserter::EBin_DecompileListInserter;
+  using inserter_probe::InserterProbe::InserterProbe;
   using EBin_DecompileListInserter::IsOperandAnIntegerAccumulator;
-  void SetIntAccumulator(DWORD area, WORD start, WORD nesting) {
-    m_dwIntAccumArea = area;
-    m_wIntAccumStart = start;
-    m_wIntAccumMaxNesting = nesting;
-  }
 };
 
 namespace {

@@ -28,6 +28,11 @@ class InserterProbe : public EBin_DecompileListInserter {
     m_ProxySetInfo = {m_pVarDecExpert.get(), m_pIndexList, m_pBlockDoc, m_pInstructionSet};
   }
   EBin_Compile_Helper* helper() { return m_pHelper.get(); }
+  void SetIntAccumulator(DWORD area, WORD start, WORD nesting) {
+    m_dwIntAccumArea = area;
+    m_wIntAccumStart = start;
+    m_wIntAccumMaxNesting = nesting;
+  }
 };
 
 template <class Probe>

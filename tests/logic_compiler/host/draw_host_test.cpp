@@ -12,10 +12,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 constexpr char kLd[] = "block MOTOR main ld\nrung\n  LD %I1\n  ANDN %I2\n  ST %Q1\n";
 constexpr char kLad[] = "* C:%I1 -/LRB Q:%Q1\n| C:%I2 -/LT\n";

@@ -14,12 +14,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Has;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 // The block file's layout: a 24-byte preamble, then the header; the lock
 // lies at header bytes 30 (status), 31-33 (password), 39 (encrypted byte)

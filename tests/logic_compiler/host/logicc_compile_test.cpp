@@ -11,11 +11,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 // The header's highest reference of an area: the header follows the
 // 24-byte preamble, its highest references start at its byte 62.

@@ -15,13 +15,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
-using logicc_test::Spit;
-
-using logicc_test::Has;
+using namespace logicc_test;
 
 // Bytes as a string, from hex digits ("80020003 00c600").
 std::string Hex(const std::string& digits) {

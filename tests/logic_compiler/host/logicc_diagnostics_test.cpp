@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,32 +14,13 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::RunOptions;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 std::string Source() { return PLC_SOURCE_DIR; }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// Checks SARIF logs against the SARIF 2.1.0 schema shipped with the tests
-// (python3-jsonschema, installed by scripts/setup.sh test), all in one run
-// of the validator: "" when all are valid, else the validator's reasons.
-std::string SarifProblem(const std::vector<std::string>& logs) {
-  const std::string script = Source() + "/tests/interfaces/data/validate_sarif.py";
-  const std::string why = logs.at(0) + ".why";
-  std::string files;
-  for (const std::string& log : logs) files += " '" + log + "'";
-  const std::string command =
-      "for py in python3 /usr/bin/python3; do if $py -c 'import jsonschema' 2>/dev/null; then "
-      "exec $py '" + script + "'" + files + " 2>'" + why +
-      "'; fi; done; echo 'no python3-jsonschema' >'" + why + "'; exit 3";
-  if (std::system(command.c_str()) == 0) return "";
-  return "invalid SARIF log: " + Slurp(why);
-}
+using plc_test::SarifProblem;
 
 const char kBad[] = "block B main ld\nrung\n  LD %I1\n\tST %QQ1\n";
 
@@ -98,7 +80,7 @@ TEST(LogiccDiagnostics, JsonLinesAndASarifLog) {
     logs.push_back(f / ("log" + std::to_string(logs.size()) + ".sarif"));
     Spit(logs.back(), o.rawErr);
   }
-  EXPECT_EQ(SarifProblem(logs), "");
+  EXPECT_EQ(SarifProblem(std::vector<std::filesystem::path>(logs.begin(), logs.end())), "");
   const std::string sarif = Slurp(logs[0]);
   EXPECT_NE(sarif.find("\"driver\":{\"name\":\"logicc\",\"version\":\"" PLC_VERSION_TEXT "\""),
             std::string::npos)

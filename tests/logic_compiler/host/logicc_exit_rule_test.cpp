@@ -14,10 +14,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 std::string Examples() { return std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler"; }
 

@@ -10,11 +10,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -11,11 +11,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Has;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 TEST(LogiccItemMessages, RefusalsNameTheItemAsWritten) {
   struct Case {

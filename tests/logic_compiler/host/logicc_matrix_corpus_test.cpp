@@ -13,10 +13,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
+using namespace logicc_test;
 
 const std::string kCorpus =
     std::string(PLC_SOURCE_DIR) + "/logic_compiler/fuzz/corpus/fuzz_matrix_harness";

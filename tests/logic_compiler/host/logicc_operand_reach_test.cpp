@@ -15,11 +15,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 constexpr const char* kGen3 = "MOX-1L";
 constexpr const char* kGen2 = "KVTC2-R1L";

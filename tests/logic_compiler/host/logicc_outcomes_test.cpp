@@ -16,12 +16,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::RunOptions;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 const std::string kLadder =
     "block CONVEYOR main ld\n"

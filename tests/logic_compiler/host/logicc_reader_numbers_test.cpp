@@ -14,10 +14,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 // Where the input goes: a matrix text read by logicc walk, a matrix text
 // named by a ladder block's description, a description, a description with

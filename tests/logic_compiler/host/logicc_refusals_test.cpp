@@ -12,13 +12,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
-using logicc_test::Spit;
-
-using logicc_test::Has;
+using namespace logicc_test;
 
 TEST(LogiccRefusals, UserMistakesAreNamedAtTheirLine) {
   struct Case {

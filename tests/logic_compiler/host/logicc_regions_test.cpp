@@ -16,11 +16,7 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Has;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 struct Case {
   const char* cpu;

@@ -20,15 +20,10 @@
 
 namespace {
 
-using logicc_test::Folder;
-using logicc_test::Logicc;
-using logicc_test::Outcome;
-using logicc_test::Slurp;
-using logicc_test::Spit;
+using namespace logicc_test;
 
 using Bytes = std::vector<unsigned char>;
 
-using logicc_test::Has;
 
 // The code of a block file: after its header, whose length stands at
 // offset 2.

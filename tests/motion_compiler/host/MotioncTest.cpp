@@ -557,21 +557,7 @@ TEST_F(Motionc, ConcurrentCompilesLeaveACompleteFile) {
                                                "out.json", "p.txt"}));
 }
 
-// Checks SARIF logs against the SARIF 2.1.0 schema shipped with the tests
-// (python3-jsonschema, installed by scripts/setup.sh test), all in one run
-// of the validator: "" when all are valid, else the validator's reasons.
-std::string SarifProblem(const std::vector<fs::path>& logs) {
-  const std::string script = std::string(PLC_SOURCE_DIR) + "/tests/interfaces/data/validate_sarif.py";
-  const fs::path why = logs.at(0).string() + ".why";
-  std::string files;
-  for (const fs::path& log : logs) files += " '" + log.string() + "'";
-  const std::string command =
-      "for py in python3 /usr/bin/python3; do if $py -c 'import jsonschema' 2>/dev/null; then "
-      "exec $py '" + script + "'" + files + " 2>'" + why.string() +
-      "'; fi; done; echo 'no python3-jsonschema' >'" + why.string() + "'; exit 3";
-  if (std::system(command.c_str()) == 0) return "";
-  return "invalid SARIF log: " + ReadFile(why);
-}
+using plc_test::SarifProblem;
 
 TEST_F(Motionc, DiagnosticsWithSourceLinesJsonAndSarif) {
   WriteFile(dir_ / "e.txt", "N1 X1\nN2 G01 W10\n\tN3 G04\n");

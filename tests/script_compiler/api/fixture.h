@@ -56,6 +56,17 @@ class CompilerTest : public ::testing::Test {
     static std::vector<Message> m;
     return m;
   }
+  // The ids of the messages reported so far, in order; whether one has id.
+  static std::vector<int> ids() {
+    std::vector<int> v;
+    for (const Message& m : messages()) v.push_back(m.id);
+    return v;
+  }
+  static bool has(int id) {
+    for (const Message& m : messages())
+      if (m.id == id) return true;
+    return false;
+  }
   // Beside each message: the include chain its file was read through,
   // asked in the callback, "FILE:LINE" of each #include, innermost first,
   // a blank between.

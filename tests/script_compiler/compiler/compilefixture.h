@@ -63,16 +63,6 @@ class CompileTest : public CompilerTest {
     return compile(declarations + "\nprogram\n" + statements + "\nendprogram\n");
   }
 
-  std::vector<int> ids() const {
-    std::vector<int> v;
-    for (const auto& m : messages()) v.push_back(m.id);
-    return v;
-  }
-  bool has(int id) const {
-    for (const auto& m : messages())
-      if (m.id == id) return true;
-    return false;
-  }
   std::string dump() const {
     std::string s;
     for (const auto& m : messages())

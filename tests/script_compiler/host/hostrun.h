@@ -16,8 +16,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../../diagnostic_lines.h"
 
@@ -165,5 +170,44 @@ class Child {
 };
 
 inline Outcome runhost(const fs::path& dir, const Request& run) { return Child(dir, run).finish(); }
+
+// A test with a folder of its own for pvrc's runs,
+// TempDir/<prefix><process id>-<test>, made empty before the test and
+// removed after it; a test is skipped when pvrc is not built.
+class HostFolderTest : public ::testing::Test {
+ protected:
+  explicit HostFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+  void SetUp() override {
+    if (!fs::exists(pvrcpath())) GTEST_SKIP() << "pvrc not built";
+    dir_ = fs::path(::testing::TempDir()) /
+           (prefix_ + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  Outcome run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    Request r;
+    r.args = std::move(args);
+    r.env = std::move(env);
+    return runhost(dir_, r);
+  }
+  Outcome run(const Request& r) { return runhost(dir_, r); }
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+
+ private:
+  std::string prefix_;
+};
 
 }  // namespace pvrc::hosttest

@@ -18,32 +18,9 @@ namespace {
 
 const char kGood[] = "number n;\nprogram n = 1; endprogram\n";
 
-class PvrcFileSet : public ::testing::Test {
+class PvrcFileSet : public HostFolderTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(pvrcpath())) GTEST_SKIP() << "pvrc not built";
-    dir_ = fs::path(::testing::TempDir()) /
-           ("pvrc-fileset-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  Outcome run(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    Request r;
-    r.args = std::move(args);
-    r.env = std::move(env);
-    return runhost(dir_, r);
-  }
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  PvrcFileSet() : HostFolderTest("pvrc-fileset-") {}
   // Every entry of the folder (temporaries included) with its bytes.
   std::vector<std::pair<std::string, std::string>> snapshot() {
     std::vector<std::pair<std::string, std::string>> files;
@@ -53,7 +30,6 @@ class PvrcFileSet : public ::testing::Test {
     std::sort(files.begin(), files.end());
     return files;
   }
-  fs::path dir_;
 };
 
 TEST_F(PvrcFileSet, OutputsThatAreInputsOrTwiceAreRefusedBeforeAnythingIsWritten) {

@@ -29,34 +29,9 @@ namespace {
 const char kGood[] = "number n;\nprogram n = 1; endprogram\n";
 const char kBad[] = "number n;\nprogram n = x; endprogram\n";
 
-class PvrcHost : public ::testing::Test {
+class PvrcHost : public HostFolderTest {
  protected:
-  void SetUp() override {
-    if (!fs::exists(pvrcpath())) GTEST_SKIP() << "pvrc not built";
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("pvrc-") + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
-  Outcome run(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    Request r;
-    r.args = std::move(args);
-    r.env = std::move(env);
-    return runhost(dir_, r);
-  }
-  Outcome run(const Request& r) { return runhost(dir_, r); }
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  PvrcHost() : HostFolderTest("pvrc-") {}
   // The files of the folder (temporaries included).
   std::vector<std::string> files() {
     std::vector<std::string> out;
@@ -64,8 +39,6 @@ class PvrcHost : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-
-  fs::path dir_;
 };
 
 std::string firstline(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -202,23 +175,7 @@ TEST_F(PvrcHost, OptionFormsOfGetopt) {
   EXPECT_FALSE(read("x1.obs").empty());
 }
 
-// Checks SARIF logs against the SARIF 2.1.0 schema shipped with the tests
-// (python3-jsonschema, installed by scripts/setup.sh test), all in one run
-// of the validator: "" when all are valid, else the validator's reasons.
-std::string SarifProblem(const std::vector<fs::path>& logs) {
-  const std::string script = std::string(PLC_SOURCE_DIR) + "/tests/interfaces/data/validate_sarif.py";
-  const fs::path why = logs.at(0).string() + ".why";
-  std::string files;
-  for (const fs::path& log : logs) files += " '" + log.string() + "'";
-  const std::string command =
-      "for py in python3 /usr/bin/python3; do if $py -c 'import jsonschema' 2>/dev/null; then "
-      "exec $py '" + script + "'" + files + " 2>'" + why.string() +
-      "'; fi; done; echo 'no python3-jsonschema' >'" + why.string() + "'; exit 3";
-  const int status = std::system(command.c_str());
-  if (status == 0) return "";
-  std::ifstream in(why);
-  return "invalid SARIF log: " + std::string(std::istreambuf_iterator<char>(in), {});
-}
+using plc_test::SarifProblem;
 
 TEST_F(PvrcHost, DiagnosticsShowTheSourceLineAndCaret) {
   put("bad.rul", kBad);

@@ -88,16 +88,6 @@ class FrontTest : public CompilerTest {
     for (const auto& k : tokens()) t.emplace_back(k.text);
     return t;
   }
-  std::vector<int> ids() const {
-    std::vector<int> v;
-    for (const auto& m : messages()) v.push_back(m.id);
-    return v;
-  }
-  bool has(int id) const {
-    for (const auto& m : messages())
-      if (m.id == id) return true;
-    return false;
-  }
   const Message* find(int id) const {
     for (const auto& m : messages())
       if (m.id == id) return &m;

@@ -405,11 +405,6 @@ class LinkTest : public CompilerTest {
     descramble(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
     return PvxReader(bytes);
   }
-  std::vector<int> ids() const {
-    std::vector<int> v;
-    for (const Message& m : messages()) v.push_back(m.id);
-    return v;
-  }
 
   fs::path dir_;
 };
