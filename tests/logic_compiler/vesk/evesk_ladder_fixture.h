@@ -19,6 +19,28 @@
 
 namespace vesk_test {
 
+// A link of a drawn rung's graph, evaluated for 64 input patterns at once
+// (one per bit): power at `from` reaches `to` in the lanes where it leads;
+// a wire join leads both ways in every lane.
+struct LaneLink {
+  int from, to;
+  std::uint64_t lanes;
+  bool both;
+};
+
+// The least fixed point of power spreading over the links: what a search
+// per pattern finds.
+inline void SpreadLanes(const std::vector<LaneLink>& links, std::vector<std::uint64_t>& seen) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const LaneLink& l : links) {
+      const std::uint64_t on = seen[l.from] & l.lanes;
+      if (on & ~seen[l.to]) seen[l.to] |= on, changed = true;
+      if (l.both && (seen[l.to] & ~seen[l.from])) seen[l.from] |= seen[l.to], changed = true;
+    }
+  }
+}
+
 class LadderFixture : public VeskFixture {
  protected:
   // Compiles text as the block's ladder (no text: a block without
@@ -315,12 +337,7 @@ class DrawnLadder {
     auto sideNode = [&](int r, int c, unsigned side) {
       return node(r, c, side != kL);
     };
-    struct Link {
-      int from, to;
-      std::uint64_t lanes;  // where it leads
-      bool both;            // a wire join: both ways
-    };
-    std::vector<Link> links;
+    std::vector<LaneLink> links;
     std::vector<std::uint64_t> seen(static_cast<std::size_t>((last - first) * columns * 2));
     for (int r = first; r < last; ++r) {
       for (int c = 1; c < columns; ++c) {
@@ -341,14 +358,7 @@ class DrawnLadder {
           links.push_back({sideNode(r, c, kB), sideNode(r + 1, c, kT), ~std::uint64_t{0}, true});
       }
     }
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (const Link& l : links) {
-        const std::uint64_t on = seen[l.from] & l.lanes;
-        if (on & ~seen[l.to]) seen[l.to] |= on, changed = true;
-        if (l.both && (seen[l.to] & ~seen[l.from])) seen[l.from] |= seen[l.to], changed = true;
-      }
-    }
+    SpreadLanes(links, seen);
     for (int r = first; r < last; ++r)
       for (int c = 1; c < columns; ++c)
         if (const Cell* cell = At(r, c); cell && cell->kind == Cell::kCoil)

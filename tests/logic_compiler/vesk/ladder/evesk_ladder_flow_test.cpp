@@ -87,12 +87,7 @@ class Drawing {
       const bool split = cell.kind == DrawnCell::kContact && right;
       return (r * columns + c) * 2 + (split ? 1 : 0);
     };
-    struct Link {
-      int from, to;
-      std::uint64_t lanes;
-      bool both;
-    };
-    std::vector<Link> links;
+    std::vector<LaneLink> links;
     constexpr std::uint64_t kAll = ~std::uint64_t{0};
     std::vector<std::uint64_t> seen(cells_.size() * columns * 2);
     for (int r = 0; r < Rows(); ++r) {
@@ -112,14 +107,7 @@ class Drawing {
           links.push_back({node(r, c, true), node(r + 1, c, true), kAll, true});
       }
     }
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (const Link& l : links) {
-        const std::uint64_t on = seen[l.from] & l.lanes;
-        if (on & ~seen[l.to]) seen[l.to] |= on, changed = true;
-        if (l.both && (seen[l.to] & ~seen[l.from])) seen[l.from] |= seen[l.to], changed = true;
-      }
-    }
+    SpreadLanes(links, seen);
     std::map<int, std::uint64_t> out;
     for (int r = 0; r < Rows(); ++r)
       for (int c = 1; c < static_cast<int>(cells_[r].size()); ++c)
