@@ -10,6 +10,7 @@
 #include "base/compilehelper_test_access.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_compilehelper_faults.h"
+#include "base/language_module_guard.h"
 #include "base/ebin_language.h"
 #include "base/errorreporter_test_access.h"
 #include "lumo/gfile.h"
@@ -22,6 +23,8 @@ using Access = EBin_Compile_HelperTestAccess;
 
 class HelperFixture : public ::testing::Test {
  protected:
+  // Declared first: hands the library's module back after the test's own.
+  logic_test::LibraryModuleComesBack restore_;
   void SetUp() override {
     ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
     gen3_ = SornGetInstructionSetByName("moxinstr");
@@ -31,7 +34,6 @@ class HelperFixture : public ::testing::Test {
     // The library's load put the shipped module in place; start without one.
     logic_compiler::SetCurrentLanguageModule(nullptr);
   }
-  void TearDown() override { logic_compiler::SetCurrentLanguageModule(nullptr); }
   void UseModule(const std::string& body) {
     std::string path = ::testing::TempDir() + "helper_test.ENU";
     std::ofstream(path) << body;

@@ -9,6 +9,7 @@
 
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_language.h"
+#include "base/language_module_guard.h"
 
 namespace {
 
@@ -27,25 +28,8 @@ platform::DataFileRead<LanguageModule> LoadText(const std::string& text) {
   return LanguageModule::Load(path);
 }
 
-// The module the other tests of the binary run under comes back afterwards
-// (the test makes each bumped module current in turn, and frees the last).
-class ShippedModuleComesBack {
- public:
-  ShippedModuleComesBack() : had_(logic_compiler::CurrentLanguageModule() != nullptr) {}
-  ~ShippedModuleComesBack() {
-    if (!had_) return;
-    auto shipped = LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU");
-    if (shipped) logic_compiler::SetCurrentLanguageModule(shipped.Take().release());
-  }
-  ShippedModuleComesBack(const ShippedModuleComesBack&) = delete;
-  ShippedModuleComesBack& operator=(const ShippedModuleComesBack&) = delete;
-
- private:
-  bool had_;
-};
-
 TEST(LanguageRobustness, EveryTruncationAndBumpLoadsOrIsRefused) {
-  const ShippedModuleComesBack restore;
+  const logic_test::LibraryModuleComesBack restore;
   const std::string text = Shipped();
   ASSERT_FALSE(text.empty());
   const std::string path = ::testing::TempDir() + "robust_module.ENU";

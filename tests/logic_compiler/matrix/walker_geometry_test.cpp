@@ -3,6 +3,7 @@
 // lines.
 #include "base/ebin_language.h"
 #include "base/errorreporter_test_access.h"
+#include "base/language_module_guard.h"
 #include "matrix/walker_fixture.h"
 
 namespace walker_test {
@@ -95,6 +96,7 @@ TEST_F(WalkerTest, MatrixWithoutRungsIsRefused) {
 }
 
 TEST_F(WalkerTest, BeforeInitializeOnlyTheSizesAnswer) {
+  const logic_test::LibraryModuleComesBack restore;
   auto module = logic_compiler::LanguageModule::Load(std::string(PLC_DATA_DIR) + "/compiler.ENU");
   ASSERT_TRUE(module) << module.Result().Message();
   logic_compiler::SetCurrentLanguageModule(module.Take().release());
@@ -108,7 +110,6 @@ TEST_F(WalkerTest, BeforeInitializeOnlyTheSizesAnswer) {
   EXPECT_EQ(walker.GetBeginningRowForRung(0), -1);
   ASSERT_EQ(messages_.messages().size(), 1u);
   EXPECT_EQ(messages_.messages()[0].text, "Internal compiler error at line 390 of ebin_compilematrixwalker.");
-  logic_compiler::SetCurrentLanguageModule(nullptr);
 }
 
 TEST_F(WalkerTest, InitializeRefusesBadArgumentsAndFailedConversions) {
