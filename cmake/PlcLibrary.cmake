@@ -129,7 +129,9 @@ extern \"C\" const char *plc_test_logicc(void) { return \"$<$<TARGET_EXISTS:logi
     list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
     set_target_properties(${NAME} PROPERTIES COMPILE_OPTIONS "${options}")
   endif()
-  target_compile_options(${NAME} PRIVATE -gline-tables-only)
+  # (clang's flag; where debug information is asked for at all)
+  target_compile_options(${NAME} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:Clang>,$<CONFIG:Debug,RelWithDebInfo>>:-gline-tables-only>)
   # The test files compiled a few to a unit: the libraries' headers and the
   # framework's templates are read and instantiated once per batch.
   set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

@@ -1559,12 +1559,12 @@ class Reader {
     // pin's type: the compile reads it from its text at that type's width.
     // It must be a real a double holds. ("#1.5" stays a bad number: a '#'
     // constant of a real format names its size.)
-    if (const std::string& plain = text; text[0] != '#' && PlainReal(plain)) {
+    if (text[0] != '#' && PlainReal(text)) {
       std::uint64_t bits = 0;
-      switch (sorn::ReadNearestReal(plain, 8, bits)) {
+      switch (sorn::ReadNearestReal(text, 8, bits)) {
         case sorn::RealRead::kRead: break;
         case sorn::RealRead::kNoNumber: return Fail(TOLV_MATRIX_CONSTANT_NUMBER, text);
-        default: return Fail(TOLV_MATRIX_CONSTANT_DOES_NOT_FIT, plain, "an LREAL", text);
+        default: return Fail(TOLV_MATRIX_CONSTANT_DOES_NOT_FIT, text, "an LREAL", text);
       }
       constant.SetSize(8);
       constant.SetFormat(kConstFormatLReal);

@@ -269,6 +269,9 @@ MoxInstrId EBin_DeCompiler::OneByteInstruction(BYTE first) {
     case 0x02:
       return kIdOrBlock;
     case 0x05:
+      // A NOT behind POP is decoded as itself: no encoder writes a NOT that
+      // is not the block's own, so a store behind POP NOT stores the
+      // negated flow.
       return kIdNot;
     case 0x06:
       return kIdPop;
@@ -284,16 +287,6 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
   MoxInstrId id = 0;
   int count = 0;
   switch (first) {
-    case 0x00:
-    case 0x01:
-    case 0x02:
-    case 0x05:
-    case 0x06:
-      // A NOT behind POP is decoded as itself: no encoder writes a NOT that
-      // is not the block's own, so a store behind POP NOT stores the
-      // negated flow.
-      id = OneByteInstruction(first);
-      break;
     case 0x03:
       id = kIdEndMcr;
       count = 1;
@@ -325,7 +318,8 @@ int EBin_DeCompiler::DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first) {
       count = 1;
       break;
     }
-    default:  // 0x07, 0x0A to 0x0F
+    default:  // the one-byte instructions; 0x07, 0x0A to 0x0F
+      if ((id = OneByteInstruction(first))) break;
       return NotDecodable("begins with " + Byte(first) + ", as no instruction does");
   }
   if ((first == 0x03 || first == 0x04) && !ReadWordConstantOperand(proxy->operands[0])) return 0;

@@ -133,13 +133,6 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
   proxy->operandCount = 0;
   MoxInstrId id = 0;
   switch (first) {
-    case 0x00:
-    case 0x01:
-    case 0x02:
-    case 0x05:
-    case 0x06:
-      id = OneByteInstruction(first);
-      break;
     case 0x03:
     case 0x04: {
       BYTE second = 0;
@@ -161,7 +154,8 @@ int EBin2_DeCompiler::DecodeKvtc2BasicOpcode(_InstructionProxy* proxy, BYTE firs
       proxy->operandCount = 1;
       return 1;
     }
-    default:  // 0x07 to 0x0F
+    default:  // the one-byte instructions; 0x07 to 0x0F
+      if ((id = OneByteInstruction(first))) break;
       return NotDecodable(NoInstructionBegins(first));
   }
   return m_pHelper->SetThisInstructionProxyForThisId(id, proxy) ? 1

@@ -107,6 +107,12 @@ static_assert(std::size(kLayouts) ==
                   static_cast<std::size_t>(logic_compiler::listwalk::MotionBlock::kCount),
               "one layout a block");
 
+// The layout of a motion block (null: none).
+const Layout* LayoutOf(logic_compiler::listwalk::MotionBlock block) {
+  const auto at = static_cast<std::size_t>(block);
+  return at < std::size(kLayouts) ? kLayouts[at] : nullptr;
+}
+
 }  // namespace
 
 #define STEP(cond) \
@@ -139,9 +145,9 @@ int EBin_CompileListWalker::FetchMotionItem(const EBinMotionItem& it, int slot, 
 }
 
 int EBin_CompileListWalker::CreateProxyForMotionLadder(logic_compiler::listwalk::MotionBlock block) {
-  const auto at = static_cast<std::size_t>(block);
-  if (at >= std::size(kLayouts)) return InternalError(kIdNotHandled);
-  const EBinMotionLayout& l = *kLayouts[at];
+  const EBinMotionLayout* const layout = LayoutOf(block);
+  if (!layout) return InternalError(kIdNotHandled);
+  const EBinMotionLayout& l = *layout;
   WORD instance = 0;
   STEP(InstanceSize(instance));
   STEP(SetNumberOfOperands(Proxy(), static_cast<unsigned char>(l.count)));
@@ -151,9 +157,9 @@ int EBin_CompileListWalker::CreateProxyForMotionLadder(logic_compiler::listwalk:
 }
 
 int EBin_CompileListWalker::CreateProxyForMotionIl(logic_compiler::listwalk::MotionBlock block) {
-  const auto at = static_cast<std::size_t>(block);
-  if (at >= std::size(kLayouts)) return InternalError(kIdNotHandled);
-  const EBinMotionLayout& l = *kLayouts[at];
+  const EBinMotionLayout* const layout = LayoutOf(block);
+  if (!layout) return InternalError(kIdNotHandled);
+  const EBinMotionLayout& l = *layout;
   if (!Proxy() || !Proxy()->definition || !Encoder() || !Helper())
     return InternalError(kNotSetUp);
   const MoxInstrId ownId = Proxy()->definition->GetInstID();

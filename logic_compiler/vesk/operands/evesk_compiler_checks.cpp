@@ -803,12 +803,7 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
       own == 0 && SornVarIndexIsNamedParameter(index) && !SornVarIndexIsModifier(index) &&
       !SornVarIndexIsExtended(index) && !SornVarIndexIsIndirectReference(index)) {
     DecodedParameter d;
-    const bool decoded =
-        SornVarIndexIsUDFBRef(index)
-            ? decodePsbRefParam(index, d.index, d.element, d.size, d.kind, nullptr)
-            : decodePsbRef(static_cast<std::uint16_t>(SornVarIndexGetIndex(index) & 0xFFFF),
-                           d.index, d.element, d.size, d.kind);
-    if (decoded && !(isThisPointer(d.kind, d.index) && IsFunctionBlock())) {
+    if (DecodeParameter(*this, index, d) && !(isThisPointer(d.kind, d.index) && IsFunctionBlock())) {
       // A structure, an instance (and its entries): no elementary type.
       whole = DataTypeOfParameterType(describeParameter(d.kind, d.index).type) == 0;
     }

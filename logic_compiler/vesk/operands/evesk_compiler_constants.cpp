@@ -150,9 +150,7 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
   if (constant->m_realOfPlace && (dt == DT_REAL || dt == DT_LREAL)) {
     // A real written without a size is the REAL (LREAL) nearest its text,
     // read as the IL reads a literal at such a place.
-    const CString& written = constant->m_written;
-    const std::string text = written.GetString() + (written.GetLength() > 0 && written[0] == '#' ? 1 : 0);
-    ok = ReadSlotLiteral(text, dt, valueOut, width, why) && details->GetConstantCheck() == 0;
+    ok = ReadSlotLiteral(constant->m_written.GetString(), dt, valueOut, width, why) && details->GetConstantCheck() == 0;
     why.clear();
   } else if (IsFloatKind(ck)) {
     ok = FloatConstantFits(*constant, dt, details->GetConstantCheck(), valueOut, width, why);

@@ -50,18 +50,9 @@ using logic_compiler::vesk::ParameterTypeName;
 using logic_compiler::vesk::VarLine;
 using logic_compiler::vesk::VeskInput;
 
-// The matrix file named in a description, its numbered refusals and its
-// numbers: as the description's reader has them.
-std::string MatrixPath(const std::string& description, const std::string& matrix) {
-  return logic_compiler::vesk::DescriptionMatrixPath(description, matrix);
-}
-std::string Refusal(const std::string& file, long line, long number,
-                    const std::vector<std::string>& inserts = {}) {
-  return logic_compiler::vesk::DescriptionRefusal(file, line, number, inserts);
-}
-bool Number(const std::string& word, long low, long high, int& out) {
-  return logic_compiler::vesk::DescriptionNumber(word, low, high, out);
-}
+using logic_compiler::vesk::DescriptionMatrixPath;
+using logic_compiler::vesk::DescriptionNumber;
+using logic_compiler::vesk::DescriptionRefusal;
 
 // The stand-in host of one command: host services, document and target,
 // put in place of the library's for the command and taken away again (the
@@ -447,15 +438,15 @@ bool CheckBlockRoad(const BlockDescription& desc, bool ext, const std::vector<st
                     std::string& err) {
   const bool ladder = desc.type == VESK_BLOCK_LADDER;
   if (!ext && desc.type == VESK_BLOCK_EXTERNAL_C) {
-    err += Refusal(files[0], 0, TOLV_DESCRIPTION_EXTERNAL_C_ROAD);
+    err += DescriptionRefusal(files[0], 0, TOLV_DESCRIPTION_EXTERNAL_C_ROAD);
     return false;
   }
   if (!ext && ladder && files.size() == 2) {
-    err += Refusal(files[0], 0, TOLV_DESCRIPTION_LADDER_WITH_IL);
+    err += DescriptionRefusal(files[0], 0, TOLV_DESCRIPTION_LADDER_WITH_IL);
     return false;
   }
   if (!desc.matrix.empty() && (ext || !ladder)) {
-    err += Refusal(files[0], 0, TOLV_DESCRIPTION_MATRIX_NOT_LADDER);
+    err += DescriptionRefusal(files[0], 0, TOLV_DESCRIPTION_MATRIX_NOT_LADDER);
     return false;
   }
   return true;
@@ -465,14 +456,13 @@ bool CheckBlockRoad(const BlockDescription& desc, bool ext, const std::vector<st
 // is a folder, FIFO or device holds no matrix text.
 bool ReadMatrixFile(const BlockDescription& desc, const std::string& descriptionPath,
                     CString& ladderText, std::string& err) {
-  if (const std::string matrix = MatrixPath(descriptionPath, desc.matrix);
-      !matrix.empty() && !platform::OutputPathProblem(matrix).empty()) {
-    err += matrix + ": error: " + platform::OutputPathProblem(matrix) + " (no matrix text)\n";
+  if (desc.matrix.empty()) return true;
+  const std::string matrix = DescriptionMatrixPath(descriptionPath, desc.matrix);
+  if (const std::string problem = platform::OutputPathProblem(matrix); !problem.empty()) {
+    err += matrix + ": error: " + problem + " (no matrix text)\n";
     return false;
   }
-  return desc.matrix.empty() ||
-         logic_compiler::vesk::ReadWholeFile(MatrixPath(descriptionPath, desc.matrix),
-                                             data::kMaxMatrixTextBytes, ladderText, err);
+  return logic_compiler::vesk::ReadWholeFile(matrix, data::kMaxMatrixTextBytes, ladderText, err);
 }
 
 // The folder given, else the description's folder.
@@ -651,8 +641,8 @@ std::string LadderPlace(const LadderSource& source, const std::string& context) 
   int row = 0, column = 0;
   long line = 0, textColumn = 0;
   if (source.path.empty() || third == std::string::npos ||
-      !Number(context.substr(first + 1, second - first - 1), 0, INT_MAX, row) ||
-      !Number(context.substr(second + 1, third - second - 1), 0, INT_MAX, column) ||
+      !DescriptionNumber(context.substr(first + 1, second - first - 1), 0, INT_MAX, row) ||
+      !DescriptionNumber(context.substr(second + 1, third - second - 1), 0, INT_MAX, column) ||
       !data::MatrixTextCellPlace(source.text, row, column, line, textColumn))
     return std::string();
   return source.path + ":" + std::to_string(line) +
@@ -760,12 +750,12 @@ bool ExplainMatrixRefusal(CommandHost& host, const BlockDescription& desc,
     return true;
   // The walker's read of the text says what is wrong with it.
   if (!refusal.Ok() && (refusal.number != 0 || refusal.line > 0 || !refusal.Text().empty())) {
-    err += data::MatrixTextDiagnostic(MatrixPath(descriptionPath, desc.matrix), refusal) + "\n";
+    err += data::MatrixTextDiagnostic(DescriptionMatrixPath(descriptionPath, desc.matrix), refusal) + "\n";
     return false;
   }
   // Read, and still no matrix the block's rungs can start from (an empty
   // or cut text): the file is named with the error below.
-  err += Refusal(MatrixPath(descriptionPath, desc.matrix), 0, TOLV_DESCRIPTION_NO_RUNGS);
+  err += DescriptionRefusal(DescriptionMatrixPath(descriptionPath, desc.matrix), 0, TOLV_DESCRIPTION_NO_RUNGS);
   return true;
 }
 
@@ -846,7 +836,7 @@ int CompileDescribedBlock(const BlockDescription& desc, const VeskSources& sourc
       const data::MatrixTextContext context{SornGetInstructionSet(), nullptr, ""};
       if (const logic_compiler::ReadResult read = data::ReadMatrixText(ladderText.str(), check, context);
           !read.Ok()) {
-        err += data::MatrixTextDiagnostic(MatrixPath(files[0], desc.matrix), read) + "\n";
+        err += data::MatrixTextDiagnostic(DescriptionMatrixPath(files[0], desc.matrix), read) + "\n";
         return 1;
       }
     }
@@ -881,7 +871,7 @@ int CompileDescribedBlock(const BlockDescription& desc, const VeskSources& sourc
 
     unsigned long crc = 0;
     const LadderSource ladderSource{
-        desc.matrix.empty() ? std::string() : MatrixPath(files[0], desc.matrix),
+        desc.matrix.empty() ? std::string() : DescriptionMatrixPath(files[0], desc.matrix),
         (ladder && !ext ? block->LadderText()->m_text : ladderText).str()};
     logic_compiler::ReadResult matrixRefusal;
     const bool ok = CompileBlock(host, coordinator, ext, ladder, places, ladderSource, files, crc,
@@ -905,7 +895,7 @@ int DescribedLadder(const BlockDescription& desc, const std::string& description
   try {
     if (!CheckBlockRoad(desc, false, {descriptionPath}, err)) return 1;
     if (desc.type != VESK_BLOCK_LADDER || desc.matrix.empty()) {
-      err += Refusal(descriptionPath, 0, TOLV_DESCRIPTION_NO_RUNGS);
+      err += DescriptionRefusal(descriptionPath, 0, TOLV_DESCRIPTION_NO_RUNGS);
       return 1;
     }
     CString ladderText;
@@ -928,7 +918,7 @@ int DescribedLadder(const BlockDescription& desc, const std::string& description
     context.memberChain = [&](const std::string& text, std::string&) {
       return ResolveLadderOperand(desc, host.document_, chains, text);
     };
-    const std::string path = MatrixPath(descriptionPath, desc.matrix);
+    const std::string path = DescriptionMatrixPath(descriptionPath, desc.matrix);
     const std::string_view text(ladderText.GetString(), static_cast<std::size_t>(ladderText.GetLength()));
     GMatrix matrix;
     if (const platform::ReadResult read = data::ReadMatrixText(text, matrix, context); !read.Ok()) {

@@ -224,10 +224,6 @@ std::string SlotValueText(const SlotValue& value) {
   return text;
 }
 
-}  // namespace logic_compiler::vesk
-
-namespace logic_compiler::vesk {
-
 bool ILOperandIsWholeArray(const EILOperand* op) {
   WORD first = 0, second = 0;
   return op && !op->GetArrayIndex() && op->GetArrayDimensions(first, second) > 0 &&
