@@ -10,6 +10,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_compilehelper_faults.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_lowword.h"
 #include "base/ebin_operandcontract.h"
 #include "lumo/gfile.h"
 #include "sorn/hvariable.h"
@@ -20,9 +21,8 @@ namespace {
 using namespace logic_compiler::compile_helper;
 
 namespace addr = logic_compiler::address;
-
-// Reference number of an operand: its offset's low 16 bits read as signed.
-int ReferenceOf(const _OperandProxy* op) { return static_cast<std::int16_t>(op->value & 0xFFFF); }
+using logic_compiler::lowword::Low16;
+using logic_compiler::lowword::SetLow16;
 
 // The %S bit 32 has a fixed address and never raises the %S slot.
 constexpr int kFixedSystemBit = 32;
@@ -31,10 +31,6 @@ bool IsRegisterArea(std::uint32_t area) {
   return area == MOX_AI || area == MOX_AQ || area == MOX_R;
 }
 
-void SetReference(_OperandProxy* op, std::uint32_t reference) {
-  op->value = static_cast<std::int32_t>((static_cast<std::uint32_t>(op->value) & 0xFFFF0000u) |
-                                        (reference & 0xFFFF));
-}
 
 // Notes the operand as refused and, a reporter present, lets say report
 // why; the operand fails.
@@ -67,7 +63,7 @@ int RefusePastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op
                       std::uint32_t count, const char* unit) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
     const std::string area = AreaOf(op);
-    const std::string ref = area + std::to_string(ReferenceOf(op));
+    const std::string ref = area + std::to_string(Low16(op));
     Report(reporter, logic_compiler::ebin_ids::kErrReferencePastArea, "ssis", ref.c_str(),
            area.c_str(), static_cast<int>(count), unit);
   });
@@ -76,7 +72,7 @@ int RefusePastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op
 // A register where a bit is wanted (LD %R1): the user's mistake, named.
 int RefuseWordForBit(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
-    const std::string ref = AreaOf(op) + std::to_string(ReferenceOf(op));
+    const std::string ref = AreaOf(op) + std::to_string(Low16(op));
     Report(reporter, logic_compiler::ebin_ids::kErrRegisterForBit, "s", ref.c_str());
   });
 }
@@ -87,7 +83,7 @@ int RefuseRunPastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy*
                          std::uint32_t last, std::uint32_t count, const char* unit) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
     const std::string area = AreaOf(op);
-    const std::string ref = area + std::to_string(ReferenceOf(op));
+    const std::string ref = area + std::to_string(Low16(op));
     const std::string end = area + std::to_string(last);
     Report(reporter, logic_compiler::ebin_ids::kErrOperandRunsPastArea, "ssssis", ref.c_str(),
            unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
@@ -102,7 +98,7 @@ int RefuseBeyondCodeReferences(const EBin_Compile_Helper& helper, const _Operand
                                std::uint32_t last) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
     logic_compiler::ContractRefusal refusal;
-    logic_compiler::RefuseBeyondCodeReferences(*op, ReferenceOf(op), last, refusal);
+    logic_compiler::RefuseBeyondCodeReferences(*op, Low16(op), last, refusal);
     reporter.ReportError(refusal.number, refusal.text.c_str());
   });
 }
@@ -120,7 +116,7 @@ int RefuseConstant(const EBin_Compile_Helper& helper, const _OperandProxy* op, b
 int RefuseUnalignedBits(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
     const std::string area = AreaOf(op);
-    const int r = ReferenceOf(op);
+    const int r = Low16(op);
     const int below = r - (r - 1) % 8;
     const std::string ref = area + std::to_string(r);
     const std::string lower = area + std::to_string(below);
@@ -169,7 +165,7 @@ int EBin_Compile_Helper::ComputeBitOffsetForPlc(_OperandProxy* operand, std::uin
                                                 int track) {
   if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   if (!m_pBitBases) return Fail(m_pReporter.get(), kNotInitialized);
-  const int r = ReferenceOf(operand);
+  const int r = Low16(operand);
   if (r <= 0) return Fail(m_pReporter.get(), kNoReference);
   if (operand->area == MOX_S && r == kFixedSystemBit) {
     address = m_pBitBases[addr::kSlotS] + kFixedSystemBit - 1;
@@ -187,7 +183,7 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
                                                         std::uint32_t& address, int track) {
   if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   if (!m_pBitBases) return Fail(m_pReporter.get(), kNotInitialized);
-  const int r = ReferenceOf(operand);
+  const int r = Low16(operand);
   if (r <= 0) return Fail(m_pReporter.get(), kNoReference);
   if (track) {
     // The function uses size bits from this address on.
@@ -206,7 +202,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   if (!operand) return Fail(m_pReporter.get(), kNoOperand);
   if (!m_pWordBases) return Fail(m_pReporter.get(), kNotInitialized);
   const std::uint32_t area = operand->area;
-  const int r = ReferenceOf(operand);
+  const int r = Low16(operand);
   if (r <= 0 && area != MOX_CONST) return Fail(m_pReporter.get(), kNoReference);
   if (area == MOX_CONST) {
     // The code holds 16 bits of a constant: a DINT of generation 2, passed
@@ -300,7 +296,7 @@ int EBin_Compile_Helper::DecipherBitOffsetFromPlc(_OperandProxy* operand, std::u
       std::span<const std::uint32_t, addr::kBitBaseSlots>(m_pBitBases.get(), addr::kBitBaseSlots),
       address);
   operand->area = static_cast<MoxMemoryRangeEnum>(d.area);
-  SetReference(operand, d.reference);
+  SetLow16(operand, d.reference);
   // Block files come from disk: the reference must be one an operand can
   // carry, as for word addresses.
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
@@ -317,7 +313,7 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy* operand, std::
       std::span<const std::uint32_t, addr::kWordBaseSlots>(m_pWordBases.get(), addr::kWordBaseSlots),
       address);
   operand->area = static_cast<MoxMemoryRangeEnum>(d.area);
-  SetReference(operand, d.reference);
+  SetLow16(operand, d.reference);
   if (d.area == MOX_CONST) {
     operand->kind = PROXY_OP_INT_CONST;
     return 1;

@@ -5,6 +5,7 @@
 
 #include "base/ebin_addresstables.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_lowword.h"
 #include "codegen/ebin_compiler.h"
 #include "codegen/ebin_compiler_faults.h"
 #include "lumo/gfile.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace logic_compiler::encoder_faults;
+using logic_compiler::lowword::Low16;
 
 // Instruction ids with an encoding of their own in this generation.
 using logic_compiler::ebin_ids::kIdComment;
@@ -41,9 +43,6 @@ bool IsConstant(const _OperandProxy* op) { return op->area == MOX_CONST; }
 int CountOf(const _InstructionProxy* p) {
   return p->operandCount >= 0 && p->operandCount <= kMaxProxyOperands ? p->operandCount : -1;
 }
-
-// Reference number of an operand: its offset's low 16 bits read as signed.
-int ReferenceOf(const _OperandProxy* op) { return static_cast<std::int16_t>(op->value & 0xFFFF); }
 
 }  // namespace
 
@@ -240,7 +239,7 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
     return InternalError(kWrongOperands);
   // The byte that holds the first bit; the whole bit string is tracked.
   std::uint32_t a = 0;
-  const int r = ReferenceOf(operand);
+  const int r = Low16(operand);
   const auto last = static_cast<std::uint32_t>((r + operand->size - 1) & 0xFFFF);
   // The whole string must lie in the area (an area end refuses it, naming
   // the area's size).

@@ -11,7 +11,7 @@
 
 #include "base/ebin_ids.h"
 #include "base/ebin_ruletable.h"
-#include "decompile/ebin_decompile_lowword.h"
+#include "base/ebin_lowword.h"
 #include "decompile/ebin_decompilelistinserter.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
@@ -19,6 +19,8 @@
 namespace {
 
 using namespace logic_compiler::decompile;
+using logic_compiler::lowword::Low16;
+using logic_compiler::lowword::SetLow16;
 using namespace logic_compiler::ebin_ids;
 using logic_compiler::blockfile::kLanguageIL;
 

@@ -5,7 +5,7 @@
 // generation-3 DO I/O, and the IL forms of the scale and the drum. Each reshapes the decoded proxy in place (operand
 // count, order, sizes, kinds, input and output flags) and appends it.
 // Layer: library (logic_compiler).
-#include "decompile/ebin_decompile_lowword.h"
+#include "base/ebin_lowword.h"
 #include "decompile/ebin_decompilelistinserter.h"
 
 #include "decompile/ebin_decompilelistinserter_faults.h"
@@ -15,6 +15,8 @@
 namespace {
 
 using namespace logic_compiler::decompile;
+using logic_compiler::lowword::Low16;
+using logic_compiler::lowword::SetLow16;
 using logic_compiler::blockfile::kLanguageIL;
 
 // Slot a builder borrows beyond the decoded operands to rotate them.

@@ -1,15 +1,14 @@
-// ebin_decompile_lowword.h - the low 16 bits of a decoded operand's value,
-// where the list inserter's builders keep a reference or a constant read
-// from a word of the block file.
-// Layer: library (logic_compiler), decompile/: internal helpers of the list
-// inserter's builders.
+// ebin_lowword.h - the low 16 bits of an operand proxy's value, where the
+// compile helper, the encoders and the list inserter's builders keep a
+// reference number or a constant of one word of the block file.
+// Layer: library (logic_compiler), base/.
 #pragma once
 
 #include <cstdint>
 
 #include "base/ebin_compilehelper.h"
 
-namespace logic_compiler::decompile {
+namespace logic_compiler::lowword {
 
 // The value's low 16 bits as the signed word the file holds.
 inline std::int16_t Low16(const _OperandProxy* op) {
@@ -22,4 +21,4 @@ inline void SetLow16(_OperandProxy* op, int v) {
                                         (static_cast<std::uint32_t>(v) & 0xFFFFu));
 }
 
-}  // namespace logic_compiler::decompile
+}  // namespace logic_compiler::lowword
