@@ -239,22 +239,26 @@ bool DeclareMember(const std::vector<std::string>& w, BlockDescription& desc, Wh
   return true;
 }
 
+// The elementary parameter types a description names, by their names: one
+// table for reading a block line's type list and for naming a type back.
+const std::pair<const char*, BYTE> kElementaryParameterTypes[] = {
+    {"BOOL", HOST_PARAM_BOOL}, {"WORD", HOST_PARAM_WORD}, {"BYTE", HOST_PARAM_BYTE},
+    {"DINT", HOST_PARAM_DINT}, {"DWORD", HOST_PARAM_DWORD}, {"INT", HOST_PARAM_INT},
+    {"REAL", HOST_PARAM_REAL}, {"UINT", HOST_PARAM_UINT}, {"LREAL", HOST_PARAM_LREAL}};
+
 // The parameter types of a block line's type list: count names of
 // elementary types ("-" for none); false for any other list.
 bool ParameterTypeList(const std::string& text, int count, std::vector<BYTE>& types) {
-  static const std::pair<const char*, BYTE> kTypes[] = {
-      {"BOOL", HOST_PARAM_BOOL},   {"WORD", HOST_PARAM_WORD}, {"BYTE", HOST_PARAM_BYTE},
-      {"DINT", HOST_PARAM_DINT},   {"DWORD", HOST_PARAM_DWORD}, {"INT", HOST_PARAM_INT},
-      {"REAL", HOST_PARAM_REAL},   {"UINT", HOST_PARAM_UINT}, {"LREAL", HOST_PARAM_LREAL}};
   types.clear();
   if (text == "-") return count == 0;
   std::size_t from = 0;
   for (;;) {
     const std::size_t comma = text.find(',', from);
     const std::string name = text.substr(from, comma == std::string::npos ? comma : comma - from);
-    const auto* found = std::find_if(std::begin(kTypes), std::end(kTypes),
-                                     [&](const auto& t) { return name == t.first; });
-    if (found == std::end(kTypes)) return false;
+    const auto* found =
+        std::find_if(std::begin(kElementaryParameterTypes), std::end(kElementaryParameterTypes),
+                     [&](const auto& t) { return name == t.first; });
+    if (found == std::end(kElementaryParameterTypes)) return false;
     types.push_back(found->second);
     if (comma == std::string::npos) break;
     from = comma + 1;
@@ -603,29 +607,10 @@ bool DescriptionNumber(const std::string& word, long low, long high, int& out) {
 // one the IL text cannot name).
 std::string ParameterTypeName(int type, const std::string& typeName,
                               const ILTextDeclarations& il) {
-  switch (type) {
-    case HOST_PARAM_BOOL:
-      return "BOOL";
-    case HOST_PARAM_WORD:
-      return "WORD";
-    case HOST_PARAM_BYTE:
-      return "BYTE";
-    case HOST_PARAM_DINT:
-      return "DINT";
-    case HOST_PARAM_DWORD:
-      return "DWORD";
-    case HOST_PARAM_INT:
-      return "INT";
-    case HOST_PARAM_REAL:
-      return "REAL";
-    case HOST_PARAM_UINT:
-      return "UINT";
-    case HOST_PARAM_LREAL:
-      return "LREAL";
-    case HOST_PARAM_STRUCTURE:
-      return il.structures.count(typeName) ? typeName : std::string();
-    default: return std::string();
-  }
+  if (type == HOST_PARAM_STRUCTURE) return il.structures.count(typeName) ? typeName : std::string();
+  for (const auto& [name, code] : kElementaryParameterTypes)
+    if (code == type) return name;
+  return std::string();
 }
 
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes,
