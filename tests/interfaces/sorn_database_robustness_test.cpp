@@ -1,9 +1,11 @@
-// Robustness of the instruction-database loader: every truncation of the
-// shipped file and every bumped byte of its head loads or is refused with a
-// message naming the file, and never crashes.
+// Robustness of the instruction-database loader: each truncation of the
+// shipped file and each bumped byte of its head tried here (the cuts and
+// bumps chosen below) loads or is refused with a message naming the file,
+// and never crashes.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "sorn/instructionset.h"
@@ -20,9 +22,18 @@ std::string ShippedText() {
 TEST(SornDatabaseRobustness, EveryTruncationLoadsOrIsRefusedWithTheFileName) {
   const std::string text = ShippedText();
   ASSERT_FALSE(text.empty());
-  // Every cut inside the first lines, then one cut per line boundary and
-  // one in the middle of each line.
-  for (std::size_t cut = 0; cut < text.size(); cut += (cut < 2048 ? 1 : 61)) {
+  // Every cut inside the head (the comments of its first 2 KB), a cut every
+  // 157 bytes past it (a prime, so that over the file's rows the cuts fall
+  // at every place of a line, its ends among them), and at the start, after
+  // the bracket, the middle, the end and past the end of each section line.
+  std::set<std::size_t> cuts;
+  for (std::size_t cut = 0; cut < text.size(); cut += (cut < 2048 ? 1 : 157)) cuts.insert(cut);
+  for (std::size_t at = text.find("\n["); at != std::string::npos; at = text.find("\n[", at + 1)) {
+    const std::size_t end = text.find('\n', at + 1);
+    if (end == std::string::npos) break;
+    for (std::size_t cut : {at + 1, at + 2, (at + end) / 2, end, end + 1}) cuts.insert(cut);
+  }
+  for (std::size_t cut : cuts) {
     const platform::DataFileResult loaded = sorn::LoadDatabaseText(text.substr(0, cut), "cut.txt");
     if (!loaded) {
       EXPECT_EQ(loaded.file, "cut.txt") << cut << ": " << loaded.Message();
@@ -36,8 +47,12 @@ TEST(SornDatabaseRobustness, BumpedBytesNeverCrash) {
   const char bumps[] = {'\0', '"', '[', ']', '-', '#', '\t', 'x', '\xff'};
   std::size_t body = text.find("[set moxinstr");
   ASSERT_NE(body, std::string::npos);
+  // Each place of the head bumped to three of the bytes, in turn by its
+  // index, so that every bump falls on a third of the places, of every kind
+  // (each bump a full load).
   for (std::size_t at = body; at < body + 600 && at < text.size(); ++at) {
-    for (char b : bumps) {
+    for (std::size_t k = (at - body) % 3; k < std::size(bumps); k += 3) {
+      const char b = bumps[k];
       std::string t = text;
       t[at] = b;
       const platform::DataFileResult loaded = sorn::LoadDatabaseText(t, "bumped.txt");

@@ -309,8 +309,9 @@ bool ExpectDrawingComputesList(const std::vector<ListItem>& rung, const std::set
     std::string why;
     const auto power = circuit.Power(values, why);
     EXPECT_EQ(why, "") << what;
-    EXPECT_EQ(power, RunStack(rung, values)) << what << " valuation " << round;
-    if (power != RunStack(rung, values)) break;
+    const auto expected = RunStack(rung, values);
+    EXPECT_EQ(power, expected) << what << " valuation " << round;
+    if (power != expected) break;
   }
   return true;
 }

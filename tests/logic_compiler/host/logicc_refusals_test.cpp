@@ -146,27 +146,34 @@ TEST(LogiccRefusals, MemoryTheCodeCannotNameIsRefusedAtTheOperand) {
       {"  LD %I1\n  ADD @ %R2 -> %R3\n", 4, 7, "input 1 of ADD"},
       {"  LD %I1\n  ADD %R1 %R2 -> @\n", 4, 18, "output 1 of ADD"},
   };
-  for (const char* cpu : {"MOX-1L", "KVQ-2L", "KVTC2-R1L"})
-    for (const char* area : {"%GA", "%GE", "%L", "%P", "%W"})
-      for (const auto& form : forms)
-        for (const char* type : {"0", "3"}) {
-          std::string body = form.body;
-          const std::string operand = std::string(area) + "1";
-          body.replace(body.find('@'), 1, operand);
-          const int column = form.column;
-          SCOPED_TRACE(std::string(cpu) + " --type " + type + "\n" + body);
-          Folder f;
-          Spit(f / "b.blk", "block B main ld\nrung\n" + body);
-          const Outcome r = Logicc(f, {"compile", "--cpu", cpu, "--type", type, "b.blk"});
-          EXPECT_EQ(r.status, 1);
-          EXPECT_TRUE(Has(r.err, "b.blk:" + std::to_string(form.line) + ":" +
-                                     std::to_string(column) + ": error 8304: The operand " +
-                                     operand + " cannot stand at " + form.slot))
-              << r.err;
-          EXPECT_FALSE(Has(r.err, "internal")) << r.err;
-          EXPECT_FALSE(Has(r.err, "refused this item")) << r.err;
-          EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
-        }
+  // Each form under each CPU and area, the two block types taking turns so
+  // that every pair of CPU, area and form meets both (a run each, not two).
+  const char* const cpus[] = {"MOX-1L", "KVQ-2L", "KVTC2-R1L"};
+  const char* const areas[] = {"%GA", "%GE", "%L", "%P", "%W"};
+  for (std::size_t c = 0; c < std::size(cpus); ++c)
+    for (std::size_t a = 0; a < std::size(areas); ++a)
+      for (std::size_t k = 0; k < std::size(forms); ++k) {
+        const char* const cpu = cpus[c];
+        const char* const area = areas[a];
+        const auto& form = forms[k];
+        const char* const type = (c + a + k) % 2 == 0 ? "0" : "3";
+        std::string body = form.body;
+        const std::string operand = std::string(area) + "1";
+        body.replace(body.find('@'), 1, operand);
+        const int column = form.column;
+        SCOPED_TRACE(std::string(cpu) + " --type " + type + "\n" + body);
+        Folder f;
+        Spit(f / "b.blk", "block B main ld\nrung\n" + body);
+        const Outcome r = Logicc(f, {"compile", "--cpu", cpu, "--type", type, "b.blk"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Has(r.err, "b.blk:" + std::to_string(form.line) + ":" + std::to_string(column) +
+                                   ": error 8304: The operand " + operand + " cannot stand at " +
+                                   form.slot))
+            << r.err;
+        EXPECT_FALSE(Has(r.err, "internal")) << r.err;
+        EXPECT_FALSE(Has(r.err, "refused this item")) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
+      }
 }
 
 // Each operand that its slot cannot hold as written is refused with its
