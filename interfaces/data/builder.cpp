@@ -73,6 +73,11 @@ EInstruction* ListBuilder::InstructionFrom(MoxInstrId id, std::span<const EOpera
   return Append<EInstruction>(list_, id, inputs, outputs);
 }
 
+EInstruction* ListBuilder::InstructionFrom(MoxInstrId id, std::span<const _OperandProxy> inputs,
+                                           std::span<const _OperandProxy> outputs) {
+  return Append<EInstruction>(list_, id, inputs, outputs);
+}
+
 EILHint* ListBuilder::Hint(int major, int minor) { return Append<EILHint>(list_, major, minor); }
 
 EFloatingComment* ListBuilder::Comment(WORD index) {

@@ -50,6 +50,9 @@ class ListBuilder {
   // The same from operands held elsewhere (no vectors made per instruction).
   EInstruction* InstructionFrom(MoxInstrId id, std::span<const EOperand> inputs,
                                 std::span<const EOperand> outputs);
+  // The same from the operands' records, each operand made in its place.
+  EInstruction* InstructionFrom(MoxInstrId id, std::span<const _OperandProxy> inputs,
+                                std::span<const _OperandProxy> outputs);
   EILHint* Hint(int major, int minor);
   EFloatingComment* Comment(WORD index);
   ERung* Rung();

@@ -17,18 +17,27 @@ using data::TakeSlot;
 
 void* ETarvikObject::operator new(std::size_t size) { return TakeSlot(size); }
 
-// An instruction's operand run of count empty operands, from the slots as
+// Room for an instruction's operand run of count operands, from the slots as
 // the items are (a run of three operands, the most common after one, takes
 // 48 bytes and no heap block of its own).
+EOperand* EInstruction::TakeRun(int count) {
+  return static_cast<EOperand*>(TakeSlot(static_cast<std::size_t>(count) * sizeof(EOperand)));
+}
+
+void EInstruction::GiveRun(EOperand* run, int count) noexcept {
+  GiveSlot(run, static_cast<std::size_t>(count) * sizeof(EOperand));
+}
+
+// A run of count empty operands.
 EOperand* EInstruction::NewRun(int count) {
-  auto* run = static_cast<EOperand*>(TakeSlot(static_cast<std::size_t>(count) * sizeof(EOperand)));
+  EOperand* run = TakeRun(count);
   for (int i = 0; i < count; ++i) ::new (static_cast<void*>(&run[i])) EOperand();
   return run;
 }
 
 void EInstruction::DeleteRun(EOperand* run, int count) noexcept {
   for (int i = 0; i < count; ++i) run[i].~EOperand();
-  GiveSlot(run, static_cast<std::size_t>(count) * sizeof(EOperand));
+  GiveRun(run, count);
 }
 
 void ETarvikObject::operator delete(void* p, std::size_t size) noexcept { GiveSlot(p, size); }
@@ -89,7 +98,7 @@ void EOperand::SetProxy(const _OperandProxy& p) {
     }
     return;
   }
-  if (flags_ & kWide) delete u_.wide;
+  Release();
   u_.narrow = {p.value, p.size};
   area_ = area ? static_cast<std::uint8_t>(1 + std::countr_zero(area)) : 0;
   kind_ = static_cast<std::uint8_t>(p.kind);
@@ -113,32 +122,43 @@ EInstruction::EInstruction(const EInstruction& other)
   outputs_ = other.outputs_;
 }
 
-EInstruction::EInstruction(MoxInstrId id, std::span<const EOperand> inputs,
-                           std::span<const EOperand> outputs)
-    : id_(id), inline_() {
+template <class From>
+void EInstruction::MakeOperands(std::span<const From> inputs, std::span<const From> outputs) {
   const std::size_t total = inputs.size() + outputs.size();
   if (total > kMaxOperandSlots) throw std::length_error("EInstruction: too many operands");
   EOperand* at = &inline_;
   if (total > 1) {
-    // A run of its own, taken raw: each operand is made a copy in place
-    // (the empty inline operand holds nothing to release).
-    heap_ = static_cast<EOperand*>(TakeSlot(total * sizeof(EOperand)));
+    // A run of its own, taken raw: each operand is made in place (the
+    // empty inline operand holds nothing to release).
+    heap_ = TakeRun(static_cast<int>(total));
     capacity_ = static_cast<std::uint8_t>(total);
     at = heap_;
   }
+  EOperand* const first = at;
   try {
-    for (const EOperand& op : inputs) ::new (static_cast<void*>(at++)) EOperand(op);
-    for (const EOperand& op : outputs) ::new (static_cast<void*>(at++)) EOperand(op);
-  } catch (...) {  // a wide operand's copy that found no memory
+    for (const From& op : inputs) ::new (static_cast<void*>(at++)) EOperand(op);
+    for (const From& op : outputs) ::new (static_cast<void*>(at++)) EOperand(op);
+  } catch (...) {  // a wide operand that found no memory
     // The operands made before it are released (the one being made holds
     // nothing), and the run given back.
-    EOperand* const first = OnHeap() ? heap_ : &inline_;
     for (EOperand* made = first; made < at - 1; ++made) made->~EOperand();
-    if (OnHeap()) GiveSlot(heap_, static_cast<std::size_t>(capacity_) * sizeof(EOperand));
+    if (OnHeap()) GiveRun(heap_, capacity_);
     throw;
   }
   inputs_ = static_cast<std::uint8_t>(inputs.size());
   outputs_ = static_cast<std::uint8_t>(outputs.size());
+}
+
+EInstruction::EInstruction(MoxInstrId id, std::span<const EOperand> inputs,
+                           std::span<const EOperand> outputs)
+    : id_(id), inline_() {
+  MakeOperands(inputs, outputs);
+}
+
+EInstruction::EInstruction(MoxInstrId id, std::span<const _OperandProxy> inputs,
+                           std::span<const _OperandProxy> outputs)
+    : id_(id), inline_() {
+  MakeOperands(inputs, outputs);
 }
 
 EInstruction& EInstruction::operator=(const EInstruction& other) {

@@ -134,6 +134,10 @@ class EInstruction : public ETarvikObject {
   // An instruction with these operands (copies), made in one step: throws
   // std::length_error past kMaxOperandSlots operands in all.
   EInstruction(MoxInstrId id, std::span<const EOperand> inputs, std::span<const EOperand> outputs);
+  // The same from the operands' records, each operand made in its place
+  // (a reader that fills records makes no operand of its own to copy).
+  EInstruction(MoxInstrId id, std::span<const _OperandProxy> inputs,
+               std::span<const _OperandProxy> outputs);
   EInstruction(const EInstruction& other);
   EInstruction& operator=(const EInstruction& other);
   ~EInstruction() override;
@@ -202,9 +206,16 @@ class EInstruction : public ETarvikObject {
   const EOperand* Ops() const { return OnHeap() ? heap_ : &inline_; }
   // Room for total operands (grown to exactly that, never shrunk).
   void Grow(int total);
+  // Room for a run of count operands (none made in it yet), and its return.
+  static EOperand* TakeRun(int count);
+  static void GiveRun(EOperand* run, int count) noexcept;
   // A run of count empty operands, and its end.
   static EOperand* NewRun(int count);
   static void DeleteRun(EOperand* run, int count) noexcept;
+  // Fills the new instruction's run with operands made from these
+  // (operands or their records), in one step.
+  template <class From>
+  void MakeOperands(std::span<const From> inputs, std::span<const From> outputs);
   // Exchanges the runs (and their room) of two instructions.
   void SwapRuns(EInstruction& other) noexcept;
   // Inserts an empty operand at index at (0..inputs_+outputs_).

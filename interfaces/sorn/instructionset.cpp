@@ -1204,6 +1204,11 @@ void HInstructionDefinition::ReadIntColumns() {
     intValues_[c] = 0;
     if (AttributeInt(GetAttribute(kNames[c]), intValues_[c])) intPresent_ |= 1u << c;
   }
+  const char* block = GetAttribute("block");
+  blockColumn_ = !block                          ? BlockColumn::kEither
+                 : std::strcmp(block, "ld") == 0 ? BlockColumn::kLd
+                 : std::strcmp(block, "il") == 0 ? BlockColumn::kIl
+                                                 : BlockColumn::kEither;
 }
 
 void HInstructionSet::Put(MoxInstrId id, std::unique_ptr<HInstructionDefinition> def) {

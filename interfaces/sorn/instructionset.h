@@ -195,6 +195,10 @@ class HInstructionDefinition {
   const char* GetAttribute(const char* column) const;
   // The same read as an integer (decimal or 0x hex); fallback when absent.
   long long GetAttributeInt(const char* column, long long fallback) const;
+  // The one block language a form stands in (column block: "ld" or "il";
+  // any other text or none: either), read once when the definition is made.
+  enum class BlockColumn : std::uint8_t { kEither, kLd, kIl };
+  BlockColumn GetBlockColumn() const { return blockColumn_; }
 
   // Ladder queries, read from the ladder columns of the database file:
   // ld (0 = not placeable in a ladder), ldstr (LD text; the mnemonic when
@@ -272,13 +276,15 @@ class HInstructionDefinition {
     kNeedsinst,
     kIntColumns
   };
-  // Reads the columns above from attributes_ (once they are all set).
+  // Reads the columns above and the block column from attributes_ (once
+  // they are all set).
   void ReadIntColumns();
   long long IntColumnValue(IntColumn column, long long fallback) const {
     return (intPresent_ >> column & 1u) != 0 ? intValues_[column] : fallback;
   }
   long long intValues_[kIntColumns] = {};
   unsigned intPresent_ = 0;  // bit n: column n holds an integer
+  BlockColumn blockColumn_ = BlockColumn::kEither;
 };
 
 // One instruction database: a name ("moxinstr", ...), a generation, and its

@@ -609,18 +609,18 @@ bool CheckInstructionOperands(const InstructionSlots& slots, std::size_t inputs,
   bool lengthOne = false;
   const int lengthInput = slots.lengthInput;
   for (std::size_t k = 0; lengthInput >= 0 && k < inputs; ++k) {
-    _OperandProxy op{};
-    if (DeclaredIndex(slots, inputs, outputs, false, static_cast<int>(k)) == lengthInput &&
-        fetch(false, static_cast<int>(k), op))
-      lengthOne = op.area == MOX_CONST && op.kind == PROXY_OP_INT_CONST && op.value == 1;
+    if (DeclaredIndex(slots, inputs, outputs, false, static_cast<int>(k)) != lengthInput) continue;
+    if (const _OperandProxy* op = fetch(false, static_cast<int>(k)))
+      lengthOne = op->area == MOX_CONST && op->kind == PROXY_OP_INT_CONST && op->value == 1;
   }
   for (int pass = 0; pass < 2; ++pass) {
     const bool output = pass == 1;
     const std::size_t held = output ? outputs : inputs;
     for (std::size_t k = 0; k < held; ++k) {
       const OperandSlot* slot = SlotOf(slots, inputs, outputs, output, static_cast<int>(k));
-      _OperandProxy op{};
-      if (!slot || !fetch(output, static_cast<int>(k), op)) return false;
+      const _OperandProxy* fetched = slot ? fetch(output, static_cast<int>(k)) : nullptr;
+      if (!fetched) return false;
+      const _OperandProxy& op = *fetched;
       if (lengthOne && slot->byLength && slot->use == SlotUse::kRead && slot->type != DT_BIT &&
           !slot->constant) {
         OperandSlot widened = *slot;

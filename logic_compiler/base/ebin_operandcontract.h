@@ -207,23 +207,24 @@ class EBIN_EXPORT SlotCache {
   std::vector<std::unique_ptr<InstructionSlots>> others_;
 };
 
-// What fills the document's input (output) k of the instruction checked: a
-// reference to a callable, made and called without an allocation.
+// What holds the document's input (output) k of the instruction checked: a
+// reference to a callable, made and called without an allocation, that
+// fills a record of its own and hands it out (null when there is no such
+// operand). The record stays as filled until the next fetch of the same
+// operand, so that a caller keeps what the check read without a copy.
 class OperandFetch {
  public:
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, OperandFetch>)
   OperandFetch(const F& f)  // NOLINT(google-explicit-constructor)
-      : object_(&f), call_([](const void* o, bool output, int k, _OperandProxy& op) {
-          return static_cast<bool>((*static_cast<const F*>(o))(output, k, op));
+      : object_(&f), call_([](const void* o, bool output, int k) -> const _OperandProxy* {
+          return (*static_cast<const F*>(o))(output, k);
         }) {}
-  bool operator()(bool output, int k, _OperandProxy& op) const {
-    return call_(object_, output, k, op);
-  }
+  const _OperandProxy* operator()(bool output, int k) const { return call_(object_, output, k); }
 
  private:
   const void* object_;
-  bool (*call_)(const void*, bool, int, _OperandProxy&);
+  const _OperandProxy* (*call_)(const void*, bool, int);
 };
 
 // The one check of an instruction's operands, applied by every road before

@@ -827,10 +827,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     // The current instruction's own definition (a builder may switch the
     // proxy to another id, such as an IL form).
     const HInstructionDefinition* pCurrentDefinition = nullptr;
-    // The current definition's block-language attribute (column block), as
-    // last looked up by name for pBlockAttributeOf.
-    const HInstructionDefinition* pBlockAttributeOf = nullptr;
-    const char* pBlockAttribute = nullptr;
     int bRungRecordOpen = 0;
     WORD wRungRecord[4] = {};
     DWORD dwRungStart = 0;

@@ -41,13 +41,20 @@ int EBin_CompileListWalker::ApplyOperandContract() {
   constexpr auto kKept = static_cast<std::size_t>(kMaxProxyOperands);
   const bool keep = inputs <= kKept && outputs <= kKept;
   auto& kept = m_operands.aCheckedOperands;
-  const auto fetch = [instruction, fill, keep, &kept](bool output, int k, _OperandProxy& op) {
-    _OperandProxy* p = &op;
+  // Each operand is filled once where it is kept (an instruction of more
+  // operands than are kept: in one record, each in turn).
+  _OperandProxy one;
+  // Whether an untyped integer constant was fetched (the one operand that
+  // FitOperand changes).
+  bool untyped = false;
+  const auto fetch = [instruction, fill, keep, &kept, &one, &untyped](
+                         bool output, int k) -> const _OperandProxy* {
+    _OperandProxy* p = keep ? &kept[output ? 1 : 0][k] : &one;
     if ((output ? instruction->FillinNthOutputOperandProxy(k, fill, p)
                 : instruction->FillinNthInputOperandProxy(k, fill, p)) == 0)
-      return false;
-    if (keep) kept[output ? 1 : 0][k] = op;
-    return true;
+      return nullptr;
+    untyped |= p->area == MOX_CONST && p->kind == PROXY_OP_INT_CONST;
+    return p;
   };
   const logic_compiler::InstructionSlots& slots =
       m_operands.slots.Of(*CurrentDefinition(), Generation2() ? 2 : 3);
@@ -57,7 +64,7 @@ int EBin_CompileListWalker::ApplyOperandContract() {
     const bool guarded = RegionsGuarded();
     // Every operand was fetched for the check: kept as the builders take it.
     if (keep) {
-      for (int side = 0; side < 2; ++side) {
+      for (int side = 0; untyped && side < 2; ++side) {
         const std::size_t held = side ? outputs : inputs;
         for (std::size_t k = 0; k < held; ++k) {
           _OperandProxy& op = kept[side][k];
@@ -83,9 +90,9 @@ int EBin_CompileListWalker::ApplyOperandContract() {
       for (int side = 0; guarded && side < 2; ++side) {
         const std::size_t held = side ? outputs : inputs;
         for (std::size_t k = 0; k < held; ++k) {
-          _OperandProxy op{};
-          if (!fetch(side == 1, static_cast<int>(k), op)) return InternalError(kOperandNotFilled);
-          if (!RefuseOperandInRegions(op, side == 1, static_cast<int>(k))) return 0;
+          const _OperandProxy* op = fetch(side == 1, static_cast<int>(k));
+          if (!op) return InternalError(kOperandNotFilled);
+          if (!RefuseOperandInRegions(*op, side == 1, static_cast<int>(k))) return 0;
         }
       }
     }
@@ -418,6 +425,12 @@ int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) 
     const WrittenSize& w = m_operands.aWrittenSizes[static_cast<std::size_t>(k)];
     const _OperandProxy* op = StillFetched(proxy, w);
     if (!op) continue;
+    const std::int64_t first = static_cast<std::int16_t>(op->value & 0xFFFF);
+    // Far enough below the last reference whatever its units (at most eight
+    // a byte of at least four): nothing more to work out.
+    if (first < 1 || first + 8 * static_cast<std::int64_t>(std::max<std::uint32_t>(op->size, 4)) <=
+                         static_cast<std::int64_t>(logic_compiler::kMaxCodeReference) + 1)
+      continue;
     // The units the code addresses from the operand on, as the header's
     // highest references count them: bits of a bit string, a bit area's
     // bytes by eights, registers by twos (an odd byte count takes the
@@ -428,10 +441,8 @@ int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) 
     if (w.split && op->kind == PROXY_OP_WORD && bytes == 2) bytes = 4;
     std::int64_t units = 1;
     if (bytes != 0) units = !bitArea ? (bytes + 1) / 2 : bits ? bytes : 8 * bytes;
-    const std::int64_t first = static_cast<std::int16_t>(op->value & 0xFFFF);
     const std::int64_t last = first + units - 1;
-    if (first < 1 || last <= static_cast<std::int64_t>(logic_compiler::kMaxCodeReference))
-      continue;
+    if (last <= static_cast<std::int64_t>(logic_compiler::kMaxCodeReference)) continue;
     logic_compiler::ContractRefusal refusal;
     logic_compiler::RefuseBeyondCodeReferences(*op, first, last, refusal);
     m_operands.iRefusedOperand = w.n;

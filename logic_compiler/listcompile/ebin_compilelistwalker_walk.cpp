@@ -116,17 +116,12 @@ int EBin_CompileListWalker::CreateProxyForCurrentTarvikInstruction(EInstruction*
     return RefuseNotCompiled("a hint record is the compiler's own: write 'hint MAJOR MINOR'");
   // The block language the instruction set gives the form (column block):
   // its code in the other language would not read back as written.
-  if (m_walk.pBlockAttributeOf != Proxy()->definition) {
-    m_walk.pBlockAttribute = Proxy()->definition->GetAttribute("block");
-    m_walk.pBlockAttributeOf = Proxy()->definition;
-  }
-  if (const char* block = m_walk.pBlockAttribute) {
-    if (IlMode() && std::strcmp(block, "ld") == 0)
-      return RefuseNotCompiled(
-          "it stands in ladder blocks: in an IL block its code would not read back as written");
-    if (!IlMode() && std::strcmp(block, "il") == 0)
-      return RefuseNotCompiled("it is an IL form: it stands in IL blocks");
-  }
+  const auto block = Proxy()->definition->GetBlockColumn();
+  if (IlMode() && block == HInstructionDefinition::BlockColumn::kLd)
+    return RefuseNotCompiled(
+        "it stands in ladder blocks: in an IL block its code would not read back as written");
+  if (!IlMode() && block == HInstructionDefinition::BlockColumn::kIl)
+    return RefuseNotCompiled("it is an IL form: it stands in IL blocks");
   if (!ApplyOperandContract()) return 0;
   if (m_walk.eCurrentComplexType == COMPLEX_SIMPLE)
     ok = CreateProxyForSimpleType();

@@ -265,7 +265,7 @@ class Reader {
   // no mnemonic of the set has that spelling (the HINT instruction is not
   // the 'hint' line).
   bool IsKeyword(std::string_view field, std::string_view keyword) const {
-    return field == keyword || (Is(field, keyword) && !Find(Folded(field)));
+    return SameText(field, keyword) || (Is(field, keyword) && !Find(Folded(field)));
   }
   // The keyword a line's first word is, or kNone: only a word of a
   // keyword's length is compared (a mnemonic is mostly shorter).
@@ -389,9 +389,11 @@ class Reader {
   std::unique_ptr<EBlockDoc> block_;  // made by the 'block' line
   EProgramDataList* list_ = nullptr;  // block_'s list
   std::size_t items_ = 0;
-  // Of the instruction being read: inputs, then outputs (the first few of
-  // the store; those past them are a longer line's before).
-  std::vector<EOperand> operands_;
+  // The records of the instruction being read: inputs, then outputs (the
+  // first few of the store; those past them are a longer line's before).
+  // Each operand is read into its record in place, and the instruction
+  // makes its operands from them.
+  std::vector<_OperandProxy> operands_;
   std::vector<std::uint16_t> operandColumns_;  // of every instruction operand of the block
 };
 
@@ -538,7 +540,10 @@ bool Reader::Instruction(const FieldList& f) {
   std::size_t in = 0, out = 0;
   for (std::size_t k = 1; k < fields; ++k) {
     if (k == arrowAt) continue;
-    _OperandProxy op{};
+    // Read into the store's next record (kept only when it is stored).
+    if (stored == operands_.size()) operands_.emplace_back();
+    _OperandProxy& op = operands_[stored];
+    op = _OperandProxy{};
     bool plain = PlainReference(field[k], op);
     if (!plain) {
       if (!ReadOperand(field[k], k, op)) {
@@ -558,11 +563,6 @@ bool Reader::Instruction(const FieldList& f) {
               logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(index)))
         logic_compiler::SizePlainOperand(*slot, op);
     }
-    // The store keeps its operands from line to line: one is set anew.
-    if (stored == operands_.size())
-      operands_.emplace_back(op);
-    else
-      operands_[stored].SetProxy(op);
     ++stored;
     operandColumns_.push_back(static_cast<std::uint16_t>(field[k].data() - lineStart_ + 1));
   }
@@ -572,7 +572,7 @@ bool Reader::Instruction(const FieldList& f) {
                     " and " + std::to_string(nOut),
                 f[0], kErrOperandCount);
   }
-  const std::span<const EOperand> all(operands_.data(), stored);
+  const std::span<const _OperandProxy> all(operands_.data(), stored);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
   ++items_;
   Position at = At(f[0]);

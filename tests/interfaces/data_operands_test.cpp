@@ -187,23 +187,33 @@ TEST(DataOperands, MadeInOneStepFromOperandsHeldElsewhere) {
   }
   for (std::size_t total : {std::size_t{0}, std::size_t{1}, std::size_t{3}, all.size()}) {
     for (std::size_t inputs : {std::size_t{0}, total / 2, total}) {
+      // From operands, and from their records (each operand made in place).
       const std::span<const EOperand> run = std::span<const EOperand>(all).first(total);
-      EInstruction ins(42, run.first(inputs), run.subspan(inputs));
-      ASSERT_EQ(ins.GetInputOperandCount(), static_cast<int>(inputs));
-      ASSERT_EQ(ins.GetOutputOperandCount(), static_cast<int>(total - inputs));
-      for (std::size_t k = 0; k < total; ++k) {
-        EOperand* op = k < inputs ? ins.GetNthInputOperand(static_cast<int>(k))
-                                  : ins.GetNthOutputOperand(static_cast<int>(k - inputs));
-        ASSERT_NE(op, nullptr);
-        ExpectSame(op->Proxy(), records[k], "made in one step");
+      const std::span<const _OperandProxy> held =
+          std::span<const _OperandProxy>(records).first(total);
+      const EInstruction fromOperands(42, run.first(inputs), run.subspan(inputs));
+      const EInstruction fromRecords(42, held.first(inputs), held.subspan(inputs));
+      for (const EInstruction* made : {&fromOperands, &fromRecords}) {
+        EInstruction ins(*made);
+        ASSERT_EQ(ins.GetInputOperandCount(), static_cast<int>(inputs));
+        ASSERT_EQ(ins.GetOutputOperandCount(), static_cast<int>(total - inputs));
+        for (std::size_t k = 0; k < total; ++k) {
+          EOperand* op = k < inputs ? ins.GetNthInputOperand(static_cast<int>(k))
+                                    : ins.GetNthOutputOperand(static_cast<int>(k - inputs));
+          ASSERT_NE(op, nullptr);
+          ExpectSame(op->Proxy(), records[k],
+                     made == &fromOperands ? "made from operands" : "made from records");
+        }
       }
-      const EInstruction copy(ins);
-      EXPECT_EQ(copy.GetInputOperandCount(), static_cast<int>(inputs));
     }
   }
   const std::vector<EOperand> tooMany(EInstruction::kMaxOperandSlots + 1,
                                       EOperand(Record(MOX_Q, PROXY_OP_BOOL, 1, 4)));
   EXPECT_THROW(EInstruction(7, tooMany, {}), std::length_error);
+  const std::vector<_OperandProxy> tooManyRecords(EInstruction::kMaxOperandSlots + 1,
+                                                  Record(MOX_Q, PROXY_OP_BOOL, 1, 4));
+  EXPECT_THROW(EInstruction(7, std::span<const _OperandProxy>(tooManyRecords), {}),
+               std::length_error);
 }
 
 TEST(DataOperands, RoomMadeAheadAndTheLimits) {

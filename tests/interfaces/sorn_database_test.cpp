@@ -278,6 +278,57 @@ TEST(SornDatabaseLoader, IntegerColumnsAnswerTheirQueries) {
   ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 
+// The block column (the one block language a form stands in) is read once
+// as its text says: "ld" or "il", anything else or nothing either language;
+// a set built on a base answers as its base.
+TEST(SornDatabaseLoader, BlockColumnAnswersAsItsText) {
+  using Block = HInstructionDefinition::BlockColumn;
+  const char* text =
+      "[set a generation=3]\n"
+      "id mnemonic code block\n"
+      "5 X 0x80000001 ld\n"
+      "6 Y 0x80000002 il\n"
+      "7 Z 0x80000003 -\n"
+      "8 W 0x80000004 LD\n"
+      "[set b generation=3 base=a]\n"
+      "id mnemonic\n"
+      "9 V\n";
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
+  const struct {
+    MoxInstrId id;
+    Block block;
+  } cases[] = {{5, Block::kLd}, {6, Block::kIl}, {7, Block::kEither}, {8, Block::kEither}};
+  for (const char* set : {"a", "b"}) {
+    for (const auto& c : cases) {
+      HInstructionDefinition* def = nullptr;
+      ASSERT_TRUE(SornGetInstructionSetByName(set)->QueryByID(c.id, def)) << set << c.id;
+      EXPECT_EQ(def->GetBlockColumn(), c.block) << set << " id " << c.id;
+    }
+  }
+  HInstructionDefinition* v = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(9, v));
+  EXPECT_EQ(v->GetBlockColumn(), Block::kEither);
+  // The shipped sets: the column as its text, for every definition.
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
+  int told = 0;
+  for (const char* set : {"moxinstr", "kvqinstr", "kvtc2instr", "moxlist", "kvtc2list"}) {
+    HInstructionSet* s = SornGetInstructionSetByName(set);
+    ASSERT_NE(s, nullptr) << set;
+    for (MoxInstrId id = 0; id < 4096; ++id) {
+      HInstructionDefinition* def = nullptr;
+      if (!s->QueryByID(id, def) || !def) continue;
+      const char* column = def->GetAttribute("block");
+      const Block want = !column                       ? Block::kEither
+                         : std::string(column) == "ld" ? Block::kLd
+                         : std::string(column) == "il" ? Block::kIl
+                                                       : Block::kEither;
+      EXPECT_EQ(def->GetBlockColumn(), want) << set << " id " << id;
+      told += want != Block::kEither;
+    }
+  }
+  EXPECT_GT(told, 0) << "the shipped sets name block languages";
+}
+
 // An [amend] section changes the instance size and the operand marks of
 // a definition the set has (one it took from its base as well), keeping
 // the rest; an in-out input's output of the same index is its output side.
