@@ -1364,7 +1364,9 @@ bool ILTextReader::Call(const Words& w) {
                  std::string(w[1]);
         }))
       return false;
-    if (d) {
+    // A constant where the input's row takes none is the compile's to
+    // refuse (13073, as the ladder's cell), before any value check.
+    if (d && !(details && BoxRowRefusal(*details, RowForm::kConstant))) {
       if (!FitsSlot(argument, slot, w[i], [&] {
             return "input " + std::string(details ? details->GetIdentifier() : "") + " (" +
                    SlotTypeName(slot) + ") of " + std::string(w[1]);

@@ -515,6 +515,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // An argument of a block call of another elementary type than the
   // parameter's (13032 at its line).
   bool checkILBlockArgument(ELogic* argument, int type, bool input, int n);
+  // An argument of a box input whose row in the instruction set keeps its
+  // form out (BoxRowRefusal: a constant 13073, an indirect operand 13034),
+  // refused at the argument as the ladder's cell is.
+  bool checkILBoxRow(ELogic* argument, const HOperandDetails* row);
   bool processILFunctionInputs(EInstruction* call);
   bool processILFunctionOutputs(EInstruction* call);
   // pinType: the data type of the argument's pin (-1 unknown); an
@@ -686,6 +690,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     const tagVeskPitEntry* input = nullptr;  // the block's input, when it is one
   };
   ParameterDescription describeParameter(unsigned char refKind, short index);
+  // Whether writing parameter p (of reference kind refKind) writes bits of
+  // an input of the block (bits: a bit of it, or an input of bits), which
+  // no writer may (13030): a ladder output cell or coil and an IL store
+  // ask this one rule. A function block's inputs passed plainly are its
+  // own memory and may be written.
+  bool writesInputBit(const ParameterDescription& p, unsigned char refKind, bool bits);
 
   // ---- complex and symbolic operands (evesk_compiler_complex.cpp, _symbolic.cpp)
   bool processOperandComplex(HVariable* variable, ELadderElementDeclared* element, bool general,

@@ -21,6 +21,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/il/evesk_il_reportedword.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
@@ -147,9 +148,8 @@ bool EVesk_Compiler::processILFunctionCallHeader(EInstruction* call) {
     CString text;
     SornFormatError(TOLV_INST_NOT_SUPPORTED, 0, text, "s", name.GetString());
     // About the word naming the instruction (the item stands for it).
-    m_il.ilReportedWord = call;
+    const ReportedWord reported(m_il.ilReportedWord, call);
     ProcessError(true, text, TOLV_INST_NOT_SUPPORTED, -1, -1, -1, BlockType(), nullptr);
-    m_il.ilReportedWord = nullptr;
     return false;
   }
   HFlowData flow;
@@ -183,16 +183,14 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
     CString text;
     SornFormatError(TOLV_BLOCK_NOT_FOUND, 0, text, "s", name.GetString());
     // About the word naming the block.
-    m_il.ilReportedWord = named;
+    const ReportedWord reported(m_il.ilReportedWord, named);
     ProcessError(true, text, TOLV_BLOCK_NOT_FOUND, -1, -1, -1, BlockType(), nullptr);
-    m_il.ilReportedWord = nullptr;
     return false;
   }
   if (CalledBlockIndex() < 1) {
     // About the word naming the block, as a block not found is.
-    m_il.ilReportedWord = named;
+    const ReportedWord reported(m_il.ilReportedWord, named);
     ProcessError(true, nullptr, TOLV_CANT_CALL_MAIN, -1, -1, -1, BlockType(), nullptr);
-    m_il.ilReportedWord = nullptr;
     return false;
   }
   const std::uint16_t callWord = coordinator() ? coordinator()->callWord : 0;
@@ -227,6 +225,27 @@ bool EVesk_Compiler::checkILBlockArgument(ELogic* argument, int type, bool input
   const int at = variable->GetSourcePosition();
   ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, at, -1, at, BlockType(), &text);
   return false;
+}
+
+bool EVesk_Compiler::checkILBoxRow(ELogic* argument, const HOperandDetails* row) {
+  if (!argument || !row) return true;
+  if (argument->GetClassType() == IL_CLASS_CONSTANT) {
+    const long refusal = BoxRowRefusal(*row, RowForm::kConstant);
+    if (!refusal) return true;
+    // Named by its pin, as the ladder names the cell's; about the constant.
+    const ReportedWord reported(m_il.ilReportedWord, argument);
+    CString message;
+    SornFormatError(refusal, 0, message, "s", row->GetIdentifier());
+    ProcessError(true, message, refusal, -1, -1, -1, BlockType(), nullptr);
+    return false;
+  }
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+  if (!variable || argument->GetClassType() != IL_CLASS_OPERAND ||
+      variable->GetOperandType() == IL_TYPE_NONE ||
+      !SornVarIndexIsIndirectReference(variable->GetVarIndex()))
+    return true;
+  const long refusal = BoxRowRefusal(*row, RowForm::kIndirect);
+  return !refusal || reportILOperandError(variable, refusal);
 }
 
 bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
@@ -289,6 +308,11 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
     }
   }
   if (!ok) return false;
+  // A box's rows keep some forms from its inputs (a block call's inputs
+  // are typed by the called block instead): every input is held to its
+  // row before any is written.
+  for (int i = start; i < count && definition && first == 0; ++i)
+    if (!checkILBoxRow(input(i), definition->GetInputOperandDetails(i))) return false;
   if (definition) {
     HFlowData flow;
     definition->GetENInfo(flow);
@@ -370,6 +394,13 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
   const MoxInstrId id = call->GetInstructionIndex();
   const bool leading = IsFunctionBlockInstruction(id) != 0;
   const HInstructionDefinition* definition = leading ? SornGetInstructionDef(id) : nullptr;
+  // An output is held to its row as its input is (an in/out output is the
+  // input's place again, held there).
+  if (const HInstructionDefinition* d = isILBlockCall(call) ? nullptr : SornGetInstructionDef(id))
+    for (int i = 0; i < call->GetILOutputCount(); ++i)
+      if (const HOperandDetails* row = d->GetOutputOperandDetails(i);
+          row && !row->IsVarInOut() && !checkILBoxRow(call->GetNthILOutput(i), row))
+        return false;
   bool ok = true;
   for (int i = call->GetILOutputCount() - 1; i >= 0 && ok; --i) {
     ELogic* output = call->GetNthILOutput(i);

@@ -22,6 +22,7 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/il/evesk_il_reportedword.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
@@ -89,23 +90,6 @@ bool SameNoCase(const char* a, const char* b) {
     if (!*a) return true;
   }
 }
-
-// A report made while an operand compiles is about its word: the
-// outermost operand's (an index inside it is part of that word), until the
-// operand is done.
-class ReportedWord {
- public:
-  ReportedWord(const ETarvikObject*& slot, const ETarvikObject* word) : slot_(slot), saved_(slot) {
-    if (!slot_) slot_ = word;
-  }
-  ~ReportedWord() { slot_ = saved_; }
-  ReportedWord(const ReportedWord&) = delete;
-  ReportedWord& operator=(const ReportedWord&) = delete;
-
- private:
-  const ETarvikObject*& slot_;
-  const ETarvikObject* saved_;
-};
 
 }  // namespace
 

@@ -462,6 +462,13 @@ bool EVesk_Compiler::checkOperandByValueInput(OperandCheck& c, const ParameterDe
   return false;
 }
 
+bool EVesk_Compiler::writesInputBit(const ParameterDescription& p, unsigned char refKind,
+                                    bool bits) {
+  return bits && p.input && refKind != 2 &&
+         !(IsFunctionBlock() &&
+           (p.input->passingMode == kPassPlain || p.input->passingMode == kPassUdfbInputKind1));
+}
+
 // B6: a parameter of the block (P1 to P9).
 bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   _OperandProxy* proxy = c.proxy;
@@ -480,10 +487,8 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   // P4 (the parameter's description) before P3, which asks for the input.
   const ParameterDescription parameter = describeParameter(refKind, index);
   const tagVeskPitEntry* inputEntry = parameter.input;
-  if ((elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag) && inputEntry && !c.input &&
-      refKind != 2 &&
-      !(IsFunctionBlock() &&
-        (inputEntry->passingMode == kPassPlain || inputEntry->passingMode == kPassUdfbInputKind1)))
+  if (!c.input &&
+      writesInputBit(parameter, refKind, elementSize == 0 || proxy->bitIndex > 0 || proxy->fbFlag))
     return fail(TOLV_FORMAL_BIT_AS_OUTPUT);  // P3
   const bool inputRules = inputEntry && !(isThisPointer(refKind, index) && IsFunctionBlock());
   if (inputRules && !checkOperandByValueInput(c, parameter)) return false;  // P5
@@ -531,8 +536,9 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
   }
   if (const int m = details->IsLengthMultiplerRequired()) proxy->size *= static_cast<std::uint32_t>(m);
   if (proxy->indirect) {
-    if (!details->CanBeIndirect() && dt != DT_FROM_CALLED_BLOCK && !boxParameter)
-      return fail(TOLV_INDIRECT_NOT_ALLOWED);  // B9
+    if (dt != DT_FROM_CALLED_BLOCK && !boxParameter)
+      if (const long refusal = BoxRowRefusal(*details, RowForm::kIndirect))
+        return fail(refusal);  // B9
     if (!(static_cast<std::uint32_t>(proxy->area) & kIndirectAreas))
       return fail(TOLV_INVALID_INDIRECT_REFERENCE);  // B10
     if (proxy->area == MOX_W) {  // B11

@@ -227,8 +227,8 @@ bool EVesk_Compiler::checkConstantPlace(ELadderElement* element, int row, int co
     if (length != 1) return reportText(TOLV_UNEXPECTED_CONSTANT, details->GetIdentifier());
     if (inOutCall && !details->CanBeConstant())
       return reportText(TOLV_12508_CONSTANT_ON_IN_OUT_PARAM, details->GetIdentifier());
-  } else if (!details->CanBeConstant() && !details->MustBeConstant()) {
-    return reportText(TOLV_UNEXPECTED_CONSTANT, details->GetIdentifier());
+  } else if (const long refusal = BoxRowRefusal(*details, RowForm::kConstant)) {
+    return reportText(refusal, details->GetIdentifier());
   }
   if (!constant) {
     if (details->MustBeConstant()) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/ilitems.h"
+#include "sorn/instructionset.h"
 #include "sorn/sorn_ladder.h"
 #include "sorn/tolv_errors.h"
 #include "sorn/sorn_types.h"
@@ -202,6 +203,12 @@ long BitOfOperandRefusal(int dataType, bool array, long long bit) {
                                          : 0;
   if (array || width < 2 || bit < 0 || bit > 31) return TOLV_INVALID_REFERENCE;
   return bit >= width ? TOLV_BIT_REFERENCE_OUT_OF_RANGE : 0;
+}
+
+long BoxRowRefusal(const HOperandDetails& row, RowForm form) {
+  if (form == RowForm::kConstant)
+    return row.CanBeConstant() || row.MustBeConstant() ? 0 : TOLV_UNEXPECTED_CONSTANT;
+  return row.CanBeIndirect() ? 0 : TOLV_INDIRECT_NOT_ALLOWED;
 }
 
 std::string SlotTypeName(int dataType) {

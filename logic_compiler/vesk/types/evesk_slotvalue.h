@@ -14,6 +14,7 @@
 #include "base/ebin_export.h"
 
 class EILOperand;
+class HOperandDetails;
 
 class HConstant;
 
@@ -139,6 +140,15 @@ EBIN_EXPORT long BitOfOperandRefusal(int dataType, bool array, long long bit);
 // cells ask checkOperandType.
 EBIN_EXPORT bool ILOperandIsWholeArray(const EILOperand* operand);
 EBIN_EXPORT bool ILOperandIsWholeStructure(const EILOperand* operand);
+
+// The forms of operand a box input's row in the instruction set may keep
+// out: a constant (unless the row takes one or must take one) and an
+// indirect operand. 0 when the row takes the form, else the code of its
+// refusal (13073, 13034). A ladder cell and an IL call argument at the
+// same input ask this one rule; the inputs a called block types (a block
+// call's, DT_FROM_CALLED_BLOCK) follow the called block, not a row.
+enum class RowForm { kConstant, kIndirect };
+EBIN_EXPORT long BoxRowRefusal(const HOperandDetails& row, RowForm form);
 
 // The name of an elementary data type for messages ("INT", "REAL");
 // "type N" for any other.

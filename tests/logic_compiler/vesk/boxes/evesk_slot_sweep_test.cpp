@@ -28,7 +28,7 @@ using namespace vesk_test;
 namespace {
 
 // EDataType numbers of the database that the rungs below treat apart.
-constexpr int kBit = 1, kBitToo = 2, kFlow = 25, kCalledBlock = 30;
+constexpr int kBit = 1, kBitToo = 2, kFlow = 25, kCalledBlock = 30, kInstanceType = 12;
 constexpr int kLength = 8;  // every box of the sweep has this length (:#8)
 
 // The boxes a drawing may place: functions and function blocks of the set
@@ -274,15 +274,20 @@ void SweepInputs(SlotSweep& t, int part, int parts, int& verified) {
           continue;
         }
         ASSERT_TRUE(outcome.ok) << ::testing::PrintToString(outcome.errors);
-        // The constant is input i's operand: after the EN flow bytes, the
-        // inputs in order (virtual ones take none).
+        // The constant is input i's operand: after the instance of a
+        // function block that takes one (named in the head, no row of its
+        // own) and the EN flow
+        // bytes, the inputs in order (other virtual ones take none).
         Frame frame;
         ASSERT_TRUE(ReadFrame(outcome.code, frame)) << ::testing::PrintToString(outcome.code);
         HFlowData flow;
         def->GetENInfo(flow);
         std::size_t k = (flow.enKeepsFlow ? 1 : 0) + (flow.enIsFlowInput ? 1 : 0);
         for (int j = 0; j < i; ++j)
-          if (!def->GetInputOperandDetails(j)->IsVirtual()) ++k;
+          if (!def->GetInputOperandDetails(j)->IsVirtual() ||
+              (def->NeedsInstanceStructure() &&
+               static_cast<int>(def->GetInputOperandDetails(j)->GetDataType()) == kInstanceType))
+            ++k;
         ASSERT_LT(k, frame.operands.size());
         EXPECT_EQ(frame.operands[k].bytes, e.bytes);
         ++verified;

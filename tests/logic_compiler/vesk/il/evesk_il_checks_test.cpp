@@ -163,14 +163,18 @@ TEST_F(ILChecksTest, InOutElementsOfOneArrayTakeTwoTemporaries) {
 TEST_F(ILChecksTest, AnIndirectReferenceHasOneSizeAsOperandAndArgument) {
   ASSERT_EQ(Run("op 1 16 @Speed\n"), 0) << err_;
   const Bytes op = CodeOfT();
-  ASSERT_EQ(Run("call 750 @Speed INT#1 => Speed\n"), 0) << err_;
+  // A box's row takes no indirect operand (13034, as the ladder's cell);
+  // a block call's parameter does.
+  EXPECT_EQ(Run("call 750 @Speed INT#1 => Speed\n"), 1);
+  EXPECT_NE(err_.find("error 13034: Indirect not allowed: @Speed."), std::string::npos) << err_;
+  ASSERT_EQ(Run("call Pump @Speed Start => D\n"), 0) << err_;
   const Bytes call = CodeOfT();
   // The operand's bytes after its op-code stand in the call after the
-  // header, the length and the flow byte.
+  // header (3C, the call word, the block) and the length.
   ASSERT_GT(op.size(), 1u);
   const Bytes reference(op.begin() + 1, op.end());
-  ASSERT_GT(call.size(), 6 + reference.size());
-  EXPECT_EQ(Bytes(call.begin() + 6, call.begin() + 6 + static_cast<long>(reference.size())), reference)
+  ASSERT_GT(call.size(), 7 + reference.size());
+  EXPECT_EQ(Bytes(call.begin() + 7, call.begin() + 7 + static_cast<long>(reference.size())), reference)
       << ::testing::PrintToString(op) << " / " << ::testing::PrintToString(call);
 }
 

@@ -117,10 +117,6 @@ TEST_F(ILOperandsTest, EachCallFormCompilesToItsBytes) {
        {0x3C, 0x00, 0x00, 0x02, 0x00, 0x13, 0x00, 0x09, 0x08, 0x08, 0, 0, 0, 0x08, 0x16, 0x01, 0,
         0, 0, 0x02, 0x09, 0x21, 0, 0, 0, 0},
        "a block call: 3C, call word, subroutine index 2"},
-      {"call 636 INT#0 INT#4 => - Pos\n",
-       Bytes{0x3D, 0x36, 0x06, 0x12, 0x00, 0x06, 0x12} + L32(5) +
-           Bytes{0x04, 0x00, 0x00, 0x04, 0x04, 0x00, 0x09, 0x08, 0x26, 0, 0, 0},
-       "a constant IN takes the size of output 1's structure: 18 bytes after the length"},
       // What COPY_MEM measures: a size reference (12, its bytes) lifted
       // before the form byte, then the operand in its own segment.
       {"call 636 Pos INT#4 => Start Pos\n",
@@ -211,10 +207,12 @@ TEST_F(ILOperandsTest, BadInputGetsItsNumberedErrorAtTheILLineAndNoFiles) {
        "st.il:1:6: error 13036: The instruction ROL_NOIL is not supported."},
       {"call 9999 Speed => Speed\n", 1,
        "st.il:1:6: error 13036: The instruction 9999 is not supported."},
-      {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:1: error 13040"},
+      // COPY_MEM's IN and SWAP_INT's in/out inputs take no constant (their
+      // rows), named at the constant as the ladder names its cell.
+      {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:10: error 13073: Unexpected constant: IN."},
       {"call 740 Pos => Start\n", 1, "st.il:1:1: error 12586"},
       {"call 740 Pos INT#2 => Start Speed\n", 2, "st.il:1:6: error 13081"},
-      {"call 752 INT#1 I => Speed I\n", 1, "st.il:1:1: error 12508"},
+      {"call 752 INT#1 I => Speed I\n", 1, "st.il:1:10: error 13073: Unexpected constant: A."},
       {"op 1 16 Level\n", 0, ""},
   };
   for (const auto& c : cases) {

@@ -442,6 +442,15 @@ TEST_F(ILCallSweep, ConstantsAtTheInputsOfEveryCalledFunction) {
         std::filesystem::remove_all(dir_ + "/logic");
         const int status = RunVeskPdt(description, call + "\n");
         Bytes value;
+        // An input whose row takes no constant refuses every literal, before
+        // its value (13073 of the compile, as the ladder's cell).
+        if (const HOperandDetails* row = def->GetInputOperandDetails(i);
+            l.valid && !row->CanBeConstant() && !row->MustBeConstant()) {
+          EXPECT_EQ(status, 1) << err_;
+          EXPECT_NE(err_.find(" error 13073: "), std::string::npos) << err_;
+          ++refused;
+          continue;
+        }
         if (!l.valid || !ModelFits(slot, l.value, value)) {
           EXPECT_EQ(status, 2) << err_;
           EXPECT_NE(err_.find(" error 13014: "), std::string::npos) << err_;
@@ -460,7 +469,9 @@ TEST_F(ILCallSweep, ConstantsAtTheInputsOfEveryCalledFunction) {
       }
     }
   }
-  EXPECT_GT(written, 20);
+  // Written: the inputs whose rows take a constant (MAX_INT's second,
+  // COPY_MEM's), each at both edges of its type.
+  EXPECT_GT(written, 8);
   EXPECT_GT(refused, 40);
 }
 

@@ -304,6 +304,19 @@ TEST_F(CrossRoadSweep, ARealWrittenPlainlyIsAValueOfItsPinsType) {
   }
 }
 
+// A bit of an input parameter is never written: the IL's store asks the
+// ladder's rule of a written parameter (13030 on both roads), and writes
+// a whole INT input, and reads its bits, as the ladder does.
+TEST_F(CrossRoadSweep, ABitOfAnInputParameterIsNotWritten) {
+  const std::string desc = "subtype 1\ninput Pw 7 1\nvar Flag BOOL %M1\nvar W INT %R5\n";
+  EXPECT_EQ(Outcome(IL(desc, "op 1 1 Flag\nop 3 1 Pw.3\n")), 13030) << err_;
+  EXPECT_NE(err_.find("b.il:2:"), std::string::npos) << err_;
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:Flag Q:Pw.3\n")), 13030) << err_;
+  EXPECT_EQ(Outcome(IL(desc, "op 1 1 Pw.3\nop 3 1 Flag\n")), 0) << err_;
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:Pw.3 Q:Flag\n")), 0) << err_;
+  EXPECT_EQ(Outcome(IL(desc, "op 1 16 W\nop 3 16 Pw\n")), 0) << err_;
+}
+
 // The instance of a function block called from the IL is an instance:
 // anything else there is refused, never written as its first input.
 TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstance) {
@@ -327,7 +340,7 @@ TEST_F(CrossRoadSweep, OperandsThatDoNotFitTheirPlaceAreRefused) {
   const std::string desc =
       "var M97 INT %M97\nvar M100 INT %M100\nvar PL LREAL %R50\nvar Ptr DINT %R60\n"
       "var X INT %R70\nvar AIN INT %R300 [4]\nvar BO BOOL %M1\nstruct A\nmember A a INT 0\n"
-      "member A ar INT 2 [4]\nmember A z BYTE 10\nvar St A %R200\n";
+      "member A ar INT 2 [4]\nmember A z BYTE 10\nvar St A %R200\nblock Sub 1 1 INT INT\n";
   const struct {
     const char* il;
     int outcome;
@@ -343,16 +356,19 @@ TEST_F(CrossRoadSweep, OperandsThatDoNotFitTheirPlaceAreRefused) {
   // The ladder refuses the same forms.
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:M100 S/R O:%R5\n| I:%R1 S\n")), 13057);
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:AIN S/R O:%R5\n| I:%R1 S\n")), 13040);
-  // An indirect argument reaches its pin's bytes (an INT: 2), not its
-  // pointer's declaration's (an LREAL's 8).
-  ASSERT_EQ(Outcome(IL(desc, "call 750 @PL INT#1 => X\n")), 0) << err_;
+  // An indirect argument reaches its parameter's bytes (an INT: 2), not
+  // its pointer's declaration's (an LREAL's 8). A box's row takes none
+  // (13034 on both roads).
+  ASSERT_EQ(Outcome(IL(desc, "call Sub @PL => X\n")), 0) << err_;
   EXPECT_TRUE(Contains(Body(), {0x0B, 0x08, 0x62, 0, 0, 0, 0x02, 0, 0, 0}));
-  // COPY_MEM's constant IN is sized by the element it goes to (2 bytes),
-  // not by the structure it lies in (11).
-  ASSERT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 0) << err_;
-  EXPECT_TRUE(Contains(Body(), {0x12, 0x02, 0, 0, 0, 0x04, 0x05, 0x00}));
-  ASSERT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St\n")), 0) << err_;
-  EXPECT_TRUE(Contains(Body(), {0x12, 0x0B, 0, 0, 0, 0x04, 0x05, 0x00}));
+  EXPECT_EQ(Outcome(IL(desc, "call 750 @PL INT#1 => X\n")), 13034);
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:MAX_INT Q:%Q1\n| I:@PL S/R O:X\n| I:#1 S\n")), 13034);
+  // COPY_MEM's IN takes no constant (its row): refused on both roads,
+  // never sized from the structure its output lies in.
+  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 13073);
+  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St\n")), 13073);
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:COPY_MEM Q:%Q1\n| I:#5 S/R O:BO\n| I:#4 S/R O:St\n")),
+            13073);
 }
 
 // SEL_ANY's two values are of one type, as EQ_ANY's and MOVE_ANY's are:

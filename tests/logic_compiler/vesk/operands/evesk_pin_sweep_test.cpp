@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -90,6 +91,12 @@ const std::vector<Form>& Forms() {
   return forms;
 }
 
+// Whether a form is a constant (the ladder's '#' or a number).
+bool IsConstant(const Form& form) {
+  return form.ladder[0] == '#' || form.il[0] == '-' ||
+         std::isdigit(static_cast<unsigned char>(form.il[0]));
+}
+
 // The number of the first error reported; 0 when the block was written,
 // -1 when a run that exits 0 wrote nothing, -2 an error without a number.
 int Outcome(int rc, const std::string& err, bool written) {
@@ -103,22 +110,6 @@ int Outcome(int rc, const std::string& err, bool written) {
 // the sanitizers; every place and every form is still met.
 constexpr unsigned kSampleOneIn = 6;
 bool Sampled(std::mt19937& random) { return random() % kSampleOneIn == 0; }
-
-// Disagreements the roads still have, each a class of its own (see the
-// report of the change that added this sweep): the IL does not apply the
-// set's row rules of a box input that takes no constant (the ladder's
-// 13073) or no indirect operand (13034); a ladder cell reads no constant
-// at a contact or coil (its text reader's 13343 and 13345, where the IL's
-// BOOL operators refuse the value with 13014 or 13013); the ladder keeps
-// a bit of an input parameter from being written (13030), the IL's ST
-// does not. Anything else is a fault.
-const char* OpenClass(int ladder, int il) {
-  if (ladder == 13073 && il != 13073) return "a constant at an input whose row takes none";
-  if (ladder == 13034 && il == 0) return "an indirect operand at an input whose row takes none";
-  if ((ladder == 13343 || ladder == 13345) && il != 0) return "a constant at a contact or coil";
-  if (ladder == 13030 && il == 0) return "a bit of an input parameter written";
-  return nullptr;
-}
 
 // The highest-used map of a block file: selector to the last unit (a
 // word area's byte offset, a bit area's byte) recorded, read from the
@@ -230,7 +221,6 @@ class PinSweep : public vesk_cli_test::VeskCliBlock {
   // Both runs agree: the same refusal, or the same operands written and
   // each covered by its map. "" or what differs.
   static std::string Agree(const Run& ladder, const Run& il, bool compareOperands = true) {
-    if (ladder.outcome != il.outcome && OpenClass(ladder.outcome, il.outcome)) return "";
     if (ladder.outcome != il.outcome)
       return "ladder " + std::to_string(ladder.outcome) + ", IL " + std::to_string(il.outcome) +
              "\n" + ladder.err + il.err;
@@ -392,7 +382,8 @@ const HInstructionDefinition* PinOfType(int dt, bool output, std::vector<Slot>& 
       own.push_back({false, i, t});
     }
     for (int k = 0; k < d->GetOutputOperandCount(); ++k) {
-      const int t = static_cast<int>(d->GetOutputOperandDetails(k)->GetDataType());
+      const HOperandDetails* p = d->GetOutputOperandDetails(k);
+      const int t = static_cast<int>(p->GetDataType());
       plain = plain && ModelPin(t);
       if (output && found < 0 && t == dt) found = static_cast<int>(own.size());
       own.push_back({true, k, t});
@@ -515,6 +506,16 @@ TEST_F(PinSweep, EveryFormUnderEveryOperatorAsAtALadderPinOfItsType) {
       ++operators;
       for (const Form& form : Forms()) {
         if (!Sampled(random)) continue;
+        // A form the pin's row keeps out (a constant, an indirect operand)
+        // is a rule of that box, not of the type an operator reads: no
+        // ladder counterpart.
+        if (box) {
+          const Slot& pin = slots[static_cast<std::size_t>(at)];
+          const HOperandDetails* row = pin.output ? box->GetOutputOperandDetails(pin.index)
+                                                  : box->GetInputOperandDetails(pin.index);
+          if ((IsConstant(form) && !row->CanBeConstant()) || (form.il[0] == '@' && !row->CanBeIndirect()))
+            continue;
+        }
         std::string rung;
         if (!box) {
           rung = store ? "* C:OB0 Q:" + form.ladder + "\n" : "* C:" + form.ladder + " Q:OB1\n";
@@ -525,7 +526,17 @@ TEST_F(PinSweep, EveryFormUnderEveryOperatorAsAtALadderPinOfItsType) {
         const std::string il = "op " + std::to_string(op) + " " + std::to_string(t.code) + " " + form.il;
         const Run ilRun = Compile(false, desc, il + "\n");
         const std::string where = il + " | " + rung;
-        if (ladder.outcome != ilRun.outcome && !OpenClass(ladder.outcome, ilRun.outcome)) {
+        // A contact or coil names memory, never a constant (the ladder's
+        // text reader refuses one as no operand, 13343 or 13345), where a
+        // BOOL operator's constant is a value of its own (LD TRUE, which no
+        // cell draws): no counterpart. The forms here are no BOOL values,
+        // so both roads refuse them.
+        if (!box && IsConstant(form)) {
+          if (ladder.outcome == 0 || ilRun.outcome == 0)
+            disagreements.push_back(where + ": a constant that is no BOOL written");
+          continue;
+        }
+        if (ladder.outcome != ilRun.outcome) {
           disagreements.push_back(where + ": ladder " + std::to_string(ladder.outcome) + ", IL " +
                                   std::to_string(ilRun.outcome) + "\n" + ladder.err + ilRun.err);
           continue;
