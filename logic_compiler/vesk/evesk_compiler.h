@@ -576,9 +576,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
                                         unsigned char selector, unsigned char refType, bool isBit,
                                         ITolvFBInstanceProxy* instance);
+  // selector: in, the operand's own (OperandSelector); out, a diagnostic
+  // or alarm contact's where its kind chooses one.
   bool processOperandGetSegmentSelector(ELadderElement* element, const _OperandProxy* proxy,
-                                        const HVariableEntry* entry, unsigned char& selector,
-                                        unsigned char& auxiliary);
+                                        unsigned char& selector, unsigned char& auxiliary);
   unsigned char determineRefType(bool indirect, bool isBit, bool boxParameter,
                                  bool blockCallParameter, bool& maskFollows,
                                  MoxMemoryRangeEnum area, int bitIndex,
@@ -587,7 +588,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool isSizeInBits(const HOperandDetails* details);
   CString getStructureTypeName(ELadderElement* element, const HOperandDetails* details,
                                unsigned char selector);
-  static bool isDiagnosticMemory(unsigned char selector);
+  static bool isDiagnosticMemory(unsigned char selector);  // inline, evesk_compiler_inline.h
   static bool isPassedByValue(unsigned char code);
   // The one typing of a pin, for the ladder's boxes and the IL's calls
   // alike: the details' data type (its row of the set), with 30 (and any
@@ -1482,8 +1483,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   struct SimpleOperand;
   bool simpleOperandEncode(SimpleOperand& s, bool general, MoxMemoryRangeEnum* areaOut,
                            int* offsetOut);
-  bool simpleOperandStartsByte(const SimpleOperand& s);
-  bool simpleOperandReference(SimpleOperand& s, bool general);
+  bool simpleOperandReference(SimpleOperand& s, bool general, bool& refused);
   void simpleOperandCompiler(SimpleOperand& s);
   void simpleOperandWriteBitPlace(SimpleOperand& s);
   void simpleOperandWriteWordPlace(SimpleOperand& s);

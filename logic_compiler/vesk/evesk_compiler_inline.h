@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "matrix/ebin_compilematrixwalker.h"
 
@@ -84,6 +85,22 @@ inline unsigned char EVesk_Compiler::getSegSelector(MoxMemoryRangeEnum area) {
     return logic_compiler::vesk::blockfile::kNoSelector;
   return logic_compiler::vesk::blockfile::kSelectorOfBit[static_cast<std::size_t>(
       std::countr_zero(bits))];
+}
+
+// Every word operand asks: the selectors of diagnostic and alarm memory.
+inline bool EVesk_Compiler::isDiagnosticMemory(unsigned char selector) {
+  switch (selector) {
+    case logic_compiler::ebin_ids::selectors::kSelectorAlarmAI:
+    case logic_compiler::ebin_ids::selectors::kSelectorAlarmAQ:
+    case logic_compiler::ebin_ids::selectors::kSelectorDiagnostic4096:
+    case logic_compiler::ebin_ids::selectors::kSelectorAlarm8192:
+    case logic_compiler::ebin_ids::selectors::kSelectorDiagnosticI:
+    case logic_compiler::ebin_ids::selectors::kSelectorDiagnosticQ:
+    case logic_compiler::ebin_ids::selectors::kSelectorFault:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Every operand asks: the word areas (and no area, 0) are not bit memory.

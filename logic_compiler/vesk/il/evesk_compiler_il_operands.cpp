@@ -20,6 +20,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operandplace.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_il_reportedword.h"
@@ -482,34 +483,6 @@ void SizeFromDeclaration(EUDFBOperandCompiler& compiler, const HVariableEntry* d
   }
 }
 
-// The offset and mask of an IL variable at proxy: offsets are 1-based, 0
-// (no place) taken as the first.
-void ILOffsetAndMask(_OperandProxy& proxy, bool bitArea, bool isBool, std::uint32_t& offset,
-                     std::uint8_t& mask) {
-  const std::uint32_t reference = static_cast<std::uint32_t>(proxy.value);
-  const std::uint32_t from = reference > 0 ? reference - 1 : 0;
-  const int b = proxy.bitIndex;
-  offset = reference;
-  mask = 0;
-  if (bitArea && isBool && b > 0) {
-    // One rule with the ladder's operands: the bit counts on from the
-    // variable's own bit, so an unaligned base carries into the next byte.
-    EQorCompilerHelper::BitReferenceToByteAndMask(from, b, offset, mask);
-  } else if (bitArea && isBool && b == 0) {
-    mask = static_cast<std::uint8_t>(1u << (from % 8));
-    offset = from / 8;
-  } else if (bitArea) {
-    offset = from / 8;
-  } else {
-    if (proxy.area != MOX_WIRE) offset = 2 * from;
-    if (isBool) {
-      unsigned long o = offset;
-      EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&proxy, &o, &mask);
-      offset = static_cast<std::uint32_t>(o);
-    }
-  }
-}
-
 }  // namespace
 
 void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsigned char seg,
@@ -580,52 +553,28 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     symbolic = true;
   }
   const HVariableEntry& entry = found ? *found : kLocated;
-  unsigned char seg = getSegSelector(proxy.area);
-  // An area without a segment cannot be encoded; the operand is refused
-  // with a report rather than stopping the block silently.
-  if (seg == kSelectorNone) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
-
-  const bool instance = entry.m_varKind == kVarKindFunctionBlockInstance;
-  const bool bitField = entry.m_dataTypeCode == HDT_BOOL && proxy.area == MOX_SYM_80000000;
+  // The place: one resolver with the ladder's cells. The operand is read
+  // as one bit when its own type is a bit's; an indirect operand under a
+  // BOOL operator would be one too (and is refused).
+  MarkBitField(proxy, &entry);
   const int expected = static_cast<int>(operand->GetExpectedType());
-  const bool isBool = bitField || expected == DT_BIT || expected == DT_BOOL;
-  bool bitArea = isBitMemory(proxy.area);
-  if (bitField) EQorCompilerHelper::SetProxyAsBitFieldElement(&proxy);
-
-  if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8)) {
-    const HVariableEntry* declared = VariableEntryOf(v);
-    if (declared && declared->m_name == "FST_EXE") {
-      bitArea = true;
-      seg = kSelectorFirstScan;
-      proxy.value = 1;
-    }
-  }
-
-  // A bit of a word in bit memory is counted from its byte's first bit by
-  // the code and from the word's own bit by its name: the two agree only
-  // on a word that starts a byte, so one that does not is refused.
-  if (bitArea && isBool && proxy.bitIndex > 0 && !(proxy.area & kSymbolicAreas) &&
-      !BitBaseStartsByte(proxy.value))
-    return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
-  // A value of a byte or more in bit memory is read from the byte that
-  // holds its first bit: one that starts inside a byte is refused, as a
-  // ladder cell's is, not moved to the byte below.
-  if (bitArea && !isBool && !proxy.indirect && !(proxy.area & kSymbolicAreas) &&
-      !BitBaseStartsByte(proxy.value))
-    return reportILOperandError(operand, TOLV_MUST_BE_BYTE_ALIGNED);
-  // An indirect operand has no bit form: under a BOOL operator it would
-  // be read as the byte it points to.
-  if (proxy.indirect && (isBool || operand->GetOperandType() == IL_TYPE_BOOL))
-    return reportILOperandError(operand, TOLV_INDIRECT_NOT_ALLOWED);
+  OperandPlaceQuery query;
+  query.entry = &entry;
+  query.declared = proxy.area == MOX_S ? VariableEntryOf(v) : nullptr;
+  query.bit = expected == DT_BIT || expected == DT_BOOL ||
+              (proxy.indirect && operand->GetOperandType() == IL_TYPE_BOOL);
+  const OperandPlace place = ResolveOperandPlace(proxy, query);
+  // Memory no selector names is reported as the IL's operand failure.
+  if (place.refusal == TOLV_INVALID_REFERENCE)
+    return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  if (place.refusal) return reportILOperandError(operand, place.refusal);
+  const unsigned char seg = place.selector;
+  const bool instance = seg == kSelectorInstance;
+  const bool isBool = place.maskFollows;
+  const bool bitArea = place.bitArea;
 
   OperandBytes bytes(*this);
-  if (general) {
-    const std::uint8_t form = proxy.indirect
-                                  ? (proxy.area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT)
-                              : isBool ? VESK_REF_BIT
-                                       : VESK_REF_WORD;
-    bytes.Put8(form);
-  }
+  if (general) bytes.Put8(place.form);
 
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
   if (details && instruction && (details->m_sizeReference || IsSizedCopy(id)) &&
@@ -663,9 +612,8 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   }
 
   // Offset and mask.
-  std::uint32_t offset = 0;
-  std::uint8_t mask = 0;
-  ILOffsetAndMask(proxy, bitArea, isBool, offset, mask);
+  std::uint32_t offset = place.offset;
+  const std::uint8_t mask = place.mask;
   if (proxy.area & kSymbolicAreas) {
     bytes.Flush();
     offset = AddEntryToFixupTable(&entry, &proxy, ByteCount() + StagingUsed() + 1, isBool, false,
@@ -686,17 +634,15 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // The highest reference used: the base of an element covers the whole
   // array, whichever element the index picks.
   recordILHighestReference(proxy, seg, isBool, bitArea, size, instance, instanceProxy.Get());
-  if (WORD first = 0, second = 0; operand->IsArrayBase() && !proxy.indirect && helper() &&
-                                  !(proxy.area & kSymbolicAreas) &&
-                                  operand->GetArrayDimensions(first, second) > 0) {
+  if (WORD first = 0, second = 0;
+      operand->IsArrayBase() && helper() && operand->GetArrayDimensions(first, second) > 0) {
     const std::uint64_t count = second ? std::uint64_t{first} * second : first;
     const std::uint64_t unit =
         isBool ? 1
                : 8 * static_cast<std::uint64_t>(
                          std::max(ApplyByteSizeHack(operand->GetBaseElementSize(), operand), 1));
-    const std::int64_t last = ArrayReachLast(bitArea, proxy.value, count * unit);
-    if (last >= 1 && last <= 0xFFFFFFFFll &&
-        EBin_Compile_Helper::HighestReferenceSlot(proxy.area) >= 0)
+    if (const std::int64_t last = ArrayBaseReach(proxy, count * unit);
+        last >= 0 && EBin_Compile_Helper::HighestReferenceSlot(proxy.area) >= 0)
       helper()->SetHighestReferenceUsed(proxy.area, static_cast<DWORD>(last));
   }
   return true;

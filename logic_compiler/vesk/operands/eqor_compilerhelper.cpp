@@ -81,12 +81,3 @@ void EQorCompilerHelper::SetProxyAsBitFieldElement(_OperandProxy* p) {
   p->kind = PROXY_OP_BOOL;
   p->bitIndex = -1;
 }
-
-void EQorCompilerHelper::BitReferenceToByteAndMask(std::uint32_t baseBit, int bitIndex,
-                                                   std::uint32_t& byteOffset,
-                                                   std::uint8_t& mask) {
-  const std::uint64_t bit =
-      static_cast<std::uint64_t>(baseBit) + static_cast<std::uint64_t>(bitIndex > 0 ? bitIndex - 1 : 0);
-  byteOffset = static_cast<std::uint32_t>(bit / 8);
-  mask = logic_compiler::vesk::BitIndexToMask(static_cast<std::uint32_t>(bit % 8));
-}

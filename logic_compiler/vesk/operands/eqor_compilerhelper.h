@@ -36,6 +36,12 @@ class EBIN_EXPORT EQorCompilerHelper {
   // byte that holds it and the mask of that bit within the byte. The bit
   // position is the sum of both, so a bit index carries into the next
   // byte when the base is not byte aligned.
+  // Inline: every bit operand of both roads asks it.
   static void BitReferenceToByteAndMask(std::uint32_t baseBit, int bitIndex,
-                                        std::uint32_t& byteOffset, std::uint8_t& mask);
+                                        std::uint32_t& byteOffset, std::uint8_t& mask) {
+    const std::uint64_t bit = static_cast<std::uint64_t>(baseBit) +
+                              static_cast<std::uint64_t>(bitIndex > 0 ? bitIndex - 1 : 0);
+    byteOffset = static_cast<std::uint32_t>(bit / 8);
+    mask = static_cast<std::uint8_t>(1u << (bit % 8));
+  }
 };

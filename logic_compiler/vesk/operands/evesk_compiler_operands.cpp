@@ -21,6 +21,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operandplace.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
@@ -55,7 +56,6 @@ static_assert(SelectorOfArea(MOX_L) == kSelectorL && SelectorOfArea(MOX_P) == kS
 
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
-constexpr std::uint32_t kUnaddressedAreas = MOX_SYS | 0x1F0000u;  // %SYS, %GA to %GE
 // The lines an internal error names for an operand without a segment
 // selector: an alarm contact's, a fault contact's area, and any other.
 constexpr int kLineAlarmArea = 435;
@@ -135,6 +135,7 @@ struct EVesk_Compiler::SimpleOperand {
   bool selectorPending = false;
   std::unique_ptr<EUDFBOperandCompiler> compiler;
   ComPtr<ITolvFBInstanceProxy> instance;
+  OperandPlace place;           // the place the resolver answers
   HVARINDEX index = 0;
   bool hasDeclaration = false;  // the document declares the operand
   bool encoded = false;         // the place was written to its end
@@ -447,7 +448,7 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
     return processConstant(element, row, column);
   }
   s.declared = declared ? s.entry : nullptr;
-  EQorCompilerHelper::AdjustProxyForBitFieldBOOL(&s.proxy, s.declared);
+  MarkBitField(s.proxy, s.declared);
   const bool checked = checkOperand(element, &s.proxy, row, column, s.details, s.boxParameter,
                                     s.blockCallParameter, s.declared, &s.length);
   if (areaOut) *areaOut = s.proxy.area;
@@ -455,8 +456,9 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
   if (!checked) return true;
   // A missing operand that its place allows has nothing to encode.
   if (s.proxy.area == MOX_MISSING) return true;
-  if (!simpleOperandStartsByte(s)) return true;
-  if (!simpleOperandReference(s, general)) return false;
+  bool refused = false;
+  if (!simpleOperandReference(s, general, refused)) return false;
+  if (refused) return true;
   simpleOperandCompiler(s);
   if (s.selector == kSelectorParameter) {
     bool errorFlag = false;
@@ -485,62 +487,44 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
                                    s.instance.Get());
   // The base of an element (an operand nested in the cell's) covers the
   // whole array in the highest-used map, whichever element the index picks.
-  if (const HVariableEntry* e = s.declared;
-      e && helper() && m_operands.operandDepth >= 2 && !s.proxy.indirect &&
-      !(static_cast<std::uint32_t>(s.proxy.area) & kSymbolicAreas)) {
+  if (const HVariableEntry* e = s.declared; e && helper() && m_operands.operandDepth >= 2) {
     int dimensions = 0;
     WORD first = 0, second = 0;
     e->GetArrayDimensions(dimensions, first, second);
     const std::uint64_t count =
         dimensions == 0 ? 0 : dimensions == 1 ? first : std::uint64_t{first} * second;
-    const bool bitArea = isBitMemory(s.proxy.area) != 0;
-    const std::uint64_t bits = e->m_kind == PROXY_OP_BOOL ? count
-                               : e->m_typeCode == 2 && !bitArea ? 16 * count
-                                                                : 8ull * e->m_size;
-    const std::int64_t last = ArrayReachLast(bitArea, s.proxy.value, bits);
-    if (count > 0 && last >= 1 && last <= 0xFFFFFFFFll &&
-        EBin_Compile_Helper::HighestReferenceSlot(s.proxy.area) >= 0)
+    const std::uint64_t bits = count == 0                                         ? 0
+                               : e->m_kind == PROXY_OP_BOOL                       ? count
+                               : e->m_typeCode == 2 && !isBitMemory(s.proxy.area) ? 16 * count
+                                                                                  : 8ull * e->m_size;
+    if (const std::int64_t last = ArrayBaseReach(s.proxy, bits);
+        last >= 0 && EBin_Compile_Helper::HighestReferenceSlot(s.proxy.area) >= 0)
       helper()->SetHighestReferenceUsed(s.proxy.area, static_cast<DWORD>(last));
   }
   s.encoded = true;
   return true;
 }
 
-// A bit of an operand in bit memory is counted from its byte's first bit
-// by the code and from the operand's own bit by its name: the two agree
-// only on an operand that starts a byte, so one that does not is refused
-// (reported, false; nothing written).
-bool EVesk_Compiler::simpleOperandStartsByte(const SimpleOperand& s) {
-  const _OperandProxy& proxy = s.proxy;
-  // A parameter's value is the parameter's reference, not a place in
-  // memory: its bit is counted in the parameter itself.
-  if (proxy.bitIndex <= 0 || proxy.area == MOX_PARAM || !isBitMemory(proxy.area) ||
-      (proxy.area & kSymbolicAreas) || BitBaseStartsByte(proxy.value))
-    return true;
-  const std::string name = (s.declared ? std::string(s.entry->m_name.GetString()) : std::string()) +
-                           "." + std::to_string(proxy.bitIndex - 1);
-  CString message;
-  SornFormatError(TOLV_MUST_BE_BYTE_ALIGNED, 0, message, "s", name.c_str());
-  ProcessError(true, message, TOLV_MUST_BE_BYTE_ALIGNED, s.row, s.column, -1, VESK_BLOCK_LADDER,
-               nullptr);
-  return false;
-}
-
-// The segment selector and auxiliary byte, the general form of the
-// instruction's byte when the selector asks for it, and the reference type
-// byte of the general form. False (reported) when the operand cannot be
-// encoded.
-bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
+// The segment selector and auxiliary byte, the place the resolver answers
+// (evesk_operandplace.h), the general form of the instruction's byte when
+// the selector asks for it, and the reference type byte of the general
+// form. False (reported) when the operand cannot be encoded; refused
+// (reported, true) when it is refused as a check would, before any byte.
+bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool& refused) {
   _OperandProxy& proxy = s.proxy;
   ELadderElementDeclared* element = s.element;
   // Memory no segment selector names (%SYS, %GA to %GE), whole or a bit of
   // it: the code cannot address it.
-  if (static_cast<std::uint32_t>(proxy.area) & kUnaddressedAreas) {
+  s.selector = OperandSelector(proxy.area, s.declared);
+  if (s.selector == kSelectorNone) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
                  nullptr);
     return false;
   }
-  if (!processOperandGetSegmentSelector(element, &proxy, s.declared, s.selector, s.auxiliary))
+  // A diagnostic or alarm contact (kinds 5 to 8) chooses its own selector.
+  if (const int kind = element->GetKind(); kind >= 5 && kind <= 8 &&
+                                           !processOperandGetSegmentSelector(element, &proxy,
+                                                                             s.selector, s.auxiliary))
     return false;
   // The function-block instance check comes before any byte is written,
   // so that a refused operand leaves nothing behind.
@@ -551,23 +535,47 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general) {
                  nullptr);
     return false;
   }
-  if (s.selector == kSelectorParameter && !general) {
-    QorCompilerAssert(convertToGeneralForm());
-    general = true;
-  }
+  // A parameter is written in the general form (its byte is converted
+  // once nothing refuses the operand).
+  const bool convert = s.selector == kSelectorParameter && !general;
+  if (convert) general = true;
+  // The operand is read as one bit: in the general form when it names a
+  // bit or its place's type is a bit's (an indirect operand there is the
+  // bits its length counts), outside it when its area or bit index says so
+  // (the instruction's own byte tells a bit).
   s.isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
-  if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8) && s.declared &&
-      s.entry->m_name == "FST_EXE") {
-    s.selector = kSelectorFirstScan;
-    proxy.value = 1;
+  bool bit = s.isBit;
+  if (general) {
+    const int dt = resolvedDataType(s.details, s.boxParameter && !s.blockCallParameter);
+    bit = proxy.bitIndex != 0 || (!proxy.indirect && (dt == DT_BIT || dt == DT_BOOL));
   }
+  OperandPlaceQuery query;
+  query.entry = query.declared = s.declared;
+  query.bit = bit;
+  query.selector = s.selector;
+  s.place = ResolveOperandPlace(proxy, query);
+  if (s.place.refusal) {
+    // A bit of an operand is named by the declaration's name and its bit.
+    CString message;
+    if (s.place.refusal == TOLV_MUST_BE_BYTE_ALIGNED && proxy.bitIndex > 0) {
+      const std::string name =
+          (s.declared ? std::string(s.entry->m_name.GetString()) : std::string()) + "." +
+          std::to_string(proxy.bitIndex - 1);
+      SornFormatError(TOLV_MUST_BE_BYTE_ALIGNED, 0, message, "s", name.c_str());
+    }
+    ProcessError(true, message.IsEmpty() ? nullptr : message.GetString(), s.place.refusal, s.row,
+                 s.column, -1, VESK_BLOCK_LADDER, nullptr);
+    refused = true;
+    return true;
+  }
+  if (convert) QorCompilerAssert(convertToGeneralForm());
+  s.selector = s.place.selector;
+  s.maskFollows = s.place.maskFollows || !general;
   if (coordinator() && coordinator()->downloadable)
     processOperandDLBChecks(s.selector, s.row, s.column);
 
   if (general) {
-    s.refType = determineRefType(proxy.indirect != 0, s.isBit, s.boxParameter,
-                                 s.blockCallParameter, s.maskFollows, proxy.area, proxy.bitIndex,
-                                 s.details);
+    s.refType = s.place.form;
     if (s.selector != kSelectorParameter) {
       if (IsRedirected())
         Write8(*this, s.refType);
@@ -605,9 +613,8 @@ void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
 // areas) and, when it follows, the bit's mask.
 void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
   _OperandProxy& proxy = s.proxy;
-  std::uint32_t offset = static_cast<std::uint32_t>(proxy.value);
-  std::uint8_t mask = 0;
-  processBitOperandGetOffsetAndBitMask(&proxy, offset, mask);
+  std::uint32_t offset = s.place.offset;
+  const std::uint8_t mask = s.place.mask;
   if (proxy.area & kSymbolicAreas) {
     // The fix-up names the place's first byte: the selector goes first.
     simpleOperandWriteSelector(s);
@@ -646,9 +653,9 @@ void EVesk_Compiler::simpleOperandWriteSelector(SimpleOperand& s) {
 void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
   _OperandProxy& proxy = s.proxy;
   const unsigned char selector = s.selector;
-  const long long words = static_cast<long long>(proxy.value) - 1;
-  std::uint32_t offset = static_cast<std::uint32_t>(isDiagnosticMemory(selector) ? words : 2 * words);
-  if (s.refType == VESK_REF_BIT && s.auxiliary == 0) s.auxiliary = 1;
+  std::uint32_t offset = s.place.offset;
+  // A bit of a word read whole: its mask stands where the auxiliary byte does.
+  if (s.place.maskFollows && s.auxiliary == 0) s.auxiliary = s.place.mask;
   if (proxy.area & kSymbolicWordAreas) {
     // The fix-up names the place's first byte: the selector goes first.
     simpleOperandWriteSelector(s);
@@ -689,21 +696,15 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
 void EVesk_Compiler::processBitOperandGetOffsetAndBitMask(const _OperandProxy* proxy,
                                                           std::uint32_t& offset,
                                                           std::uint8_t& mask) {
-  const int b = proxy->bitIndex;
-  if (b == -1) return;
-  // Offsets are 1-based; an offset of 0 (no place) is taken as the first.
-  const std::uint64_t from = offset > 0 ? offset - 1 : 0;
-  std::uint64_t base = 0;
-  if (b == 0 || (isBitMemory(proxy->area) && !(proxy->area & kSymbolicAreas)))
-    base = from;  // bits
-  else
-    base = from * 16;  // words, counted in bits
-  if (b == 0) {
-    offset = static_cast<std::uint32_t>(base / 8);
-    mask = static_cast<std::uint8_t>(1u << (base % 8));
-    return;
-  }
-  EQorCompilerHelper::BitReferenceToByteAndMask(static_cast<std::uint32_t>(base), b, offset, mask);
+  // A BOOL bit field keeps its offset and mask: its fix-up places it.
+  if (proxy->bitIndex == -1) return;
+  _OperandProxy p = *proxy;
+  p.value = static_cast<std::int32_t>(offset);
+  OperandPlaceQuery query;
+  query.bit = true;
+  const OperandPlace place = ResolveOperandPlace(p, query);
+  offset = place.offset;
+  mask = place.mask;
 }
 
 void EVesk_Compiler::processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id,
@@ -803,11 +804,10 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
 
 bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
                                                       const _OperandProxy* proxy,
-                                                      const HVariableEntry* entry,
                                                       unsigned char& selector,
                                                       unsigned char& auxiliary) {
-  selector = entry && entry->m_varKind == kVarKindFunctionBlockInstance ? kSelectorInstance
-                                                                      : getSegSelector(proxy->area);
+  // The selector comes in as the operand's own (OperandSelector): a
+  // diagnostic or alarm contact chooses its own.
   const int kind = element->GetKind();
   if (kind == 7 || kind == 8) {
     switch (static_cast<std::uint32_t>(proxy->area)) {
@@ -936,21 +936,6 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
     return name;
   }
   return CString(details->m_structureTypeName.c_str());
-}
-
-bool EVesk_Compiler::isDiagnosticMemory(unsigned char selector) {
-  switch (selector) {
-    case kSelectorAlarmAI:
-    case kSelectorAlarmAQ:
-    case kSelectorDiagnostic4096:
-    case kSelectorAlarm8192:
-    case kSelectorDiagnosticI:
-    case kSelectorDiagnosticQ:
-    case kSelectorFault:
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool EVesk_Compiler::isPassedByValue(unsigned char code) {

@@ -583,4 +583,34 @@ TEST_F(CrossRoadSweep, AMoveToOrFromFlatWordsNeverPassesTheirEnd) {
   }
 }
 
+// The place of a BOOL both roads resolve in one function: the first-scan
+// bit (FST_EXE at %S8 or %S121 is bit 1 of selector 1), a plain bit of %S
+// under another name, bits of %M at and past a byte's first: a contact's
+// operand (after 1C) and a BOOL load's (after 40) are the same six bytes.
+TEST_F(CrossRoadSweep, ABitsPlaceIsOneAnswerOnBothRoads) {
+  const struct {
+    const char* declaration;
+    Bytes place;
+  } cases[] = {
+      {"var FST_EXE BOOL %S8", {1, 0, 0, 0, 0, 0x01}},
+      {"var FST_EXE BOOL %S121", {1, 0, 0, 0, 0, 0x01}},
+      {"var FIRST BOOL %S121", BitPlace(30, 15, 0)},
+      {"var FIRST BOOL %M1", BitPlace(kSelectorM, 0, 0)},
+      {"var FIRST BOOL %M100", BitPlace(kSelectorM, 12, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    const std::string d = c.declaration;
+    const std::string name = d.substr(4, d.find(' ', 4) - 4);
+    ASSERT_EQ(Outcome(Ladder(d + "\n", "* C:" + name + " Q:%Q1\n")), 0) << err_;
+    Bytes contact = {0x1C};
+    contact.insert(contact.end(), c.place.begin(), c.place.end());
+    EXPECT_TRUE(Contains(Body(), contact)) << ::testing::PrintToString(Body());
+    ASSERT_EQ(Outcome(IL(d + "\nvar Q BOOL %Q1\n", "op 1 1 " + name + "\nop 3 1 Q\n")), 0) << err_;
+    Bytes load = {0x40};
+    load.insert(load.end(), c.place.begin(), c.place.end());
+    EXPECT_TRUE(Contains(Body(), load)) << ::testing::PrintToString(Body());
+  }
+}
+
 }  // namespace

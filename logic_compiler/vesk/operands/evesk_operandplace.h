@@ -1,0 +1,151 @@
+// logic_compiler (library): the place of an operand, one answer for every
+// road of the newer family that writes a variable's place (a ladder cell's
+// simple operand, the base of an element or member, an IL operand and call
+// argument): the segment selector (a function block's instance, the first-
+// scan bit, a caller's diagnostic selector), the byte offset and bit mask
+// in bit or word memory, the reference type of the general form, the
+// operands that cannot be written (a bit or value in bit memory that does
+// not start a byte, an indirect bit, memory no selector names) and the
+// last unit an operand or a whole array reaches in the highest-used map.
+// Layer: library (logic_compiler), vesk/operands/.
+#pragma once
+
+#include <cstdint>
+
+#include "base/ebin_ids.h"
+#include "sorn/hvariable.h"
+#include "sorn/moxproxy.h"
+#include "sorn/tolv_errors.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/evesk_compiler_internal.h"
+#include "vesk/operands/eqor_compilerhelper.h"
+#include "vesk/types/evesk_symbolsizes.h"
+
+namespace logic_compiler::vesk {
+
+// What a road knows of an operand besides its proxy.
+struct OperandPlaceQuery {
+  // The declaration the place reads (a function block's instance, a BOOL
+  // bit field); null when there is none.
+  const HVariableEntry* entry = nullptr;
+  // The declaration the operand's index names (the first-scan bit's
+  // name); null when there is none.
+  const HVariableEntry* declared = nullptr;
+  // The operand is read as one bit: its mask follows the offset.
+  bool bit = false;
+  // The selector the caller has taken already (OperandSelector, or a
+  // diagnostic or alarm contact's); 0xFF: the area's or instance's.
+  unsigned char selector = 0xFF;
+};
+
+// The answer: either a refusal (a message number) or the place.
+struct OperandPlace {
+  long refusal = 0;
+  unsigned char selector = 0xFF;
+  // The reference type byte of the general form (bit, word, indirect).
+  unsigned char form = 0x09;
+  bool bitArea = false;     // the place counts bits (bit memory, the first-scan bit)
+  bool firstScan = false;   // the first-scan bit (%S 121 or 8 named FST_EXE)
+  bool maskFollows = false; // a mask byte follows the offset
+  std::uint32_t offset = 0; // the byte offset (a symbolic area's is its fix-up's)
+  std::uint8_t mask = 0;
+};
+
+// The last unit (1-based) an array based at proxy reaches, bits of it
+// from its first unit, whichever element an index picks; -1 when none is
+// recorded (an indirect base, a symbolic area, nothing or more than 32
+// bits of reference).
+std::int64_t ArrayBaseReach(const _OperandProxy& proxy, std::uint64_t bits);
+
+// Inline: every operand of both roads asks it.
+// Marks a BOOL bit field (a BOOL of the 0x80000000 area) in proxy: bit
+// index -1. Both roads mark it before anything reads the proxy.
+inline void MarkBitField(_OperandProxy& proxy, const HVariableEntry* entry) {
+  EQorCompilerHelper::AdjustProxyForBitFieldBOOL(&proxy, entry);
+}
+
+// The selector of an area, or of a function block's instance (entry).
+inline unsigned char OperandSelector(MoxMemoryRangeEnum area, const HVariableEntry* entry) {
+  if (entry && entry->m_varKind == kVarKindFunctionBlockInstance) return ebin_ids::selectors::kSelectorInstance;
+  return EVesk_Compiler::getSegSelector(area);
+}
+
+// The place of the operand at proxy (filled by its road; a bit field
+// marked). The first-scan bit's offset becomes 1 in proxy. With a refusal
+// the place is still computed, and nothing of it may be written.
+inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlaceQuery& query) {
+  OperandPlace r;
+  const auto area = static_cast<std::uint32_t>(proxy.area);
+  // Memory no selector names (%SYS, %GA to %GE, no area or more than one):
+  // the code cannot address it.
+  r.selector = query.selector != ebin_ids::selectors::kSelectorNone ? query.selector
+                                                : OperandSelector(proxy.area, query.entry);
+  if (r.selector == ebin_ids::selectors::kSelectorNone) {
+    r.refusal = TOLV_INVALID_REFERENCE;
+    return r;
+  }
+  // The first-scan bit: %S 121 (or 8) declared as FST_EXE is bit 1 of its
+  // own segment.
+  if (proxy.area == MOX_S && (proxy.value == 121 || proxy.value == 8) && query.declared &&
+      query.declared->m_name == "FST_EXE") {
+    r.selector = ebin_ids::selectors::kSelectorFirstScan;
+    r.firstScan = true;
+    proxy.value = 1;
+  }
+  r.bitArea = r.firstScan || IsBitMemoryArea(proxy.area);
+  const int b = proxy.bitIndex;
+  const bool bitField = b == -1;
+  const bool bit = query.bit || bitField;
+  const bool symbolic = (area & kSymbolicAreas) != 0;
+  r.maskFollows = bit;
+  r.form = proxy.indirect ? (proxy.area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT)
+           : bit          ? VESK_REF_BIT
+                          : VESK_REF_WORD;
+
+  // Offset and mask. Offsets are 1-based; 0 (no place) is taken as the first.
+  const std::uint32_t reference = static_cast<std::uint32_t>(proxy.value);
+  const std::uint32_t from = reference > 0 ? reference - 1 : 0;
+  if (bitField) {
+    // A BOOL bit field: its fix-up places it (mask 0 until then).
+    r.offset = reference;
+  } else if (r.bitArea && (b <= 0 || !symbolic)) {
+    // Bit memory counts bits: a bit of a value counts on from the value's
+    // own first bit.
+    if (bit)
+      EQorCompilerHelper::BitReferenceToByteAndMask(from, b, r.offset, r.mask);
+    else
+      r.offset = from / 8;
+  } else {
+    // Word memory counts words (diagnostic memory keeps them; a wire's
+    // offset is its byte); a bit of a word counts from its first byte.
+    const bool wire = proxy.area == MOX_WIRE;
+    if (bit && b > 0) {
+      const std::uint64_t base = wire ? 8ull * reference : 16ull * from;
+      EQorCompilerHelper::BitReferenceToByteAndMask(static_cast<std::uint32_t>(base), b, r.offset,
+                                                    r.mask);
+    } else {
+      r.offset = wire ? reference
+                 : EVesk_Compiler::isDiagnosticMemory(r.selector) ? from
+                                                                  : 2 * from;
+      if (bit) r.mask = 1;
+    }
+  }
+
+  // What cannot be written. A parameter's value is the parameter's
+  // reference, not a place in memory: its bit is counted in the parameter.
+  const bool placed = r.bitArea && !symbolic && proxy.area != MOX_PARAM && !r.firstScan;
+  if (proxy.indirect && (bit || b > 0)) {
+    // An indirect operand has no bit form: it would be read as the byte it
+    // points to.
+    r.refusal = TOLV_INDIRECT_NOT_ALLOWED;
+  } else if (placed && !BitBaseStartsByte(proxy.value) && (b > 0 || (!bit && !proxy.indirect))) {
+    // A bit of a value in bit memory counts from its byte's first bit in
+    // the code and from the value's own bit by its name, and a value of a
+    // byte or more is read from the byte that holds its first bit: the two
+    // agree only on a value that starts a byte.
+    r.refusal = TOLV_MUST_BE_BYTE_ALIGNED;
+  }
+  return r;
+}
+
+}  // namespace logic_compiler::vesk

@@ -1,0 +1,153 @@
+// The one resolver of an operand's place (selector, byte offset, mask,
+// general-form byte, refusal) that the ladder's cells and the IL's operands
+// both call, against the block file's layout: %R n is word n at byte
+// 2(n-1) of selector 8, %M n bit n in byte (n-1)/8 of selector 22 with mask
+// 1 << ((n-1) mod 8), a bit b of a word in the word's byte (b-1)/8.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sorn/tolv_errors.h"
+#include "vesk/operands/evesk_operandplace.h"
+
+namespace operandplace_test {
+
+using logic_compiler::vesk::OperandPlace;
+using logic_compiler::vesk::OperandPlaceQuery;
+using logic_compiler::vesk::ResolveOperandPlace;
+
+struct Case {
+  const char* what;
+  MoxMemoryRangeEnum area;
+  std::int32_t value;
+  std::int8_t bitIndex;
+  bool indirect;
+  bool bit;  // read as one bit
+  long refusal;
+  unsigned char selector, form;
+  std::uint32_t offset;
+  std::uint8_t mask;
+  bool maskFollows;
+};
+
+TEST(OperandPlace, EachPlaceAsTheLayoutGivesIt) {
+  const Case cases[] = {
+      {"%R5 word", MOX_R, 5, 0, false, false, 0, 8, 0x09, 8, 0, false},
+      {"%R1 word", MOX_R, 1, 0, false, false, 0, 8, 0x09, 0, 0, false},
+      {"%R5 read as a bit", MOX_R, 5, 0, false, true, 0, 8, 0x08, 8, 0x01, true},
+      {"%R5.1", MOX_R, 5, 1, false, true, 0, 8, 0x08, 8, 0x01, true},
+      {"%R5.10", MOX_R, 5, 10, false, true, 0, 8, 0x08, 9, 0x02, true},
+      {"%R5.16", MOX_R, 5, 16, false, true, 0, 8, 0x08, 9, 0x80, true},
+      {"%R5.32 (a DINT's last)", MOX_R, 5, 32, false, true, 0, 8, 0x08, 11, 0x80, true},
+      {"%M10 bit", MOX_M, 10, 0, false, true, 0, 22, 0x08, 1, 0x02, true},
+      {"%M1 bit", MOX_M, 1, 0, false, true, 0, 22, 0x08, 0, 0x01, true},
+      {"%M17.3", MOX_M, 17, 3, false, true, 0, 22, 0x08, 2, 0x04, true},
+      {"%M97 INT", MOX_M, 97, 0, false, false, 0, 22, 0x09, 12, 0, false},
+      // A value or a bit of one in bit memory that does not start a byte.
+      {"%M100 INT", MOX_M, 100, 0, false, false, TOLV_MUST_BE_BYTE_ALIGNED, 22, 0x09, 12, 0, false},
+      {"%M100.3", MOX_M, 100, 3, false, true, TOLV_MUST_BE_BYTE_ALIGNED, 22, 0x08, 12, 0x20, true},
+      // A single bit may start anywhere.
+      {"%M100 bit", MOX_M, 100, 0, false, true, 0, 22, 0x08, 12, 0x08, true},
+      {"@%R5", MOX_R, 5, 0, true, false, 0, 8, 0x0B, 8, 0, false},
+      {"@%W5", MOX_W, 5, 0, true, false, 0, 196, 0x0F, 8, 0, false},
+      // An indirect operand has no bit form.
+      {"@%R5 read as a bit", MOX_R, 5, 0, true, true, TOLV_INDIRECT_NOT_ALLOWED, 8, 0x0B, 8, 0x01,
+       true},
+      {"@%R5.3", MOX_R, 5, 3, true, false, TOLV_INDIRECT_NOT_ALLOWED, 8, 0x0B, 8, 0, false},
+      // A wire's offset is its byte already.
+      {"wire 6", MOX_WIRE, 6, 0, false, false, 0, 7, 0x09, 6, 0, false},
+      // A BOOL bit field: its fix-up places it, mask 0 until then.
+      {"bit field", MOX_SYM_80000000, 77, -1, false, false, 0, 33, 0x08, 77, 0, true},
+      // Memory no selector names.
+      {"%SYS5", MOX_SYS, 5, 0, false, false, TOLV_INVALID_REFERENCE, 0xFF, 0x09, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _OperandProxy proxy{};
+    proxy.area = c.area;
+    proxy.value = c.value;
+    proxy.bitIndex = c.bitIndex;
+    proxy.indirect = c.indirect ? 1 : 0;
+    OperandPlaceQuery query;
+    query.bit = c.bit;
+    const OperandPlace p = ResolveOperandPlace(proxy, query);
+    EXPECT_EQ(p.refusal, c.refusal);
+    EXPECT_EQ(p.selector, c.selector);
+    if (c.refusal == TOLV_INVALID_REFERENCE) continue;
+    EXPECT_EQ(p.form, c.form);
+    EXPECT_EQ(p.offset, c.offset);
+    EXPECT_EQ(p.mask, c.mask);
+    EXPECT_EQ(p.maskFollows, c.maskFollows);
+  }
+}
+
+TEST(OperandPlace, TheDeclarationNamesAnInstanceAndTheFirstScanBit) {
+  HVariableEntry instance;
+  instance.m_varKind = kVarKindFunctionBlockInstance;
+  _OperandProxy proxy{};
+  proxy.area = MOX_R;
+  proxy.value = 100;
+  OperandPlaceQuery query;
+  query.entry = &instance;
+  EXPECT_EQ(ResolveOperandPlace(proxy, query).selector, 5);
+
+  for (const std::int32_t at : {121, 8}) {
+    HVariableEntry first;
+    first.m_name = "FST_EXE";
+    _OperandProxy s{};
+    s.area = MOX_S;
+    s.value = at;
+    OperandPlaceQuery bit;
+    bit.declared = &first;
+    bit.bit = true;
+    const OperandPlace p = ResolveOperandPlace(s, bit);
+    EXPECT_EQ(p.refusal, 0) << at;
+    EXPECT_EQ(p.selector, 1) << at;
+    EXPECT_TRUE(p.firstScan) << at;
+    EXPECT_EQ(p.offset, 0u) << at;
+    EXPECT_EQ(p.mask, 0x01) << at;
+    EXPECT_EQ(s.value, 1) << at;
+  }
+  // Another name at %S121 is a plain bit of %S.
+  HVariableEntry other;
+  other.m_name = "FIRST";
+  _OperandProxy s{};
+  s.area = MOX_S;
+  s.value = 121;
+  OperandPlaceQuery bit;
+  bit.declared = &other;
+  bit.bit = true;
+  const OperandPlace p = ResolveOperandPlace(s, bit);
+  EXPECT_FALSE(p.firstScan);
+  EXPECT_EQ(p.offset, 15u);
+  EXPECT_EQ(p.mask, 0x01);
+}
+
+TEST(OperandPlace, ADiagnosticSelectorCountsWords) {
+  // An alarm contact's %AI5: the caller's selector, the word unchanged.
+  _OperandProxy proxy{};
+  proxy.area = MOX_AI;
+  proxy.value = 5;
+  OperandPlaceQuery query;
+  query.selector = 40;
+  const OperandPlace p = ResolveOperandPlace(proxy, query);
+  EXPECT_EQ(p.selector, 40);
+  EXPECT_EQ(p.offset, 4u);
+}
+
+TEST(OperandPlace, AnArrayReachesItsLastUnit) {
+  _OperandProxy proxy{};
+  proxy.area = MOX_R;
+  proxy.value = 40;
+  // INT[10] at %R40: %R49.
+  EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 160), 49);
+  proxy.area = MOX_M;
+  proxy.value = 17;
+  // BOOL[4] at %M17: %M20.
+  EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 4), 20);
+  proxy.indirect = 1;
+  EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 4), -1);
+}
+
+}  // namespace operandplace_test
