@@ -766,7 +766,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // the rung is one, and its compile (result false: an element could not
   // be written; aborted: the rung was refused).
   bool plainRungNetwork();
-  bool graphBox(int row, int column);
+  // Whether the box whose head stands at (row, column) is compiled from
+  // the graph: its pin rows hold data, or power flows on their own rows
+  // (inRows: the rows of its flow inputs, outRows: of its flow outputs,
+  // top row first).
+  bool graphBox(int row, int column, std::vector<int>* inRows = nullptr,
+                std::vector<int>* outRows = nullptr);
   // The rung's first rail cell when it is an element that stands alone in
   // its rung (a label, the end of an MCR or a loop, a comment), its place
   // in row and column; else null.

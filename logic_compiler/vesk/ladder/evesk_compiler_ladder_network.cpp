@@ -48,21 +48,89 @@ bool IsFlowCell(int kind) {
          kind == LADDER_FUNCTION_HEAD || kind == LADDER_CALL || IsControlKind(kind);
 }
 
+bool Boxlike(int kind) { return kind == LADDER_FUNCTION_HEAD || kind == LADDER_CALL; }
+
 }  // namespace
 
-bool EVesk_Compiler::graphBox(int row, int column) {
+bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
+                              std::vector<int>* outRows) {
   auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, CellAt(row, column));
   HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
   if (!def) return false;
-  // Its pins below the head hold data alone: no wire, contact or box
-  // beside a segment, and no input fed with a flow.
-  for (int r = 1; r <= head->GetHeight(); ++r)
-    for (int col : {column - 1, column + 1})
-      if (const ELadderElement* pin = CellAt(row + r, col); pin && IsFlowCell(pin->GetKind()))
-        return false;
-  const bool flows = getNumberOfFlowInputs(def, row, column, head) != 0;
+  if (CalledBlockIndex() < 0 && coordinator() && coordinator()->pBlockIndexer &&
+      !head->GetName().IsEmpty()) {
+    int called = -1;
+    if (coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), called))
+      setCalledBlock(called);
+  }
+  // A pin row below the head holds data, or a power flow of one bit on
+  // its own row: an input fed from a wire or contact on its left, an
+  // output leading on to a wire, contact or coil on its right. Any other
+  // flow beside a pin (a value passed from box to box) is no edge of the
+  // graph.
+  std::vector<int> ins, outs;
+  bool fine = true;
+  // A row not drawn as the box's own (a box drawn short, refused at its
+  // head when it is compiled) has no pins.
+  auto drawn = [&](int r) {
+    auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(r, column));
+    return r > row && r <= row + head->GetHeight() && segment && segment->GetParent() == head;
+  };
+  auto oneBitFlow = [&](const HOperandDetails* details, int r, int col, bool left) {
+    EDataType type;
+    int length = 0;
+    CPoint p{col, r};
+    return details && isPowerFlow(details, type, length, head, p, Matrix(), left) &&
+           (length == 1 || static_cast<int>(type) == DT_FLOW);
+  };
+  int y = row + 1;
+  for (int i = 0; i < def->GetInputOperandCount() && fine; ++i, ++y) {
+    const HOperandDetails* details = def->GetInputOperandDetails(i);
+    if (details && details->IsVirtual()) {
+      --y;
+      continue;
+    }
+    if (details) {
+      int t = static_cast<int>(details->GetDataType());
+      if (t == DT_FROM_CALLED_BLOCK && MatrixWalker()) t = calledParameterType(details->GetIdentifier());
+      if (t == DT_NO_FLOW) continue;
+    }
+    ELadderElement* cell = CellAt(y, column - 1);
+    if (!drawn(y) || !cell || !isInputFlow(cell)) continue;
+    auto* from = DYNAMIC_DOWNCAST(ELadderElementConnectable, cell);
+    auto* pin = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(y, column));
+    fine = column > 1 && from && pin && IsFlowCell(cell->GetKind()) && !IsCoilKind(cell->GetKind()) &&
+           from->IsRightConnected() && oneBitFlow(details, y, column - 1, true);
+    if (fine) ins.push_back(y);
+  }
+  const int firstOutput = row + 1 + (def->IsOutputOperandDownOne() ? 1 : 0);
+  for (int k = 0; k < def->GetOutputOperandCount() && fine; ++k) {
+    const int r = firstOutput + k;
+    ELadderElement* cell = CellAt(r, column + 1);
+    if (!drawn(r) || !cell || !IsFlowCell(cell->GetKind())) continue;
+    auto* to = DYNAMIC_DOWNCAST(ELadderElementConnectable, cell);
+    auto* pin = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r, column));
+    fine = to && pin && pin->GetKind() == LADDER_FUNCTION_SEGMENT && pin->IsRightConnected() &&
+           to->IsLeftConnected() && !Boxlike(cell->GetKind()) &&
+           oneBitFlow(def->GetOutputOperandDetails(k), r, column + 1, false);
+    if (fine) outs.push_back(r);
+  }
+  // Every flow cell beside a pin row is one of those.
+  for (int r = 1; r <= head->GetHeight() && fine; ++r) {
+    if (!drawn(row + r)) continue;
+    const ELadderElement* left = CellAt(row + r, column - 1);
+    const ELadderElement* right = CellAt(row + r, column + 1);
+    if (left && IsFlowCell(left->GetKind()) && std::find(ins.begin(), ins.end(), row + r) == ins.end())
+      fine = false;
+    if (right && IsFlowCell(right->GetKind()) &&
+        std::find(outs.begin(), outs.end(), row + r) == outs.end())
+      fine = false;
+  }
   setCalledBlock(-1);
-  return !flows;
+  if (!fine) return false;
+  if (inRows) *inRows = std::move(ins);
+  if (outRows) *outRows = std::move(outs);
+  return true;
 }
 
 ELadderElement* EVesk_Compiler::leadingWholeRungElement(int& row, int& column) {
@@ -113,12 +181,18 @@ struct EVesk_Compiler::RungNetwork {
   // A contact (from its left end's node to its right end's), a box or
   // CALL (its EN at its left end, its ENO at its right end), or a coil or
   // control element (taking its left end's node).
+  // A box's flow input on a row below its head is an edge of its own
+  // (kPin, from the node on the pin's left; slot 1 the first such input,
+  // the EN being slot 0); its flow outputs lead to the nodes outNodes
+  // holds from outFirst on.
   struct Edge {
-    enum Kind { kContact, kBox, kTaker } kind;
+    enum Kind { kContact, kBox, kTaker, kPin } kind;
     ELadderElement* element;
     int row, column;
     int from, to;  // to: -1 for an element that takes the power
     bool takes;    // passes no power on: a cell joined to its right end gets none
+    int box = -1, slot = 0;              // a pin: its box's edge and its slot
+    int pins = 0, outFirst = 0, outs = 0;  // a box: its flow inputs and outputs below
   };
 
   EVesk_Compiler& c;
@@ -140,6 +214,15 @@ struct EVesk_Compiler::RungNetwork {
   std::vector<Edge> edges;
   std::vector<int> outList;
   std::vector<int> held;  // the node each held value belongs to, last held last
+                          // (Nodes() + e for an input of the box of edge e)
+  std::vector<int> outNodes;
+  std::vector<int> slotsIn;  // by box edge: the inputs arrived
+  // The cell sides joined to a box's flow pin: (row, column, side).
+  struct PinSide {
+    int row, column;
+    int side;
+  };
+  std::vector<PinSide> pinSides;
 
   explicit RungNetwork(EVesk_Compiler& compiler) : c(compiler) {}
 
@@ -158,10 +241,14 @@ struct EVesk_Compiler::RungNetwork {
 
   enum Side { kSideRight, kSideLeft, kSideBottom, kSideTop };
 
-  static bool Boxlike(int kind) { return kind == LADDER_FUNCTION_HEAD || kind == LADDER_CALL; }
-
   static bool RailFed(const ELadderElementConnectable* e) {
     return (e->GetFlags() & kLadderFlagRailFed) || e->IsLeftEnabled();
+  }
+
+  bool AtPin(int row, int column, int side) const {
+    for (const PinSide& p : pinSides)
+      if (p.row == row && p.column == column && p.side == side) return true;
+    return false;
   }
 
   // The cell of the rung joined to a side of (row, column): both facing
@@ -231,8 +318,25 @@ struct EVesk_Compiler::RungNetwork {
             kind == LADDER_FUNCTION_HEAD ? static_cast<ELadderFunctionHead*>(e)->GetDefinition()
                                          : nullptr;
         const bool eno = !def || def->InstructionHasEnoFlowOutput();
-        edges.push_back(
-            Edge{Edge::kBox, e, r, col, End(r, col, 0), eno ? End(r, col, 1) : -1, !eno});
+        std::vector<int> ins, outs;
+        if (kind == LADDER_FUNCTION_HEAD) c.graphBox(r, col, &ins, &outs);
+        const int box = static_cast<int>(edges.size());
+        Edge head{Edge::kBox, e, r, col, End(r, col, 0), eno ? End(r, col, 1) : -1, !eno};
+        head.pins = static_cast<int>(ins.size());
+        head.outFirst = static_cast<int>(outNodes.size());
+        head.outs = static_cast<int>(outs.size());
+        edges.push_back(head);
+        for (std::size_t j = 0; j < ins.size(); ++j) {
+          Edge pin{Edge::kPin, e, ins[j], col - 1, End(ins[j], col - 1, 1), -1, false};
+          pin.box = box;
+          pin.slot = static_cast<int>(j) + 1;
+          edges.push_back(pin);
+          pinSides.push_back(PinSide{ins[j], col - 1, kSideRight});
+        }
+        for (int y : outs) {
+          outNodes.push_back(End(y, col + 1, 0));
+          pinSides.push_back(PinSide{y, col + 1, kSideLeft});
+        }
       } else if (!IsWireKind(kind)) {
         edges.push_back(Edge{Edge::kTaker, e, r, col, End(r, col, 0), -1, true});
       }
@@ -242,6 +346,8 @@ struct EVesk_Compiler::RungNetwork {
       e.from = Find(e.from);
       if (e.to >= 0) e.to = Find(e.to);
     }
+    for (int& n : outNodes) n = Find(n);
+    slotsIn.assign(edges.size(), 0);
     // Rung cells stand row by row: the edges too, top row first.
     for (const Edge& e : edges) ++outStart[e.from + 1];
     for (int k = 0; k < nodes; ++k) outStart[k + 1] += outStart[k];
@@ -277,10 +383,18 @@ struct EVesk_Compiler::RungNetwork {
           powered[e.to] = 1;
           todo[stacked++] = e.to;
         }
+        for (int k = 0; k < e.outs; ++k)
+          if (const int n = outNodes[static_cast<std::size_t>(e.outFirst + k)]; !powered[n]) {
+            powered[n] = 1;
+            todo[stacked++] = n;
+          }
       }
     }
-    for (const Edge& e : edges)
-      if (e.to >= 0 && powered[e.from]) ++inputs[e.to];
+    for (const Edge& e : edges) {
+      if (!powered[e.from]) continue;
+      if (e.to >= 0) ++inputs[e.to];
+      for (int k = 0; k < e.outs; ++k) ++inputs[outNodes[static_cast<std::size_t>(e.outFirst + k)]];
+    }
   }
 
   void Refuse(long code, int row, int column) {
@@ -320,13 +434,14 @@ struct EVesk_Compiler::RungNetwork {
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const bool rail = col == 1 && RailFed(e);
       long code = 0;
-      if ((e->IsRightConnected() && !Joined(r, col, kSideRight)) ||
-          (e->IsLeftConnected() && !rail && !Joined(r, col, kSideLeft)))
+      const bool pinRight = AtPin(r, col, kSideRight), pinLeft = AtPin(r, col, kSideLeft);
+      if ((e->IsRightConnected() && !Joined(r, col, kSideRight) && !pinRight) ||
+          (e->IsLeftConnected() && !rail && !Joined(r, col, kSideLeft) && !pinLeft))
         code = TOLV_DANGLING_HORIZONTAL;
       else if ((e->IsBottomConnected() && !Joined(r, col, kSideBottom)) ||
                (e->IsTopConnected() && !Joined(r, col, kSideTop)))
         code = TOLV_DANGLING_VERTICAL;
-      else if ((rail ? 1 : 0) + (Joined(r, col, kSideRight) ? 1 : 0) +
+      else if ((rail || pinLeft ? 1 : 0) + (Joined(r, col, kSideRight) || pinRight ? 1 : 0) +
                    (Joined(r, col, kSideLeft) ? 1 : 0) + (Joined(r, col, kSideBottom) ? 1 : 0) +
                    (Joined(r, col, kSideTop) ? 1 : 0) <
                2)
@@ -350,6 +465,13 @@ struct EVesk_Compiler::RungNetwork {
       Refuse(TOLV_OPERAND_MUST_BE_FLOW, box.row, box.column - 1);
       fine = false;
     }
+    // A flow input of a box the power reaches that no power reaches.
+    for (const Edge& pin : edges)
+      if (pin.kind == Edge::kPin && powered[edges[static_cast<std::size_t>(pin.box)].from] &&
+          !powered[pin.from]) {
+        Refuse(TOLV_DANGLING_HORIZONTAL, pin.row, pin.column);
+        fine = false;
+      }
     if (!fine) return false;
     for (const Edge& e : edges) {
       if (!powered[e.from]) continue;
@@ -394,6 +516,8 @@ struct EVesk_Compiler::RungNetwork {
     k.checkRungTerminal(e.element, e.row, e.column);
     bool fine = true;
     const int kind = e.element->GetKind();
+    if (e.kind == Edge::kPin) return Pin(e, result, write);
+    if (e.kind == Edge::kBox && e.pins > 0) return Enter(e);
     if (e.kind == Edge::kBox) {
       fine = Box(e) && !(e.takes && PowerTakenBefore(e));
     } else if (IsCoilKind(kind)) {
@@ -415,7 +539,15 @@ struct EVesk_Compiler::RungNetwork {
       return false;
     }
     if (k.m_ladder.markProcessed) e.element->Processed(1);
-    if (e.to < 0) {
+    return Leave(e, result, write);
+  }
+
+  // The power leaving an element compiled with it on top of the flow
+  // stack: its ENO (or right end) on top, a box's flow outputs below it
+  // from the first down.
+  bool Leave(const Edge& e, bool& result, bool& write) {
+    EVesk_Compiler& k = c;
+    if (e.to < 0 && e.outs == 0) {
       if (k.m_ladder.flowDepth == 0 || k.m_ladder.flowDepth >= 0x8000) {
         k.m_ladder.powerTakenRow = e.row;
         k.m_ladder.powerTakenColumn = e.column;
@@ -423,12 +555,67 @@ struct EVesk_Compiler::RungNetwork {
       return !k.m_ladder.abortRung;
     }
     if (k.m_ladder.abortRung) return false;
-    return Arrive(e.to, e, result, write);
+    if (e.to >= 0 && !Arrive(e.to, e, result, write)) return false;
+    for (int i = 0; i < e.outs; ++i)
+      if (!Arrive(outNodes[static_cast<std::size_t>(e.outFirst + i)], e, result, write)) return false;
+    return true;
+  }
+
+  // The EN of a box with flow inputs below its head: held (after the
+  // EN's own flow restore, when the box takes one) until the last input
+  // arrives.
+  bool Enter(const Edge& e) {
+    const int mark = Nodes() + static_cast<int>(&e - edges.data());
+    HFlowData flow;
+    static_cast<ELadderFunctionHead*>(e.element)->GetDefinition()->GetENInfo(flow);
+    if (flow.enIsFlowInput) {
+      c.emitFlowByte(0x2F, -1, +1);
+      c.emitFlowByte(0x3E, +1, 0);
+      if (!c.depthTest(e.row, e.column)) return false;
+      held.push_back(mark);
+    }
+    c.emitFlowByte(0x2F, -1, +1);
+    if (!c.depthTest(e.row, e.column)) return false;
+    held.push_back(mark);
+    slotsIn[static_cast<std::size_t>(mark - Nodes())] = 1;
+    return true;
+  }
+
+  // A flow input of a box arrives: held when one follows; the last
+  // compiles the box, whose held inputs must be the last held, in order.
+  bool Pin(const Edge& pin, bool& result, bool& write) {
+    const Edge& box = edges[static_cast<std::size_t>(pin.box)];
+    const int mark = Nodes() + pin.box;
+    int& in = slotsIn[static_cast<std::size_t>(pin.box)];
+    if (in != pin.slot) {
+      // The box's inputs arrive in another order than its frame takes them.
+      Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
+      return false;
+    }
+    ++in;
+    if (pin.slot < box.pins) {
+      c.emitFlowByte(0x2F, -1, +1);
+      if (!c.depthTest(pin.row, pin.column)) return false;
+      held.push_back(mark);
+      return true;
+    }
+    while (!held.empty() && held.back() == mark) held.pop_back();
+    if (std::find(held.begin(), held.end(), mark) != held.end()) {
+      Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
+      return false;
+    }
+    if (!Box(box, false) || (box.takes && box.outs == 0 && PowerTakenBefore(box))) {
+      write = false;
+      result = false;
+      return false;
+    }
+    if (c.m_ladder.markProcessed) box.element->Processed(1);
+    return Leave(box, result, write);
   }
 
   // A box or CALL with the network's value at its EN on top of the flow
   // stack: compiled whole, its ENO (when it leads on) left on top.
-  bool Box(const Edge& e) {
+  bool Box(const Edge& e, bool entry = true) {
     EVesk_Compiler& k = c;
     int row = e.row, column = e.column, direction = logic_compiler::kDirRight;
     bool stop = false, fine = false;
@@ -441,7 +628,7 @@ struct EVesk_Compiler::RungNetwork {
       HFlowData flow;
       head->GetDefinition()->GetENInfo(flow);
       fine = true;
-      if (flow.enIsFlowInput) {
+      if (flow.enIsFlowInput && entry) {
         k.emitFlowByte(0x2F, -1, +1);
         k.emitFlowByte(0x3E, +1, 0);
         fine = k.depthTest(row, column);
@@ -503,7 +690,12 @@ struct EVesk_Compiler::RungNetwork {
     }
     if (!held.empty()) {
       // A join whose last input never came: it feeds itself.
-      Refuse(TOLV_INVALID_CIRCULAR_EXPRESSION, placeRow[held.back()], placeColumn[held.back()]);
+      if (held.back() >= Nodes()) {
+        const Edge& box = edges[static_cast<std::size_t>(held.back() - Nodes())];
+        Refuse(TOLV_INVALID_CIRCULAR_EXPRESSION, box.row, box.column);
+      } else {
+        Refuse(TOLV_INVALID_CIRCULAR_EXPRESSION, placeRow[held.back()], placeColumn[held.back()]);
+      }
       return false;
     }
     return true;
