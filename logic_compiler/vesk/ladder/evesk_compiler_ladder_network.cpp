@@ -357,6 +357,16 @@ struct EVesk_Compiler::RungNetwork {
       outList[static_cast<std::size_t>(outStart[edges[i].from] + arrived[edges[i].from]++)] =
           static_cast<int>(i);
     std::fill(arrived, arrived + size, 0);
+    // A box's flow inputs were added with its head: each node's edges in
+    // the order of their cells, row by row, so that a box's inputs come
+    // top row first.
+    for (int n = 0; n < nodes; ++n)
+      std::stable_sort(outList.begin() + outStart[n], outList.begin() + outStart[n + 1],
+                       [&](int a, int b) {
+                         const Edge& x = edges[static_cast<std::size_t>(a)];
+                         const Edge& y = edges[static_cast<std::size_t>(b)];
+                         return x.row != y.row ? x.row < y.row : x.column < y.column;
+                       });
     // A box whose ENO is joined to no cell takes the power.
     for (const RungCell& cell : c.m_ladder.rungCells)
       if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()))
