@@ -766,12 +766,16 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // the rung is one, and its compile (result false: an element could not
   // be written; aborted: the rung was refused).
   bool plainRungNetwork();
+  // The box pin a run of plain wires from (row, column) leads to, going
+  // left (step -1) or right (+1); at: its column.
+  ELadderFunctionSegment* dataWireEnd(int row, int column, int step, int* at = nullptr);
   // Whether the box whose head stands at (row, column) is compiled from
   // the graph: its pin rows hold data, or power flows on their own rows
   // (inRows: the rows of its flow inputs, outRows: of its flow outputs,
-  // top row first).
+  // top row first), or values wired straight from another box's output
+  // (dataRows: the rows of those inputs).
   bool graphBox(int row, int column, std::vector<int>* inRows = nullptr,
-                std::vector<int>* outRows = nullptr);
+                std::vector<int>* outRows = nullptr, std::vector<int>* dataRows = nullptr);
   // The rung's first rail cell when it is an element that stands alone in
   // its rung (a label, the end of an MCR or a loop, a comment), its place
   // in row and column; else null.

@@ -52,8 +52,26 @@ bool Boxlike(int kind) { return kind == LADDER_FUNCTION_HEAD || kind == LADDER_C
 
 }  // namespace
 
+// The box pin a run of plain wires leads to from (row, column) on, going
+// left (step -1) or right (+1): the segment at its end; null when the run
+// meets anything else or branches.
+ELadderFunctionSegment* EVesk_Compiler::dataWireEnd(int row, int column, int step, int* at) {
+  for (int col = column; col >= 1; col += step) {
+    ELadderElementConnectable* cell = ConnectableAt(row, col);
+    if (!cell) return nullptr;
+    if (at) *at = col;
+    if (cell->GetKind() == LADDER_FUNCTION_SEGMENT)
+      return col != column ? static_cast<ELadderFunctionSegment*>(static_cast<ELadderElement*>(cell))
+                           : nullptr;
+    if (!IsWireKind(cell->GetKind()) || cell->IsTopConnected() || cell->IsBottomConnected() ||
+        !cell->IsLeftConnected() || !cell->IsRightConnected())
+      return nullptr;
+  }
+  return nullptr;
+}
+
 bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
-                              std::vector<int>* outRows) {
+                              std::vector<int>* outRows, std::vector<int>* dataRows) {
   auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, CellAt(row, column));
   HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
   if (!def) return false;
@@ -68,7 +86,7 @@ bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
   // output leading on to a wire, contact or coil on its right. Any other
   // flow beside a pin (a value passed from box to box) is no edge of the
   // graph.
-  std::vector<int> ins, outs;
+  std::vector<int> ins, outs, data;
   bool fine = true;
   // A row not drawn as the box's own (a box drawn short, refused at its
   // head when it is compiled) has no pins.
@@ -99,6 +117,18 @@ bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
     if (!drawn(y) || !cell || !isInputFlow(cell)) continue;
     auto* from = DYNAMIC_DOWNCAST(ELadderElementConnectable, cell);
     auto* pin = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(y, column));
+    // A value wired straight from a box's data output on this row.
+    if (ELadderFunctionSegment* source =
+            IsWireKind(cell->GetKind()) ? dataWireEnd(y, column - 1, -1) : nullptr) {
+      const HOperandDetails* output = source->GetOutputOperandDetails();
+      EDataType type;
+      int length = 0;
+      CPoint p{column - 1, y};
+      fine = details && source->GetParent() && output && !output->IsVarInOut() &&
+             !details->IsVarInOut() && !isPowerFlow(details, type, length, head, p, Matrix(), true);
+      if (fine) data.push_back(y);
+      continue;
+    }
     fine = column > 1 && from && pin && IsFlowCell(cell->GetKind()) && !IsCoilKind(cell->GetKind()) &&
            from->IsRightConnected() && oneBitFlow(details, y, column - 1, true);
     if (fine) ins.push_back(y);
@@ -108,6 +138,18 @@ bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
     const int r = firstOutput + k;
     ELadderElement* cell = CellAt(r, column + 1);
     if (!drawn(r) || !cell || !IsFlowCell(cell->GetKind())) continue;
+    // A value wired straight to another box's input on this row.
+    if (ELadderFunctionSegment* target =
+            IsWireKind(cell->GetKind()) ? dataWireEnd(r, column + 1, +1) : nullptr) {
+      const HOperandDetails* output = def->GetOutputOperandDetails(k);
+      EDataType type;
+      int length = 0;
+      CPoint p{column + 1, r};
+      fine = output && !output->IsVarInOut() && target->GetParent() &&
+             target->GetInputOperandDetails() &&
+             !isPowerFlow(output, type, length, head, p, Matrix(), false);
+      continue;
+    }
     auto* to = DYNAMIC_DOWNCAST(ELadderElementConnectable, cell);
     auto* pin = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r, column));
     fine = to && pin && pin->GetKind() == LADDER_FUNCTION_SEGMENT && pin->IsRightConnected() &&
@@ -120,14 +162,18 @@ bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
     if (!drawn(row + r)) continue;
     const ELadderElement* left = CellAt(row + r, column - 1);
     const ELadderElement* right = CellAt(row + r, column + 1);
-    if (left && IsFlowCell(left->GetKind()) && std::find(ins.begin(), ins.end(), row + r) == ins.end())
+    if (left && IsFlowCell(left->GetKind()) && std::find(ins.begin(), ins.end(), row + r) == ins.end() &&
+        std::find(data.begin(), data.end(), row + r) == data.end())
       fine = false;
     if (right && IsFlowCell(right->GetKind()) &&
-        std::find(outs.begin(), outs.end(), row + r) == outs.end())
+        std::find(outs.begin(), outs.end(), row + r) == outs.end() &&
+        !(IsWireKind(right->GetKind()) && dataWireEnd(row + r, column + 1, +1)))
       fine = false;
   }
   setCalledBlock(-1);
-  if (!fine) return false;
+  // Values and power flows on the inputs of one box: the walk's.
+  if (!fine || (!ins.empty() && !data.empty())) return false;
+  if (dataRows) *dataRows = std::move(data);
   if (inRows) *inRows = std::move(ins);
   if (outRows) *outRows = std::move(outs);
   return true;
@@ -193,6 +239,7 @@ struct EVesk_Compiler::RungNetwork {
     bool takes;    // passes no power on: a cell joined to its right end gets none
     int box = -1, slot = 0;              // a pin: its box's edge and its slot
     int pins = 0, outFirst = 0, outs = 0;  // a box: its flow inputs and outputs below
+    int dataFirst = 0, dataIns = 0;        // a box: its inputs wired from other boxes
   };
 
   EVesk_Compiler& c;
@@ -216,6 +263,11 @@ struct EVesk_Compiler::RungNetwork {
   std::vector<int> held;  // the node each held value belongs to, last held last
                           // (Nodes() + e for an input of the box of edge e)
   std::vector<int> outNodes;
+  std::vector<int> dataRows;  // by box: the rows of its inputs wired from other boxes
+  std::vector<char> dataWire;  // by cell: a wire from a box's output to another's input
+  bool DataWire(int row, int column) const {
+    return dataWire[static_cast<std::size_t>((row - first) * width + column)] != 0;
+  }
   std::vector<int> slotsIn;  // by box edge: the inputs arrived
   // The cell sides joined to a box's flow pin: (row, column, side).
   struct PinSide {
@@ -299,12 +351,23 @@ struct EVesk_Compiler::RungNetwork {
     auto inside = [&](int r, int col) {
       return r >= first && r < first + rows && col >= 1 && col < width;
     };
+    // The wires that carry a value from box to box are no part of the
+    // power's graph.
+    dataWire.assign(static_cast<std::size_t>(rows * width), 0);
+    for (const RungCell& cell : c.m_ladder.rungCells) {
+      if (cell.element->GetKind() != LADDER_FUNCTION_SEGMENT || !inside(cell.row, cell.column + 1))
+        continue;
+      int end = 0;
+      if (c.dataWireEnd(cell.row, cell.column + 1, +1, &end))
+        for (int k = cell.column + 1; k < end && k < width; ++k)
+          dataWire[static_cast<std::size_t>((cell.row - first) * width + k)] = 1;
+    }
     for (const RungCell& cell : c.m_ladder.rungCells) {
       const int r = cell.row, col = cell.column;
       if (!inside(r, col)) continue;
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const int kind = e->GetKind();
-      if (!IsFlowCell(kind)) continue;
+      if (!IsFlowCell(kind) || (IsWireKind(kind) && DataWire(r, col))) continue;
       if (IsWireKind(kind)) Unite(End(r, col, 0), End(r, col, 1));
       if (Joined(r, col, kSideRight)) Unite(End(r, col, SideEnd(e, false)), End(r, col + 1, 0));
       if (ELadderElementConnectable* below = Joined(r, col, kSideBottom))
@@ -318,13 +381,16 @@ struct EVesk_Compiler::RungNetwork {
             kind == LADDER_FUNCTION_HEAD ? static_cast<ELadderFunctionHead*>(e)->GetDefinition()
                                          : nullptr;
         const bool eno = !def || def->InstructionHasEnoFlowOutput();
-        std::vector<int> ins, outs;
-        if (kind == LADDER_FUNCTION_HEAD) c.graphBox(r, col, &ins, &outs);
+        std::vector<int> ins, outs, data;
+        if (kind == LADDER_FUNCTION_HEAD) c.graphBox(r, col, &ins, &outs, &data);
         const int box = static_cast<int>(edges.size());
         Edge head{Edge::kBox, e, r, col, End(r, col, 0), eno ? End(r, col, 1) : -1, !eno};
         head.pins = static_cast<int>(ins.size());
         head.outFirst = static_cast<int>(outNodes.size());
         head.outs = static_cast<int>(outs.size());
+        head.dataFirst = static_cast<int>(dataRows.size());
+        head.dataIns = static_cast<int>(data.size());
+        dataRows.insert(dataRows.end(), data.begin(), data.end());
         edges.push_back(head);
         for (std::size_t j = 0; j < ins.size(); ++j) {
           Edge pin{Edge::kPin, e, ins[j], col - 1, End(ins[j], col - 1, 1), -1, false};
@@ -369,12 +435,15 @@ struct EVesk_Compiler::RungNetwork {
                        });
     // A box whose ENO is joined to no cell takes the power.
     for (const RungCell& cell : c.m_ladder.rungCells)
-      if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()))
+      if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()) &&
+          !DataWire(cell.row, cell.column))
         for (int end : {0, 1}) ++members[Find(End(cell.row, cell.column, end))];
     for (Edge& e : edges)
       if (e.kind == Edge::kBox && e.to >= 0 && Out(e.to).empty() && members[e.to] == 1) e.to = -1;
     for (const RungCell& cell : c.m_ladder.rungCells) {
-      if (!inside(cell.row, cell.column) || !IsFlowCell(cell.element->GetKind())) continue;
+      if (!inside(cell.row, cell.column) || !IsFlowCell(cell.element->GetKind()) ||
+          DataWire(cell.row, cell.column))
+        continue;
       const bool wire = IsWireKind(cell.element->GetKind());
       const int n = Find(End(cell.row, cell.column, wire ? 0 : 1));
       if (placeRow[n] < 0 || (wire && !IsWireKind(c.CellAt(placeRow[n], placeColumn[n])->GetKind()))) {
@@ -441,6 +510,7 @@ struct EVesk_Compiler::RungNetwork {
     for (const RungCell& cell : c.m_ladder.rungCells) {
       if (!IsWireKind(cell.element->GetKind())) continue;
       const int r = cell.row, col = cell.column;
+      if (r >= first && r < first + rows && col >= 1 && col < width && DataWire(r, col)) continue;
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const bool rail = col == 1 && RailFed(e);
       long code = 0;
@@ -494,7 +564,7 @@ struct EVesk_Compiler::RungNetwork {
     // Wires and the joins between them, by node: as many joins as wires
     // close a loop.
     for (const RungCell& cell : c.m_ladder.rungCells) {
-      if (!IsWireKind(cell.element->GetKind())) continue;
+      if (!IsWireKind(cell.element->GetKind()) || DataWire(cell.row, cell.column)) continue;
       const int n = Find(End(cell.row, cell.column, 0));
       ++wires[n];
       for (Side side : {kSideRight, kSideBottom})
@@ -528,6 +598,7 @@ struct EVesk_Compiler::RungNetwork {
     const int kind = e.element->GetKind();
     if (e.kind == Edge::kPin) return Pin(e, result, write);
     if (e.kind == Edge::kBox && e.pins > 0) return Enter(e);
+    if (e.kind == Edge::kBox && e.dataIns > 0) return Enter(e) && Fire(e, result, write);
     if (e.kind == Edge::kBox) {
       fine = Box(e) && !(e.takes && PowerTakenBefore(e));
     } else if (IsCoilKind(kind)) {
@@ -609,12 +680,41 @@ struct EVesk_Compiler::RungNetwork {
       held.push_back(mark);
       return true;
     }
+    return Fire(box, result, write);
+  }
+
+  // The box's last input arrived: its held inputs taken back, the values
+  // wired to it from other boxes taken, and the box compiled.
+  bool Fire(const Edge& box, bool& result, bool& write) {
+    const int mark = Nodes() + static_cast<int>(&box - edges.data());
     while (!held.empty() && held.back() == mark) held.pop_back();
     if (std::find(held.begin(), held.end(), mark) != held.end()) {
       Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
       return false;
     }
-    if (!Box(box, false) || (box.takes && box.outs == 0 && PowerTakenBefore(box))) {
+    auto* head = static_cast<ELadderFunctionHead*>(box.element);
+    auto& produced = c.m_boxes.producedDataFlows;
+    for (int k = 0; k < box.dataIns; ++k) {
+      const int y = dataRows[static_cast<std::size_t>(box.dataFirst + k)];
+      int from = 0;
+      c.dataWireEnd(y, box.column - 1, -1, &from);
+      auto record = std::find_if(produced.begin(), produced.end(), [&](const VESK_DF_RECORD& r) {
+        return r.row == y && r.column == from;
+      });
+      if (record == produced.end()) {
+        // The box that gives the value is compiled after this one.
+        Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
+        return false;
+      }
+      const VESK_DF_RECORD value = *record;
+      produced.erase(record);
+      produced.push_back(value);
+      auto* segment = static_cast<ELadderFunctionSegment*>(c.CellAt(y, box.column));
+      c.takeDataFlowAtInput(segment, head, y, box.column, segment->GetPos());
+      for (int col = from + 1; col < box.column; ++col) c.CellAt(y, col)->Touch(1);
+    }
+    if (!Box(box, false) || (box.takes && box.outs == 0 && PowerTakenBefore(box)) ||
+        c.m_ladder.abortRung) {
       write = false;
       result = false;
       return false;

@@ -229,6 +229,34 @@ TEST_F(LadderNetwork, BoxFlowPinsTakeAndLeadThePowerTheirRowsDraw) {
             Cat({{0x01}, i1, {0x2F, 0x3E, 0x2F, 0x01}, i3, {0x30, 0x30, 0x3A, 0x38, 0x06}}));
 }
 
+// Values passed from box to box on a pin row (a wire from one ADD's output
+// to the next one's first input) beside the power's graph on the head row:
+// the power straight from ENO to EN, through a contact, and a chain of
+// three. Each compiles,
+// runs as drawn, and each value is read from the data-flow slot its
+// producer wrote (the 0x09 0x07 operands come in pairs: written, read).
+TEST_F(LadderNetwork, ValuesPassedFromBoxToBoxAreReadWhereTheyWereWritten) {
+  const char* texts[] = {
+      "* C:%I1 B:ADD - B:ADD Q:%Q1\n| I:%R1 S/R - S/LR O:%R5\n| I:%R2 S I:%R3 S\n",
+      "* C:%I1 B:ADD C:%I2 B:ADD Q:%Q1\n| I:%R1 S/R - S/LR O:%R5\n| I:%R2 S I:%R3 S\n",
+      ("* C:%I1 B:ADD - B:ADD C:%I2 B:ADD Q:%Q1\n| I:%R1 S/R - S/LR - S/LR O:%R5\n"
+       "| I:%R2 S I:%R3 S I:%R4 S\n"),
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(CompileAndRun(text, 2)) << refusal_;
+    const Bytes body = Body();
+    std::vector<std::uint32_t> slots;
+    for (std::size_t i = 0; i + 6 <= body.size(); ++i)
+      if (body[i] == 0x09 && body[i + 1] == 0x07)
+        slots.push_back(body[i + 2] | (body[i + 3] << 8) | (body[i + 4] << 16) |
+                        (static_cast<std::uint32_t>(body[i + 5]) << 24));
+    ASSERT_FALSE(slots.empty());
+    ASSERT_EQ(slots.size() % 2, 0u);
+    for (std::size_t k = 0; k < slots.size(); k += 2) EXPECT_EQ(slots[k], slots[k + 1]) << k;
+  }
+}
+
 // Random layered drawings of up to 6 rows and 4 layers: every
 // series-parallel one compiles as drawn; the others compile as drawn or
 // are refused.
