@@ -903,6 +903,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Its steps: the value on the path handed to a box input below the head
   // (position its row), and the next input from the cell's row down that
   // takes power flow (at p; s the operand index of the cell's row).
+  // The value a box's output at (fromRow, fromColumn) gave, taken at the
+  // input of segment (row, column); false when it was not given.
+  bool takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
+                        ELadderFunctionHead* head, int row, int column);
   void takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadderFunctionHead* head, int row,
                            int column, int position);
   bool findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head, int firstInput,

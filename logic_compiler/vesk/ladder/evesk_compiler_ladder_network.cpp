@@ -693,24 +693,16 @@ struct EVesk_Compiler::RungNetwork {
       return false;
     }
     auto* head = static_cast<ELadderFunctionHead*>(box.element);
-    auto& produced = c.m_boxes.producedDataFlows;
     for (int k = 0; k < box.dataIns; ++k) {
       const int y = dataRows[static_cast<std::size_t>(box.dataFirst + k)];
       int from = 0;
       c.dataWireEnd(y, box.column - 1, -1, &from);
-      auto record = std::find_if(produced.begin(), produced.end(), [&](const VESK_DF_RECORD& r) {
-        return r.row == y && r.column == from;
-      });
-      if (record == produced.end()) {
+      auto* segment = static_cast<ELadderFunctionSegment*>(c.CellAt(y, box.column));
+      if (!c.takeDataFlowFrom(y, from, segment, head, y, box.column)) {
         // The box that gives the value is compiled after this one.
         Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
         return false;
       }
-      const VESK_DF_RECORD value = *record;
-      produced.erase(record);
-      produced.push_back(value);
-      auto* segment = static_cast<ELadderFunctionSegment*>(c.CellAt(y, box.column));
-      c.takeDataFlowAtInput(segment, head, y, box.column, segment->GetPos());
       for (int col = from + 1; col < box.column; ++col) c.CellAt(y, col)->Touch(1);
     }
     if (!Box(box, false) || (box.takes && box.outs == 0 && PowerTakenBefore(box)) ||
