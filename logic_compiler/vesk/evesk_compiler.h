@@ -777,7 +777,16 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // the rung is one, and its compile (result false: an element could not
   // be written; aborted: the rung was refused).
   bool plainRungNetwork();
-  bool graphBox(int row, int column);
+  // The box pin a run of plain wires from (row, column) leads to, going
+  // left (step -1) or right (+1); at: its column.
+  ELadderFunctionSegment* dataWireEnd(int row, int column, int step, int* at = nullptr);
+  // Whether the box whose head stands at (row, column) is compiled from
+  // the graph: its pin rows hold data, or power flows on their own rows
+  // (inRows: the rows of its flow inputs, outRows: of its flow outputs,
+  // top row first), or values wired straight from another box's output
+  // (dataRows: the rows of those inputs).
+  bool graphBox(int row, int column, std::vector<int>* inRows = nullptr,
+                std::vector<int>* outRows = nullptr, std::vector<int>* dataRows = nullptr);
   // The rung's first rail cell when it is an element that stands alone in
   // its rung (a label, the end of an MCR or a loop, a comment), its place
   // in row and column; else null.
@@ -905,6 +914,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Its steps: the value on the path handed to a box input below the head
   // (position its row), and the next input from the cell's row down that
   // takes power flow (at p; s the operand index of the cell's row).
+  // The value a box's output at (fromRow, fromColumn) gave, taken at the
+  // input of segment (row, column); false when it was not given.
+  bool takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
+                        ELadderFunctionHead* head, int row, int column);
   void takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadderFunctionHead* head, int row,
                            int column, int position);
   bool findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head, int firstInput,

@@ -117,6 +117,22 @@ void EVesk_Compiler::endRungDataFlow() {
 
 bool EVesk_Compiler::DataFlowOnPath() const { return m_boxes.dataFlowOnPath; }
 
+bool EVesk_Compiler::takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
+                                      ELadderFunctionHead* head, int row, int column) {
+  // The value the box at fromColumn gave on fromRow, whichever was given
+  // last, goes to this input.
+  auto& produced = m_boxes.producedDataFlows;
+  auto record = std::find_if(produced.begin(), produced.end(), [&](const VESK_DF_RECORD& r) {
+    return r.row == fromRow && r.column == fromColumn;
+  });
+  if (record == produced.end()) return false;
+  const VESK_DF_RECORD value = *record;
+  produced.erase(record);
+  produced.push_back(value);
+  takeDataFlowAtInput(segment, head, row, column, segment->GetPos());
+  return true;
+}
+
 void EVesk_Compiler::resumeDataFlowAt(int row, int column) {
   if (!m_boxes.producedDataFlows.empty() && m_boxes.producedDataFlows.back().row == row &&
       m_boxes.producedDataFlows.back().column == column)

@@ -589,8 +589,10 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
       }
     }
   }
-  // The walk goes on from the output later: up, right or down.
+  // The walk goes on from the output later: up, right or down (a rung
+  // compiled from its graph leads the output on itself).
   auto queueContinuation = [&]() {
+    if (m_boxes.enoByGraph) return true;
     const int direction = (flags & 2) ? 2 : (flags & 1) ? 1 : (flags & 4) ? 4 : 0;
     m_boxes.rungWalk->pushPath(row, column, direction);
     return true;

@@ -98,16 +98,25 @@ inline Bytes BitOperand(std::uint8_t selector, std::uint32_t byteOffset, std::ui
 // its ENO; 0x3A takes its EN off the stack, 0x3D leaves it for the 0x06
 // that opens its operands; a body ending in 0x07 pushes its ENO, one
 // ending in 0x01 pushes nothing. Only boxes whose ENO is their EN are
-// known (ADD, code 1, and MOVE, code 3: their operands here never fail).
+// known (ADD, code 1, and MOVE, code 3: their operands here never fail),
+// and two function blocks with power-flow pins below their head, whose
+// EN is a flow input (0x2F 0x3E holds the EN and pushes it again; 0x30
+// takes a held value back): PULSE_FB (code 0x0638) and CTU_FB (0x0775),
+// called with 0x3A. Their frame takes, after the EN, the EN's copy and
+// then each flow input off the stack (PULSE_FB: IN; CTU_FB: CU and R) and
+// pushes Q before the ENO; Q of the k-th such frame run is input(9 + k).
+// frames, when given, gets each such frame's EN and the values it took.
 // Fails on any other byte, on a stack underflow, or when a stack is not
 // empty at the end; coils gets the last value written to each output (by
 // number).
 // Each value is a word of 64 lanes, one input pattern a lane: input(n)
 // gives input n's bit in every lane, and the code runs once for all 64.
-inline ::testing::AssertionResult RunFlowCodeWide(const Bytes& body,
-                                                  const std::function<std::uint64_t(int)>& input,
-                                                  std::map<int, std::uint64_t>& coils) {
+inline ::testing::AssertionResult RunFlowCodeWide(
+    const Bytes& body, const std::function<std::uint64_t(int)>& input,
+    std::map<int, std::uint64_t>& coils,
+    std::vector<std::vector<std::uint64_t>>* frames = nullptr) {
   std::vector<std::uint64_t> flow, held;
+  int blocks = 0;
   std::size_t i = 0;
   auto operand = [&](int& number) {
     if (i + 6 > body.size()) return false;
@@ -125,7 +134,7 @@ inline ::testing::AssertionResult RunFlowCodeWide(const Bytes& body,
     const std::size_t at = i;
     const std::uint8_t op = body[i++];
     int n = 0;
-    const bool needsTop = op != 0x01;
+    const bool needsTop = op != 0x01 && op != 0x30 && op != 0x3E;
     if (needsTop && flow.empty())
       return ::testing::AssertionFailure() << "empty power-flow stack at byte " << at;
     switch (op) {
@@ -143,18 +152,36 @@ inline ::testing::AssertionResult RunFlowCodeWide(const Bytes& body,
         held.pop_back();
         break;
       case 0x24: flow.pop_back(); break;
+      case 0x30:
+      case 0x3E:
+        if (held.empty()) return ::testing::AssertionFailure() << "empty branch stack at byte " << at;
+        flow.push_back(held.back());
+        if (op == 0x30) held.pop_back();
+        break;
       case 0x3A:
       case 0x3D: {
         if (i + 4 > body.size()) return ::testing::AssertionFailure() << "short box at " << at;
         const int code = body[i] | (body[i + 1] << 8);
         const std::size_t length = body[i + 2] | (body[i + 3] << 8);
         i += 4;
-        if (code != 1 && code != 3)
+        const int takes = code == 0x0638 ? 2 : code == 0x0775 ? 3 : 0;
+        if (code != 1 && code != 3 && !(takes && op == 0x3A))
           return ::testing::AssertionFailure() << "box code " << code << " at " << at;
         if (length < 2 || i + length > body.size() || (op == 0x3D && body[i] != 0x06))
           return ::testing::AssertionFailure() << "bad box frame at " << at;
         const std::uint64_t en = flow.back();
         flow.pop_back();
+        if (takes) {
+          if (flow.size() < static_cast<std::size_t>(takes))
+            return ::testing::AssertionFailure() << "box inputs missing at " << at;
+          std::vector<std::uint64_t> taken{en};
+          for (int k = 0; k < takes; ++k) {
+            taken.push_back(flow.back());
+            flow.pop_back();
+          }
+          if (frames) frames->push_back(taken);
+          flow.push_back(input(9 + blocks++));
+        }
         const std::uint8_t eno = body[i + length - 1];
         if (eno == 0x07)
           flow.push_back(en);

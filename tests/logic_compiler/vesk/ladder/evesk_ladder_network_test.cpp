@@ -126,6 +126,137 @@ TEST_F(LadderNetwork, ABoxOnAJoinsExitTakesTheWholeJoin) {
   EXPECT_EQ(Body(), Cat({{0x01}, i1, {0x2F, 0x01}, i2, {0x31, 0x2C}, q1, ended}));
 }
 
+// Boxes whose flow inputs and outputs stand on the rows below their head
+// (PULSE_FB: IN and Q on row 1; CTU_FB: CU and Q on row 1, R on row 2):
+// every combination of a few networks at the EN (one sharing a contact
+// with the IN), at the flow inputs (series, parallel, a contact behind
+// the EN's) and at the outputs (series, the ENO and Q joined into one
+// coil, the ENO left open). The code runs on the fixture's machine for
+// every input pattern: the frame takes the EN and the values the drawing
+// gives at its pins, and the coils are what the drawing gives them from
+// the EN and Q (Q being input 9 of the machine).
+TEST_F(LadderNetwork, BoxFlowPinsTakeAndLeadThePowerTheirRowsDraw) {
+  using Fn = std::function<std::uint64_t(const std::function<std::uint64_t(int)>&)>;
+  struct Side {
+    const char* rows[4];  // columns 1 to 3 of rows 0 to 3 (row 2: column 3 is the data input)
+    Fn en, in, in2;       // in2: CTU_FB's R (row 2's pin) when the side has it
+  };
+  auto I = [](int n) { return [n](const std::function<std::uint64_t(int)>& x) { return x(n); }; };
+  const Side sides[] = {
+      {{"C:%I1 - -", "C:%I3 - -", ". .", ""}, I(1), I(3), nullptr},
+      {{"C:%I1 CN:%I2 -", "C:%I3 C:%I4 -", ". .", ""},
+       [](auto& x) { return x(1) & ~x(2); }, [](auto& x) { return x(3) & x(4); }, nullptr},
+      {{"C:%I1 - -", "C:%I3 -/LRB -", ". -/TB", "C:%I4 -/LT"}, I(1),
+       [](auto& x) { return x(3) | x(4); }, nullptr},
+      {{"C:%I1 -/LRB -", ". -/TR C:%I3", ". .", ""}, I(1),
+       [](auto& x) { return x(1) & x(3); }, nullptr},
+      // A second flow input on row 2 (CTU_FB's R), fed from the rail.
+      {{"C:%I1 - -", "C:%I3 - -", "C:%I4 - -", ""}, I(1), I(3), I(4)},
+      // The EN's row joined with the rail's row 2 (I1 or I4), which feeds
+      // R directly and CU through I3.
+      {{"C:%I1 -/LRB -", ". -/TRB C:%I3", "C:%I4 -/LTR -", ""},
+       [](auto& x) { return x(1) | x(4); }, [](auto& x) { return (x(1) | x(4)) & x(3); },
+       [](auto& x) { return x(1) | x(4); }},
+  };
+  struct Out {
+    const char* rows[2];  // the cells after the box on rows 0 and 1
+    Fn q1, q2;            // of the EN (input 8 here) and Q (input 9)
+  };
+  const Out outs[] = {
+      {{"Q:%Q1", "Q:%Q2"}, I(8), I(9)},
+      {{"- - Q:%Q1", "C:%I5 - Q:%Q2"}, I(8), [](auto& x) { return x(9) & x(5); }},
+      {{"-/LRB Q:%Q1", "-/LT"}, [](auto& x) { return x(8) | x(9); }, nullptr},
+      {{"", "Q:%Q2"}, nullptr, I(9)},
+  };
+  int drawings = 0;
+  for (const Side& side : sides) {
+    for (const Out& out : outs) {
+      const bool counter = side.in2 != nullptr;
+      const std::string box = counter ? "B:CTU_FB:%R10" : "B:PULSE_FB:%R10";
+      std::string text = std::string("* ") + side.rows[0] + " " + box + " " + out.rows[0] + "\n";
+      text += std::string("| ") + side.rows[1] + " S/R " + out.rows[1] + "\n";
+      if (counter) {
+        text += std::string("| ") + side.rows[2] + " S/R O:%R6\n| . . I:%R5 S\n";
+      } else {
+        text += std::string("| ") + side.rows[2] + " I:%R5 S/R O:%R6\n";
+      }
+      if (side.rows[3][0]) text += std::string("| ") + side.rows[3] + "\n";
+      SCOPED_TRACE(text);
+      UseBlock(("P" + std::to_string(number_++)).c_str());
+      compiler_.reset();
+      host_->errors.clear();
+      coord_.errorCount = 0;
+      bool ok = false, write = false;
+      CompileLadder(text.c_str(), &ok, &write);
+      ASSERT_TRUE(ErrorCodes().empty() && ok && write);
+      const Bytes body = Body();
+      // Lanes: inputs 1 to 5 and Q (input 9) in each of 64 patterns.
+      auto x = [](int n) -> std::uint64_t {
+        const int bit = n == 9 ? 5 : n - 1;
+        std::uint64_t word = 0;
+        for (unsigned lane = 0; lane < 64; ++lane)
+          if ((lane >> bit) & 1) word |= std::uint64_t{1} << lane;
+        return bit < 6 ? word : 0;
+      };
+      std::map<int, std::uint64_t> coils;
+      std::vector<std::vector<std::uint64_t>> frames;
+      ASSERT_TRUE(RunFlowCodeWide(body, x, coils, &frames));
+      ASSERT_EQ(frames.size(), 1u);
+      const std::uint64_t en = side.en(x);
+      std::vector<std::uint64_t> pins{en, en, side.in(x)};
+      if (counter) pins.push_back(side.in2(x));
+      EXPECT_EQ(frames[0], pins);
+      auto given = [&](int n) { return n == 8 ? en : x(n); };
+      std::map<int, std::uint64_t> drawn;
+      if (out.q1) drawn[1] = out.q1(given);
+      if (out.q2) drawn[2] = out.q2(given);
+      EXPECT_EQ(coils, drawn);
+      ++drawings;
+    }
+  }
+  EXPECT_EQ(drawings, 24);
+  // The frame of the first: the EN held and pushed again (0x2F 0x3E),
+  // held (0x2F) while IN's row is compiled from the rail, both taken
+  // back (0x30 0x30) before the call.
+  UseBlock("PB");
+  compiler_.reset();
+  CompileLadder("* C:%I1 - - B:PULSE_FB:%R10 Q:%Q1\n| C:%I3 - - S/R Q:%Q2\n| . . I:%R5 S/R O:%R6\n");
+  const Bytes body = Body();
+  const Bytes i1 = Cat({{0x1C}, BitOperand(0x10, 0, 0x01)});
+  const Bytes i3 = Cat({{0x1C}, BitOperand(0x10, 0, 0x04)});
+  ASSERT_GE(body.size(), 24u);
+  EXPECT_EQ(Bytes(body.begin(), body.begin() + 24),
+            Cat({{0x01}, i1, {0x2F, 0x3E, 0x2F, 0x01}, i3, {0x30, 0x30, 0x3A, 0x38, 0x06}}));
+}
+
+// Values passed from box to box on a pin row (a wire from one ADD's output
+// to the next one's first input) beside the power's graph on the head row:
+// the power straight from ENO to EN, through a contact, and a chain of
+// three. Each compiles,
+// runs as drawn, and each value is read from the data-flow slot its
+// producer wrote (the 0x09 0x07 operands come in pairs: written, read).
+TEST_F(LadderNetwork, ValuesPassedFromBoxToBoxAreReadWhereTheyWereWritten) {
+  const char* texts[] = {
+      "* C:%I1 B:ADD - B:ADD Q:%Q1\n| I:%R1 S/R - S/LR O:%R5\n| I:%R2 S I:%R3 S\n",
+      "* C:%I1 B:ADD C:%I2 B:ADD Q:%Q1\n| I:%R1 S/R - S/LR O:%R5\n| I:%R2 S I:%R3 S\n",
+      ("* C:%I1 B:ADD - B:ADD C:%I2 B:ADD Q:%Q1\n| I:%R1 S/R - S/LR - S/LR O:%R5\n"
+       "| I:%R2 S I:%R3 S I:%R4 S\n"),
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(CompileAndRun(text, 2)) << refusal_;
+    const Bytes body = Body();
+    std::vector<std::uint32_t> slots;
+    for (std::size_t i = 0; i + 6 <= body.size(); ++i)
+      if (body[i] == 0x09 && body[i + 1] == 0x07)
+        slots.push_back(body[i + 2] | (body[i + 3] << 8) | (body[i + 4] << 16) |
+                        (static_cast<std::uint32_t>(body[i + 5]) << 24));
+    ASSERT_FALSE(slots.empty());
+    ASSERT_EQ(slots.size() % 2, 0u);
+    for (std::size_t k = 0; k < slots.size(); k += 2) EXPECT_EQ(slots[k], slots[k + 1]) << k;
+  }
+}
+
 // Random layered drawings of up to 6 rows and 4 layers: every
 // series-parallel one compiles as drawn; the others compile as drawn or
 // are refused.
