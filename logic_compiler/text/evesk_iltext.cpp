@@ -630,6 +630,17 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
     return FailAt(TOLV_INVALID_REFERENCE,
                   "a member chain is not indirect: '" + std::string(word_) + "'");
   }
+  // An array member named whole is measured by a size query and refused
+  // everywhere else, as a member of a structure variable is (the ladder's
+  // checkOperandType refuses it as well): no other place takes it as its
+  // first element.
+  if (chain->m_dimensionCount > 0 && !wholeArrayMember_) {
+    out.op.reset();
+    return FailAt(TOLV_INVALID_REFERENCE,
+                  "'" + std::string(word_.substr(at_, stop - at_)) +
+                      "' is an array member: name one element by a constant subscript below " +
+                      std::to_string(chain->m_dimension1));
+  }
   // The parameter's own reference, marked as the head of an extended one.
   const ILTextType* t = FindILTextType(type);
   const auto structure = declarations_->structures.find(type);
@@ -1334,7 +1345,10 @@ bool ILTextReader::Call(const Words& w) {
           !definition ? nullptr
           : output    ? definition->GetOutputOperandDetails(outputs)
                       : details;
-      if (at && !at->m_sizeReference && !at->ArrayLengthCheckBasedOnLen() &&
+      // (MOVE_FLAT's flat area is a WORD array named whole, as the ladder
+      // takes it: its call is refused as a whole by the compile, 12586.)
+      const bool flatArea = !output && definition && definition->GetInstID() == kIdMoveFlatToStruct;
+      if (at && !flatArea && !at->m_sizeReference && !at->ArrayLengthCheckBasedOnLen() &&
           !at->ArrayLengthCheckBasedOnBitLen() && !at->ArrayLengthCheckBasedOnParam() &&
           at->IsLengthMultiplerRequired() == 0 &&
           ILSlotOfDataType(static_cast<int>(at->GetDataType())) >= 0 &&

@@ -419,6 +419,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
 
   // ---- parameter interface table (evesk_compiler_pit.cpp) ---------------------
   static bool getParamTypeInBytes(int type, unsigned char& size);
+  // Whether a box of def takes a length in its head (`:#N`): one with a
+  // length operand, a data-initialisation box, or one with a pin measured
+  // by the length or a constant check that counts by it. A length on any
+  // other box is refused (13052), never dropped.
+  static bool boxTakesLength(const HInstructionDefinition* def);
   // Element size of the type and the element in words of 4- and 8-byte
   // types; whether the element lies within count.
   bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
@@ -495,8 +500,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                           HOperandDetails* details);
   bool processExtendedILParameter(EILOperand* operand, bool general, std::uint16_t size,
                                   bool isBool, HOperandDetails* details);
+  // The place of a parameter-structure reference's last member; with
+  // width, the bytes of one element of it (EQorParamRefCompiler::
+  // GetMemberWidth), the width both roads write its element select with.
   bool getParamRefElemOffset(HParamStructRef* reference, bool unused, std::uint32_t& offset,
-                             std::uint8_t& mask, std::uint8_t& segment, int& errorCode);
+                             std::uint8_t& mask, std::uint8_t& segment, int& errorCode,
+                             std::uint32_t* width = nullptr);
   int ApplyByteSizeHack(int size, EILOperand* operand);
   // Decodes a parameter reference of the block: a function-block reference
   // from its whole word, any other from its 16-bit index (kind 0 input,

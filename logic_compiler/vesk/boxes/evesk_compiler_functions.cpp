@@ -38,8 +38,25 @@ namespace {
 
 constexpr int kLineNoHead = 310;
 
-
 }  // namespace
+
+bool EVesk_Compiler::boxTakesLength(const HInstructionDefinition* def) {
+  if (!def) return true;
+  if (def->GetZeroBasedIndexOfInputLengthOperand() >= 0 || IsDataInit(def->GetInstID()))
+    return true;
+  // A pin measured by the length, or a constant check that counts by it.
+  auto measured = [](const HOperandDetails* d) {
+    if (!d) return false;
+    const int check = d->GetConstantCheck();
+    return d->ArrayLengthCheckBasedOnLen() || d->ArrayLengthCheckBasedOnBitLen() ||
+           check == 7 || check == 11 || check == 12 || check == 25;
+  };
+  for (int i = 0; i < def->GetInputOperandCount(); ++i)
+    if (measured(def->GetInputOperandDetails(i))) return true;
+  for (int k = 0; k < def->GetOutputOperandCount(); ++k)
+    if (measured(def->GetOutputOperandDetails(k))) return true;
+  return false;
+}
 
 void EVesk_Compiler::ReportFunctionsInternalError(int line) {
   ReportInternalError(line, logic_compiler::kUnitVeskFunctions);
@@ -454,6 +471,13 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
     }
   }
   bool result = true;
+  // A length only on a box that reads one: a malformed head, as an
+  // instance on a box that takes none is.
+  if (head->GetLengthConstant() && !boxTakesLength(head->GetDefinition())) {
+    ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
+                 VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
   // The head names the box's instance, and only a box with an instance
   // takes one: a named operand is never dropped, a missing one never
   // written as nothing.

@@ -256,6 +256,14 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   // Argument i of the call is input first + i of the instruction.
   auto input = [&](int i) { return call->GetNthILInput(first + i); };
   const int count = n - first;
+  // The move from a flat area into a structure needs a temporary the IL
+  // has none of: every call of it is refused at its output (12586),
+  // whatever its flat area, before any argument is written.
+  if (id == kIdMoveFlatToStruct && definition && definition->GetInputOperandDetails(0)) {
+    DetailsCopy in(definition->GetInputOperandDetails(0));
+    GetOperandSizeOnMoveFlatInstruction(in.Get(), call);
+    return false;
+  }
   bool ok = true;
   int start = 0;
   int leading = -1, length = -1;
@@ -352,8 +360,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       continue;
     }
     auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
-    if (IsSizedCopy(id) && details.has && !SameNoCase(details.copy.GetIdentifier(), "DC") &&
-        !SameNoCase(details.copy.GetIdentifier(), "Length")) {
+    if (details.has && SizedCopyMeasuredPin(id, details.copy)) {
       // The memory these copy is measured by a size reference, which only a
       // structure or an array carries: a plain elementary variable (whose
       // operand compiler knows no size) is refused, not written with an
@@ -361,13 +368,9 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       if (variable && variable->GetClassType() == IL_CLASS_OPERAND &&
           variable->GetOperandType() != IL_TYPE_NONE && !variable->GetArrayBase() &&
           !variable->GetStructureMember() && !SornVarIndexIsPSBRef(variable->GetVarIndex())) {
-        if (const HVariableEntry* entry = VariableEntryOf(variable->GetVarIndex())) {
-          int dimensions = 0;
-          WORD first = 0, second = 0;
-          entry->GetArrayDimensions(dimensions, first, second);
-          if (entry->m_dataTypeCode != HDT_BY_NAME && dimensions == 0)
-            return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
-        }
+        if (const HVariableEntry* entry = VariableEntryOf(variable->GetVarIndex());
+            entry && !SizedCopyMeasures(*entry))
+          return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
       }
       details.copy.m_sizeReference = 1;
     }

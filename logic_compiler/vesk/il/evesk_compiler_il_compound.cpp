@@ -281,13 +281,14 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
 
 bool EVesk_Compiler::getParamRefElemOffset(HParamStructRef* reference, bool, std::uint32_t& offset,
                                            std::uint8_t& mask, std::uint8_t& segment,
-                                           int& errorCode) {
+                                           int& errorCode, std::uint32_t* width) {
   if (!reference) {
     errorCode = TOLV_INVALID_REFERENCE;
     return false;
   }
   EQorParamRefCompiler resolver(this);
   errorCode = static_cast<int>(resolver.GetParamOffsetInfo(reference->m_list, segment, offset, mask, nullptr));
+  if (width) *width = errorCode == 0 ? resolver.GetMemberWidth() : 0;
   return errorCode == 0;
 }
 
@@ -299,7 +300,8 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   std::uint32_t offset = 0;
   std::uint8_t mask = 0, segment = 0xFF;
   int code = 0;
-  if (!getParamRefElemOffset(reference, false, offset, mask, segment, code))
+  std::uint32_t width = 0;
+  if (!getParamRefElemOffset(reference, false, offset, mask, segment, code, &width))
     return reportILOperandError(operand, code);
   const bool modifier = SornVarIndexIsModifier(operand->GetVarIndex());
   const std::uint8_t form = isBool || modifier ? VESK_REF_BIT : VESK_REF_WORD;
@@ -341,6 +343,9 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   } else {
     const unsigned char parameter = getParameterIndexCheckSegSel(reference->m_list, segment, -1, -1);
     if (parameter == 255) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
+    // A member is as wide as its own type, whatever the place: a
+    // structure pin measures it by that.
+    if (bit == 0 && width > 0 && width < 0x10000) size = static_cast<std::uint16_t>(width);
     n += fillBufferForElementSelect(buffer + n, parameter, size, offset, mask, bit);
   }
   if (n > kExtendedParameterBytes) {

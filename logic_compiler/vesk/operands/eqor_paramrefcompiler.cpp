@@ -159,6 +159,20 @@ long EQorParamRefCompiler::CheckLinkAccess(const _tagPARAM_STRUCT_REF_ENTRY& e,
   return 0;
 }
 
+std::uint32_t EQorParamRefCompiler::GetMemberWidth() const {
+  if (m_dataType == DT_STRUCTURE) {
+    Bstr type(m_typeName);
+    return m_owner->GetCSDSize(type.get());
+  }
+  unsigned char size = 0;
+  if (!EVesk_Compiler::getParamTypeInBytes(m_parameterType, size)) return 0;
+  if (size == 255) {
+    Bstr type(m_typeName);
+    return m_owner->GetCSDSize(type.get());
+  }
+  return size == 0 ? 1 : size;
+}
+
 // Moves the place of the last link's member on to its element
 // `elementIndex` (from 1) of the member's parameter type.
 void EQorParamRefCompiler::AdvanceToElement(int elementIndex, std::uint32_t& offset,

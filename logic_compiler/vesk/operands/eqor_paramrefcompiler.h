@@ -30,6 +30,11 @@ class EBIN_EXPORT EQorParamRefCompiler {
                                     const CString& member, bool tolerant, long long& bits,
                                     long long& bytes);
   int GetNumberElementsFollowing() const { return m_elementCount - m_elementIndex + 1; }
+  // The bytes one element of the resolved chain's last member holds (after
+  // GetParamOffsetInfo): its elementary type's width (1 for a bit), or its
+  // structure's size; 0 when the host gives none. The width an element
+  // select of the chain is written with, on every road and at every pin.
+  std::uint32_t GetMemberWidth() const;
   CString GetParamExtraInfo() const;
   unsigned char GetRootPassBy() const { return m_rootPassBy; }
   int GetParameterType() const { return m_parameterType; }

@@ -171,7 +171,15 @@ bool EVesk_Compiler::checkParamSize(ELadderElement* element, const _OperandProxy
       !paramTypeNamesAgree(element, proxy, details, identifier, parameterType, parameterTypeName,
                            dt, O, fromProxy))
     return fail(TOLV_FORMAL_PARM_TYPE_MISMATCH);
-  // 5. Sizes.
+  // 5. Sizes. A member of a structure parameter at a structure pin of no
+  // named type (a box that copies any memory) is measured by the member
+  // itself, whatever its type: its element select carries its own width
+  // (EQorParamRefCompiler::GetMemberWidth), as a member of a structure
+  // variable's does.
+  if (dt == DT_STRUCTURE && sizeFromProxy && details && details->m_structureTypeName.empty() &&
+      parameterType != VESK_PARAM_STRUCT && parameterType != VESK_PARAM_FB &&
+      parameterType != VESK_PARAM_INSTANCE_FIRST)
+    return true;
   if (dt == DT_BOOL || dt == DT_BYTE_BITS) {
     const bool pass =
         (proxy->bitIndex == 0 && !proxy->fbFlag)

@@ -814,6 +814,28 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
       whole = DataTypeOfParameterType(describeParameter(d.kind, d.index).type) == 0;
     }
   }
+  // A copy measured by a size reference measures only an array or a
+  // structure: an elementary variable named plainly is refused, as the
+  // IL's call refuses it (SizedCopyMeasures).
+  if (const HVARINDEX index = element->GetDeclIndex();
+      element->GetKind() == LADDER_DATA_INPUT && index != kVarIndexNone &&
+      !SornVarIndexIsModifier(index) && !SornVarIndexIsPSBRef(index) &&
+      !SornVarIndexIsExtended(index) && !SornVarIndexIsIndirectReference(index)) {
+    auto* pin = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, column + 1));
+    const ELadderFunctionHead* head = pin ? pin->GetParent() : nullptr;
+    const HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
+    const HOperandDetails* details = pin ? pin->GetInputOperandDetails() : nullptr;
+    auto* data = DYNAMIC_DOWNCAST(ELadderData, element);
+    const HVariableEntry* entry = data && data->IsConstant() ? nullptr : VariableEntryOf(index);
+    if (def && details && entry && SizedCopyMeasuredPin(def->GetInstID(), *details) &&
+        !SizedCopyMeasures(*entry)) {
+      CString message;
+      SornFormatError(TOLV_FORMAL_PARM_TYPE_MISMATCH, 0, message, "s", cellOperandName().c_str());
+      ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
   // An array member named whole: only a size query measures it.
   bool wholeMember = false;
   if (const HVARINDEX index = element->GetDeclIndex();

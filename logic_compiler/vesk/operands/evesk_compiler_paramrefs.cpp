@@ -582,8 +582,14 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
     n = PutLe(buffer, n, offset, 4);
     if (refType == VESK_REF_BIT) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
   } else {
-    n = fillBufferForElementSelect(buffer, parameterIndex, static_cast<std::uint16_t>(proxy.size),
-                                   offset, mask, 0);
+    // A member is as wide as its own type, whatever the place (a structure
+    // pin measures it by that), as the IL writes it.
+    // A bit of it keeps the bit's width.
+    const std::uint32_t width = proxy.bitIndex == 0 ? resolver.GetMemberWidth() : 0;
+    n = fillBufferForElementSelect(
+        buffer, parameterIndex,
+        static_cast<std::uint16_t>(width > 0 && width < 0x10000 ? width : proxy.size), offset,
+        mask, 0);
   }
   QorCompilerAssert(n <= 46);
   WriteByteBuffer(buffer, n, false);

@@ -189,13 +189,18 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
       std::uint32_t end1 = 0;
       const bool isArray = variable && variable->QueryIsArray() == S_OK &&
                            SUCCEEDED(variable->GetFirstRangeEnd(&end1)) && end1 > 0;
-      if (isArray) {
+      // An array named whole measures all its elements (the symbol's size
+      // is one element's), as the IL's SIZEOF does; one whose declaration
+      // gives no dimensions to count is refused.
+      in.dimensionCount = 0;
+      if (isArray && in.hasVariable)
+        in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
+      if (isArray && (in.dimensionCount == 0 || in.d1 == 0)) {
         ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                      nullptr);
         return false;
       }
       V = t;
-      in.dimensionCount = 0;
     } else {
       // A variable the target cannot size (it has no type): nothing is
       // written.

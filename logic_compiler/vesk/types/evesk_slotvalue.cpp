@@ -2,12 +2,15 @@
 // of the newer family (see evesk_slotvalue.h).
 #include "vesk/types/evesk_slotvalue.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ebin_ids.h"
 #include "data/ilitems.h"
+#include "sorn/hvariable.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_ladder.h"
 #include "sorn/tolv_errors.h"
@@ -235,6 +238,25 @@ bool ILOperandIsWholeArray(const EILOperand* op) {
   WORD first = 0, second = 0;
   return op && !op->GetArrayIndex() && op->GetArrayDimensions(first, second) > 0 &&
          !SornVarIndexIsIndirectReference(op->GetVarIndex());
+}
+
+bool SizedCopyMeasuredPin(int id, const HOperandDetails& details) {
+  if (!logic_compiler::ebin_ids::IsSizedCopy(id)) return false;
+  const std::string name = details.GetIdentifier() ? details.GetIdentifier() : "";
+  auto same = [&](const char* other) {
+    if (name.size() != std::strlen(other)) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(name[i])) != other[i]) return false;
+    return true;
+  };
+  return !same("DC") && !same("LENGTH");
+}
+
+bool SizedCopyMeasures(const HVariableEntry& entry) {
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  entry.GetArrayDimensions(dimensions, first, second);
+  return entry.m_dataTypeCode == HDT_BY_NAME || dimensions != 0;
 }
 
 bool ILOperandIsWholeStructure(const EILOperand* op) {

@@ -15,6 +15,7 @@
 
 class EILOperand;
 class HOperandDetails;
+class HVariableEntry;
 
 class HConstant;
 
@@ -149,6 +150,15 @@ EBIN_EXPORT bool ILOperandIsWholeStructure(const EILOperand* operand);
 // call's, DT_FROM_CALLED_BLOCK) follow the called block, not a row.
 enum class RowForm { kConstant, kIndirect };
 EBIN_EXPORT long BoxRowRefusal(const HOperandDetails& row, RowForm form);
+
+// The copies measured by a size reference (COPY_MEM and its kin, ids of
+// IsSizedCopy): whether input `details` of box `id` is one such measured
+// memory (every pin but the length and DC), and whether a variable named
+// plainly (no element, member or parameter) can stand there: only an array
+// or a structure carries the size the reference gives; an elementary
+// variable is refused (13032) on both roads.
+EBIN_EXPORT bool SizedCopyMeasuredPin(int id, const HOperandDetails& details);
+EBIN_EXPORT bool SizedCopyMeasures(const HVariableEntry& entry);
 
 // The name of an elementary data type for messages ("INT", "REAL");
 // "type N" for any other.

@@ -63,6 +63,20 @@ TEST_F(VeskCliBoxHeads, AHeadNamesTheInstanceOfItsBoxOrIsRefusedAtItsCell) {
       EXPECT_EQ(status, 0) << err_;
     }
   }
+  // A length only on a box that reads one (a length operand, a pin or a
+  // constant check measured by it): on MAX_INT it would be dropped, and an
+  // array named whole would pass at its INT pin as if the length measured it.
+  for (const char* rung : {"* C:%I1 B:MAX_INT:#8 Q:%Q1\n| I:%R1 S/R O:%R2\n| I:%R3 S\n",
+                           "* C:%I1 B:MAX_INT:#8 Q:%Q1\n| I:AIN S/R O:%R2\n| I:%R3 S\n"}) {
+    SCOPED_TRACE(rung);
+    EXPECT_EQ(Ladder("var AIN INT %R20 [8]\n", rung), 1);
+    EXPECT_NE(err_.find("b.lad:1:9: error 13052: Missing or invalid operand: MAX_INT."),
+              std::string::npos)
+        << err_;
+    EXPECT_FALSE(Written());
+  }
+  // BIT_AT's N is checked against the length (0 to length - 1): it takes one.
+  EXPECT_EQ(Ladder("", "* C:%I1 B:BIT_AT:#8 Q:%Q1\n| I:%R1 S/R O:%M2\n| I:#7 S\n"), 0) << err_;
   // The box: EN flow held and restored, the call, its length, then the
   // instance first (a leading-input box), the EN flow, the leading input
   // IN, PT, the outputs last to first (ET, Q) and the ENO.

@@ -203,6 +203,10 @@ TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
       {"V", 32, 1}, {"AIN[2]", 16, 1}, {"ABO[2]", 1, 1}, {"S", 384, 1}, {"SS", 1152, 3},
       {"SS[1]", 384, 1}, {"S.in", 16, 1}, {"S.bo", 1, 1}, {"S.ar[1]", 16, 1}, {"S.nest", 24, 1},
       {"G[1]", 128, 4}, {"G[1,2]", 32, 1},
+      // Arrays named whole: all their elements (the ladder's SIZEOF once
+      // refused them, 13040).
+      {"AIN", 64, 4}, {"ABO", 16, 16}, {"ABY", 32, 4}, {"ALR", 256, 4}, {"G", 384, 12},
+      {"SYI", 80, 5},
       // The block's parameters: whole, member chains, array members whole.
       {"Cfg", 384, 1}, {"Run", 1, 1}, {"Cfg.in", 16, 1}, {"Cfg.bo", 1, 1}, {"Cfg.lr", 64, 1},
       {"Cfg.ar", 64, 4}, {"Cfg.ar[2]", 16, 1}, {"Cfg.bb", 12, 12}, {"Cfg.nest", 24, 1},
@@ -225,13 +229,6 @@ TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
       EXPECT_EQ(SizeValue(), expected);
     }
   }
-  // A whole array of an elementary type: the ladder's SIZEOF refuses it
-  // (13040 at the cell), the IL's counts its elements; their ARRAY_SIZE
-  // is one answer.
-  EXPECT_EQ(Ladder(kWithParameters, "* C:%I1 B:SIZEOF\n| I:AIN S/R O:%R5\n"), 1);
-  EXPECT_NE(err_.find("error 13040: Invalid reference: AIN."), std::string::npos) << err_;
-  ASSERT_EQ(IL(kWithParameters, "call 736 AIN => V\n"), 0) << err_;
-  EXPECT_EQ(SizeValue(), 64);
   // An array member of a variable named whole: the IL measures it as the
   // ladder measures one of a parameter (Cfg.ar, above); anywhere else it
   // still needs its subscript.

@@ -28,6 +28,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_il.h"
 #include "vesk/evesk_slot_model.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 namespace {
 
@@ -346,7 +347,8 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
   const auto instance = cells.find({false, -1});
   const std::string head = IsCall(def)                ? ":Sub"
                            : instance != cells.end() ? ":" + instance->second
-                                                     : ":#8";
+                           : EVesk_Compiler::boxTakesLength(def) ? ":#8"
+                                                                 : "";
   rung.text = vesk_test::BoxRungText(def, head, left, right);
   if (IsCall(def)) rung.text.replace(rung.text.find("B:"), 2, "BP:");
   if (def->GetInstID() == 528) rung.text += "* ENDFOR\n";  // a FOR needs its ENDFOR
@@ -483,7 +485,15 @@ void SweepSlots(Conservation& t, int part, int parts, int& found, int& refused) 
         // never is.
         const int wordType = w < Types().size() ? ElementaryOf(Types()[w].dataTypes.back())
                                                 : ElementaryOf(slot.dataType);
-        const bool mismatch = ElementaryOf(slot.dataType) >= 0 && wordType != ElementaryOf(slot.dataType);
+        // A copy measured by a size reference takes no elementary variable
+        // at its measured memory (only an array or a structure carries the
+        // size).
+        const HOperandDetails* pin =
+            slot.output || slot.index < 0 ? nullptr : def->GetInputOperandDetails(slot.index);
+        const bool measured = w < Types().size() && pin &&
+                              logic_compiler::vesk::SizedCopyMeasuredPin(def->GetInstID(), *pin);
+        const bool mismatch =
+            measured || (ElementaryOf(slot.dataType) >= 0 && wordType != ElementaryOf(slot.dataType));
         const bool refusedAsType = exit != 0 && t.err_.find(": error 13032: ") != std::string::npos;
         if (IsFlatSide(def, slot)) {
           // A flat area holds the structure's 28 bytes: a BYTE or WORD

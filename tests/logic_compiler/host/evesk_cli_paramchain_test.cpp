@@ -295,6 +295,40 @@ TEST_F(VeskCliParamChain, AChainThatIsNotDirectGoesByTheTargetsCheckOnOutputs) {
       << err_;
 }
 
+// A member of a structured parameter at a structure pin (COPY_MEM's OUT,
+// which copies into any memory) is as wide as its own type on both roads:
+// the element select carries its bytes (once the ladder wrote 1), a BOOL
+// member its bit with width 1, and an array member named whole is refused
+// on both (13040), never taken as its first element.
+TEST_F(VeskCliParamChain, AMemberAtAStructurePinIsAsWideAsItsType) {
+  const std::string desc =
+      "struct Rec\nmember Rec bo BOOL 0 3\nmember Rec in INT 2\nmember Rec re REAL 4\n"
+      "member Rec lr LREAL 8\nmember Rec ar INT 16 [4]\nstruct Big\nmember Big x LREAL 0\n"
+      "member Big y LREAL 8\nmember Big z LREAL 16\nvar Src Big %R400\nvar Len INT %R600\n"
+      "var Ok BOOL %M801\nsubtype 1\ninput Cfg 10 1 0 Rec\n";
+  const struct {
+    const char* member;
+    unsigned char offset, mask, width;
+  } cases[] = {{"Cfg.bo", 0, 0x08, 1}, {"Cfg.in", 2, 0xFF, 2}, {"Cfg.re", 4, 0xFF, 4},
+               {"Cfg.lr", 8, 0xFF, 8}, {"Cfg.ar[1]", 18, 0xFF, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    const Bytes select = ElementSelect(c.offset, c.mask, c.width);
+    ASSERT_EQ(Ladder(desc, std::string("* - B:COPY_MEM/L\n| I:Src S/R O:Ok\n| I:Len S/R O:") +
+                               c.member + "\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(Contains(Body(), select)) << ::testing::PrintToString(Body());
+    ASSERT_EQ(IL(desc, std::string("call 636 Src Len => Ok ") + c.member + "\n"), 0) << err_;
+    EXPECT_TRUE(Contains(Body(), select)) << ::testing::PrintToString(Body());
+  }
+  EXPECT_EQ(Ladder(desc, "* - B:COPY_MEM/L\n| I:Src S/R O:Ok\n| I:Len S/R O:Cfg.ar\n"), 1);
+  EXPECT_NE(err_.find("error 13040: Invalid reference: Cfg.ar."), std::string::npos) << err_;
+  EXPECT_EQ(IL(desc, "call 636 Src Len => Ok Cfg.ar\n"), 2);  // the IL text refuses it
+  EXPECT_NE(err_.find("b.il:1:24: error 13040: 'Cfg.ar' is an array member"), std::string::npos)
+      << err_;
+}
+
 TEST_F(VeskCliParamChain, StructureMembersOfStructuresAreDeclaredInOrder) {
   // A member's structure type is one declared before its own.
   EXPECT_EQ(Ladder("struct A\nmember A x B 0\nstruct B\n", ""), 2);

@@ -123,7 +123,7 @@ TEST(LogiccVeskDescription, SymbolicBitOperandsAreEncodedWithTheirFixup) {
 
 // Declared kinds: a BOOL symbolic contact is a bit of the symbolic bit
 // area (selector 31, mask 1); a DINT symbolic input of a box has the room
-// of a DINT; a whole array has no SIZEOF.
+// of a DINT; a whole array's SIZEOF counts its elements.
 TEST(LogiccVeskDescription, VariablesHaveTheirDeclaredKinds) {
   Folder f;
   Outcome r = Ladder(f, "* C:Done Q:%Q1\n");
@@ -138,12 +138,14 @@ TEST(LogiccVeskDescription, VariablesHaveTheirDeclaredKinds) {
       << r.err;
   EXPECT_FALSE(Has(r.err, "13068")) << r.err;
 
+  // A whole array's SIZEOF counts all its elements: ten INTs, 160 bits
+  // (the constant 05 A0 00 00 00 and its size 04 01 00).
   std::filesystem::remove_all(f / "out");
-  r = Ladder(f, "* C:%I1 B:SIZEOF - Q:%Q1\n| I:A S/R O:%R5\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.err, "error 13040: Invalid reference: A. in block X, rung 1 [X\\1\\1\\0]"))
-      << r.err;
-  EXPECT_FALSE(std::filesystem::exists(f / kPdt));
+  r = Ladder(f, "* C:%I1 B:SIZEOF\n| I:A S/R O:%R5\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Bytes code = Code(f / kPdt);
+  const Bytes size{0x05, 0xA0, 0x00, 0x00, 0x00, 0x04, 0x01, 0x00};
+  EXPECT_NE(std::search(code.begin(), code.end(), size.begin(), size.end()), code.end());
 }
 
 // Boxes whose definition has no binary code are refused at their cell,

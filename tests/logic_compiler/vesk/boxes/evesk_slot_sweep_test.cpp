@@ -19,6 +19,7 @@
 #include "data/ladder.h"
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
+#include "vesk/evesk_compiler.h"
 #include "vesk/evesk_ladder_fixture.h"
 #include "vesk/evesk_slot_model.h"
 #include "host/evesk_command.h"
@@ -29,7 +30,7 @@ namespace {
 
 // EDataType numbers of the database that the rungs below treat apart.
 constexpr int kBit = 1, kBitToo = 2, kFlow = 25, kCalledBlock = 30, kInstanceType = 12;
-constexpr int kLength = 8;  // every box of the sweep has this length (:#8)
+constexpr int kLength = 8;  // every box of the sweep that takes a length has this one (:#8)
 
 // The boxes a drawing may place: functions and function blocks of the set
 // (the parameterised calls and the data-initialisation boxes have sweeps
@@ -168,9 +169,11 @@ class SlotSweep : public LadderFixture {
       if (cell.rfind("I:", 0) == 0) cell = "O:" + cell.substr(2);
       right.push_back(cell);
     }
-    // A function block's head names its instance, every other box's
-    // head its length.
-    const std::string head = def->GetInstanceSize() != 0 ? ":%R200" : ":#" + std::to_string(kLength);
+    // A function block's head names its instance, a box that takes a
+    // length its length.
+    const std::string head = def->GetInstanceSize() != 0             ? ":%R200"
+                             : EVesk_Compiler::boxTakesLength(def) ? ":#" + std::to_string(kLength)
+                                                                   : "";
     std::string text = BoxRungText(def, head, left, right);
     if (def->GetInstID() == 528) text += "* ENDFOR\n";  // a FOR needs its ENDFOR
     return text;
@@ -337,8 +340,8 @@ TEST_F(SlotSweep, EveryInputThatTakesAConstantIsReadBack) {
 
 // The sweep's rungs compile with memory at every input and output, but
 // for the boxes that need more than a register: the generic copies take
-// the types of structures, SIZEOF measures a variable, ARGPRES tests a
-// parameter of the block. Their constants are still refused with a
+// the types of structures, COPY_MEM measures an array or a structure,
+// SIZEOF measures a variable, ARGPRES tests a parameter of the block. Their constants are still refused with a
 // number; the others' are read back.
 TEST_F(SlotSweep, TheRungsOfTheSweepCompileWithoutAConstant) {
   std::set<std::string> failing;
@@ -348,8 +351,8 @@ TEST_F(SlotSweep, TheRungsOfTheSweepCompileWithoutAConstant) {
     ++boxes;
     if (!Compiles(def)) failing.insert(def->Mnemonic());
   }
-  EXPECT_EQ(failing, (std::set<std::string>{"ARGPRES", "EQ_ANY", "MOVE_ANY", "MOVE_FLAT", "SEL_ANY",
-                                            "SIZEOF", "TO_BITS"}));
+  EXPECT_EQ(failing, (std::set<std::string>{"ARGPRES", "COPY_MEM", "EQ_ANY", "MOVE_ANY", "MOVE_FLAT",
+                                            "SEL_ANY", "SIZEOF", "TO_BITS"}));
   EXPECT_GE(boxes, 33);
 }
 

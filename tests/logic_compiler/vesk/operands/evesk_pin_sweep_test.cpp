@@ -401,25 +401,18 @@ const HInstructionDefinition* PinOfType(int dt, bool output, std::vector<Slot>& 
 // report of the change that added this sweep): PULSE_FB's instance (the
 // ladder takes plain memory in its head and refuses a declared instance,
 // 13040; the IL takes a declared instance only, 13032), so every run of it
-// differs; MOVE_FLAT's flat area, a WORD array named whole, which the IL
-// refuses (13040); COPY_MEM's IN, measured by the IL as a structure or
-// array only (13032 for an elementary variable, which the ladder takes);
-// SIZEOF of an array named whole (the ladder's 13040, the IL counts its
-// elements); a member chain of a parameter at a structure pin (the ladder
-// writes a width of 1 or refuses its size, 13031; the IL writes the
-// member's bytes).
-const char* OpenBoxClass(const HInstructionDefinition* def, const Slot& slot, const Form& form,
-                         int ladder, int il) {
+// differs.
+const char* OpenBoxClass(const HInstructionDefinition* def, const Slot&, const Form&, int, int) {
   const int id = static_cast<int>(def->GetInstID());
   if (id == 638) return "PULSE_FB's instance";
-  if (id == 740) return "MOVE_FLAT's flat area";
-  if (id == 636 && !slot.output && slot.index == 0 && (ladder == 0) != (il == 0))
-    return "COPY_MEM's IN";
-  if (id == 736 && ladder == 13040 && il == 0) return "SIZEOF of an array";
-  if (slot.dataType == kStructure && form.il.rfind("Cfg.", 0) == 0)
-    return "a parameter's member at a structure pin";
   return nullptr;
 }
+
+// MOVE_FLAT (740) moves a flat area into a structure through a temporary
+// the IL has none of: the IL refuses every call of it (12586, or its text
+// reader's refusal of an operand first), where the ladder writes the box.
+constexpr int kMoveFlat = 740;
+constexpr long kILRefusesMoveFlat = 12586;
 
 // Each pin of each box both roads place, with every form: the same
 // operands written (the call's whole frame read by the tests' reader) or
@@ -436,6 +429,20 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
     for (int k = 0; k < def->GetOutputOperandCount(); ++k)
       slots.push_back({true, k, static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType())});
     ++boxes;
+    if (def->GetInstID() == kMoveFlat) {
+      for (std::size_t s = 0; s <= slots.size(); ++s) {
+        const Form& form = Forms()[s % Forms().size()];
+        const auto [rung, call] =
+            BoxTexts(def, slots, s == slots.size() ? -1 : static_cast<int>(s), form);
+        // Its own operands reach the compile's refusal; a form the IL text
+        // refuses at its pin on its own (a type, 13032) never gets there.
+        const int il = Compile(false, desc, call).outcome;
+        if (s == slots.size()) EXPECT_EQ(il, kILRefusesMoveFlat) << call;
+        EXPECT_GT(il, 0) << call;
+      }
+      EXPECT_EQ(Compile(true, desc, BoxTexts(def, slots, -1, {}).first).outcome, 0);
+      continue;
+    }
     // The box with its own operands first: both roads write it.
     {
       const auto [rung, call] = BoxTexts(def, slots, -1, {});
