@@ -509,7 +509,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
       "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "in_mustconst", "inout", "in_check",
-      "in_invalid", "in_optional", "out_optional"};
+      "in_sizeref", "in_invalid", "in_optional", "out_optional"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -602,6 +602,12 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
     return false;
   if (const std::string* s = Field(f, "in_const");
       s && !IndexList("in_const", *s, def->inputs_, canBeConstant))
+    return false;
+  // in_sizeref: a size reference (the measured memory's bytes) precedes
+  // the input's operand.
+  auto sizeReference = [](HOperandDetails& d) { d.m_sizeReference = 1; };
+  if (const std::string* s = Field(f, "in_sizeref");
+      s && !IndexList("in_sizeref", *s, def->inputs_, sizeReference))
     return false;
   auto mustBeConstant = [](HOperandDetails& d) { d.SetConstantRules(true, true); };
   if (const std::string* s = Field(f, "in_mustconst");

@@ -256,3 +256,68 @@ void EUDFBOperandCompiler::CompileOperand(EUDFBCompileOperand& visitor) {
     visitor.VisitDiscrete();
   }
 }
+
+namespace {
+
+// An array by its declaration: an array type, or a structure with
+// dimensions.
+bool IsArrayEntry(const HVariableEntry& e) {
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  e.GetArrayDimensions(dimensions, first, second);
+  return e.m_dataTypeCode == HDT_ARRAY || e.m_dataTypeCode == HDT_ARRAY_PAIR ||
+         (e.m_dataTypeCode == HDT_BY_NAME && dimensions > 0);
+}
+
+// The bytes of a variable as its declaration sizes it: an array its own
+// size (a BOOL array's entry counts bits), a structure, or an array of
+// them, its type's size from the host's symbolics times its elements.
+// False when neither says.
+bool DeclaredBytes(const HVariableEntry& e, ITolvSymbolics* symbolics, std::uint32_t& bytes) {
+  if (e.m_dataTypeCode == HDT_ARRAY || e.m_dataTypeCode == HDT_ARRAY_PAIR) {
+    bytes = e.m_varKind == kVarKindBool ? (e.m_size + 7) / 8 : e.m_size;
+    return true;
+  }
+  if (e.m_dataTypeCode != HDT_BY_NAME || !symbolics) return false;
+  std::uint32_t b = 0, y = 0;
+  Bstr name(e.m_typeName);
+  if (FAILED(symbolics->GetStructureSizes(name.get(), &b, &y)) || (b == 0) == (y == 0))
+    return false;
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  e.GetArrayDimensions(dimensions, first, second);
+  const std::uint64_t count = dimensions == 0   ? 1
+                              : dimensions == 1 ? first
+                                                : std::uint64_t{first} * second;
+  const std::uint64_t all = count * (y ? y : (b + 7) / 8);
+  if (all >= 0xFFFFFFFFu) return false;
+  bytes = static_cast<std::uint32_t>(all);
+  return true;
+}
+
+}  // namespace
+
+// A symbolic array the host leaves unsized has its own size. What a size
+// reference tells is the whole operand's size: a located variable (whose
+// entry stays empty, so no instance proxy sizes it) is sized from its
+// declaration, and so is an array of structures, which the host sizes as
+// one element. Never the unresolved value, nor the discrete segment for a
+// located operand.
+void SizeFromDeclaration(EUDFBOperandCompiler& compiler, const HVariableEntry* declared,
+                         const HVariableEntry& entry, bool symbolic, const HOperandDetails* details,
+                         ITolvSymbolics* symbolics) {
+  const bool array = declared && IsArrayEntry(*declared);
+  // A symbolic structure is sized by its instance proxy; one the host
+  // gives no proxy for (a ladder cell's) is sized from its declaration.
+  const bool unsized = compiler.m_byteSize == 0xFFFFFFFFu && compiler.m_bitSize == 0xFFFFFFFFu;
+  std::uint32_t bytes = 0;
+  if (declared &&
+      ((details && details->m_sizeReference && (!symbolic || array || unsized)) ||
+       (symbolic && compiler.m_bitSize == 0xFFFFFFFFu &&
+        (entry.m_dataTypeCode == HDT_ARRAY || entry.m_dataTypeCode == HDT_ARRAY_PAIR))) &&
+      DeclaredBytes(*declared, symbolics, bytes)) {
+    compiler.m_byteSize = bytes;
+    compiler.m_nonDiscreteOnly = true;
+    compiler.m_bitSize = 8 * bytes;
+  }
+}

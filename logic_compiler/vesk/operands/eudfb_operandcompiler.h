@@ -180,3 +180,12 @@ class EBIN_EXPORT EUDFBOperandCompiler {
   int m_dataType = 32;
   bool m_sizeReference = false;
 };
+
+class HVariableEntry;
+
+// Sizes a size reference's operand compiler from the declaration when the
+// host leaves it unsized: a located variable, an array, an array of
+// structures (the IL's operands and the ladder's cells alike).
+EBIN_EXPORT void SizeFromDeclaration(EUDFBOperandCompiler& compiler, const HVariableEntry* declared,
+                                     const HVariableEntry& entry, bool symbolic,
+                                     const HOperandDetails* details, ITolvSymbolics* symbolics);

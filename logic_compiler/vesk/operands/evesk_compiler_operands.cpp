@@ -607,6 +607,10 @@ void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
     s.compiler = std::make_unique<EUDFBOperandCompiler>(s.instance.Get(), iDoc(), s.details);
     processMoveFlatOperand(s.details, m_operands.currentFunctionId, s.proxy.size, s.compiler.get());
   }
+  // A size reference tells the whole operand's bytes, as the IL's does.
+  if (s.details && s.details->m_sizeReference && s.entry)
+    SizeFromDeclaration(*s.compiler, s.declared, *s.entry, s.resolved.has_value(), s.details,
+                        iSymbolics());
 }
 
 // The place of a bit operand: its byte offset (a fix-up in the symbolic

@@ -60,13 +60,14 @@ TEST_F(ILMendsTest, TheLibrarysOperandDetailsStayAsTheyWere) {
   ASSERT_NE(copy, nullptr);
   const HOperandDetails* in = copy->GetInputOperandDetails(0);
   ASSERT_NE(in, nullptr);
+  const int sizeReference = in->m_sizeReference;
   const int enumerated = DeclareInt("E", 3, 43);
   auto* call = new EILInstruction(636);
   call->AddILInput(Var(enumerated));
   call->AddILInput(data::ILConstant(4, 2));
   block_->ListContent()->GetDataList()->AddItem(call);
   Compiles();
-  EXPECT_EQ(in->m_sizeReference, 0);
+  EXPECT_EQ(in->m_sizeReference, sizeReference);
   EXPECT_EQ(static_cast<int>(in->GetDataType()), 36);
 }
 

@@ -614,3 +614,33 @@ TEST_F(CrossRoadSweep, ABitsPlaceIsOneAnswerOnBothRoads) {
 }
 
 }  // namespace
+
+// COPY_MEM's measured memory is preceded by its size on both roads (12
+// and the bytes): a located structure, an array (its elements' bytes) and
+// a symbolic structure (sized by its declaration when no instance sizes
+// it), the same frame from the ladder's box as from the IL's call.
+TEST_F(CrossRoadSweep, ACopysMeasuredMemoryCarriesItsSizeOnBothRoads) {
+  const std::string desc =
+      "struct Big\nmember Big x LREAL 0\nmember Big y LREAL 8\nmember Big z LREAL 16\n"
+      "var Src Big %R400\nvar Arr INT %R300 [12]\nvar Sym Big symbolic\nvar Dst Big %R500\n"
+      "var Len INT %R600\nvar Ok BOOL %M801\n";
+  const struct {
+    const char* in;
+    Bytes operand;
+  } cases[] = {
+      {"Src", {0x12, 24, 0, 0, 0, 0x09, 0x08, 0x1E, 0x03, 0, 0}},
+      {"Arr", {0x12, 24, 0, 0, 0, 0x09, 0x08, 0x56, 0x02, 0, 0}},
+      {"Sym", {0x12, 24, 0, 0, 0, 0x09, 0x21}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    ASSERT_EQ(Ladder(desc, std::string("* - B:COPY_MEM/L\n| I:") + c.in +
+                               " S/R O:Ok\n| I:Len S/R O:Dst\n"),
+              0)
+        << err_;
+    const Bytes ladder = Body();
+    ASSERT_EQ(IL(desc, std::string("call 636 ") + c.in + " Len => Ok Dst\n"), 0) << err_;
+    EXPECT_TRUE(Contains(ladder, c.operand)) << ::testing::PrintToString(ladder);
+    EXPECT_TRUE(Contains(Body(), c.operand)) << ::testing::PrintToString(Body());
+  }
+}

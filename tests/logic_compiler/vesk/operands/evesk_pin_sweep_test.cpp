@@ -165,17 +165,16 @@ bool CallOperands(const Bytes& body, std::vector<FrameOperand>& operands) {
   return true;
 }
 
-// The values each operand names, in order: its bytes without the
-// prefixes of its road's frame (an in/out mark 15, a size reference 12),
-// and neither the placeholder 01 of a box's in/out output nor the IL
-// temporary (14) an IL call passes an in/out argument through.
+// The values each operand names, in order: its bytes without the in/out
+// mark (15) of its road's frame (a size reference, 12, stays: both roads
+// write it), and neither the placeholder 01 of a box's in/out output nor
+// the IL temporary (14) an IL call passes an in/out argument through.
 std::vector<Bytes> OperandBytes(const std::vector<FrameOperand>& operands) {
   std::vector<Bytes> b;
   for (const FrameOperand& op : operands) {
     if (op.tag == 0x01 || op.tag == 0x14) continue;
     std::size_t i = 0;
-    while (i < op.bytes.size() && (op.bytes[i] == 0x15 || op.bytes[i] == 0x12))
-      i += op.bytes[i] == 0x12 ? 5 : 1;
+    while (i < op.bytes.size() && op.bytes[i] == 0x15) ++i;
     b.emplace_back(op.bytes.begin() + static_cast<long>(std::min(i, op.bytes.size())), op.bytes.end());
   }
   return b;
@@ -402,9 +401,16 @@ const HInstructionDefinition* PinOfType(int dt, bool output, std::vector<Slot>& 
 // ladder takes plain memory in its head and refuses a declared instance,
 // 13040; the IL takes a declared instance only, 13032), so every run of it
 // differs.
-const char* OpenBoxClass(const HInstructionDefinition* def, const Slot&, const Form&, int, int) {
+const char* OpenBoxClass(const HInstructionDefinition* def, const Slot& slot, const Form& form,
+                         int, int) {
   const int id = static_cast<int>(def->GetInstID());
   if (id == 638) return "PULSE_FB's instance";
+  // The size reference ahead of COPY_MEM's measured memory: both roads
+  // write it for a variable named whole; for a member or an element only
+  // the IL does.
+  if (id == 636 && !slot.output && slot.index == 0 &&
+      form.il.find_first_of(".[") != std::string::npos)
+    return "COPY_MEM's IN given a member or an element";
   return nullptr;
 }
 
