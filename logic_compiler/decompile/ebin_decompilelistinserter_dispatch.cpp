@@ -176,10 +176,11 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
   // (an IL block compiles it as written), unless it stands in ladder blocks
   // only (TON).
   if (m_byBlockLanguage == kLanguageIL) {
-    const char* block = proxy->definition->GetAttribute("block");
+    const bool ladderOnly =
+        proxy->definition->GetBlockColumn() == HInstructionDefinition::BlockColumn::kLd;
     switch (rule) {
       case kRuleTypedTimerCounter:
-        if (block && std::strcmp(block, "ld") == 0) return InternalError(kRuleHasNoBuilder);
+        if (ladderOnly) return InternalError(kRuleHasNoBuilder);
         break;
       case kRuleKvtc2Counter:
       case kRuleKvtc2BitSequencer:

@@ -6,7 +6,6 @@
 // accumulator region choose the direct, accumulator or nested version of
 // the instruction, or the IL load and store of an integer.
 // Layer: library (logic_compiler).
-#include <cstring>
 #include <initializer_list>
 
 #include "decompile/ebin_decompilelistinserter.h"
@@ -55,8 +54,8 @@ int EBin_DecompileListInserter::TypedIl() { return m_byBlockLanguage == kLanguag
 int EBin_DecompileListInserter::TypedIlDirectAsWritten(_InstructionProxy* proxy) {
   const MoxInstrId direct = proxy->definition->GetIlDirectVersion();
   if (direct == 0) return 1;
-  const char* block = proxy->definition->GetAttribute("block");
-  const bool ladderOnly = block && std::strcmp(block, "ld") == 0;
+  const bool ladderOnly =
+      proxy->definition->GetBlockColumn() == HInstructionDefinition::BlockColumn::kLd;
   if (proxy->definition->InstructionHasNonEnoFlowOutput() && !ladderOnly &&
       !FollowedByBooleanAccumulator())
     return 1;
