@@ -426,13 +426,23 @@ struct EVesk_Compiler::RungNetwork {
     // A box's flow inputs were added with its head: each node's edges in
     // the order of their cells, row by row, so that a box's inputs come
     // top row first.
-    for (int n = 0; n < nodes; ++n)
-      std::stable_sort(outList.begin() + outStart[n], outList.begin() + outStart[n + 1],
-                       [&](int a, int b) {
-                         const Edge& x = edges[static_cast<std::size_t>(a)];
-                         const Edge& y = edges[static_cast<std::size_t>(b)];
-                         return x.row != y.row ? x.row < y.row : x.column < y.column;
-                       });
+    // (A rung without such inputs has its edges in that order already; a
+    // node holds a few edges, sorted in place.)
+    if (std::any_of(edges.begin(), edges.end(), [](const Edge& e) { return e.kind == Edge::kPin; }))
+      for (int n = 0; n < nodes; ++n) {
+        auto before = [&](int a, int b) {
+          const Edge& x = edges[static_cast<std::size_t>(a)];
+          const Edge& y = edges[static_cast<std::size_t>(b)];
+          return x.row != y.row ? x.row < y.row : x.column < y.column;
+        };
+        for (int k = outStart[n] + 1; k < outStart[n + 1]; ++k) {
+          const int moved = outList[static_cast<std::size_t>(k)];
+          int j = k;
+          for (; j > outStart[n] && before(moved, outList[static_cast<std::size_t>(j - 1)]); --j)
+            outList[static_cast<std::size_t>(j)] = outList[static_cast<std::size_t>(j - 1)];
+          outList[static_cast<std::size_t>(j)] = moved;
+        }
+      }
     // A box whose ENO is joined to no cell takes the power.
     for (const RungCell& cell : c.m_ladder.rungCells)
       if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()) &&
