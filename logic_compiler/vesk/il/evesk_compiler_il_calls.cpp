@@ -397,11 +397,14 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
   const MoxInstrId id = call->GetInstructionIndex();
   const bool leading = IsFunctionBlockInstruction(id) != 0;
   const HInstructionDefinition* definition = leading ? SornGetInstructionDef(id) : nullptr;
-  // An output is held to its row as its input is (an in/out output is the
+  // A block call's outputs are typed by the called block; a box's by its
+  // rows, to which each is held as its input is (an in/out output is the
   // input's place again, held there).
-  if (const HInstructionDefinition* d = isILBlockCall(call) ? nullptr : SornGetInstructionDef(id))
+  const bool blockCall = isILBlockCall(call);
+  const HInstructionDefinition* box = blockCall ? nullptr : SornGetInstructionDef(id);
+  if (box)
     for (int i = 0; i < call->GetILOutputCount(); ++i)
-      if (const HOperandDetails* row = d->GetOutputOperandDetails(i);
+      if (const HOperandDetails* row = box->GetOutputOperandDetails(i);
           row && !row->IsVarInOut() && !checkILBoxRow(call->GetNthILOutput(i), row))
         return false;
   bool ok = true;
@@ -415,13 +418,13 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
         continue;
     }
     int pinType = -1;
-    if (isILBlockCall(call)) {
+    if (blockCall) {
       pinType = calledBlockParameterType(false, i);
       if (pinType != DT_UNRESOLVED && !checkILBlockArgument(output, pinType, false, i))
         return false;
-    } else if (const HInstructionDefinition* d = leading ? nullptr : SornGetInstructionDef(id)) {
+    } else if (box && !leading) {
       // A function's outputs in the order of its definition's.
-      const HOperandDetails* out = d->GetOutputOperandDetails(i);
+      const HOperandDetails* out = box->GetOutputOperandDetails(i);
       if (out && !out->m_sizeReference) pinType = static_cast<int>(out->GetDataType());
     }
     ok = processILFunctionParameter(output, nullptr, nullptr, pinType);
