@@ -66,13 +66,26 @@ constexpr int kMaxOperands = 16;                 // an instruction proxy has six
 constexpr int kMaxGroup = 255;                   // groups above 32 are refused where used, not here
 constexpr long long kAnyDataType = 32;           // an operand that takes any type
 
+}  // namespace
+
+// The bytes of a database image, read into room of the file's size that is
+// not cleared first (the read fills it).
+struct SornImageBytes {
+  std::unique_ptr<char[]> bytes;
+  std::size_t length = 0, room = 0;
+  const char* data() const { return bytes.get(); }
+  std::size_t size() const { return length; }
+};
+
+namespace {
+
 struct Database {
   std::vector<std::unique_ptr<HInstructionSet>> sets;
   std::vector<std::unique_ptr<HCpuDefinition>> cpus;
   std::map<unsigned, std::string> errors;
   // A database read from its image finds its error texts in the image
   // instead, by ascending code.
-  std::shared_ptr<const std::string> image;
+  std::shared_ptr<const SornImageBytes> image;
   std::vector<std::pair<unsigned, std::string_view>> errorsInImage;
   bool loaded = false;
 };
@@ -756,6 +769,15 @@ std::uint64_t ImageHash(const char* data, std::size_t size) {
     h = ((h << 31) | (h >> 33)) * 0xC2B2AE3D27D4EB4Full;
   };
   std::size_t at = 0;
+  // Four words a step, mixed in turn as one at a time would (fewer steps).
+  for (; at + 32 <= size; at += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, data + at, sizeof w);
+    mix(w[0]);
+    mix(w[1]);
+    mix(w[2]);
+    mix(w[3]);
+  }
   for (; at + 8 <= size; at += 8) {
     std::uint64_t w;
     std::memcpy(&w, data + at, 8);
@@ -973,9 +995,9 @@ class SornDatabaseImage {
   // make their definitions when first asked (Definition). The image must
   // have been made from text; without the text (null), from a text of
   // textSize bytes.
-  static bool Read(const std::shared_ptr<const std::string>& image, const std::string* text,
+  static bool Read(const std::shared_ptr<const SornImageBytes>& image, const std::string* text,
                    std::uint64_t textSize, Database& db, std::string* why) {
-    const std::string& img = *image;
+    const SornImageBytes& img = *image;
     auto fail = [why](const char* what) {
       *why = what;
       return false;
@@ -1448,10 +1470,35 @@ platform::DataFileResult LoadDatabaseText(const std::string& text, const std::st
 
 namespace {
 
-// Reads the whole file at path (the file what names) into *text, at most
+// Room a whole file is read into: Grow(have, size) gives room for size
+// bytes that keeps the first have; Keep(have) ends it at have bytes.
+struct TextRoom {
+  std::string& text;
+  char* Grow(std::size_t, std::size_t size) {
+    text.resize(size);
+    return text.data();
+  }
+  void Keep(std::size_t have) { text.resize(have); }
+};
+struct ImageRoom {
+  SornImageBytes& image;
+  char* Grow(std::size_t have, std::size_t size) {
+    if (size > image.room) {
+      auto bigger = std::unique_ptr<char[]>(new char[size]);  // not cleared: the read fills it
+      if (have) std::memcpy(bigger.get(), image.bytes.get(), have);
+      image.bytes = std::move(bigger);
+      image.room = size;
+    }
+    return image.bytes.get();
+  }
+  void Keep(std::size_t have) { image.length = have; }
+};
+
+// Reads the whole file at path (the file what names) into room, at most
 // limit bytes; refused with why it cannot.
+template <class Room>
 platform::DataFileResult ReadWhole(const std::string& path, std::size_t limit, const char* what,
-                                   std::string* text) {
+                                   Room room) {
   const auto refused = [&path](std::string why) {
     return platform::DataFileResult::Refused(path, platform::DataFileResult::kNoLine,
                                              std::move(why));
@@ -1462,19 +1509,18 @@ platform::DataFileResult ReadWhole(const std::string& path, std::size_t limit, c
     return refused("cannot open the " + std::string(what) + " (" + std::strerror(code) + ")");
   }
   // Room taken once for the whole file, read straight into it.
-  text->clear();
   struct stat st;
-  std::size_t room = 4096;
+  std::size_t step = 4096;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
-    room = static_cast<std::size_t>(st.st_size) + 1;  // one more byte sees the end
-  // Its pages made in one call before the room is cleared and read into.
-  text->reserve(room);
-  platform::MakePagesPresent(text->data(), room);
+    step = static_cast<std::size_t>(st.st_size) + 1;  // one more byte sees the end
+  std::size_t have = 0, size = step;
+  char* data = room.Grow(0, size);
+  // Its pages made in one call before it is read into.
+  platform::MakePagesPresent(data, size);
   platform::DataFileResult read = platform::DataFileResult::Read();
-  std::size_t have = 0;
   for (;;) {
-    if (text->size() - have == 0) text->resize(have + room);
-    const ssize_t n = ::read(fd, text->data() + have, text->size() - have);
+    if (size == have) data = room.Grow(have, size += step);
+    const ssize_t n = ::read(fd, data + have, size - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       read = refused("read error");
@@ -1488,7 +1534,7 @@ platform::DataFileResult ReadWhole(const std::string& path, std::size_t limit, c
     }
   }
   ::close(fd);
-  text->resize(read ? have : 0);
+  room.Keep(read ? have : 0);
   return read;
 }
 
@@ -1496,7 +1542,7 @@ platform::DataFileResult ReadWhole(const std::string& path, std::size_t limit, c
 
 platform::DataFileResult LoadDatabaseFile(const std::string& path) {
   std::string text;
-  platform::DataFileResult read = ReadWhole(path, kMaxFileBytes, "instruction database", &text);
+  platform::DataFileResult read = ReadWhole(path, kMaxFileBytes, "instruction database", TextRoom{text});
   if (!read) return read;
   return LoadDatabaseText(text, path);
 }
@@ -1525,7 +1571,11 @@ std::string SealDatabaseImage(std::string image) {
 platform::DataFileResult LoadDatabaseImage(const std::string& image, const std::string& text) {
   Database fresh;
   std::string why;
-  if (!SornDatabaseImage::Read(std::make_shared<const std::string>(image), &text, 0, fresh, &why))
+  auto bytes = std::make_shared<SornImageBytes>();
+  ImageRoom room{*bytes};
+  if (!image.empty()) std::memcpy(room.Grow(0, image.size()), image.data(), image.size());
+  room.Keep(image.size());
+  if (!SornDatabaseImage::Read(bytes, &text, 0, fresh, &why))
     return platform::DataFileResult::Refused(std::string(), platform::DataFileResult::kNoLine, why);
   Db() = std::move(fresh);
   g_currentSet = nullptr;
@@ -1582,10 +1632,10 @@ platform::DataFileResult LoadDefaultDatabase() {
   const bool imageNewer = Stat(path, textSize, textChanged) &&
                           Stat(imagePath, imageSize, imageChanged) &&
                           Later(imageChanged, textChanged);
-  auto image = std::make_shared<std::string>();
+  auto image = std::make_shared<SornImageBytes>();
   bool imageRead = false;
   if (imageNewer) {
-    imageRead = ReadWhole(imagePath, kMaxImageBytes, "database image", image.get()).Ok();
+    imageRead = ReadWhole(imagePath, kMaxImageBytes, "database image", ImageRoom{*image}).Ok();
     Database fresh;
     std::string why;
     if (imageRead && SornDatabaseImage::Read(image, nullptr, textSize, fresh, &why)) {
@@ -1594,11 +1644,11 @@ platform::DataFileResult LoadDefaultDatabase() {
     }
   }
   std::string text;
-  platform::DataFileResult read = ReadWhole(path, kMaxFileBytes, "instruction database", &text);
+  platform::DataFileResult read = ReadWhole(path, kMaxFileBytes, "instruction database", TextRoom{text});
   if (!read) return read;
   // The image when it was made from this text, else the text itself.
   if (!imageRead)
-    imageRead = ReadWhole(imagePath, kMaxImageBytes, "database image", image.get()).Ok();
+    imageRead = ReadWhole(imagePath, kMaxImageBytes, "database image", ImageRoom{*image}).Ok();
   if (imageRead) {
     Database fresh;
     std::string why;

@@ -289,6 +289,9 @@ class HInstructionDefinition {
 
 // One instruction database: a name ("moxinstr", ...), a generation, and its
 // definitions by id.
+// The bytes of a database image (instructionset.cpp).
+struct SornImageBytes;
+
 class HInstructionSet {
  public:
   const CString& GetName() const { return name_; }
@@ -350,7 +353,7 @@ class HInstructionSet {
   // A set read from the database image makes its definitions from the
   // image's records instead: the image, and where the set's list of records
   // starts in it and how many it holds.
-  std::shared_ptr<const std::string> image_;
+  std::shared_ptr<const SornImageBytes> image_;
   std::uint32_t imageList_ = 0, imageCount_ = 0;
   mutable std::atomic<bool> indexed_{false};
   mutable std::atomic<bool> allMade_{false};

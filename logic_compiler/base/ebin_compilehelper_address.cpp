@@ -51,19 +51,16 @@ void Report(EBin_ErrorReporter& reporter, unsigned number, const char* kinds, Ar
   reporter.ReportError(number, text.GetString());
 }
 
-// "%" and the letters of the operand's area.
-std::string AreaOf(const _OperandProxy* op) {
-  const char* letters = HVariableEntry::AreaLetters(op->area);
-  return std::string("%") + (letters ? letters : "?");
-}
+using logic_compiler::AreaText;
+using logic_compiler::ReferenceText;
 
 // A reference past the end of its memory area would be encoded into the
 // next area: refused with the area's size (count references of unit).
 int RefusePastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op,
                       std::uint32_t count, const char* unit) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
-    const std::string area = AreaOf(op);
-    const std::string ref = area + std::to_string(Low16(op));
+    const std::string area = AreaText(op->area);
+    const std::string ref = ReferenceText(op->area, Low16(op));
     Report(reporter, logic_compiler::ebin_ids::kErrReferencePastArea, "ssis", ref.c_str(),
            area.c_str(), static_cast<int>(count), unit);
   });
@@ -72,7 +69,7 @@ int RefusePastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op
 // A register where a bit is wanted (LD %R1): the user's mistake, named.
 int RefuseWordForBit(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
-    const std::string ref = AreaOf(op) + std::to_string(Low16(op));
+    const std::string ref = ReferenceText(op->area, Low16(op));
     Report(reporter, logic_compiler::ebin_ids::kErrRegisterForBit, "s", ref.c_str());
   });
 }
@@ -82,9 +79,9 @@ int RefuseWordForBit(const EBin_Compile_Helper& helper, const _OperandProxy* op)
 int RefuseRunPastAreaEnd(const EBin_Compile_Helper& helper, const _OperandProxy* op,
                          std::uint32_t last, std::uint32_t count, const char* unit) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
-    const std::string area = AreaOf(op);
-    const std::string ref = area + std::to_string(Low16(op));
-    const std::string end = area + std::to_string(last);
+    const std::string area = AreaText(op->area);
+    const std::string ref = ReferenceText(op->area, Low16(op));
+    const std::string end = ReferenceText(op->area, last);
     Report(reporter, logic_compiler::ebin_ids::kErrOperandRunsPastArea, "ssssis", ref.c_str(),
            unit, end.c_str(), area.c_str(), static_cast<int>(count), unit);
   });
@@ -115,12 +112,11 @@ int RefuseConstant(const EBin_Compile_Helper& helper, const _OperandProxy* op, b
 // A bit-area operand read by bytes must start on the first bit of a byte.
 int RefuseUnalignedBits(const EBin_Compile_Helper& helper, const _OperandProxy* op) {
   return Refuse(helper, op, [&](EBin_ErrorReporter& reporter) {
-    const std::string area = AreaOf(op);
     const int r = Low16(op);
     const int below = r - (r - 1) % 8;
-    const std::string ref = area + std::to_string(r);
-    const std::string lower = area + std::to_string(below);
-    const std::string upper = area + std::to_string(below + 8);
+    const std::string ref = ReferenceText(op->area, r);
+    const std::string lower = ReferenceText(op->area, below);
+    const std::string upper = ReferenceText(op->area, below + 8);
     Report(reporter, logic_compiler::ebin_ids::kErrBitsNotOnByte, "sss", ref.c_str(),
            lower.c_str(), upper.c_str());
   });

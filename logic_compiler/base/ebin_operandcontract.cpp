@@ -151,15 +151,10 @@ std::string ConstantText(const _OperandProxy& op) {
   }
 }
 
-std::string ReferenceText(const _OperandProxy& op, std::int64_t reference) {
-  const char* letters = HVariableEntry::AreaLetters(op.area);
-  return std::string("%") + (letters ? letters : "?") + std::to_string(reference);
-}
-
 std::string OperandText(const _OperandProxy& op) {
   if (op.area == MOX_CONST) return ConstantText(op);
   if (op.area == MOX_WIRE || op.area == MOX_NONE) return "-";
-  return ReferenceText(op, op.Reference());
+  return ReferenceText(op.area, op.Reference());
 }
 
 // "input 2", or with the instruction set's name "input 2 (PRESET)".
@@ -266,8 +261,10 @@ bool UntypedFits(const OperandSlot& slot, int generation, std::int64_t v, std::s
   }
 }
 
-bool CheckConstant(const HInstructionDefinition& def, int generation, const OperandSlot& slot,
-                   const _OperandProxy& op, ContractRefusal& refusal) {
+// Out of line: its refusals make texts, which the check of a reference has no use for.
+[[gnu::noinline]] bool CheckConstant(const HInstructionDefinition& def, int generation,
+                                     const OperandSlot& slot, const _OperandProxy& op,
+                                     ContractRefusal& refusal) {
   const char* type = TypeName(slot.type);
   std::string why;
   switch (op.kind) {
@@ -308,6 +305,15 @@ bool CheckConstant(const HInstructionDefinition& def, int generation, const Oper
 }
 
 }  // namespace
+
+std::string AreaText(MoxMemoryRangeEnum area) {
+  const char* letters = HVariableEntry::AreaLetters(area);
+  return std::string("%") + (letters ? letters : "?");
+}
+
+std::string ReferenceText(MoxMemoryRangeEnum area, std::int64_t reference) {
+  return AreaText(area) + std::to_string(reference);
+}
 
 std::string FloatText(float f) {
   // Nine significant digits hold every float.
@@ -466,74 +472,125 @@ const InstructionSlots& SlotCache::Describe(const HInstructionDefinition& def, i
   return **entry;
 }
 
-bool CheckOperand(const HInstructionDefinition& def, int generation, const OperandSlot& slot,
-                  const _OperandProxy& op, ContractRefusal& refusal) {
-  // The operand's text and the slot's name are made for a refusal only.
-  const bool gap = op.area == MOX_WIRE || op.area == MOX_NONE;
-  switch (slot.use) {
-    case SlotUse::kPowerFlow:
-      if (gap) return true;
+namespace {
+
+// Why CheckOperand refuses an operand at its slot.
+enum class Refused : std::uint8_t {
+  kFlowTaken,         // a power-flow slot holds an operand
+  kNotHeld,           // the code holds no operand, the instruction one
+  kUnencoded,         // the code leaves the operand out
+  kGap,               // '-' where the code takes an operand
+  kConstantCannotStand,
+  kLengthNotConstant,
+  kReferenceCannotStand,
+  kAreaNotAddressed,  // an area the code does not name
+  kRegisterForBit,
+  kSizeOfBit,         // a bit place given more than a bit
+  kSize,              // a fixed-size place given another size
+  kBeyondCodeReferences,
+};
+
+// The refusal of op at slot, with its text: apart from the check, which
+// makes no text (and so keeps its own steps few).
+[[gnu::cold]] [[gnu::noinline]] bool RefuseAtSlot(Refused why, const HInstructionDefinition& def,
+                                                  const OperandSlot& slot, const _OperandProxy& op,
+                                                  ContractRefusal& refusal) {
+  switch (why) {
+    case Refused::kFlowTaken:
       return Refuse(refusal, kErrOperandCount, SlotName(slot) + " of " + def.Mnemonic() +
                         " takes the rung's power flow, not the operand " + OperandText(op) +
                         ": write '-' there and the contact before the instruction");
-    case SlotUse::kNotHeld:
-      if (gap) return true;
+    case Refused::kNotHeld:
       return Refuse(refusal, kErrOperandCount,
                     std::string("the code of ") + def.Mnemonic() +
                         " on this CPU holds no operand: write it without " + OperandText(op));
-    case SlotUse::kNotEncoded:
-      if (gap) return true;
+    case Refused::kUnencoded:
       return RefuseUnencoded(def, slot, op, refusal);
+    case Refused::kGap:
+      return Refuse(refusal, kErrOperandCount,
+                    SlotName(slot) + " of " + def.Mnemonic() +
+                        " takes an operand, not the power flow '-'");
+    case Refused::kConstantCannotStand: {
+      // Memory the code addresses as a whole there: covered by a length, or
+      // of a size the instruction fixes (the motion blocks' positions).
+      const char* reason =
+          slot.use == SlotUse::kWritten ? "the instruction writes there"
+          : slot.use == SlotUse::kKept  ? "the instruction writes or keeps its state there"
+          : slot.byLength && def.GetZeroBasedIndexOfInputLengthOperand() >= 0
+              ? "it takes the memory its length covers"
+          : slot.byLength ? "it takes a reference to the memory the instruction reads there"
+                          : "it takes a bit reference";
+      return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
+                    def.Mnemonic(), reason);
+    }
+    case Refused::kLengthNotConstant:
+      return Refuse(refusal, kErrLengthNotConstant, OperandText(op), def.Mnemonic());
+    case Refused::kReferenceCannotStand:
+      return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
+                    def.Mnemonic(),
+                    slot.label ? "it takes a label number, a constant"
+                               : "the code holds a constant there, not a reference");
+    case Refused::kAreaNotAddressed:
+      return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
+                    def.Mnemonic(),
+                    "the code addresses %I, %Q, %M, %T, %G, %S, %SA, %SB, %SC, %AI, %AQ and %R "
+                    "memory only");
+    case Refused::kRegisterForBit: {
+      CString text;
+      const std::string ref = ReferenceText(op.area, op.Reference());
+      SornFormatError(kErrRegisterForBit, 0, text, "s", ref.c_str());
+      return Refuse(refusal, kErrRegisterForBit, text);
+    }
+    case Refused::kSizeOfBit:
+      return RefuseSize(op, OperandText(op), 1, true, refusal);
+    case Refused::kSize:
+      return RefuseSize(op, OperandText(op), slot.bytes, false, refusal);
+    case Refused::kBeyondCodeReferences:
+      break;
+  }
+  const std::int64_t first = op.Reference();
+  const std::int64_t last =
+      first + (IsBitArea(op.area) ? 8 * slot.bytes : slot.bytes / kWordBytes) - 1;
+  return RefuseBeyondCodeReferences(op, first, last, refusal);
+}
+
+}  // namespace
+
+bool CheckOperand(const HInstructionDefinition& def, int generation, const OperandSlot& slot,
+                  const _OperandProxy& op, ContractRefusal& refusal) {
+  // The operand's text and the slot's name are made for a refusal only
+  // (RefuseAtSlot).
+  const auto refuse = [&](Refused why) { return RefuseAtSlot(why, def, slot, op, refusal); };
+  const bool gap = op.area == MOX_WIRE || op.area == MOX_NONE;
+  switch (slot.use) {
+    case SlotUse::kPowerFlow:
+      return gap || refuse(Refused::kFlowTaken);
+    case SlotUse::kNotHeld:
+      return gap || refuse(Refused::kNotHeld);
+    case SlotUse::kNotEncoded:
+      return gap || refuse(Refused::kUnencoded);
     default:
       break;
   }
-  if (gap)
-    return Refuse(refusal, kErrOperandCount,
-                  SlotName(slot) + " of " + def.Mnemonic() +
-                      " takes an operand, not the power flow '-'");
+  if (gap) return refuse(Refused::kGap);
   if (op.area == MOX_CONST) {
-    if (!slot.constant) {
-      // Memory the code addresses as a whole there: covered by a length, or
-      // of a size the instruction fixes (the motion blocks' positions).
-      const char* why = slot.use == SlotUse::kWritten ? "the instruction writes there"
-                        : slot.use == SlotUse::kKept  ? "the instruction writes or keeps its state there"
-                        : slot.byLength && def.GetZeroBasedIndexOfInputLengthOperand() >= 0
-                            ? "it takes the memory its length covers"
-                        : slot.byLength ? "it takes a reference to the memory the instruction reads there"
-                                        : "it takes a bit reference";
-      return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
-                    def.Mnemonic(), why);
-    }
+    if (!slot.constant) return refuse(Refused::kConstantCannotStand);
     return CheckConstant(def, generation, slot, op, refusal);
   }
-  if (slot.length)
-    return Refuse(refusal, kErrLengthNotConstant, OperandText(op), def.Mnemonic());
-  if (!slot.reference)
-    return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
-                  def.Mnemonic(),
-                  slot.label ? "it takes a label number, a constant"
-                             : "the code holds a constant there, not a reference");
+  if (slot.length) return refuse(Refused::kLengthNotConstant);
+  if (!slot.reference) return refuse(Refused::kReferenceCannotStand);
   if (!IsMemory(op)) return true;
   // The code names memory by its place among the CPU's areas %I to %SC;
   // %GA to %GE, %FAULT, %L, %P and %W have no place there.
-  if (address::SlotOfArea(op.area) < 0)
-    return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
-                  def.Mnemonic(),
-                  "the code addresses %I, %Q, %M, %T, %G, %S, %SA, %SB, %SC, %AI, %AQ and %R "
-                  "memory only");
+  if (address::SlotOfArea(op.area) < 0) return refuse(Refused::kAreaNotAddressed);
   // A bit: the code addresses one bit there; a register stands for its
   // first bit only where the instruction takes word memory as bits.
   if (slot.type == DT_BIT && !slot.byLength && op.bitIndex == 0) {
     const bool plainBit = op.kind == PROXY_OP_BOOL && op.size == 1;
     const bool plainRegister =
         !IsBitArea(op.area) && op.kind == PROXY_OP_WORD && op.size == kWordBytes;
-    if (plainRegister && !TakesRegistersAsBits(def)) {
-      CString text;
-      const std::string ref = ReferenceText(op, op.Reference());
-      SornFormatError(kErrRegisterForBit, 0, text, "s", ref.c_str());
-      return Refuse(refusal, kErrRegisterForBit, text);
-    }
-    if (!plainBit && !plainRegister) return RefuseSize(op, OperandText(op), 1, true, refusal);
+    if (plainRegister && !TakesRegistersAsBits(def)) return refuse(Refused::kRegisterForBit);
+    if (!plainBit && !plainRegister) return refuse(Refused::kSizeOfBit);
   }
   if (slot.bytes == 0 || op.bitIndex != 0) return true;
   const bool bitArea = IsBitArea(op.area);
@@ -541,13 +598,12 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
   // bit of a bit area stands for the word or double word it starts).
   const bool plainBit = op.kind == PROXY_OP_BOOL && op.size == 1 && bitArea;
   const std::uint32_t bits = op.kind == PROXY_OP_BOOL ? op.size : 8 * op.size;
-  if (!plainBit && bits != 8 * slot.bytes)
-    return RefuseSize(op, OperandText(op), slot.bytes, false, refusal);
+  if (!plainBit && bits != 8 * slot.bytes) return refuse(Refused::kSize);
   // The last unit the code addresses must be one it can name.
   const std::int64_t first = op.Reference();
   const std::int64_t last = first + (bitArea ? 8 * slot.bytes : slot.bytes / kWordBytes) - 1;
   if (first >= 1 && last > static_cast<std::int64_t>(kMaxCodeReference))
-    return RefuseBeyondCodeReferences(op, first, last, refusal);
+    return refuse(Refused::kBeyondCodeReferences);
   return true;
 }
 
@@ -560,7 +616,7 @@ bool RefuseUnencoded(const HInstructionDefinition& def, const OperandSlot& slot,
 bool RefuseBeyondCodeReferences(const _OperandProxy& op, std::int64_t first, std::int64_t last,
                                 ContractRefusal& refusal) {
   return Refuse(refusal, kErrOperandOutOfRange, OperandText(op),
-                "it covers " + ReferenceText(op, first) + " to " + ReferenceText(op, last) +
+                "it covers " + ReferenceText(op.area, first) + " to " + ReferenceText(op.area, last) +
                     ", and the code names references 1 to " + std::to_string(kMaxCodeReference) +
                     " only");
 }
@@ -613,11 +669,16 @@ bool CheckInstructionOperands(const InstructionSlots& slots, std::size_t inputs,
     if (const _OperandProxy* op = fetch(false, static_cast<int>(k)))
       lengthOne = op->area == MOX_CONST && op->kind == PROXY_OP_INT_CONST && op->value == 1;
   }
+  // An instruction held in its declared shape holds its operands at their
+  // slots in order (SlotOf answers the same for each).
+  const bool declared = inputs == slots.wantIn && outputs == slots.wantOut;
   for (int pass = 0; pass < 2; ++pass) {
     const bool output = pass == 1;
     const std::size_t held = output ? outputs : inputs;
+    const OperandSlot* const inOrder = (output ? slots.outputs : slots.inputs).data();
     for (std::size_t k = 0; k < held; ++k) {
-      const OperandSlot* slot = SlotOf(slots, inputs, outputs, output, static_cast<int>(k));
+      const OperandSlot* slot =
+          declared ? inOrder + k : SlotOf(slots, inputs, outputs, output, static_cast<int>(k));
       const _OperandProxy* fetched = slot ? fetch(output, static_cast<int>(k)) : nullptr;
       if (!fetched) return false;
       const _OperandProxy& op = *fetched;

@@ -77,6 +77,12 @@ inline constexpr std::uint32_t kMaxCodeReference = 32767;
 // form's REAL# constants, the contract's messages).
 EBIN_EXPORT std::string FloatText(float f);
 
+// A memory reference as the block text spells it, "%R12": '%', the area's
+// letters ('?' for an area without) and the reference; AreaText the "%R"
+// alone. Every refusal that names a reference spells it so.
+EBIN_EXPORT std::string AreaText(MoxMemoryRangeEnum area);
+EBIN_EXPORT std::string ReferenceText(MoxMemoryRangeEnum area, std::int64_t reference);
+
 // The slot of declared input (output) `index` of def for a CPU of
 // `generation` (2 or 3). False when def declares no such operand.
 EBIN_EXPORT bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output,

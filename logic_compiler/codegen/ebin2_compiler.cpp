@@ -6,10 +6,10 @@
 #include "base/ebin_addresstables.h"
 #include "base/ebin_ids.h"
 #include "base/ebin_lowword.h"
+#include "base/ebin_operandcontract.h"
 #include "codegen/ebin_compiler.h"
 #include "codegen/ebin_compiler_faults.h"
 #include "lumo/gfile.h"
-#include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 
 namespace {
@@ -117,17 +117,7 @@ int EBin2_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
         return 1;
     }
   }
-  const std::uint32_t b = code & 0xFF;
-  const int count = CountOf(proxy);
-  if (b > kMaxOneByteCode) {
-    _OperandProxy* op = proxy->operands[0];
-    if (count != 1 || !op || op->kind != PROXY_OP_BOOL) return InternalError(kWrongOperands);
-    return CompileBitOperandInstruction(code, op) ? 1 : InternalError(kOperandNotEncoded);
-  }
-  if (count != 0) return InternalError(kWrongOperands);
-  if (!PutByte(b)) return InternalError(kWriteFailed);
-  m_pHelper->AddThisNumberOfBytesToLogicFileSize(1);
-  return 1;
+  return CompileCodeByteInstruction(proxy);
 }
 
 int EBin2_Compiler::CompileTwoByteOpcodeInstruction(_InstructionProxy* proxy) {
@@ -204,33 +194,23 @@ int EBin2_Compiler::CompileThreeByteFunction(_InstructionProxy* proxy) {
   if (count < 0) return InternalError(kWrongOperands);
   if (!PutByte(code >> 16) || !PutByte(code >> 8) || !PutByte(code))
     return InternalError(kWriteFailed);
-  std::uint32_t bytes = 3;
   if (proxy->id == kIdMcr && !m_pHelper->AddJumpOrMcr()) return InternalError(kJumpNotCounted);
-  for (int i = 0; i < count; ++i) {
-    _OperandProxy* op = proxy->operands[i];
-    if (!op) return InternalError(kNoOperand);
-    int ok;
-    switch (op->kind) {
-      case PROXY_OP_BOOL:
-        ok = CompileFunctionBitOperand(op, bytes);
-        break;
-      case PROXY_OP_BIN_CONST_2BYTE:
-        ok = 0;
-        break;  // a generation-3 form
-      case PROXY_OP_BIN_CONST_1BYTE:
-        ok = CompileOneByteConstantOperand(op, bytes);
-        break;
-      case PROXY_OP_WORD_AREA_BITS:
-        ok = CompileWordAreaBitsOperand(op, bytes);
-        break;
-      default:
-        ok = CompileKvtc2WordOperand(op, bytes);
-        break;
-    }
-    if (!ok) return InternalError(kOperandNotEncoded);
+  return CompileFunctionOperands<EBin2_Compiler>(proxy, 3);
+}
+
+int EBin2_Compiler::CompileFunctionOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  switch (operand->kind) {
+    case PROXY_OP_BOOL:
+      return CompileFunctionBitOperand(operand, byteCount);
+    case PROXY_OP_BIN_CONST_2BYTE:
+      return 0;  // a generation-3 form
+    case PROXY_OP_BIN_CONST_1BYTE:
+      return CompileOneByteConstantOperand(operand, byteCount);
+    case PROXY_OP_WORD_AREA_BITS:
+      return CompileWordAreaBitsOperand(operand, byteCount);
+    default:
+      return CompileKvtc2WordOperand(operand, byteCount);
   }
-  m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
-  return 1;
 }
 
 int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
@@ -250,10 +230,9 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
     if (end > kMaxReference) {
       m_pHelper->NoteRefusedOperand(*operand);
       if (m_pReporter) {
-        const char* letters = HVariableEntry::AreaLetters(operand->area);
-        const std::string area = std::string("%") + (letters ? letters : "?");
-        const std::string first = area + std::to_string(r);
-        const std::string why = "it covers " + first + " to " + area + std::to_string(end) +
+        const std::string first = logic_compiler::ReferenceText(operand->area, r);
+        const std::string why = "it covers " + first + " to " +
+                                logic_compiler::ReferenceText(operand->area, end) +
                                 ", and the code names references 1 to " +
                                 std::to_string(kMaxReference) + " only";
         CString text;

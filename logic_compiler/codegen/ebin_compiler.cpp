@@ -111,6 +111,10 @@ int EBin_Compiler::CompileSimpleInstruction(_InstructionProxy* proxy) {
   if (!proxy) return InternalError(kNoProxy);
   if (proxy->id == kIdJump) return CompileJump(proxy);
   if (proxy->id == kIdMcr || proxy->id == kIdEndMcr) return CompileMcr(proxy);
+  return CompileCodeByteInstruction(proxy);
+}
+
+int EBin_Compiler::CompileCodeByteInstruction(_InstructionProxy* proxy) {
   const std::uint32_t code = proxy->binaryCode;
   const std::uint32_t b = code & 0xFF;
   const int count = CountOf(proxy);
@@ -205,29 +209,37 @@ int EBin_Compiler::CompileStandardFunction(_InstructionProxy* proxy) {
   if (code == EBin_Compile_Helper::kNoBinaryCode) return InternalError(kNoBinaryCode);
   if (count < 0) return InternalError(kWrongOperands);
   if (!PutDwordBE(code)) return InternalError(kWriteFailed);
-  std::uint32_t bytes = 4;
+  return CompileFunctionOperands<EBin_Compiler>(proxy, 4);
+}
+
+template <class Self>
+int EBin_Compiler::CompileFunctionOperands(_InstructionProxy* proxy, std::uint32_t bytes) {
+  Self& self = static_cast<Self&>(*this);
+  const int count = CountOf(proxy);
   for (int i = 0; i < count; ++i) {
     _OperandProxy* op = proxy->operands[i];
     if (!op) return InternalError(kNoOperand);
-    int ok;
-    switch (op->kind) {
-      case PROXY_OP_BOOL:
-        ok = CompileFunctionBitOperand(op, bytes);
-        break;
-      case PROXY_OP_BIN_CONST_2BYTE:
-        ok = CompileTwoByteConstantOperand(op, bytes);
-        break;
-      case PROXY_OP_FUNC_BIT_OR_WORD:
-        ok = CompileFunctionWordBitOperand(op, bytes);
-        break;
-      default:
-        ok = CompileWordOperand(op, bytes);
-        break;
-    }
-    if (!ok) return InternalError(kOperandNotEncoded);
+    if (!self.Self::CompileFunctionOperand(op, bytes)) return InternalError(kOperandNotEncoded);
   }
   m_pHelper->AddThisNumberOfBytesToLogicFileSize(bytes);
   return 1;
+}
+template int EBin_Compiler::CompileFunctionOperands<EBin_Compiler>(_InstructionProxy*,
+                                                                   std::uint32_t);
+template int EBin_Compiler::CompileFunctionOperands<EBin2_Compiler>(_InstructionProxy*,
+                                                                    std::uint32_t);
+
+int EBin_Compiler::CompileFunctionOperand(_OperandProxy* operand, std::uint32_t& byteCount) {
+  switch (operand->kind) {
+    case PROXY_OP_BOOL:
+      return CompileFunctionBitOperand(operand, byteCount);
+    case PROXY_OP_BIN_CONST_2BYTE:
+      return CompileTwoByteConstantOperand(operand, byteCount);
+    case PROXY_OP_FUNC_BIT_OR_WORD:
+      return CompileFunctionWordBitOperand(operand, byteCount);
+    default:
+      return CompileWordOperand(operand, byteCount);
+  }
 }
 
 int EBin_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint32_t& byteCount) {

@@ -64,6 +64,17 @@ class EBin_Compiler : public CObject {
   int CompileWordOperand(_OperandProxy* operand, std::uint32_t& byteCount);
   int CompileTwoByteConstantOperand(_OperandProxy* operand, std::uint32_t& byteCount);
   int CompileFunctionWordBitOperand(_OperandProxy* operand, std::uint32_t& byteCount);
+  // The operands of a function instruction after its code (bytes of it so
+  // far), each in the form the generation Self gives a function's operand
+  // (Self::CompileFunctionOperand); the logic file grows by the whole
+  // instruction.
+  template <class Self>
+  int CompileFunctionOperands(_InstructionProxy* proxy, std::uint32_t bytes);
+  // A function's operand in this generation's form, by its kind.
+  int CompileFunctionOperand(_OperandProxy* operand, std::uint32_t& byteCount);
+  // An instruction of its code byte alone, or a bit instruction of one
+  // BOOL operand (a code byte above kMaxOneByteCode), in either generation.
+  int CompileCodeByteInstruction(_InstructionProxy* proxy);
 
   // The internal-error procedure with this unit's name, for a named reason
   // (codegen/ebin_compiler_faults.h) at the caller's line; returns 0.
@@ -114,7 +125,10 @@ class EBin2_Compiler : public EBin_Compiler {
   int CompileKvtc2WordOperand(_OperandProxy* operand, std::uint32_t& byteCount);
   int CompileOneByteConstantOperand(_OperandProxy* operand, std::uint32_t& byteCount);
   int CompileWordAreaBitsOperand(_OperandProxy* operand, std::uint32_t& byteCount);
+  int CompileFunctionOperand(_OperandProxy* operand, std::uint32_t& byteCount);
 
  private:
+  // The operand loop of the base encodes through CompileFunctionOperand.
+  friend class EBin_Compiler;
   int WriteTwoByteCodeWithConstant(_InstructionProxy* proxy);
 };

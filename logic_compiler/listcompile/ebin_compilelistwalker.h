@@ -450,6 +450,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // past the references the code names (8314), at its place.
   void ForgetFetchedOperands() {
     m_operands.iWrittenSizes = 0;
+    m_operands.iSizedNoted = 0;
+    m_operands.iHighestFirst = 0;
     m_operands.aFetched[0] = m_operands.aFetched[1] = 0;
   }
   // The contract's operands are not those of the current instruction.
@@ -509,10 +511,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Why an operand of the block's own cannot stand where it is, when it
   // meets memory the IL code writes on its own (the accumulators, the
   // conversion's temporaries and, in a converted block, its ENO bit); empty
-  // when it meets none.
+  // when it meets none. For a block whose operands can meet it
+  // (RegionsGuarded).
   std::string RegionsMetBy(const _OperandProxy& op);
   // Whether the block's operands can meet such memory at all: an IL compile
-  // with both accumulator regions declared (else RegionsMetBy is empty).
+  // with both accumulator regions declared. Asked once an instruction;
+  // RegionsMetBy is asked only when it holds.
   bool RegionsGuarded() const {
     return IlMode() && m_accum.eBoolArea && m_accum.eIntArea && m_accum.wBoolMaxNesting &&
            m_accum.wIntMaxNesting;
@@ -547,13 +551,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // in k/4 of a DINT into slot lo, split into slot hi.
   int FetchSplitDint(int input, int lo, int hi);
   int FetchSplitReal(int input, int lo, int hi);
-  // The builder of a function's operand shape (one row of the shapes);
-  // Shaped<S> is its dispatch row.
+  // The builder of a function's operand shape (one row of the shapes); its
+  // dispatch row is Build<&BuildFunctionShape, shape>.
   int BuildFunctionShape(logic_compiler::listwalk::FunctionShape shape);
-  template <logic_compiler::listwalk::FunctionShape S>
-  int Shaped() {
-    return BuildFunctionShape(S);
-  }
 
   // ---- boolean, control, timer and counter builders -------------------------
   int CreateProxyForInstructionWithNoOperands();
@@ -869,6 +869,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     int bRefusedOutput = 0;
     std::array<WrittenSize, 2 * kMaxProxyOperands> aWrittenSizes{};
     int iWrittenSizes = 0;
+    // Of the notes since the last ForgetFetchedOperands: how many were made
+    // sized (the hand-off compares none when none was) and the highest
+    // first reference they name (the hand-off works out no extent when
+    // every operand lies far enough below the last reference).
+    int iSizedNoted = 0;
+    int iHighestFirst = 0;
     // The document's inputs [0] and outputs [1] the builder of the current
     // instruction fetched, one bit each.
     std::uint32_t aFetched[2] = {};

@@ -7,8 +7,8 @@
 
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
+#include "base/ebin_operandcontract.h"
 #include "codegen/ebin_compiler.h"
-#include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "base/ebin_ids.h"
@@ -55,14 +55,11 @@ struct Units {
 
 bool IsBitArea(MoxMemoryRangeEnum area) { return logic_compiler::address::HasBitBase(area); }
 
-std::string Reference(MoxMemoryRangeEnum area, std::uint32_t unit) {
-  const char* letters = HVariableEntry::AreaLetters(area);
-  return std::string("%") + (letters ? letters : "?") + std::to_string(unit);
-}
+using logic_compiler::ReferenceText;
 
 std::string RangeText(const Units& u) {
-  return u.first == u.last ? Reference(u.area, u.first)
-                           : Reference(u.area, u.first) + " to " + Reference(u.area, u.last);
+  return u.first == u.last ? ReferenceText(u.area, u.first)
+                           : ReferenceText(u.area, u.first) + " to " + ReferenceText(u.area, u.last);
 }
 
 // The units an operand covers: a bit string of its size (at least one), a
@@ -114,10 +111,10 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
     if (r.first < 1 || r.last > logic_compiler::address::kMaxReference) {
       const std::string range = std::string(what) + " " + RangeText(r) +
                                 " runs past the highest reference a block file holds, " +
-                                Reference(r.area, logic_compiler::address::kMaxReference);
+                                ReferenceText(r.area, logic_compiler::address::kMaxReference);
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrOperandOutOfRange, 0, text, "ss",
-                      Reference(r.area, r.first).c_str(), range.c_str());
+                      ReferenceText(r.area, r.first).c_str(), range.c_str());
       Reporter()->ReportError(logic_compiler::ebin_ids::kErrOperandOutOfRange, text.GetString());
       return InternalError(kRefused);
     }
@@ -164,7 +161,7 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
 }
 
 std::string EBin_CompileListWalker::RegionsMetBy(const _OperandProxy& op) {
-  if (!RegionsGuarded()) return {};
+  // (Asked only where RegionsGuarded holds: both regions are declared.)
   const Units u = UnitsOf(op);
   if (u.area == MOX_NONE) return {};
   // An IL block's own ENO bit is read and written as the user means it; a

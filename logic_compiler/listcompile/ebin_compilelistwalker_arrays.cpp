@@ -6,6 +6,7 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_operandcontract.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "listcompile/ebin_compilelistwalker_faults.h"
 #include "sorn/sorn.h"
@@ -145,10 +146,8 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   if (n < 1) {
     refuseAtLastEnd();
     if (Reporter()) {
-      const char* letters = HVariableEntry::AreaLetters(first->area);
-      const std::string area = std::string("%") + (letters ? letters : "?");
-      const std::string a = area + std::to_string(first->value & 0xFFFF);
-      const std::string b = area + std::to_string(last->value & 0xFFFF);
+      const std::string a = logic_compiler::ReferenceText(first->area, first->value & 0xFFFF);
+      const std::string b = logic_compiler::ReferenceText(first->area, last->value & 0xFFFF);
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrDoIoReversed, 0, text, "ss", a.c_str(),
                       b.c_str());
@@ -164,12 +163,11 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
     if (last->value % kBitsPerByte != 0) {
       refuseAtLastEnd();
       if (Reporter()) {
-        const char* letters = HVariableEntry::AreaLetters(last->area);
-        const std::string area = std::string("%") + (letters ? letters : "?");
         const std::int32_t below = last->value - last->value % kBitsPerByte;
-        const std::string ref = area + std::to_string(last->value);
-        const std::string lower = below > 0 ? area + std::to_string(below) : std::string("none");
-        const std::string upper = area + std::to_string(below + kBitsPerByte);
+        const std::string ref = logic_compiler::ReferenceText(last->area, last->value);
+        const std::string lower =
+            below > 0 ? logic_compiler::ReferenceText(last->area, below) : std::string("none");
+        const std::string upper = logic_compiler::ReferenceText(last->area, below + kBitsPerByte);
         CString text;
         SornFormatError(logic_compiler::ebin_ids::kErrDoIoEndNotLastBit, 0, text, "sss",
                         ref.c_str(), lower.c_str(), upper.c_str());

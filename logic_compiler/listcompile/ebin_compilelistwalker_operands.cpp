@@ -12,7 +12,6 @@
 #include "base/ebin_operandcontract.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "listcompile/ebin_compilelistwalker_faults.h"
-#include "sorn/hvariable.h"
 #include "sorn/sorn.h"
 
 using namespace logic_compiler::list_faults;
@@ -359,6 +358,9 @@ void EBin_CompileListWalker::NoteWrittenSize(const _OperandProxy* slot, bool out
   m_operands.aWrittenSizes[static_cast<std::size_t>(at)] = {
       slot, slot->area, slot->value, SizeInBits(*slot), slot->size, slot->kind == PROXY_OP_BOOL,
       false, output, n, sized};
+  m_operands.iSizedNoted += sized ? 1 : 0;
+  m_operands.iHighestFirst =
+      std::max(m_operands.iHighestFirst, static_cast<int>(static_cast<std::int16_t>(slot->value & 0xFFFF)));
 }
 
 void EBin_CompileListWalker::MoveWrittenSize(const _OperandProxy* from, const _OperandProxy* to) {
@@ -390,7 +392,7 @@ const _OperandProxy* EBin_CompileListWalker::StillFetched(const _InstructionProx
 int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
   // Also where a length operand sizes the code's operands: a size written
   // there is the one the length gives, or the text means another range.
-  if (!proxy) return 1;
+  if (!proxy || m_operands.iSizedNoted == 0) return 1;
   for (int k = 0; k < m_operands.iWrittenSizes; ++k) {
     const WrittenSize& w = m_operands.aWrittenSizes[static_cast<std::size_t>(k)];
     const _OperandProxy* op = w.sized ? StillFetched(proxy, w) : nullptr;
@@ -401,9 +403,8 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
     if (bits == w.bits) continue;
     const bool inBits = w.bitRange || op->kind == PROXY_OP_BOOL;
     const std::uint32_t addressed = inBits ? bits : bits / 8;
-    const char* letters = HVariableEntry::AreaLetters(w.area);
-    const std::string ref = std::string("%") + (letters ? letters : "?") +
-                            std::to_string(static_cast<std::int16_t>(w.value & 0xFFFF));
+    const std::string ref =
+        logic_compiler::ReferenceText(w.area, static_cast<std::int16_t>(w.value & 0xFFFF));
     const std::uint32_t written = inBits ? w.bits : w.size;
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrSizeNotAsWritten, 0, text, "sisis", ref.c_str(),
@@ -421,6 +422,19 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
 
 int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) {
   if (!proxy) return 1;
+  // Every fetched operand still held is one of the proxy's, and names a
+  // first reference at most the highest noted: when that one is far enough
+  // below the last reference with the largest size the proxy holds, so is
+  // each (the test below, for all at once).
+  if (m_operands.iHighestFirst < 1) return 1;
+  std::uint32_t largest = 4;
+  const int count =
+      proxy->operandCount < kMaxProxyOperands ? proxy->operandCount : kMaxProxyOperands;
+  for (int i = 0; i < count; ++i)
+    if (proxy->operands[i]) largest = std::max(largest, proxy->operands[i]->size);
+  if (m_operands.iHighestFirst + 8 * static_cast<std::int64_t>(largest) <=
+      static_cast<std::int64_t>(logic_compiler::kMaxCodeReference) + 1)
+    return 1;
   for (int k = 0; k < m_operands.iWrittenSizes; ++k) {
     const WrittenSize& w = m_operands.aWrittenSizes[static_cast<std::size_t>(k)];
     const _OperandProxy* op = StillFetched(proxy, w);
@@ -489,9 +503,8 @@ int EBin_CompileListWalker::LengthValue(_OperandProxy* one, _OperandProxy* two,
   if (two->area != MOX_CONST) {
     // The code sizes operand one from this length when it is compiled: a
     // length in memory is known only when the block runs.
-    const char* letters = HVariableEntry::AreaLetters(two->area);
-    const std::string ref = std::string("%") + (letters ? letters : "?") +
-                            std::to_string(static_cast<std::int16_t>(two->value & 0xFFFF));
+    const std::string ref =
+        logic_compiler::ReferenceText(two->area, static_cast<std::int16_t>(two->value & 0xFFFF));
     const char* mnemonic =
         Proxy() && Proxy()->definition ? Proxy()->definition->Mnemonic() : "this instruction";
     CString text;

@@ -526,7 +526,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvTimerCounterD: case kConvTimerCounterE: case kConvTimerCounterF:
       return CreateProxyForStandardTimerCounter();
     case kConvServiceRequest: case kConvKvtc2ServiceRequest:
-      return ConvertBoxBehindJump(&W::Shaped<Shape::kTwoIntegersNoOutput>);
+      return ConvertBoxBehindJump(&W::Build<&W::BuildFunctionShape, Shape::kTwoIntegersNoOutput>);
     case kConvNoOperands: case kConvNoOperandsB: case kConvNoOperandsC: case kConvKvtc2NoOperands:
     case kConvKvtc2NoOperandsB: case kConvKvtc2NoOperandsC:
       return CreateProxyForInstructionWithNoOperands();
@@ -558,7 +558,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvIntThreeIn: case kConvIntThreeInB: case kConvIntThreeInC: case kConvIntThreeInD:
     case kConvKvtc2IntThreeIn: case kConvKvtc2IntThreeInB: case kConvKvtc2IntThreeInC:
     case kConvKvtc2IntThreeInD:
-      return ConvertBoxBehindJump(&EBin_CompileListWalker::Shaped<Shape::kThreeIntegers>);
+      return ConvertBoxBehindJump(&W::Build<&W::BuildFunctionShape, Shape::kThreeIntegers>);
     case kConvContinuationCoil: case kConvKvtc2ContinuationCoil:
       if (m_conversion.bEnoReload || PreviousInstructionIsFunctionOrFunBlk()) STEP(CreateAnIlLoadEno());
       return CreateByProxyConversionContinuationCoil();
@@ -600,8 +600,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
     case kConvKvtc2BlockMoveInt: case kConvKvtc2BlockMoveIntB:
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove);
     case kConvKvtc2IntLengthNoOut:
-      return ConvertBoxBehindJump(
-          &EBin_CompileListWalker::Shaped<Shape::kKvtc2LengthNoOutput>);
+      return ConvertBoxBehindJump(&W::Build<&W::BuildFunctionShape, Shape::kKvtc2LengthNoOutput>);
     case kConvKvtc2ArrayMoveBool:
       return ConvertBoxBehindJump(&W::Build<&W::ArrayMoveBoolForm, 1>);
     default:

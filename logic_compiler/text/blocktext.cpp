@@ -535,14 +535,17 @@ bool Reader::Instruction(const FieldList& f) {
   // A shape the instruction does not take is refused once every operand
   // was read (an operand that cannot be read is told first).
   const bool shapeTaken = logic_compiler::IsAcceptedShape(slots, nIn, nOut);
+  const bool declared = nIn == slots.wantIn && nOut == slots.wantOut;
   // The operands go to the store as read: the inputs, then the outputs
-  // (those beyond the ones the instruction takes are counted only).
+  // (those beyond the ones the instruction takes are counted only). Room
+  // for a record a field is made once.
+  if (operands_.size() < fields) operands_.resize(fields);
+  _OperandProxy* const record = operands_.data();
   std::size_t in = 0, out = 0;
   for (std::size_t k = 1; k < fields; ++k) {
     if (k == arrowAt) continue;
     // Read into the store's next record (kept only when it is stored).
-    if (stored == operands_.size()) operands_.emplace_back();
-    _OperandProxy& op = operands_[stored];
+    _OperandProxy& op = record[stored];
     op = _OperandProxy{};
     bool plain = PlainReference(field[k], op);
     if (!plain) {
@@ -557,10 +560,13 @@ bool Reader::Instruction(const FieldList& f) {
     const std::size_t index = output ? out++ : in++;
     if (!shapeTaken || (output && index >= wantOut)) continue;
     // A reference without a written size is spelled plain: it takes the
-    // size its place gives (the operand contract of the library knows it).
+    // size its place gives (the operand contract of the library knows it;
+    // a line of the declared shape holds its operands at their slots in
+    // order, as SlotOf says).
     if (plain) {
       if (const logic_compiler::OperandSlot* slot =
-              logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(index)))
+              declared ? (output ? slots.outputs : slots.inputs).data() + index
+                       : logic_compiler::SlotOf(slots, nIn, nOut, output, static_cast<int>(index)))
         logic_compiler::SizePlainOperand(*slot, op);
     }
     ++stored;
@@ -572,7 +578,7 @@ bool Reader::Instruction(const FieldList& f) {
                     " and " + std::to_string(nOut),
                 f[0], kErrOperandCount);
   }
-  const std::span<const _OperandProxy> all(operands_.data(), stored);
+  const std::span<const _OperandProxy> all(record, stored);
   data::ListBuilder(list_).InstructionFrom(def->GetInstID(), all.first(nIn), all.subspan(nIn));
   ++items_;
   Position at = At(f[0]);
@@ -625,18 +631,17 @@ logic_compiler::ReadResult Reader::Parse(std::string_view text) {
   FieldList f;
   bool ok = true;
   logic_compiler::lexical::Lines cursor(text);
-  for (std::string_view line; ok && cursor.Next(line);) {
+  // A line's blanks ('\r' among them) separate its fields; comment -> '#'
+  // ...: a field that starts with '#' and all after it are no fields (a
+  // '#' inside an operand, as in 16#FF or DINT#5, is part of it).
+  for (std::string_view line;
+       ok && (f.clear(), cursor.NextWords(line, f, logic_compiler::lexical::WordComment::kAtWordStart));) {
     ++line_;
     if (line.size() > kMaxLineBytes) {
       ok = Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       break;
     }
     lineStart_ = line.data();
-    // A line's blanks ('\r' among them) separate its fields; comment -> '#'
-    // ...: a field that starts with '#' and all after it are no fields (a
-    // '#' inside an operand, as in 16#FF or DINT#5, is part of it).
-    f.clear();
-    logic_compiler::lexical::SplitWords(line, f, logic_compiler::lexical::WordComment::kAtWordStart);
     if (f.empty()) continue;
     const Keyword keyword = KeywordOf(f[0]);
     if (keyword == Keyword::kBlock) {

@@ -2,6 +2,7 @@
 // numbers, words with their columns, and where a comment starts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,61 @@ TEST(Lexical, CaseFoldingTouchesAsciiLettersOnly) {
   EXPECT_TRUE(lexical::SameUpper("True", "TRUE"));
   EXPECT_FALSE(lexical::SameUpper("Tru", "TRUE"));
   EXPECT_FALSE(lexical::SameUpper("\xe4", "\xc4"));
+}
+
+
+// Lines with their words in one step (NextWords) give what Next and
+// SplitWords give, over generated texts: every blank, '#' at and inside a
+// word, lines about the 64 bytes the step takes at most, texts ending at
+// every place of a 16-byte step, a byte-order mark, the last line with and
+// without its '\n'.
+TEST(Lexical, LinesWithTheirWordsAreTheLinesAndTheirWordsAsSplit) {
+  constexpr char kBytes[] = {'a', 'Z', '#', '9', ' ', ' ', '\t', '\v', '\f', '\r', '\n', '\xEF', '\0'};
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  struct Line {
+    std::string_view text;
+    int number;
+    std::vector<std::string_view> words;
+    bool operator==(const Line&) const = default;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
+    // Lines of 0 to 70 bytes, some of them about 64.
+    const std::uint32_t lines = next(6);
+    for (std::uint32_t l = 0; l < lines; ++l) {
+      const std::uint32_t length = next(4) == 0 ? 60 + next(8) : next(30);
+      for (std::uint32_t k = 0; k < length; ++k) {
+        char c = kBytes[next(sizeof kBytes)];
+        if (c == '\n') c = ' ';
+        text += c;
+      }
+      if (l + 1 < lines || next(2)) text += '\n';
+    }
+    for (const auto comment : {lexical::WordComment::kNone, lexical::WordComment::kAtWordStart}) {
+      std::vector<Line> split, stepped;
+      lexical::Lines a(text), b(text);
+      for (std::string_view line; a.Next(line);) {
+        Line l{line, a.Number(), {}};
+        lexical::SplitWords(line, l.words, comment);
+        split.push_back(l);
+      }
+      std::vector<std::string_view> words{"kept"};
+      for (std::string_view line; b.NextWords(line, words, comment);) {
+        ASSERT_EQ(words.front(), "kept");
+        stepped.push_back({line, b.Number(), {words.begin() + 1, words.end()}});
+        words.resize(1);
+      }
+      ASSERT_EQ(stepped.size(), split.size()) << round;
+      for (std::size_t k = 0; k < split.size(); ++k) {
+        EXPECT_EQ(stepped[k].text.data(), split[k].text.data()) << round << " line " << k;
+        EXPECT_TRUE(stepped[k] == split[k]) << round << " line " << k;
+      }
+    }
+  }
 }
 
 }  // namespace
