@@ -124,8 +124,8 @@ bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
       EDataType type;
       int length = 0;
       CPoint p{column - 1, y};
-      fine = details && source->GetParent() && output && !output->IsVarInOut() &&
-             !details->IsVarInOut() && !isPowerFlow(details, type, length, head, p, Matrix(), true);
+      fine = details && source->GetParent() && output &&
+             !isPowerFlow(details, type, length, head, p, Matrix(), true);
       if (fine) data.push_back(y);
       continue;
     }
@@ -145,7 +145,7 @@ bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
       EDataType type;
       int length = 0;
       CPoint p{column + 1, r};
-      fine = output && !output->IsVarInOut() && target->GetParent() &&
+      fine = output && target->GetParent() &&
              target->GetInputOperandDetails() &&
              !isPowerFlow(output, type, length, head, p, Matrix(), false);
       continue;
