@@ -781,21 +781,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Walks the rung's paths one after the other: each from its start, then
   // the pending paths and the rail rows below a branch.
   void traceRung(RungTrace& trace, bool& ok, bool& write);
-  // A rung drawn of wires, contacts and coils alone is compiled from the
-  // graph of its cells' ends (evesk_compiler_ladder_network.cpp): whether
-  // the rung is one, and its compile (result false: an element could not
-  // be written; aborted: the rung was refused).
-  bool plainRungNetwork();
-  // The box pin a run of plain wires from (row, column) leads to, going
-  // left (step -1) or right (+1); at: its column.
-  ELadderFunctionSegment* dataWireEnd(int row, int column, int step, int* at = nullptr);
-  // Whether the box whose head stands at (row, column) is compiled from
-  // the graph: its pin rows hold data, or power flows on their own rows
-  // (inRows: the rows of its flow inputs, outRows: of its flow outputs,
-  // top row first), or values wired straight from another box's output
-  // (dataRows: the rows of those inputs).
-  bool graphBox(int row, int column, std::vector<int>* inRows = nullptr,
-                std::vector<int>* outRows = nullptr, std::vector<int>* dataRows = nullptr);
+  // A rung is compiled from the graph of its cells' ends
+  // (evesk_compiler_ladder_network.cpp), or refused at the cell that
+  // cannot have a place in it (result false: an element could not be
+  // written; aborted: the rung was refused).
   // The rung's first rail cell when it is an element that stands alone in
   // its rung (a label, the end of an MCR or a loop, a comment), its place
   // in row and column; else null.
@@ -924,9 +913,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // (position its row), and the next input from the cell's row down that
   // takes power flow (at p; s the operand index of the cell's row).
   // The value a box's output at (fromRow, fromColumn) gave, taken at the
-  // input of segment (row, column); false when it was not given.
+  // input of segment (row, column); false when it was not given. keep: a
+  // further input takes the same value (its slot stays given).
   bool takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
-                        ELadderFunctionHead* head, int row, int column);
+                        ELadderFunctionHead* head, int row, int column, bool keep = false);
   void takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadderFunctionHead* head, int row,
                            int column, int position);
   bool findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head, int firstInput,

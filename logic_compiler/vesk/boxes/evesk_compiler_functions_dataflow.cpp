@@ -118,9 +118,11 @@ void EVesk_Compiler::endRungDataFlow() {
 bool EVesk_Compiler::DataFlowOnPath() const { return m_boxes.dataFlowOnPath; }
 
 bool EVesk_Compiler::takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
-                                      ELadderFunctionHead* head, int row, int column) {
+                                      ELadderFunctionHead* head, int row, int column, bool keep) {
   // The value the box at fromColumn gave on fromRow, whichever was given
-  // last, goes to this input.
+  // last, goes to this input. A value kept for a further input stays the
+  // newest given, so that the area's top is raised over it again when
+  // this box gives back the space of what it read.
   auto& produced = m_boxes.producedDataFlows;
   auto record = std::find_if(produced.begin(), produced.end(), [&](const VESK_DF_RECORD& r) {
     return r.row == fromRow && r.column == fromColumn;
@@ -130,6 +132,7 @@ bool EVesk_Compiler::takeDataFlowFrom(int fromRow, int fromColumn, ELadderFuncti
   produced.erase(record);
   produced.push_back(value);
   takeDataFlowAtInput(segment, head, row, column, segment->GetPos());
+  if (keep) produced.push_back(value);
   return true;
 }
 

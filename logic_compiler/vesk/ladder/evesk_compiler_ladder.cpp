@@ -366,10 +366,8 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     const int before = errorsSoFar();
     if (!processWRE(whole, t.row, t.column)) write = false;
     if (errorsSoFar() != before) ok = false;
-  } else if (plainRungNetwork()) {
-    compileRungNetwork(columns, t.result, t.aborted, write);
   } else {
-    traceRung(t, ok, write);
+    compileRungNetwork(columns, t.result, t.aborted, write);
   }
   if (!t.aborted && t.result) reportRungEnd(t, ok, write, columns);
   // Abort clean-up, and the end of every rung (a stack left empty, as most
