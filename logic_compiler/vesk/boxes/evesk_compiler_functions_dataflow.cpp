@@ -105,7 +105,6 @@ void EVesk_Compiler::forgetDataFlows() {
 }
 
 void EVesk_Compiler::startRungDataFlow() {
-  m_boxes.dataFlowOnPath = false;
   m_boxes.dataFlowTop = 0;
 }
 
@@ -114,8 +113,6 @@ void EVesk_Compiler::endRungDataFlow() {
   if (!m_boxes.producedDataFlows.empty()) m_boxes.producedDataFlows.clear();
   if (!m_boxes.pendingDataFlows.empty()) m_boxes.pendingDataFlows.clear();
 }
-
-bool EVesk_Compiler::DataFlowOnPath() const { return m_boxes.dataFlowOnPath; }
 
 bool EVesk_Compiler::takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
                                       ELadderFunctionHead* head, int row, int column, bool keep) {
@@ -133,23 +130,6 @@ bool EVesk_Compiler::takeDataFlowFrom(int fromRow, int fromColumn, ELadderFuncti
   produced.push_back(value);
   takeDataFlowAtInput(segment, head, row, column, segment->GetPos());
   if (keep) produced.push_back(value);
-  return true;
-}
-
-void EVesk_Compiler::resumeDataFlowAt(int row, int column) {
-  if (!m_boxes.producedDataFlows.empty() && m_boxes.producedDataFlows.back().row == row &&
-      m_boxes.producedDataFlows.back().column == column)
-    m_boxes.dataFlowOnPath = true;
-}
-
-bool EVesk_Compiler::forkDataFlow(int row, int column) {
-  if (!m_boxes.dataFlowOnPath || m_boxes.producedDataFlows.empty()) return false;
-  // The value on this path is carried on both: the copy below names the
-  // fork's cell.
-  VESK_DF_RECORD copy = m_boxes.producedDataFlows.back();
-  copy.row = row;
-  copy.column = column;
-  m_boxes.producedDataFlows.insert(m_boxes.producedDataFlows.end() - 1, copy);
   return true;
 }
 

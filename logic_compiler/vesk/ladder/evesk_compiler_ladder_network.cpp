@@ -1,5 +1,5 @@
-// logic_compiler (library): EVesk_Compiler, a rung drawn of wires,
-// contacts and coils alone compiled from the graph its cells draw.
+// logic_compiler (library): EVesk_Compiler, a rung compiled from the graph
+// its cells draw, or refused at the cell that has no place in it.
 //
 // Every cell end is a node of the graph: a wire is one node with all its
 // sides; a contact or coil has a left end (its left side) and a right end
@@ -861,11 +861,6 @@ struct EVesk_Compiler::RungNetwork {
         k.emitFlowByte(0x2F, -1, +1);
         k.emitFlowByte(0x3E, +1, 0);
         fine = k.depthTest(row, column);
-      }
-      if (fine && k.DataFlowOnPath()) {
-        k.ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
-                       VESK_BLOCK_LADDER, nullptr);
-        fine = false;
       }
       fine = fine && k.boxDrawnWhole(head, row, column) &&
              k.processFunction(head, row, column, direction, stop);
