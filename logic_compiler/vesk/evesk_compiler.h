@@ -772,8 +772,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // written; aborted: the rung was refused).
   struct RungNetwork;
   void compileRungNetwork(int columns, bool& result, bool& aborted, bool& write);
-  // The end of a rung compiled whole: branches left open, and power left on
-  // the stack with no coil or box to take it.
+  // The end of a rung compiled whole: elements no power reached, and power
+  // left on the stack with no coil or box to take it.
   void reportRungEnd(const RungTrace& trace, bool& ok, bool write, int columns);
   // The errors counted so far (0 without a coordinator).
   int errorsSoFar() const { return m_host.coordinator ? m_host.coordinator->errorCount : 0; }
@@ -996,12 +996,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void setCurrentFunction(MoxInstrId id);
   int CalledBlockIndex() const;
   void setCalledBlock(int index);
-  // The boxes' data flow as the rung walk steps it
+  // The boxes' data flow as the rung's compile steps it
   // (boxes/evesk_compiler_functions_dataflow.cpp): every value and patch
-  // forgotten; a rung's start (no value on the path, the area empty); a
-  // rung's end (its values dropped); whether a value rides on the path; a
-  // value made at (row, column) rides on again when the walk returns there;
-  // a fork carries the path's value on both sides (false: no value rides).
+  // forgotten; a rung's start (the area empty); a rung's end (its values
+  // dropped).
   void forgetDataFlows();
   // The rung walk the boxes step through (boxes/evesk_rungwalk.h): whether
   // the ladder has handed one over, and the ladder's hand-over.

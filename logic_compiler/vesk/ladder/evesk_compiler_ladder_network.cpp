@@ -86,30 +86,6 @@ struct EVesk_Compiler::RungNetwork {
     int dataFirst = 0, dataIns = 0;        // a box: its inputs wired from other boxes
     bool lastIsData = false;  // a box: its last wired input takes a value, not a flow
   };
-
-  EVesk_Compiler& c;
-  int first = 0, rows = 0, width = 0;
-  int rail = 0;
-  int nodes = 0;
-  // The tables by node, one allocation a rung: parent (the union of
-  // joined ends), the inputs a node waits for and those arrived, whether
-  // the rail reaches it, the cell it is reported at (its first wire, else
-  // the element of the end), the cell ends it has, its wires and the joins
-  // between them, a stack for the search, and where its edges start.
-  std::vector<int> pool;
-  int *parent = nullptr, *inputs = nullptr, *arrived = nullptr, *powered = nullptr;
-  int *placeRow = nullptr, *placeColumn = nullptr, *members = nullptr;
-  int *wires = nullptr, *joins = nullptr, *todo = nullptr;
-  // A node's edges, top row first: outList from outStart[n] to
-  // outStart[n + 1].
-  int* outStart = nullptr;
-  std::vector<Edge> edges;
-  std::vector<int> outList;
-  std::vector<int> held;  // the node each held value belongs to, last held last
-                          // (Nodes() + e for an input of the box of edge e)
-  std::vector<int> outNodes;
-  std::vector<int> dataRows;  // by box: the rows of its inputs wired from other boxes
-  std::vector<int> dataNets;  // by box, beside dataRows: the net each takes its value from
   // A value's net: the wires that carry a box's data output to the inputs
   // that take it, no part of the power's graph.
   struct Net {
@@ -117,30 +93,86 @@ struct EVesk_Compiler::RungNetwork {
     int takers = 0;           // the inputs that take the value, not yet compiled
     int wireFirst = 0, wires = 0;  // its wires in netWires (row, column pairs)
   };
-  std::vector<Net> nets;
-  std::vector<int> netOf;     // by cell: the net of a wire, -1 for none
-  std::vector<int> netWires;
-  int NetAt(int row, int column) const {
-    if (row < first || row >= first + rows || column < 1 || column >= width) return -1;
-    return netOf[static_cast<std::size_t>((row - first) * width + column)];
-  }
-  bool DataWire(int row, int column) const { return NetAt(row, column) >= 0; }
   // What the classification found of each box, in the order of the
   // rung's heads: its flow inputs, flow outputs and value inputs.
   struct BoxPins {
     std::vector<int> ins, outs, data, dataNets;
     bool lastIsData = false;
   };
-  std::vector<BoxPins> boxPins;
-  std::vector<int> slotsIn;  // by box edge: the inputs arrived
   // The cell sides joined to a box's flow pin: (row, column, side).
   struct PinSide {
     int row, column;
     int side;
   };
-  std::vector<PinSide> pinSides;
+  // The tables' room, kept from one rung to the next on a thread (a block
+  // holds thousands of rungs): the tables below are its own, emptied when
+  // a rung's network is done.
+  struct Room {
+    std::vector<int> pool, outList, held, outNodes, dataRows, dataNets, netOf, netWires, slotsIn;
+    std::vector<Edge> edges;
+    std::vector<Net> nets;
+    std::vector<PinSide> pinSides;
+    std::vector<ELadderElementConnectable*> cells;
+  };
+  static Room& KeptRoom() {
+    thread_local Room room;
+    return room;
+  }
+
+  EVesk_Compiler& c;
+  Room& room = KeptRoom();
+  int first = 0, rows = 0, width = 0;
+  int rail = 0;
+  int nodes = 0;
+  int reached = 0;  // the nodes the rail reaches, in todo
+  // The tables by node, one allocation a rung: parent (the union of
+  // joined ends), the inputs a node waits for and those arrived, whether
+  // the rail reaches it, the cell it is reported at (its first wire, else
+  // the element of the end), the cell ends it has, its wires and the joins
+  // between them, a stack for the search, and where its edges start.
+  std::vector<int>& pool = room.pool;
+  int *parent = nullptr, *inputs = nullptr, *arrived = nullptr, *powered = nullptr;
+  int *placeRow = nullptr, *placeColumn = nullptr, *members = nullptr;
+  int *wires = nullptr, *joins = nullptr, *todo = nullptr;
+  // A node's edges, top row first: outList from outStart[n] to
+  // outStart[n + 1].
+  int* outStart = nullptr;
+  std::vector<Edge>& edges = room.edges;
+  std::vector<int>& outList = room.outList;
+  std::vector<int>& held = room.held;  // the node each held value belongs to, last held last
+                          // (Nodes() + e for an input of the box of edge e)
+  std::vector<int>& outNodes = room.outNodes;
+  std::vector<int>& dataRows = room.dataRows;  // by box: the rows of its inputs wired from other boxes
+  std::vector<int>& dataNets = room.dataNets;  // by box, beside dataRows: the net each takes its value from
+  std::vector<Net>& nets = room.nets;
+  std::vector<int>& netOf = room.netOf;     // by cell: the net of a wire, -1 for none
+  std::vector<int>& netWires = room.netWires;
+  bool netsMarked = false;  // netOf is filled (a rung without values' nets leaves it)
+  int NetAt(int row, int column) const {
+    if (!netsMarked || row < first || row >= first + rows || column < 1 || column >= width)
+      return -1;
+    return netOf[static_cast<std::size_t>((row - first) * width + column)];
+  }
+  bool DataWire(int row, int column) const { return netsMarked && NetAt(row, column) >= 0; }
+  std::vector<BoxPins> boxPins;
+  std::vector<int>& slotsIn = room.slotsIn;  // by box edge: the inputs arrived
+  std::vector<PinSide>& pinSides = room.pinSides;
+  // The rung's cells by row and column (what CellAt gives), from its
+  // first row and column 0.
+  std::vector<ELadderElementConnectable*>& cells = room.cells;
+  ELadderElementConnectable* At(int row, int column) const {
+    if (row < first || row >= first + rows || column < 0 || column >= width) return nullptr;
+    return cells[static_cast<std::size_t>((row - first) * width + column)];
+  }
 
   explicit RungNetwork(EVesk_Compiler& compiler) : c(compiler) {}
+  ~RungNetwork() {
+    // (Tables the next rung fills whole are left as they are.)
+    held.clear(), outNodes.clear(), dataRows.clear(), dataNets.clear(), netWires.clear();
+    edges.clear(), nets.clear(), pinSides.clear();
+  }
+  RungNetwork(const RungNetwork&) = delete;
+  RungNetwork& operator=(const RungNetwork&) = delete;
 
   int End(int row, int column, int end) const {
     return (((row - first) * width) + column) * 2 + end;
@@ -170,11 +202,11 @@ struct EVesk_Compiler::RungNetwork {
   // The cell of the rung joined to a side of (row, column): both facing
   // sides connected; else null.
   ELadderElementConnectable* Joined(int row, int column, Side side) const {
-    ELadderElementConnectable* e = c.ConnectableAt(row, column);
+    ELadderElementConnectable* e = At(row, column);
     const int r = side == kSideBottom ? row + 1 : side == kSideTop ? row - 1 : row;
     const int col = side == kSideRight ? column + 1 : side == kSideLeft ? column - 1 : column;
     if (!e || r < first || r >= first + rows || col < 1 || col >= width) return nullptr;
-    ELadderElementConnectable* n = c.ConnectableAt(r, col);
+    ELadderElementConnectable* n = At(r, col);
     if (!n || !IsFlowCell(n->GetKind()) || !IsFlowCell(e->GetKind())) return nullptr;
     // A box or CALL takes its EN on the left and gives its ENO on the
     // right only; below a box stand its pins.
@@ -198,7 +230,11 @@ struct EVesk_Compiler::RungNetwork {
     first = c.m_ladder.rungRowsFirst;
     rows = c.m_ladder.rungRowsLast - first + 1;
     width = width_;
-    netOf.assign(static_cast<std::size_t>(rows * width), -1);
+    cells.assign(static_cast<std::size_t>(rows * width), nullptr);
+    for (const RungCell& cell : c.m_ladder.rungCells)
+      if (cell.row >= first && cell.row < first + rows && cell.column >= 0 && cell.column < width)
+        cells[static_cast<std::size_t>((cell.row - first) * width + cell.column)] =
+            static_cast<ELadderElementConnectable*>(cell.element);
   }
 
   // A refusal of the drawing at a cell; false.
@@ -227,6 +263,8 @@ struct EVesk_Compiler::RungNetwork {
     const int id = static_cast<int>(nets.size());
     Net net{row, column};
     net.wireFirst = static_cast<int>(netWires.size());
+    if (!netsMarked) netOf.assign(static_cast<std::size_t>(rows * width), -1);
+    netsMarked = true;
     auto mark = [&](int r, int col) {
       netOf[static_cast<std::size_t>((r - first) * width + col)] = id;
       netWires.push_back(r);
@@ -463,15 +501,12 @@ struct EVesk_Compiler::RungNetwork {
     std::fill(placeRow, placeRow + size, -1);
     std::fill(placeColumn, placeColumn + size, -1);
     edges.reserve(c.m_ladder.rungCells.size());
-    auto inside = [&](int r, int col) {
-      return r >= first && r < first + rows && col >= 1 && col < width;
-    };
     // (The wires that carry a value from box to box are no part of the
     // power's graph.)
     std::size_t boxAt = 0;
     for (const RungCell& cell : c.m_ladder.rungCells) {
       const int r = cell.row, col = cell.column;
-      if (!inside(r, col)) continue;
+      if (col < 1) continue;  // (a rung's cells stand inside its rows and width)
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const int kind = e->GetKind();
       if (!IsFlowCell(kind) || (IsWireKind(kind) && DataWire(r, col))) continue;
@@ -556,37 +591,38 @@ struct EVesk_Compiler::RungNetwork {
       }
     // A box whose ENO is joined to no cell takes the power.
     for (const RungCell& cell : c.m_ladder.rungCells)
-      if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()) &&
+      if (cell.column >= 1 && IsFlowCell(cell.element->GetKind()) &&
           !DataWire(cell.row, cell.column))
         for (int end : {0, 1}) ++members[Find(End(cell.row, cell.column, end))];
     for (Edge& e : edges)
       if (e.kind == Edge::kBox && e.to >= 0 && Out(e.to).empty() && members[e.to] == 1) e.to = -1;
     for (const RungCell& cell : c.m_ladder.rungCells) {
-      if (!inside(cell.row, cell.column) || !IsFlowCell(cell.element->GetKind()) ||
+      if (cell.column < 1 || !IsFlowCell(cell.element->GetKind()) ||
           DataWire(cell.row, cell.column))
         continue;
       const bool wire = IsWireKind(cell.element->GetKind());
       const int n = Find(End(cell.row, cell.column, wire ? 0 : 1));
-      if (placeRow[n] < 0 || (wire && !IsWireKind(c.CellAt(placeRow[n], placeColumn[n])->GetKind()))) {
+      if (placeRow[n] < 0 || (wire && !IsWireKind(At(placeRow[n], placeColumn[n])->GetKind()))) {
         placeRow[n] = cell.row;
         placeColumn[n] = cell.column;
       }
     }
-    // The nodes the rail reaches, whatever the contacts' state.
-    int stacked = 0;
-    todo[stacked++] = rail;
+    // The nodes the rail reaches, whatever the contacts' state (todo keeps
+    // them, each once).
+    reached = 0;
+    todo[reached++] = rail;
     powered[rail] = 1;
-    while (stacked > 0) {
-      for (int i : Out(todo[--stacked])) {
+    for (int next = 0; next < reached; ++next) {
+      for (int i : Out(todo[next])) {
         const Edge& e = edges[static_cast<std::size_t>(i)];
         if (e.to >= 0 && !powered[e.to]) {
           powered[e.to] = 1;
-          todo[stacked++] = e.to;
+          todo[reached++] = e.to;
         }
         for (int k = 0; k < e.outs; ++k)
           if (const int n = outNodes[static_cast<std::size_t>(e.outFirst + k)]; !powered[n]) {
             powered[n] = 1;
-            todo[stacked++] = n;
+            todo[reached++] = n;
           }
       }
     }
@@ -631,20 +667,20 @@ struct EVesk_Compiler::RungNetwork {
     for (const RungCell& cell : c.m_ladder.rungCells) {
       if (!IsWireKind(cell.element->GetKind())) continue;
       const int r = cell.row, col = cell.column;
-      if (r >= first && r < first + rows && col >= 1 && col < width && DataWire(r, col)) continue;
+      if (DataWire(r, col)) continue;
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const bool rail = col == 1 && RailFed(e);
       long code = 0;
       const bool pinRight = AtPin(r, col, kSideRight), pinLeft = AtPin(r, col, kSideLeft);
-      if ((e->IsRightConnected() && !Joined(r, col, kSideRight) && !pinRight) ||
-          (e->IsLeftConnected() && !rail && !Joined(r, col, kSideLeft) && !pinLeft))
+      const bool right = Joined(r, col, kSideRight), left = Joined(r, col, kSideLeft);
+      const bool bottom = Joined(r, col, kSideBottom), top = Joined(r, col, kSideTop);
+      if ((e->IsRightConnected() && !right && !pinRight) ||
+          (e->IsLeftConnected() && !rail && !left && !pinLeft))
         code = TOLV_DANGLING_HORIZONTAL;
-      else if ((e->IsBottomConnected() && !Joined(r, col, kSideBottom)) ||
-               (e->IsTopConnected() && !Joined(r, col, kSideTop)))
+      else if ((e->IsBottomConnected() && !bottom) || (e->IsTopConnected() && !top))
         code = TOLV_DANGLING_VERTICAL;
-      else if ((rail || pinLeft ? 1 : 0) + (Joined(r, col, kSideRight) || pinRight ? 1 : 0) +
-                   (Joined(r, col, kSideLeft) ? 1 : 0) + (Joined(r, col, kSideBottom) ? 1 : 0) +
-                   (Joined(r, col, kSideTop) ? 1 : 0) <
+      else if ((rail || pinLeft ? 1 : 0) + (right || pinRight ? 1 : 0) + (left ? 1 : 0) +
+                   (bottom ? 1 : 0) + (top ? 1 : 0) <
                2)
         code = e->IsTopConnected() || e->IsBottomConnected() ? TOLV_DANGLING_VERTICAL
                                                              : TOLV_DANGLING_HORIZONTAL;
@@ -661,7 +697,7 @@ struct EVesk_Compiler::RungNetwork {
     // A box's EN beside a cell that passes it no power.
     for (const Edge& box : edges) {
       if (box.kind != Edge::kBox || box.column <= 1) continue;
-      const ELadderElementConnectable* left = c.ConnectableAt(box.row, box.column - 1);
+      const ELadderElementConnectable* left = At(box.row, box.column - 1);
       if (left && left->IsRightConnected()) continue;
       Refuse(TOLV_OPERAND_MUST_BE_FLOW, box.row, box.column - 1);
       fine = false;
@@ -693,13 +729,17 @@ struct EVesk_Compiler::RungNetwork {
             m && IsWireKind(m->GetKind()))
           ++joins[n];
     }
-    for (int n = 0; n < Nodes(); ++n) {
-      if (!powered[n] || !Out(n).empty() || n == rail) continue;
-      // A node the power reaches that leads it nowhere (round a loop of
-      // wires, or into no element).
+    // A node the power reaches that leads it nowhere (round a loop of
+    // wires, or into no element), reported in the order of the nodes (the
+    // rung's cells top row first).
+    int nowhere = 0;
+    for (int k = 0; k < reached; ++k)
+      if (const int n = todo[k]; Out(n).empty() && n != rail && placeRow[n] >= 0) todo[nowhere++] = n;
+    std::sort(todo, todo + nowhere);
+    for (int k = 0; k < nowhere; ++k) {
+      const int n = todo[k];
       const int r = placeRow[n], col = placeColumn[n];
-      if (r < 0) continue;
-      const bool wire = IsWireKind(c.CellAt(r, col)->GetKind());
+      const bool wire = IsWireKind(At(r, col)->GetKind());
       Refuse(!wire                    ? TOLV_UNEXPECTED_END_OF_RUNG
              : joins[n] >= wires[n]   ? TOLV_INVALID_CIRCULAR_EXPRESSION
                                       : TOLV_DANGLING_HORIZONTAL,
