@@ -18,6 +18,12 @@
 // held. Every series-parallel drawing meets that; a drawing where two
 // joins cross (a bridge the stack cannot express) is refused at the join
 // that cannot be closed.
+//
+// A box's data output leads its value through a net of wires (straight,
+// bent or branching) to the box inputs that take it: the net is no part
+// of the power's graph. A box takes each value, where its giver wrote it,
+// when the last of its power inputs arrives; a data cell, a data output or
+// a value's wire that meets the power's path is refused at its cell.
 #include <algorithm>
 #include <numeric>
 #include <span>
