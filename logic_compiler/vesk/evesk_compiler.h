@@ -22,8 +22,8 @@
 //             (eudfb_*) and the operand staging (evesk_operandstaging.h)
 //   ladder/   ladder (block entry, rung walk), ladder_controls (MCR, labels,
 //             jumps, FOR loops, calls), ladder_elements (contacts, coils,
-//             transitions), ladder_paths (junctions, forks, joins),
-//             ladder_branches (fork continuation, join closing, bridges)
+//             transitions), ladder_network (a rung's graph and its code),
+//             ladder_paths (the rung's cells, what no power reaches)
 //   boxes/    functions (function boxes: entry, compile, ENO), functions_io
 //             (box inputs and outputs), functions_dataflow (data flow, data
 //             initialisation), functions_checks (special instruction and
@@ -48,7 +48,6 @@
 //   m_block.isFunctionBlock        the UDFB flag (block subtype 2)
 //   m_files.instanceAccessLevel    the by-value member check level (target setting)
 //   m_files.strictPrivateAccess    the private-member access setting
-//   m_boxes.dataFlowOnPath         the data-flow-pending flag
 //   m_boxes.producedDataFlows      the data-flow stack: the produced data-flow values
 //                                  (VESK_DF_RECORD; the ladder walk's half calls one a
 //                                  pending data-flow entry)
@@ -243,21 +242,6 @@ struct VESK_PENDING_DF_ENTRY {
   int row = -1;
   int column = -1;
   std::vector<VESK_DF_RECORD> records;
-};
-
-// A cell of the rung walk's point lists: x the column, y the row.
-struct VeskCell {
-  int x = 0;
-  int y = 0;
-  bool operator==(const VeskCell&) const = default;
-};
-
-// A point of the rung walk's path, branch and short-circuit stacks.
-struct BranchPoint {
-  int row = -1;
-  int column = -1;
-  int direction = 0;
-  std::vector<VeskCell> points;
 };
 
 // Bookkeeping of the ladder control elements across one block.
@@ -776,37 +760,20 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // block left without their partner (false in ok for an error).
   void reportUnpairedAtBlockEnd(bool& ok, bool allRungs);
   bool checkAndCompileRung(bool& ok, bool& write, int columns);
-  // The walk of one rung (defined with the rung walk).
+  // One rung's compile (defined with the block entry).
   struct RungTrace;
-  // Walks the rung's paths one after the other: each from its start, then
-  // the pending paths and the rail rows below a branch.
-  void traceRung(RungTrace& trace, bool& ok, bool& write);
-  // A rung drawn of wires, contacts and coils alone is compiled from the
-  // graph of its cells' ends (evesk_compiler_ladder_network.cpp): whether
-  // the rung is one, and its compile (result false: an element could not
-  // be written; aborted: the rung was refused).
-  bool plainRungNetwork();
-  // The box pin a run of plain wires from (row, column) leads to, going
-  // left (step -1) or right (+1); at: its column.
-  ELadderFunctionSegment* dataWireEnd(int row, int column, int step, int* at = nullptr);
-  // Whether the box whose head stands at (row, column) is compiled from
-  // the graph: its pin rows hold data, or power flows on their own rows
-  // (inRows: the rows of its flow inputs, outRows: of its flow outputs,
-  // top row first), or values wired straight from another box's output
-  // (dataRows: the rows of those inputs).
-  bool graphBox(int row, int column, std::vector<int>* inRows = nullptr,
-                std::vector<int>* outRows = nullptr, std::vector<int>* dataRows = nullptr);
   // The rung's first rail cell when it is an element that stands alone in
   // its rung (a label, the end of an MCR or a loop, a comment), its place
   // in row and column; else null.
   ELadderElement* leadingWholeRungElement(int& row, int& column);
+  // A rung is compiled from the graph of its cells' ends
+  // (evesk_compiler_ladder_network.cpp), or refused at the cell that
+  // cannot have a place in it (result false: an element could not be
+  // written; aborted: the rung was refused).
   struct RungNetwork;
   void compileRungNetwork(int columns, bool& result, bool& aborted, bool& write);
-  // Walks one path from element on until it ends (null) or stops at an
-  // element (a power taker, a failure, the rung abandoned): that element.
-  ELadderElement* tracePath(RungTrace& trace, ELadderElement* element, bool& ok, bool& write);
-  // The end of a rung walked whole: branches left open, and power left on
-  // the stack with no coil or box to take it.
+  // The end of a rung compiled whole: elements no power reached, and power
+  // left on the stack with no coil or box to take it.
   void reportRungEnd(const RungTrace& trace, bool& ok, bool write, int columns);
   // The errors counted so far (0 without a coordinator).
   int errorsSoFar() const { return m_host.coordinator ? m_host.coordinator->errorCount : 0; }
@@ -814,7 +781,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // entry does, and so does a caller that compiles boxes on their own.
   void SetUpRungWalk();
   bool processWRE(ELadderElement* element, int& row, int& column);
-  bool processElement(ELadderElement* element, int& row, int& column, int& direction);
   void checkRungTerminal(ELadderElement* element, int row, int column);
   // The definition of instruction id, looked up once a block while a
   // ladder block is walked (SornGetInstructionDef otherwise), and whether
@@ -837,19 +803,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processENDFOR(ELadderElement* element, int row, int column);
   bool processCALL(ELadderElement* element, int& row, int& column, int& direction, bool& handled);
   bool processCALL(CString& name, int row, int column, short parameterCount, bool& called);
-  bool checkForBE(ELadderElement* element, int& row, int& column, int& direction, bool& handled);
   int countConnections(ELadderElementConnectable* element, int direction, int& sides);
   // Contacts and coils.
-  bool processContact(ELadderElement* element, int& row, int& column, int& direction);
   // A contact's code and operand, where the walk stands no matter: false
   // when it cannot be written; stopped when a depth reached its limit
   // (reported, the rung abandoned); result whether its checks passed.
   bool writeContact(ELadderElement* element, int row, int column, bool& result, bool& stopped);
-  // The sides a contact leads the power on to (sides) and how many: its
-  // connections, its left side when the walk came another way, less an
-  // input of the box to its right that takes no power flow.
-  int contactConnections(ELadderElementConnectable* contact, int row, int column, int direction,
-                         int& sides);
   // A contact's instruction bytes; false for an id that is no contact or a
   // stack grown too deep (reported). A transition contact opens a call
   // frame: def is its definition then, lengthAt where the frame's length
@@ -861,28 +820,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool updateCoilMap(ELadderElement* element, int row, int column, int id, MoxMemoryRangeEnum area,
                      int offset, int count);
   void updateCoilConflictMap(ELadderElementDeclared* element, int row, int column, int coilKind);
-  // Junctions, forks, joins and bridges.
-  bool processShunt(ELadderElement* element, int& row, int& column, int& direction);
-  void getNextPath(int& row, int& column, int& direction);
-  void emitBranchStart(int row, int column, int direction);
-  void emitBranchEnd(int& row, int& column, int& direction, std::vector<VeskCell>& points);
-  bool processBranchStart(ELadderElement* element, int& row, int& column, int& direction,
-                          int incoming, int closeRow, int closeColumn, int sides, bool resume);
-  bool processBranch(ELadderElement* element, int& row, int& column, int& direction, bool& handled,
-                     int incoming, bool fromShortCircuit);
-  bool processBranchEnd(ELadderElement* element, int& row, int& column, int& direction,
-                        bool& handled);
-  bool processShortCircuit(ELadderElement* element, int& row, int& column, int& direction,
-                           bool& handled, int closeRow, int closeColumn, int incoming,
-                           std::vector<VeskCell>& pending, bool reuse);
-  // Whether the wires below (row, column) lead the power on to the right.
-  bool leadsOnBelow(int row, int column);
-  // Whether a path arriving at (row, column) through a bridge must wait
-  // for the rows below to close the join open above it in that column.
-  bool joinAboveAndBridgeBelow(int row, int column);
   // Reports a contact or coil drawn without an operand; whether it was.
   bool missingOperand(ELadderElementDeclared* element, int row, int column);
-  bool needBEbeforeB(int row, int column);
   bool reportDisconnectedElements(int columns);
   // Reports TOLV_DANGLING_VERTICAL at each cell of the rung whose wire is
   // drawn up out of its first row or down out of its last; true when any.
@@ -892,15 +831,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The depth test after a fork or a flow: false (8142 reported at the
   // cell, abort flag set) when either depth reached its limit.
   bool depthTest(int row, int column);
-  // The walk's own steps that function boxes take through EVeskRungWalk:
-  // its path stack (empty, a path pushed, the last one dropped), whether a
-  // branch is open, clearing the processed mark, and the open FOR loop's
-  // end-address placeholder (whether one is open, where it stands).
-  bool pathsEmpty() const;
-  void pushPath(int row, int column, int direction);
-  void dropPath();
-  bool branchOpen() const;
-  void clearProcessedMark();
+  // The open FOR loop's end-address placeholder that function boxes ask
+  // through EVeskRungWalk: whether one is open, where it stands.
   bool forLoopOpen() const;
   void setForLoopPatch(std::uint32_t position);
   // One byte of the rung walk's stack code with its effect on the depths
@@ -919,18 +851,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   ELadderElementConnectable* ConnectableAt(int row, int column) const;
 
   // ---- function boxes (evesk_compiler_functions*.cpp) -------------------------
-  bool processFunctionFlowInputs(ELadderElement* cell, int& row, int& column, int& direction);
-  // Its steps: the value on the path handed to a box input below the head
-  // (position its row), and the next input from the cell's row down that
-  // takes power flow (at p; s the operand index of the cell's row).
   // The value a box's output at (fromRow, fromColumn) gave, taken at the
-  // input of segment (row, column); false when it was not given.
+  // input of segment (row, column); false when it was not given. keep: a
+  // further input takes the same value (its slot stays given).
   bool takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
-                        ELadderFunctionHead* head, int row, int column);
+                        ELadderFunctionHead* head, int row, int column, bool keep = false);
   void takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadderFunctionHead* head, int row,
                            int column, int position);
-  bool findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head, int firstInput,
-                          int& s, CPoint& p);
   // Whether every row of the box whose head stands at (headRow, column) is
   // drawn below it (a segment of that head); each pin of an undrawn row is
   // reported at the head's cell (13050 an input, 13052 an output).
@@ -1069,12 +996,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void setCurrentFunction(MoxInstrId id);
   int CalledBlockIndex() const;
   void setCalledBlock(int index);
-  // The boxes' data flow as the rung walk steps it
+  // The boxes' data flow as the rung's compile steps it
   // (boxes/evesk_compiler_functions_dataflow.cpp): every value and patch
-  // forgotten; a rung's start (no value on the path, the area empty); a
-  // rung's end (its values dropped); whether a value rides on the path; a
-  // value made at (row, column) rides on again when the walk returns there;
-  // a fork carries the path's value on both sides (false: no value rides).
+  // forgotten; a rung's start (the area empty); a rung's end (its values
+  // dropped).
   void forgetDataFlows();
   // The rung walk the boxes step through (boxes/evesk_rungwalk.h): whether
   // the ladder has handed one over, and the ladder's hand-over.
@@ -1082,9 +1007,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void keepRungWalk(EVeskRungWalk* walk, void (*deleter)(EVeskRungWalk*));
   void startRungDataFlow();
   void endRungDataFlow();
-  bool DataFlowOnPath() const;
-  void resumeDataFlowAt(int row, int column);
-  bool forkDataFlow(int row, int column);
   logic_compiler::vesk::OperandDepth nestOperand();
   int OperandNesting() const;
   // The block's kind and flags (see BlockState).
@@ -1362,13 +1284,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   struct BoxState {
     std::unique_ptr<EVeskRungWalk, void (*)(EVeskRungWalk*)> rungWalk{nullptr, nullptr};
     std::uint16_t dataFlowTop = 0xFFFF;
-    bool dataFlowOnPath = false;
     std::deque<VESK_DF_RECORD> producedDataFlows;
     std::vector<VESK_PENDING_DF_ENTRY> pendingDataFlows;
     std::deque<std::uint32_t> inOutPatchPositions;
-    // A rung compiled from its graph leads each ENO on itself: the box
-    // only writes its ENO's byte, 0x07 when enoLeads is set, else 0x01.
-    bool enoByGraph = false;
+    // The rung's graph leads each ENO on itself: the box only writes its
+    // ENO's byte, 0x07 when enoLeads is set, else 0x01.
     bool enoLeads = false;
   };
   BoxState m_boxes;  // room: vesk/boxes/
@@ -1403,10 +1323,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool markProcessed = false;
     std::uint16_t flowDepth = 0xFFFF;
     std::uint16_t heldFlowDepth = 0xFFFF;
-    std::deque<BranchPoint> pathStack;
-    std::deque<BranchPoint> branchStack;
-    std::deque<BranchPoint> shortCircuitStack;
-    bool inShortCircuit = false;
     int contCoilRow = -1;
     int contCoilColumn = -1;
     int contCoilRung = -1;
@@ -1469,36 +1385,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void addPITOutputs(EBlockParmArray* array);
   void addPITPowerFlowOutput();
   void validatePITMembers(EParmsProp* parms);
-
-  // The steps of processBranchStart.
-  bool branchStartFork(int row, int column, int sides);
-  bool branchStartRight(ELadderElement* element, int& row, int& column, int& direction,
-                        int incoming, int closeRow, int closeColumn);
-  bool branchStartDownOrUp(ELadderElement* element, int& row, int& column, int& direction,
-                           int sides);
-  bool branchStartAtBridge(ELadderElement* element, int& row, int& column, int& direction,
-                           int incoming, int sides);
-  bool branchStartBridgeOneCell(ELadderElementConnectable* self, int& row, int& column,
-                                int& direction, int incoming, int forkRow, int forkColumn,
-                                bool forkListed, std::vector<VeskCell>& collected);
-  bool branchStartBridgeTwoCells(ELadderElementConnectable* self, int& row, int& column,
-                                 int& direction, int forkRow, int forkColumn,
-                                 std::vector<VeskCell>& collected, bool& makePaths);
-  bool branchStartBridgePaths(int row, int column, int direction, int sides,
-                              const std::vector<VeskCell>& collected);
-  // The steps of processBranchEnd, on the state of the join it closes.
-  struct BranchEndState;
-  void branchEndEntryRowRule(BranchEndState& s, int column);
-  void branchEndClassify(BranchEndState& s, int row, int column, int direction);
-  void branchEndBridgeClosed(BranchEndState& s, int& row, int& column, int& direction);
-  void branchEndBridgeFurtherJoins(BranchEndState& s, int& row, int& column, int& direction);
-  void branchEndFurtherJoins(BranchEndState& s, int& row, int& column, int& direction,
-                             bool& handled);
-  void branchEndWalkUp(BranchEndState& s, int& row, int& column, int& direction, bool& handled,
-                       int bound, bool useT, const BranchPoint& tEntry);
-  bool branchEndAlsoForks(BranchEndState& s, int row, int column, int direction);
-  bool branchEndPendingPaths(BranchEndState& s, int& row, int& column, int& direction);
-  bool branchEndGoOn(BranchEndState& s, int& row, int& column, int& direction, bool& handled);
 
   // The steps of processOperandSimple over its shared state (operands/
   // evesk_compiler_operands.cpp).

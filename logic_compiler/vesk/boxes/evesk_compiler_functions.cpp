@@ -1,7 +1,6 @@
 // logic_compiler (library): EVesk_Compiler, function boxes of ladder
-// rungs: the box entry that holds the flows of the rows reached before
-// the box is complete, the box compile (flow restores, call frame, length,
-// instance, inputs, outputs) and the ENO that continues the walk; the
+// rungs: the box compile (flow restores, call frame, length, instance,
+// inputs, outputs) and its ENO's byte (the rung's graph leads it on); the
 // leading-input tables.
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
@@ -22,9 +21,6 @@
 
 // Trace directions and side masks of the matrix walker.
 using logic_compiler::kDirNone;
-using logic_compiler::kDirRight;
-using logic_compiler::kDirUp;
-using logic_compiler::kDirDown;
 
 using logic_compiler::ebin_ids::IsDataInit;
 using logic_compiler::ebin_ids::IsDataKind;
@@ -33,12 +29,6 @@ using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdDataInitZeros;
 using logic_compiler::ebin_ids::kIdFor;
-
-namespace {
-
-constexpr int kLineNoHead = 310;
-
-}  // namespace
 
 bool EVesk_Compiler::boxTakesLength(const HInstructionDefinition* def) {
   if (!def) return true;
@@ -186,43 +176,6 @@ void EVesk_Compiler::takeDataFlowAtInput(ELadderFunctionSegment* segment, ELadde
   record.column = column - 1;
   m_boxes.pendingDataFlows[index].records.push_back(record);
   m_boxes.producedDataFlows.pop_back();
-  m_boxes.dataFlowOnPath = false;
-}
-
-bool EVesk_Compiler::findFlowInputBelow(HInstructionDefinition* def, ELadderFunctionHead* head,
-                                        int firstInput, int& s, CPoint& p) {
-  // The first input from this row down that takes power flow, at p; s the
-  // operand index of this row's input.
-  const int n = def->GetInputOperandCount();
-  s = firstInput;
-  for (int i = 0; i < firstInput && i < n; ++i) {
-    const HOperandDetails* d = def->GetInputOperandDetails(i);
-    if (d && d->IsVirtual()) ++s;
-  }
-  // (A call of a function block steps over no further input here: its
-  // block number is the database's virtual input 0, counted above.)
-  for (int i = s; i < n; ++i, ++p.y) {
-    const HOperandDetails* details = def->GetInputOperandDetails(i);
-    if (details && details->IsVirtual()) {
-      --p.y;
-      continue;
-    }
-    if (details) {
-      int t = static_cast<int>(details->GetDataType());
-      if (t == DT_FROM_CALLED_BLOCK) {
-        if (CalledBlockIndex() < 0 && coordinator() && coordinator()->pBlockIndexer) {
-          int called = CalledBlockIndex();
-          coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), called);
-          setCalledBlock(called);
-        }
-        if (MatrixWalker())
-          t = calledParameterType(details->GetIdentifier());
-      }
-      if (t == DT_NO_FLOW) continue;
-    }
-    if (isInputFlow(CellAt(p.y, p.x))) return true;
-  }
-  return false;
 }
 
 bool EVesk_Compiler::boxDrawnWhole(ELadderFunctionHead* head, int headRow, int column) {
@@ -256,101 +209,6 @@ bool EVesk_Compiler::boxDrawnWhole(ELadderFunctionHead* head, int headRow, int c
                    TOLV_MISSING_OR_INVALID_OPERAND, headRow, column, -1);
     }
   return false;
-}
-
-bool EVesk_Compiler::processFunctionFlowInputs(ELadderElement* cell, int& row, int& column,
-                                               int& direction) {
-  if (direction == kDirUp || (direction == kDirDown && cell->GetKind() == LADDER_FUNCTION_HEAD)) {
-    bool stop = false;
-    if (m_boxes.rungWalk->checkForBE(cell, row, column, direction, stop)) {
-      if (!stop) moveOneCell(row, column, direction);
-      return true;
-    }
-  }
-  CPoint p{column - 1, row + 1};
-  ELadderFunctionHead* head = nullptr;
-  HInstructionDefinition* def = nullptr;
-  int firstInput = 0;
-  bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD;
-  bool tail = false;
-  if (isHead) {
-    head = static_cast<ELadderFunctionHead*>(cell);
-    def = head->GetDefinition();
-    if (!def) {
-      ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return false;
-    }
-    HFlowData flow;
-    def->GetENInfo(flow);
-    if (flow.enIsFlowInput) {
-      m_boxes.rungWalk->emitFlowByte(0x2F, -1, +1);
-      m_boxes.rungWalk->emitFlowByte(0x3E, +1, 0);
-      if (!m_boxes.rungWalk->depthTest(row, column)) return true;
-    }
-    if (m_boxes.dataFlowOnPath)
-      ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
-                   VESK_BLOCK_LADDER, nullptr);
-    // A box drawn shorter than its height has pins on rows it does not
-    // have: refused at its head, its rows never read from another rung.
-    if (!boxDrawnWhole(head, row, column)) return false;
-  } else {
-    auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, cell);
-    head = segment ? segment->GetParent() : nullptr;
-    if (!head) VerifyFailed(logic_compiler::kUnitVeskFunctions, kLineNoHead);
-    def = head->GetDefinition();
-    if (!def) {
-      ProcessError(true, nullptr, TOLV_INST_NOT_SUPPORTED, row, column, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-      return false;
-    }
-    const int position = segment->GetPos();
-    if (!boxDrawnWhole(head, row - position, column)) return false;
-    firstInput = position;  // rows below the head are 1-based: input p-1 is this row's
-    tail = position >= head->GetHeight();
-    if (m_boxes.dataFlowOnPath && !m_boxes.producedDataFlows.empty())
-      takeDataFlowAtInput(segment, head, row, column, position);
-  }
-
-  if (!tail) {
-    int s = 0;
-    const bool next = findFlowInputBelow(def, head, firstInput, s, p);
-    if (next) {
-      EDataType type;
-      int length = 0;
-      CPoint own{column - 1, row};
-      if (isHead || (s > 0 && isPowerFlow(def->GetInputOperandDetails(s - 1), type, length, head,
-                                          own, Matrix(), true))) {
-        m_boxes.rungWalk->emitFlowByte(0x2F, -1, +1);
-        if (!m_boxes.rungWalk->depthTest(p.y, p.x)) return true;
-      }
-      if (m_boxes.rungWalk->pathsEmpty()) {
-        int r = row, c = column;
-        if (!MatrixWalker()->FindLeftRailConnection(r, c)) {
-          ProcessError(true, nullptr, TOLV_DANGLING_HORIZONTAL, p.y, p.x, -1, VESK_BLOCK_LADDER,
-                       nullptr);
-          direction = kDirNone;
-        } else {
-          row = r;
-          column = c;
-          m_boxes.rungWalk->emitFlowByte(0x01, +1, 0);
-          if (!m_boxes.rungWalk->depthTest(row, column)) return true;
-          direction = kDirRight;
-        }
-      } else {
-        m_boxes.rungWalk->getNextPath(row, column, direction);
-      }
-      m_boxes.rungWalk->clearProcessedMark();
-      return true;
-    }
-  }
-  row -= firstInput;
-  bool stop = false;
-  direction = kDirRight;
-  if (!processFunction(head, row, column, direction, stop)) return false;
-  if (direction == kDirNone || stop) return true;
-  moveOneCell(row, column, direction);
-  return true;
 }
 
 bool EVesk_Compiler::processFunction(ELadderElement* headCell, int& row, int& column,
@@ -507,92 +365,21 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
   return result;
 }
 
-void EVesk_Compiler::leadEnoByGraph(bool on, bool leads) {
-  m_boxes.enoByGraph = on;
-  m_boxes.enoLeads = leads;
-}
+void EVesk_Compiler::leadEnoByGraph(bool on, bool leads) { m_boxes.enoLeads = on && leads; }
 
-bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction, bool& stop,
+bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction, bool&,
                                 unsigned long& endPosition) {
-  if (m_boxes.enoByGraph) {
-    direction = kDirNone;
-    if (!m_boxes.enoLeads) {
-      m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
-      return true;
-    }
-    m_boxes.rungWalk->emitFlowByte(0x07, +1, 0);
-    if (!m_boxes.rungWalk->depthTest(row, column + 1)) return true;
-    endPosition = logic_compiler::vesk::WriterPosition(codeWriter());
-    return true;
-  }
-  ELadderElementConnectable* cell = m_boxes.rungWalk->ConnectableAt(row, column);
-  int flags = 0;
-  int n = cell ? m_boxes.rungWalk->countConnections(cell, 1, flags) : 0;
-  if (n == 0) {
+  // The rung's graph leads the ENO on: 0x07 when it feeds an element,
+  // else 0x01 and the box takes the power.
+  direction = kDirNone;
+  if (!m_boxes.enoLeads) {
     m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
-    direction = kDirNone;
     return true;
   }
   m_boxes.rungWalk->emitFlowByte(0x07, +1, 0);
   if (!m_boxes.rungWalk->depthTest(row, column + 1)) return true;
   endPosition = logic_compiler::vesk::WriterPosition(codeWriter());
-  const int r0 = row, c0 = column;
-  const bool isHead = cell->GetKind() == LADDER_FUNCTION_HEAD || cell->GetKind() == LADDER_CALL;
-  ELadderElement* above = r0 > 0 ? CellAt(r0 - 1, c0) : nullptr;
-  if ((flags & 2) && r0 > 0 && n >= 2 && isHead && above && above->IsTouched()) {
-    flags &= ~2;
-    --n;
-    if (m_boxes.rungWalk->branchOpen()) {
-      if (n > 1) {
-        stop = true;
-        return m_boxes.rungWalk->processShunt(cell, row, column, direction);
-      }
-      std::vector<VeskCell> points;
-      m_boxes.rungWalk->emitBranchEnd(row, column, direction, points);
-      const bool standsHere = row == r0 && column == c0 && direction == kDirRight;
-      if (cell->IsRightConnected() && !(!points.empty() && points.back() == VeskCell{c0, r0}) &&
-          !standsHere)
-        m_boxes.rungWalk->emitBranchStart(r0, c0, 1);
-      for (const VeskCell& p : points)
-        if (!(row == p.y && column == p.x && direction == kDirRight))
-          m_boxes.rungWalk->emitBranchStart(p.y, p.x, 1);
-      if (n == 0) {
-        direction = kDirNone;
-        return true;
-      }
-    }
-  }
-  if (n == 1) {
-    if (flags & 2) {
-      direction = kDirUp;
-      return true;
-    }
-    if (flags & 1) {
-      direction = kDirRight;
-      ELadderElement* right = CellAt(row, column + 1);
-      if (right && right->GetKind() == LADDER_DATA_OUTPUT)
-        ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column + 1, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-      return true;
-    }
-    if (row == r0) direction = kDirDown;
-    auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, static_cast<ELadderElement*>(cell));
-    const int height = head ? head->GetHeight() + 1 : 0;
-    for (int j = 1; j < height; ++j) {
-      ELadderElementConnectable* segment = m_boxes.rungWalk->ConnectableAt(r0 + j, c0);
-      if (!segment || !segment->PowerCanFlowLeftToRight()) continue;
-      int f = 0;
-      const int m = m_boxes.rungWalk->countConnections(segment, 1, f);
-      if (m == 2 || (m == 1 && (f & 2) && direction != kDirDown)) {
-        m_boxes.rungWalk->emitFlowByte(0x24, -1, 0);
-        m_boxes.rungWalk->dropPath();
-      }
-      break;
-    }
-    return true;
-  }
-  stop = true;
-  return m_boxes.rungWalk->processShunt(cell, row, column, direction);
+  return true;
 }
 
 bool EVesk_Compiler::processFunctionOutputs(MoxInstrId id, HInstructionDefinition* def,

@@ -105,7 +105,6 @@ void EVesk_Compiler::forgetDataFlows() {
 }
 
 void EVesk_Compiler::startRungDataFlow() {
-  m_boxes.dataFlowOnPath = false;
   m_boxes.dataFlowTop = 0;
 }
 
@@ -115,12 +114,12 @@ void EVesk_Compiler::endRungDataFlow() {
   if (!m_boxes.pendingDataFlows.empty()) m_boxes.pendingDataFlows.clear();
 }
 
-bool EVesk_Compiler::DataFlowOnPath() const { return m_boxes.dataFlowOnPath; }
-
 bool EVesk_Compiler::takeDataFlowFrom(int fromRow, int fromColumn, ELadderFunctionSegment* segment,
-                                      ELadderFunctionHead* head, int row, int column) {
+                                      ELadderFunctionHead* head, int row, int column, bool keep) {
   // The value the box at fromColumn gave on fromRow, whichever was given
-  // last, goes to this input.
+  // last, goes to this input. A value kept for a further input stays the
+  // newest given, so that the area's top is raised over it again when
+  // this box gives back the space of what it read.
   auto& produced = m_boxes.producedDataFlows;
   auto record = std::find_if(produced.begin(), produced.end(), [&](const VESK_DF_RECORD& r) {
     return r.row == fromRow && r.column == fromColumn;
@@ -130,23 +129,7 @@ bool EVesk_Compiler::takeDataFlowFrom(int fromRow, int fromColumn, ELadderFuncti
   produced.erase(record);
   produced.push_back(value);
   takeDataFlowAtInput(segment, head, row, column, segment->GetPos());
-  return true;
-}
-
-void EVesk_Compiler::resumeDataFlowAt(int row, int column) {
-  if (!m_boxes.producedDataFlows.empty() && m_boxes.producedDataFlows.back().row == row &&
-      m_boxes.producedDataFlows.back().column == column)
-    m_boxes.dataFlowOnPath = true;
-}
-
-bool EVesk_Compiler::forkDataFlow(int row, int column) {
-  if (!m_boxes.dataFlowOnPath || m_boxes.producedDataFlows.empty()) return false;
-  // The value on this path is carried on both: the copy below names the
-  // fork's cell.
-  VESK_DF_RECORD copy = m_boxes.producedDataFlows.back();
-  copy.row = row;
-  copy.column = column;
-  m_boxes.producedDataFlows.insert(m_boxes.producedDataFlows.end() - 1, copy);
+  if (keep) produced.push_back(value);
   return true;
 }
 

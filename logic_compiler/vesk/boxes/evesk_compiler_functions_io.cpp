@@ -589,14 +589,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
       }
     }
   }
-  // The walk goes on from the output later: up, right or down (a rung
-  // compiled from its graph leads the output on itself).
-  auto queueContinuation = [&]() {
-    if (m_boxes.enoByGraph) return true;
-    const int direction = (flags & 2) ? 2 : (flags & 1) ? 1 : (flags & 4) ? 4 : 0;
-    m_boxes.rungWalk->pushPath(row, column, direction);
-    return true;
-  };
+  // (The rung's graph leads a flow output on.)
   EDataType t;
   int length = 0;
   CPoint cell{column + 1, row};
@@ -608,8 +601,7 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
       ProcessError(true, nullptr, TOLV_MORE_THAN_1_BIT_FLOW, row, column, -1, VESK_BLOCK_LADDER,
                    nullptr);
     }
-    return queueContinuation();
+    return true;
   }
-  if (!produceDataFlow(details, t, length, row, column)) return false;
-  return queueContinuation();
+  return produceDataFlow(details, t, length, row, column);
 }

@@ -1,7 +1,7 @@
 // logic_compiler (library): EVesk_Compiler, ladder (LD) blocks: the block
-// entry CheckAndCompileLogicBlock with its end-of-block checks, the rung
-// walk that traces each rung's power-flow paths with the matrix walker and
-// dispatches every element it meets, and the rung-terminal rule.
+// entry CheckAndCompileLogicBlock with its end-of-block checks, each rung
+// handed to the compile of its graph (or its lone label, end or comment)
+// and its end reported, and the rung-terminal rule.
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,14 +25,8 @@
 // Trace directions and side masks of the matrix walker.
 using logic_compiler::kDirNone;
 using logic_compiler::kDirRight;
-using logic_compiler::kDirUp;
-using logic_compiler::kDirDown;
-using logic_compiler::kDirLeft;
 
 using logic_compiler::ebin_ids::IsCoilKind;
-using logic_compiler::ebin_ids::IsContactKind;
-using logic_compiler::ebin_ids::IsDataKind;
-using logic_compiler::ebin_ids::IsFunctionKind;
 using logic_compiler::ebin_ids::IsWireKind;
 using logic_compiler::ebin_ids::kIdFor;
 
@@ -71,23 +65,6 @@ class LadderRungWalk final : public EVeskRungWalk {
   int countConnections(ELadderElementConnectable* element, int direction, int& sides) override {
     return c_.countConnections(element, direction, sides);
   }
-  bool processShunt(ELadderElement* element, int& row, int& column, int& direction) override {
-    return c_.processShunt(element, row, column, direction);
-  }
-  void getNextPath(int& row, int& column, int& direction) override {
-    c_.getNextPath(row, column, direction);
-  }
-  void emitBranchStart(int row, int column, int direction) override {
-    c_.emitBranchStart(row, column, direction);
-  }
-  void emitBranchEnd(int& row, int& column, int& direction,
-                     std::vector<VeskCell>& points) override {
-    c_.emitBranchEnd(row, column, direction, points);
-  }
-  bool checkForBE(ELadderElement* element, int& row, int& column, int& direction,
-                  bool& handled) override {
-    return c_.checkForBE(element, row, column, direction, handled);
-  }
   bool updateCoilMap(ELadderElement* element, int row, int column, int id, MoxMemoryRangeEnum area,
                      int offset, int count) override {
     return c_.updateCoilMap(element, row, column, id, area, offset, count);
@@ -99,13 +76,6 @@ class LadderRungWalk final : public EVeskRungWalk {
                    bool& called) override {
     return c_.processCALL(name, row, column, parameterCount, called);
   }
-  bool pathsEmpty() const override { return c_.pathsEmpty(); }
-  void pushPath(int row, int column, int direction) override {
-    c_.pushPath(row, column, direction);
-  }
-  void dropPath() override { c_.dropPath(); }
-  bool branchOpen() const override { return c_.branchOpen(); }
-  void clearProcessedMark() override { c_.clearProcessedMark(); }
   bool forLoopOpen() const override { return c_.forLoopOpen(); }
   void setForLoopPatch(std::uint32_t position) override { c_.setForLoopPatch(position); }
 
@@ -227,12 +197,9 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   return result;
 }
 
-// The walk's stacks and the MCRs, jumps and FOR loops still open or
-// pending: empty where a block begins and again where its walk ends.
+// The MCRs, jumps and FOR loops still open or pending: none where a
+// block begins and again where its compile ends.
 void EVesk_Compiler::clearWalkStacks() {
-  m_ladder.pathStack.clear();
-  m_ladder.branchStack.clear();
-  m_ladder.shortCircuitStack.clear();
   m_ladder.openMcrs.clear();
   m_ladder.pendingEndMcrs.clear();
   m_ladder.pendingJumps.clear();
@@ -306,26 +273,13 @@ void EVesk_Compiler::reportUnpairedAtBlockEnd(bool& ok, bool allRungs) {
   m_ladder.closedForLoops.clear();
 }
 
-// Where the walk of one rung stands: the cursor and its direction, how
-// the walk went so far, and the cells a rung left with its power is
-// reported at.
+// One rung's compile: its first cell, how it went, and the cell a rung
+// left with its power is reported at.
 struct EVesk_Compiler::RungTrace {
   int row = 0, column = 0;
-  int direction = kDirRight;
-  bool firstPath = true;
   bool result = true;
   bool aborted = false;
-  // The last element the walk reached: where a rung that ends without a
-  // coil or a box to take its power is reported.
   int lastRow = 0, lastColumn = 0;
-  // The first wire whose path ran into an empty cell or out of the
-  // matrix, and the way it went: a rung left with its power there is
-  // reported at that wire (a dangling wire), not at the last element.
-  int danglingRow = -1, danglingColumn = -1, danglingDirection = kDirNone;
-  // Every walk step changes the cursor or consumes a pending path, a
-  // branch or a rail row; the bound only guards against a matrix that
-  // the walker's own tests did not foresee.
-  long steps = 0, maxSteps = 0;
   int errorsAtStart = 0;
 };
 
@@ -355,7 +309,6 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   t.aborted = reportWiresOutOfRung(columns);
   t.lastRow = t.row;
   t.lastColumn = t.column;
-  t.maxSteps = 64L * (walker->RowCount() + 1) * (walker->ColumnCount() + 1) + 1024;
 
   if (t.aborted) {
   } else if (ELadderElement* whole = leadingWholeRungElement(t.row, t.column)) {
@@ -366,20 +319,11 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
     const int before = errorsSoFar();
     if (!processWRE(whole, t.row, t.column)) write = false;
     if (errorsSoFar() != before) ok = false;
-  } else if (plainRungNetwork()) {
-    compileRungNetwork(columns, t.result, t.aborted, write);
   } else {
-    traceRung(t, ok, write);
+    compileRungNetwork(columns, t.result, t.aborted, write);
   }
   if (!t.aborted && t.result) reportRungEnd(t, ok, write, columns);
-  // Abort clean-up, and the end of every rung (a stack left empty, as most
-  // are, is not cleared again).
-  auto empty = [](auto& stack) {
-    if (!stack.empty()) stack.clear();
-  };
-  empty(m_ladder.branchStack);
-  empty(m_ladder.pathStack);
-  empty(m_ladder.shortCircuitStack);
+  // Abort clean-up.
   if (t.aborted || m_ladder.abortRung) {
     m_ladder.flowDepth = 0;
     m_ladder.heldFlowDepth = 0;
@@ -389,108 +333,8 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   return t.aborted && !t.result ? false : true;
 }
 
-void EVesk_Compiler::traceRung(RungTrace& t, bool& ok, bool& write) {
-  EBin_CompileMatrixWalker* walker = m_ladder.matrixWalker;
-  while (!t.aborted) {
-    ELadderElement* element =
-        tracePath(t, walker->NextElement(t.row, t.column, t.direction), ok, write);
-    if (!element && t.direction != kDirNone && t.danglingRow < 0) {
-      int r = t.row, c = t.column;
-      moveOneCell(r, c,
-                  t.direction == kDirRight  ? kDirLeft
-                  : t.direction == kDirUp   ? kDirDown
-                  : t.direction == kDirDown ? kDirUp
-                                            : kDirRight);
-      if (ELadderElement* wire = CellAt(r, c); wire && IsWireKind(wire->GetKind())) {
-        t.danglingRow = r;
-        t.danglingColumn = c;
-        t.danglingDirection = t.direction;
-      }
-    }
-    if (m_ladder.abortRung || !t.result) {
-      t.aborted = m_ladder.abortRung;
-      break;
-    }
-    if (!m_ladder.pathStack.empty()) {
-      getNextPath(t.row, t.column, t.direction);
-      continue;
-    }
-    if (t.direction == kDirNone && !m_ladder.branchStack.empty() &&
-        walker->FindLeftRailConnection(t.row, t.column)) {
-      emitFlowByte(0x01, +1, 0);
-      if (!depthTest(t.row, t.column)) {
-        // The rung is abandoned; its clean-up still runs after the walk.
-        t.result = false;
-        t.aborted = true;
-        write = false;
-        break;
-      }
-      t.direction = kDirRight;
-      continue;
-    }
-    break;
-  }
-}
-
-ELadderElement* EVesk_Compiler::tracePath(RungTrace& t, ELadderElement* element, bool& ok,
-                                          bool& write) {
-  while (element) {
-    if (++t.steps > t.maxSteps) {
-      ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_ladder.rungFirstRow, 0, -1,
-                   VESK_BLOCK_LADDER, nullptr);
-      m_ladder.abortRung = true;
-      return element;
-    }
-    if (logic_compiler::matrix_kinds::IsWholeRungElement(element)) {
-      const int before = errorsSoFar();
-      write = processWRE(element, t.row, t.column);
-      if (errorsSoFar() != before) ok = false;
-      t.direction = kDirNone;
-      return element;
-    }
-    if (t.firstPath) {
-      emitFlowByte(0x01, +1, 0);
-      t.firstPath = false;
-    }
-    t.lastRow = t.row;
-    t.lastColumn = t.column;
-    const int before = errorsSoFar();
-    const int kind = element->GetKind();
-    if (IsWireKind(kind) || kind == LADDER_DATA_OUTPUT ||
-        ((t.direction == kDirUp || t.direction == kDirDown) && kind == LADDER_FUNCTION_SEGMENT)) {
-      ELadderElement* left = t.column > 0 ? CellAt(t.row, t.column - 1) : nullptr;
-      auto* c = static_cast<ELadderElementConnectable*>(element);  // every element is
-      if (t.direction == kDirRight && c && !c->IsLeftConnected() && t.column > 0 && left &&
-          left->GetKind() == LADDER_FUNCTION_HEAD) {
-        t.direction = kDirNone;
-        return element;
-      }
-      if (!processShunt(element, t.row, t.column, t.direction)) {
-        write = false;
-        t.result = false;
-        return element;
-      }
-    } else if (!processElement(element, t.row, t.column, t.direction)) {
-      write = false;
-      t.result = false;
-      if (errorsSoFar() != before) ok = false;
-      return element;
-    }
-    if (errorsSoFar() != before) ok = false;
-    if (m_ladder.abortRung || t.direction == kDirNone) return element;
-    element = m_ladder.matrixWalker->NextElement(t.row, t.column, t.direction);
-  }
-  return nullptr;
-}
-
 void EVesk_Compiler::reportRungEnd(const RungTrace& t, bool& ok, bool write, int columns) {
   const int before = errorsSoFar();
-  while (!m_ladder.branchStack.empty()) {
-    const BranchPoint& b = m_ladder.branchStack.back();
-    ProcessError(true, nullptr, TOLV_DANGLING_VERTICAL, b.row, b.column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
-    m_ladder.branchStack.pop_back();
-  }
   // Power left on the stack with nothing reported: the rung's paths end
   // without a coil or a box to take the power. That is the drawing's
   // mistake, so it is named as one at the last element reached, not as
@@ -500,11 +344,6 @@ void EVesk_Compiler::reportRungEnd(const RungTrace& t, bool& ok, bool write, int
       errorsSoFar() == t.errorsAtStart) {
     if (m_ladder.flowDepth >= 0x8000 || m_ladder.heldFlowDepth >= 0x8000)
       reportPowerTaken(t.lastRow, t.lastColumn);
-    else if (t.danglingRow >= 0)
-      ProcessError(true, nullptr,
-                   (t.danglingDirection & (kDirRight | kDirLeft)) ? TOLV_DANGLING_HORIZONTAL
-                                                                  : TOLV_DANGLING_VERTICAL,
-                   t.danglingRow, t.danglingColumn, -1, VESK_BLOCK_LADDER, nullptr);
     else
       ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, t.lastRow, t.lastColumn, -1,
                    VESK_BLOCK_LADDER, nullptr);
@@ -530,93 +369,7 @@ bool EVesk_Compiler::processWRE(ELadderElement* element, int& row, int& column) 
   }
 }
 
-bool EVesk_Compiler::processElement(ELadderElement* element, int& row, int& column,
-                                    int& direction) {
-  if (!element) return false;
-  m_ladder.markProcessed = true;
-  checkRungTerminal(element, row, column);
-  const int kind = element->GetKind();
-  bool result = false;
-  const int elementRow = row, elementColumn = column;
-  if ((IsContactKind(kind) || IsCoilKind(kind)) &&
-      (m_ladder.flowDepth == 0 || m_ladder.flowDepth >= 0x8000)) {
-    // Nothing on the power-flow stack: a coil or box before this element
-    // on the path took the power (its code pops it), so the element would
-    // test or write a value that is not there.
-    reportPowerTaken(row, column);
-    m_ladder.abortRung = true;
-    return false;
-  }
-  if (IsFunctionKind(kind)) {
-    result = processFunctionFlowInputs(element, row, column, direction);
-  } else if (DataFlowOnPath()) {
-    ProcessError(true, nullptr, TOLV_DATA_FLOW_WRONG_SIZE, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
-    return false;
-  } else if (IsContactKind(kind)) {
-    result = processContact(element, row, column, direction);
-  } else if (IsCoilKind(kind)) {
-    result = processCoil(element, row, column);
-    ++column;
-    auto* c = static_cast<ELadderElementConnectable*>(element);
-    if (result && !c->IsRightConnected()) direction = kDirNone;
-  } else if (kind == LADDER_CALL) {
-    bool handled = false;
-    result = processCALL(element, row, column, direction, handled);
-    if (!handled) moveOneCell(row, column, direction);
-    setCalledBlock(-1);
-  } else if (kind == LADDER_MCR || kind == LADDER_JUMP || kind == LADDER_EXITFOR) {
-    result = kind == LADDER_MCR    ? processMCR(element, row, column)
-             : kind == LADDER_JUMP ? processJump(element, row, column)
-                                   : processEXITFOR(element, row, column);
-    ++column;
-    if (result) direction = kDirNone;
-  } else {
-    // A cell that takes no power (a data cell, a box's operand) drawn
-    // where the path runs: the drawing's mistake, named at its cell.
-    ProcessError(true, nullptr,
-                 IsDataKind(kind) ? TOLV_VESK_OPERAND_ON_PATH : TOLV_INST_NOT_SUPPORTED, row,
-                 column, -1, VESK_BLOCK_LADDER, nullptr);
-    return false;
-  }
-  if (result && m_ladder.markProcessed) {
-    if (element->IsProcessed()) {
-      // After an error of this rung (a wire that led nowhere, say) the
-      // walk may come back to an element it compiled: that error is the
-      // cause, and the rung is abandoned without a second report.
-      const int errors = coordinator() ? coordinator()->errorCount : 0;
-      if (errors == m_ladder.rungErrorsAtStart)
-        ProcessError(true, nullptr, TOLV_VESK_RUNG_TOO_COMPLEX, m_ladder.rungFirstRow, 0, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-      m_ladder.abortRung = true;
-      return false;
-    }
-    element->Processed(1);
-  }
-  // A coil or box after which no power is left took the flow.
-  if (result && (IsCoilKind(kind) || IsFunctionKind(kind)) &&
-      (m_ladder.flowDepth == 0 || m_ladder.flowDepth >= 0x8000)) {
-    m_ladder.powerTakenRow = elementRow;
-    m_ladder.powerTakenColumn = elementColumn;
-  }
-  return result;
-}
-
 bool EVesk_Compiler::depthTest(int row, int column) { return checkStacks(row, column); }
-
-bool EVesk_Compiler::pathsEmpty() const { return m_ladder.pathStack.empty(); }
-
-void EVesk_Compiler::pushPath(int row, int column, int direction) {
-  m_ladder.pathStack.push_back(BranchPoint{row, column, direction, {}});
-}
-
-void EVesk_Compiler::dropPath() {
-  if (!m_ladder.pathStack.empty()) m_ladder.pathStack.pop_back();
-}
-
-bool EVesk_Compiler::branchOpen() const { return !m_ladder.branchStack.empty(); }
-
-void EVesk_Compiler::clearProcessedMark() { m_ladder.markProcessed = false; }
 
 bool EVesk_Compiler::forLoopOpen() const { return !m_ladder.openForLoops.empty(); }
 

@@ -20,8 +20,6 @@
 // Trace directions and side masks of the matrix walker.
 using logic_compiler::kDirNone;
 using logic_compiler::kDirRight;
-using logic_compiler::kDirDown;
-using logic_compiler::kDirLeft;
 
 using logic_compiler::ebin_ids::kMessageCallText;
 
@@ -249,7 +247,6 @@ bool EVesk_Compiler::processENDFOR(ELadderElement* element, int row, int column)
 
 bool EVesk_Compiler::processCALL(ELadderElement* element, int& row, int& column, int& direction,
                                  bool& handled) {
-  if (checkForBE(element, row, column, direction, handled)) return true;
   direction = kDirRight;
   CString name(ControlText(element).c_str());
   if (coordinator() && coordinator()->downloadable) {
@@ -316,35 +313,3 @@ int EVesk_Compiler::countConnections(ELadderElementConnectable* element, int dir
                                : 0;
 }
 
-bool EVesk_Compiler::checkForBE(ELadderElement* element, int& row, int& column, int& direction,
-                                bool& handled) {
-  auto* c = element && element->IsKindOf(RUNTIME_CLASS(ELadderElementConnectable))
-                ? static_cast<ELadderElementConnectable*>(element)
-                : nullptr;
-  if (!c) return false;
-  int sides = kDirNone;
-  int n = countConnections(c, direction, sides);
-  if (!(sides & kDirLeft) && direction != kDirRight && c->IsLeftConnected()) {
-    sides |= kDirLeft;
-    ++n;
-  }
-  if (n < 2) return false;
-  if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().row == row &&
-      m_ladder.branchStack.back().column == column) {
-    if (direction == kDirRight && (c->IsRightConnected() || c->IsTopConnected())) return false;
-    m_ladder.markProcessed = false;
-    return processBranchEnd(element, row, column, direction, handled);
-  }
-  if (!m_ladder.shortCircuitStack.empty() && m_ladder.shortCircuitStack.back().row == row &&
-      m_ladder.shortCircuitStack.back().column == column) {
-    m_ladder.markProcessed = false;
-    handled = true;
-    return processShunt(element, row, column, direction);
-  }
-  if (direction == kDirDown && c->IsLeftConnected()) {
-    m_ladder.markProcessed = false;
-    handled = true;
-    return processShunt(element, row, column, direction);
-  }
-  return false;
-}

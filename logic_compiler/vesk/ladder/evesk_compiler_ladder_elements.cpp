@@ -1,7 +1,6 @@
 // logic_compiler (library): EVesk_Compiler, contacts and coils of ladder
 // rungs: their instruction bytes or call frames, their operands, the
-// transition reference of IEC transitions, and the host's coil records; a
-// contact standing on a junction hands it to the path code.
+// transition reference of IEC transitions, and the host's coil records.
 #include <memory>
 #include <string>
 
@@ -17,12 +16,6 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-
-// Trace directions and side masks of the matrix walker.
-using logic_compiler::kDirNone;
-using logic_compiler::kDirRight;
-using logic_compiler::kDirDown;
-using logic_compiler::kDirLeft;
 
 using logic_compiler::ebin_ids::kIdCoil;
 using logic_compiler::ebin_ids::kIdContact;
@@ -95,31 +88,6 @@ bool EVesk_Compiler::missingOperand(ELadderElementDeclared* element, int row, in
   if (!takesOne) return false;
   ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return true;
-}
-
-int EVesk_Compiler::contactConnections(ELadderElementConnectable* c, int row, int column,
-                                       int direction, int& sides) {
-  sides = kDirNone;
-  int n = m_ladder.matrixWalker ? EBin_CompileMatrixWalker::ConnectionsOf(c, direction, sides) : 0;
-  if (!(sides & kDirLeft) && direction != kDirRight && c->IsLeftConnected()) {
-    sides |= kDirLeft;
-    ++n;
-  }
-  if (direction == kDirRight && (sides & kDirRight)) {
-    // Such a segment is a box segment by its kind: other cells are passed
-    // without asking their class.
-    ELadderElement* right = CellAt(row, column + 1);
-    if (auto* segment = right && right->GetKind() == LADDER_FUNCTION_SEGMENT
-                            ? DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, right)
-                            : nullptr) {
-      const HOperandDetails* details = segment->GetInputOperandDetails();
-      if (details && static_cast<int>(details->GetDataType()) == DT_NO_FLOW) {
-        sides &= ~kDirRight;
-        --n;
-      }
-    }
-  }
-  return n;
 }
 
 bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
@@ -202,53 +170,6 @@ bool EVesk_Compiler::writeContact(ELadderElement* element, int row, int column, 
   }
 
   return true;
-}
-
-bool EVesk_Compiler::processContact(ELadderElement* element, int& row, int& column,
-                                    int& direction) {
-  auto* c = static_cast<ELadderElementConnectable*>(element);
-  int sides = kDirNone;
-  const int n = contactConnections(c, row, column, direction, sides);
-  bool branchEndAfter = false;
-  if (n >= 2) {
-    if (!m_ladder.branchStack.empty() && m_ladder.branchStack.back().row == row &&
-        m_ladder.branchStack.back().column == column) {
-      if (direction != kDirRight || !(c->IsRightConnected() || c->IsTopConnected())) {
-        bool handled = false;
-        if (processBranchEnd(element, row, column, direction, handled) && !handled)
-          moveOneCell(row, column, direction);
-        m_ladder.markProcessed = false;
-        return true;
-      }
-      branchEndAfter = true;
-    } else if (direction == kDirDown && c->IsLeftConnected()) {
-      m_ladder.markProcessed = false;
-      return processShunt(element, row, column, direction);
-    }
-  }
-
-  bool result = true, stopped = false;
-  if (!writeContact(element, row, column, result, stopped)) return false;
-  if (stopped) return true;
-  if (n == 0) {
-    ProcessError(true, nullptr, TOLV_UNEXPECTED_END_OF_RUNG, row, column, -1, VESK_BLOCK_LADDER,
-                 nullptr);
-    ++column;
-    return result;
-  }
-  if (n == 1) {
-    direction = sides;
-    moveOneCell(row, column, direction);
-    return result;
-  }
-  if (branchEndAfter) {
-    bool handled = false;
-    result = processBranchEnd(element, row, column, direction, handled) || result;
-    if (!result) return false;
-    if (!handled) moveOneCell(row, column, direction);
-    return result;
-  }
-  return processShunt(element, row, column, direction) || result;
 }
 
 bool EVesk_Compiler::processCoil(ELadderElement* element, int row, int column) {

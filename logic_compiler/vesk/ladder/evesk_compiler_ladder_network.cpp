@@ -1,5 +1,5 @@
-// logic_compiler (library): EVesk_Compiler, a rung drawn of wires,
-// contacts and coils alone compiled from the graph its cells draw.
+// logic_compiler (library): EVesk_Compiler, a rung compiled from the graph
+// its cells draw, or refused at the cell that has no place in it.
 //
 // Every cell end is a node of the graph: a wire is one node with all its
 // sides; a contact or coil has a left end (its left side) and a right end
@@ -18,6 +18,12 @@
 // held. Every series-parallel drawing meets that; a drawing where two
 // joins cross (a bridge the stack cannot express) is refused at the join
 // that cannot be closed.
+//
+// A box's data output leads its value through a net of wires (straight,
+// bent or branching) to the box inputs that take it: the net is no part
+// of the power's graph. A box takes each value, where its giver wrote it,
+// when the last of its power inputs arrives; a data cell, a data output or
+// a value's wire that meets the power's path is refused at its cell.
 #include <algorithm>
 #include <numeric>
 #include <span>
@@ -52,133 +58,6 @@ bool Boxlike(int kind) { return kind == LADDER_FUNCTION_HEAD || kind == LADDER_C
 
 }  // namespace
 
-// The box pin a run of plain wires leads to from (row, column) on, going
-// left (step -1) or right (+1): the segment at its end; null when the run
-// meets anything else or branches.
-ELadderFunctionSegment* EVesk_Compiler::dataWireEnd(int row, int column, int step, int* at) {
-  for (int col = column; col >= 1; col += step) {
-    ELadderElementConnectable* cell = ConnectableAt(row, col);
-    if (!cell) return nullptr;
-    if (at) *at = col;
-    if (cell->GetKind() == LADDER_FUNCTION_SEGMENT)
-      return col != column ? static_cast<ELadderFunctionSegment*>(static_cast<ELadderElement*>(cell))
-                           : nullptr;
-    if (!IsWireKind(cell->GetKind()) || cell->IsTopConnected() || cell->IsBottomConnected() ||
-        !cell->IsLeftConnected() || !cell->IsRightConnected())
-      return nullptr;
-  }
-  return nullptr;
-}
-
-bool EVesk_Compiler::graphBox(int row, int column, std::vector<int>* inRows,
-                              std::vector<int>* outRows, std::vector<int>* dataRows) {
-  auto* head = DYNAMIC_DOWNCAST(ELadderFunctionHead, CellAt(row, column));
-  HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
-  if (!def) return false;
-  if (CalledBlockIndex() < 0 && coordinator() && coordinator()->pBlockIndexer &&
-      !head->GetName().IsEmpty()) {
-    int called = -1;
-    if (coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), called))
-      setCalledBlock(called);
-  }
-  // A pin row below the head holds data, or a power flow of one bit on
-  // its own row: an input fed from a wire or contact on its left, an
-  // output leading on to a wire, contact or coil on its right. Any other
-  // flow beside a pin (a value passed from box to box) is no edge of the
-  // graph.
-  std::vector<int> ins, outs, data;
-  bool fine = true;
-  // A row not drawn as the box's own (a box drawn short, refused at its
-  // head when it is compiled) has no pins.
-  auto drawn = [&](int r) {
-    auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(r, column));
-    return r > row && r <= row + head->GetHeight() && segment && segment->GetParent() == head;
-  };
-  auto oneBitFlow = [&](const HOperandDetails* details, int r, int col, bool left) {
-    EDataType type;
-    int length = 0;
-    CPoint p{col, r};
-    return details && isPowerFlow(details, type, length, head, p, Matrix(), left) &&
-           (length == 1 || static_cast<int>(type) == DT_FLOW);
-  };
-  int y = row + 1;
-  for (int i = 0; i < def->GetInputOperandCount() && fine; ++i, ++y) {
-    const HOperandDetails* details = def->GetInputOperandDetails(i);
-    if (details && details->IsVirtual()) {
-      --y;
-      continue;
-    }
-    if (details) {
-      int t = static_cast<int>(details->GetDataType());
-      if (t == DT_FROM_CALLED_BLOCK && MatrixWalker()) t = calledParameterType(details->GetIdentifier());
-      if (t == DT_NO_FLOW) continue;
-    }
-    ELadderElement* cell = CellAt(y, column - 1);
-    if (!drawn(y) || !cell || !isInputFlow(cell)) continue;
-    auto* from = DYNAMIC_DOWNCAST(ELadderElementConnectable, cell);
-    auto* pin = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(y, column));
-    // A value wired straight from a box's data output on this row.
-    if (ELadderFunctionSegment* source =
-            IsWireKind(cell->GetKind()) ? dataWireEnd(y, column - 1, -1) : nullptr) {
-      const HOperandDetails* output = source->GetOutputOperandDetails();
-      EDataType type;
-      int length = 0;
-      CPoint p{column - 1, y};
-      fine = details && source->GetParent() && output && !output->IsVarInOut() &&
-             !details->IsVarInOut() && !isPowerFlow(details, type, length, head, p, Matrix(), true);
-      if (fine) data.push_back(y);
-      continue;
-    }
-    fine = column > 1 && from && pin && IsFlowCell(cell->GetKind()) && !IsCoilKind(cell->GetKind()) &&
-           from->IsRightConnected() && oneBitFlow(details, y, column - 1, true);
-    if (fine) ins.push_back(y);
-  }
-  const int firstOutput = row + 1 + (def->IsOutputOperandDownOne() ? 1 : 0);
-  for (int k = 0; k < def->GetOutputOperandCount() && fine; ++k) {
-    const int r = firstOutput + k;
-    ELadderElement* cell = CellAt(r, column + 1);
-    if (!drawn(r) || !cell || !IsFlowCell(cell->GetKind())) continue;
-    // A value wired straight to another box's input on this row.
-    if (ELadderFunctionSegment* target =
-            IsWireKind(cell->GetKind()) ? dataWireEnd(r, column + 1, +1) : nullptr) {
-      const HOperandDetails* output = def->GetOutputOperandDetails(k);
-      EDataType type;
-      int length = 0;
-      CPoint p{column + 1, r};
-      fine = output && !output->IsVarInOut() && target->GetParent() &&
-             target->GetInputOperandDetails() &&
-             !isPowerFlow(output, type, length, head, p, Matrix(), false);
-      continue;
-    }
-    auto* to = DYNAMIC_DOWNCAST(ELadderElementConnectable, cell);
-    auto* pin = DYNAMIC_DOWNCAST(ELadderElementConnectable, CellAt(r, column));
-    fine = to && pin && pin->GetKind() == LADDER_FUNCTION_SEGMENT && pin->IsRightConnected() &&
-           to->IsLeftConnected() && !Boxlike(cell->GetKind()) &&
-           oneBitFlow(def->GetOutputOperandDetails(k), r, column + 1, false);
-    if (fine) outs.push_back(r);
-  }
-  // Every flow cell beside a pin row is one of those.
-  for (int r = 1; r <= head->GetHeight() && fine; ++r) {
-    if (!drawn(row + r)) continue;
-    const ELadderElement* left = CellAt(row + r, column - 1);
-    const ELadderElement* right = CellAt(row + r, column + 1);
-    if (left && IsFlowCell(left->GetKind()) && std::find(ins.begin(), ins.end(), row + r) == ins.end() &&
-        std::find(data.begin(), data.end(), row + r) == data.end())
-      fine = false;
-    if (right && IsFlowCell(right->GetKind()) &&
-        std::find(outs.begin(), outs.end(), row + r) == outs.end() &&
-        !(IsWireKind(right->GetKind()) && dataWireEnd(row + r, column + 1, +1)))
-      fine = false;
-  }
-  setCalledBlock(-1);
-  // Values and power flows on the inputs of one box: the walk's.
-  if (!fine || (!ins.empty() && !data.empty())) return false;
-  if (dataRows) *dataRows = std::move(data);
-  if (inRows) *inRows = std::move(ins);
-  if (outRows) *outRows = std::move(outs);
-  return true;
-}
-
 ELadderElement* EVesk_Compiler::leadingWholeRungElement(int& row, int& column) {
   // The rung's first cell of column 1 that the rail feeds or that stands
   // alone in its rung (the cells stand row by row).
@@ -192,35 +71,6 @@ ELadderElement* EVesk_Compiler::leadingWholeRungElement(int& row, int& column) {
     if (cell.element->GetFlags() & kLadderFlagRailFed) return nullptr;
   }
   return nullptr;
-}
-
-bool EVesk_Compiler::plainRungNetwork() {
-  if (m_ladder.rungCells.empty()) return false;
-  for (const RungCell& cell : m_ladder.rungCells) {
-    const int kind = cell.element->GetKind();
-    if (cell.column < 1) return false;
-    // An element that stands alone in a rung, drawn below the rung's rail
-    // cell: no power reaches it, and the rung's end reports it.
-    if (logic_compiler::matrix_kinds::IsWholeRungElement(cell.element)) continue;
-    if (kind == LADDER_FUNCTION_HEAD) {
-      if (!graphBox(cell.row, cell.column)) return false;
-    } else if (kind == LADDER_FUNCTION_SEGMENT) {
-      // A pin row of a box taken above (its head is checked there).
-      auto* segment = static_cast<ELadderFunctionSegment*>(cell.element);
-      ELadderFunctionHead* head = segment->GetParent();
-      if (!head || CellAt(cell.row - segment->GetPos(), cell.column) != head) return false;
-    } else if (IsDataKind(kind)) {
-      // An operand of a box's pin: beside a segment.
-      auto segmentAt = [&](int col) {
-        const ELadderElement* e = CellAt(cell.row, col);
-        return e && e->GetKind() == LADDER_FUNCTION_SEGMENT;
-      };
-      if (!segmentAt(cell.column - 1) && !segmentAt(cell.column + 1)) return false;
-    } else if (!IsFlowCell(kind)) {
-      return false;
-    }
-  }
-  return true;
 }
 
 struct EVesk_Compiler::RungNetwork {
@@ -240,43 +90,95 @@ struct EVesk_Compiler::RungNetwork {
     int box = -1, slot = 0;              // a pin: its box's edge and its slot
     int pins = 0, outFirst = 0, outs = 0;  // a box: its flow inputs and outputs below
     int dataFirst = 0, dataIns = 0;        // a box: its inputs wired from other boxes
+    bool lastIsData = false;  // a box: its last wired input takes a value, not a flow
   };
+  // A value's net: the wires that carry a box's data output to the inputs
+  // that take it, no part of the power's graph.
+  struct Net {
+    int fromRow, fromColumn;  // the giving box's pin (its segment's cell)
+    int takers = 0;           // the inputs that take the value, not yet compiled
+    int wireFirst = 0, wires = 0;  // its wires in netWires (row, column pairs)
+  };
+  // What the classification found of each box, in the order of the
+  // rung's heads: its flow inputs, flow outputs and value inputs.
+  struct BoxPins {
+    std::vector<int> ins, outs, data, dataNets;
+    bool lastIsData = false;
+  };
+  // The cell sides joined to a box's flow pin: (row, column, side).
+  struct PinSide {
+    int row, column;
+    int side;
+  };
+  // The tables' room, kept from one rung to the next on a thread (a block
+  // holds thousands of rungs): the tables below are its own, emptied when
+  // a rung's network is done.
+  struct Room {
+    std::vector<int> pool, outList, held, outNodes, dataRows, dataNets, netOf, netWires, slotsIn;
+    std::vector<Edge> edges;
+    std::vector<Net> nets;
+    std::vector<PinSide> pinSides;
+    std::vector<ELadderElementConnectable*> cells;
+  };
+  static Room& KeptRoom() {
+    thread_local Room room;
+    return room;
+  }
 
   EVesk_Compiler& c;
+  Room& room = KeptRoom();
   int first = 0, rows = 0, width = 0;
   int rail = 0;
   int nodes = 0;
+  int reached = 0;  // the nodes the rail reaches, in todo
   // The tables by node, one allocation a rung: parent (the union of
   // joined ends), the inputs a node waits for and those arrived, whether
   // the rail reaches it, the cell it is reported at (its first wire, else
   // the element of the end), the cell ends it has, its wires and the joins
   // between them, a stack for the search, and where its edges start.
-  std::vector<int> pool;
+  std::vector<int>& pool = room.pool;
   int *parent = nullptr, *inputs = nullptr, *arrived = nullptr, *powered = nullptr;
   int *placeRow = nullptr, *placeColumn = nullptr, *members = nullptr;
   int *wires = nullptr, *joins = nullptr, *todo = nullptr;
   // A node's edges, top row first: outList from outStart[n] to
   // outStart[n + 1].
   int* outStart = nullptr;
-  std::vector<Edge> edges;
-  std::vector<int> outList;
-  std::vector<int> held;  // the node each held value belongs to, last held last
+  std::vector<Edge>& edges = room.edges;
+  std::vector<int>& outList = room.outList;
+  std::vector<int>& held = room.held;  // the node each held value belongs to, last held last
                           // (Nodes() + e for an input of the box of edge e)
-  std::vector<int> outNodes;
-  std::vector<int> dataRows;  // by box: the rows of its inputs wired from other boxes
-  std::vector<char> dataWire;  // by cell: a wire from a box's output to another's input
-  bool DataWire(int row, int column) const {
-    return dataWire[static_cast<std::size_t>((row - first) * width + column)] != 0;
+  std::vector<int>& outNodes = room.outNodes;
+  std::vector<int>& dataRows = room.dataRows;  // by box: the rows of its inputs wired from other boxes
+  std::vector<int>& dataNets = room.dataNets;  // by box, beside dataRows: the net each takes its value from
+  std::vector<Net>& nets = room.nets;
+  std::vector<int>& netOf = room.netOf;     // by cell: the net of a wire, -1 for none
+  std::vector<int>& netWires = room.netWires;
+  bool netsMarked = false;  // netOf is filled (a rung without values' nets leaves it)
+  int NetAt(int row, int column) const {
+    if (!netsMarked || row < first || row >= first + rows || column < 1 || column >= width)
+      return -1;
+    return netOf[static_cast<std::size_t>((row - first) * width + column)];
   }
-  std::vector<int> slotsIn;  // by box edge: the inputs arrived
-  // The cell sides joined to a box's flow pin: (row, column, side).
-  struct PinSide {
-    int row, column;
-    int side;
-  };
-  std::vector<PinSide> pinSides;
+  bool DataWire(int row, int column) const { return netsMarked && NetAt(row, column) >= 0; }
+  std::vector<BoxPins> boxPins;
+  std::vector<int>& slotsIn = room.slotsIn;  // by box edge: the inputs arrived
+  std::vector<PinSide>& pinSides = room.pinSides;
+  // The rung's cells by row and column (what CellAt gives), from its
+  // first row and column 0.
+  std::vector<ELadderElementConnectable*>& cells = room.cells;
+  ELadderElementConnectable* At(int row, int column) const {
+    if (row < first || row >= first + rows || column < 0 || column >= width) return nullptr;
+    return cells[static_cast<std::size_t>((row - first) * width + column)];
+  }
 
   explicit RungNetwork(EVesk_Compiler& compiler) : c(compiler) {}
+  ~RungNetwork() {
+    // (Tables the next rung fills whole are left as they are.)
+    held.clear(), outNodes.clear(), dataRows.clear(), dataNets.clear(), netWires.clear();
+    edges.clear(), nets.clear(), pinSides.clear();
+  }
+  RungNetwork(const RungNetwork&) = delete;
+  RungNetwork& operator=(const RungNetwork&) = delete;
 
   int End(int row, int column, int end) const {
     return (((row - first) * width) + column) * 2 + end;
@@ -306,11 +208,11 @@ struct EVesk_Compiler::RungNetwork {
   // The cell of the rung joined to a side of (row, column): both facing
   // sides connected; else null.
   ELadderElementConnectable* Joined(int row, int column, Side side) const {
-    ELadderElementConnectable* e = c.ConnectableAt(row, column);
+    ELadderElementConnectable* e = At(row, column);
     const int r = side == kSideBottom ? row + 1 : side == kSideTop ? row - 1 : row;
     const int col = side == kSideRight ? column + 1 : side == kSideLeft ? column - 1 : column;
     if (!e || r < first || r >= first + rows || col < 1 || col >= width) return nullptr;
-    ELadderElementConnectable* n = c.ConnectableAt(r, col);
+    ELadderElementConnectable* n = At(r, col);
     if (!n || !IsFlowCell(n->GetKind()) || !IsFlowCell(e->GetKind())) return nullptr;
     // A box or CALL takes its EN on the left and gives its ENO on the
     // right only; below a box stand its pins.
@@ -330,10 +232,267 @@ struct EVesk_Compiler::RungNetwork {
     return IsWireKind(e->GetKind()) || left ? 0 : 1;
   }
 
-  void Build(int width_) {
+  void Setup(int width_) {
     first = c.m_ladder.rungRowsFirst;
     rows = c.m_ladder.rungRowsLast - first + 1;
     width = width_;
+    cells.assign(static_cast<std::size_t>(rows * width), nullptr);
+    for (const RungCell& cell : c.m_ladder.rungCells)
+      if (cell.row >= first && cell.row < first + rows && cell.column >= 0 && cell.column < width)
+        cells[static_cast<std::size_t>((cell.row - first) * width + cell.column)] =
+            static_cast<ELadderElementConnectable*>(cell.element);
+  }
+
+  // A refusal of the drawing at a cell; false.
+  bool Refused(long code, int row, int column) {
+    Refuse(code, row, column);
+    return false;
+  }
+
+  // A box's data output whose pin at (row, column) leads on to a wire: the
+  // value's net, traced through its wires. It may lead to box inputs
+  // alone; a wire leading nowhere, or into anything else, is refused.
+  bool TraceNet(int row, int column) {
+    auto* segment = static_cast<ELadderFunctionSegment*>(c.CellAt(row, column));
+    const HOperandDetails* output = segment->GetOutputOperandDetails();
+    ELadderFunctionHead* head = segment->GetParent();
+    ELadderElementConnectable* next = c.ConnectableAt(row, column + 1);
+    if (!output || !head || column + 1 >= width || !next || !IsWireKind(next->GetKind()) ||
+        !segment->IsRightConnected() || !next->IsLeftConnected() || NetAt(row, column + 1) >= 0)
+      return true;
+    EDataType type;
+    int length = 0;
+    CPoint p{column + 1, row};
+    const bool flow = c.isPowerFlow(output, type, length, head, p, c.Matrix(), false);
+    c.setCalledBlock(-1);
+    if (flow) return true;  // a power flow: an edge of the graph
+    const int id = static_cast<int>(nets.size());
+    Net net{row, column};
+    net.wireFirst = static_cast<int>(netWires.size());
+    if (!netsMarked) netOf.assign(static_cast<std::size_t>(rows * width), -1);
+    netsMarked = true;
+    auto mark = [&](int r, int col) {
+      netOf[static_cast<std::size_t>((r - first) * width + col)] = id;
+      netWires.push_back(r);
+      netWires.push_back(col);
+    };
+    mark(row, column + 1);
+    for (std::size_t k = static_cast<std::size_t>(net.wireFirst); k < netWires.size(); k += 2) {
+      const int r = netWires[k], col = netWires[k + 1];
+      ELadderElementConnectable* e = c.ConnectableAt(r, col);
+      for (Side side : {kSideRight, kSideLeft, kSideBottom, kSideTop}) {
+        const bool vertical = side == kSideBottom || side == kSideTop;
+        const bool drawn = side == kSideRight   ? e->IsRightConnected()
+                           : side == kSideLeft  ? e->IsLeftConnected()
+                           : side == kSideBottom ? e->IsBottomConnected()
+                                                 : e->IsTopConnected();
+        if (!drawn) continue;
+        const int nr = side == kSideBottom ? r + 1 : side == kSideTop ? r - 1 : r;
+        const int nc = side == kSideRight ? col + 1 : side == kSideLeft ? col - 1 : col;
+        if (side == kSideLeft && nr == row && nc == column) continue;  // the giver
+        ELadderElementConnectable* n = nr >= first && nr < first + rows && nc >= 1 && nc < width
+                                           ? c.ConnectableAt(nr, nc)
+                                           : nullptr;
+        const bool facing = n && (side == kSideRight   ? n->IsLeftConnected()
+                                  : side == kSideLeft  ? n->IsRightConnected()
+                                  : side == kSideBottom ? n->IsTopConnected()
+                                                        : n->IsBottomConnected());
+        // (A box's input takes the wire on its left whether its segment
+        // draws the side or not.)
+        if (side == kSideRight && n && n->GetKind() == LADDER_FUNCTION_SEGMENT &&
+            static_cast<ELadderFunctionSegment*>(static_cast<ELadderElement*>(n))
+                ->GetInputOperandDetails()) {
+          ++net.takers;
+          continue;
+        }
+        if (!facing)
+          return Refused(vertical ? TOLV_DANGLING_VERTICAL : TOLV_DANGLING_HORIZONTAL, r, col);
+        if (IsWireKind(n->GetKind())) {
+          const int other = NetAt(nr, nc);
+          if (other < 0) mark(nr, nc);
+          // Two outputs' values on one wire.
+          else if (other != id) return Refused(TOLV_MULTIPLE_OPERANDS, nr, nc);
+          continue;
+        }
+        // The value led into a box's power-flow input, or onto a path of
+        // the power: no power reaches what follows the data output.
+        if (side == kSideRight && Boxlike(n->GetKind()))
+          return Refused(TOLV_OPERAND_MUST_BE_FLOW, r, col);
+        c.reportPowerTaken(row, column + 1);
+        c.m_ladder.abortRung = true;
+        return false;
+      }
+    }
+    // A stub of the net (a wire with one side drawn) leads nowhere.
+    for (std::size_t k = static_cast<std::size_t>(net.wireFirst); k < netWires.size(); k += 2) {
+      const int r = netWires[k], col = netWires[k + 1];
+      const ELadderElementConnectable* e = c.ConnectableAt(r, col);
+      const int sides = (e->IsLeftConnected() ? 1 : 0) + (e->IsRightConnected() ? 1 : 0) +
+                        (e->IsTopConnected() ? 1 : 0) + (e->IsBottomConnected() ? 1 : 0);
+      if (sides < 2)
+        return Refused(e->IsTopConnected() || e->IsBottomConnected() ? TOLV_DANGLING_VERTICAL
+                                                                     : TOLV_DANGLING_HORIZONTAL,
+                       r, col);
+    }
+    net.wires = (static_cast<int>(netWires.size()) - net.wireFirst) / 2;
+    if (net.takers == 0) return Refused(TOLV_DANGLING_HORIZONTAL, row, column + 1);
+    nets.push_back(net);
+    return true;
+  }
+
+  // The pins of the box whose head stands at (row, column): each wired
+  // input a flow input, a value's net or refused; each output leading on
+  // a flow output, a value's net or refused.
+  bool ClassifyBox(int row, int column, BoxPins& pins) {
+    auto* head = static_cast<ELadderFunctionHead*>(c.CellAt(row, column));
+    HInstructionDefinition* def = head->GetDefinition();
+    if (!def) return true;  // refused at its head when it is compiled
+    if (c.CalledBlockIndex() < 0 && c.coordinator() && c.coordinator()->pBlockIndexer &&
+        !head->GetName().IsEmpty()) {
+      int called = -1;
+      if (c.coordinator()->pBlockIndexer->GetIndexOfSubroutineBlock(head->GetName(), called))
+        c.setCalledBlock(called);
+    }
+    struct Reset {
+      EVesk_Compiler& c;
+      ~Reset() { c.setCalledBlock(-1); }
+    } reset{c};
+    // A row not drawn as the box's own (a box drawn short, refused at its
+    // head when it is compiled) has no pins.
+    auto drawn = [&](int r) {
+      auto* segment = DYNAMIC_DOWNCAST(ELadderFunctionSegment, c.CellAt(r, column));
+      return r > row && r <= row + head->GetHeight() && segment && segment->GetParent() == head;
+    };
+    int y = row + 1;
+    for (int i = 0; i < def->GetInputOperandCount(); ++i, ++y) {
+      const HOperandDetails* details = def->GetInputOperandDetails(i);
+      if (details && details->IsVirtual()) {
+        --y;
+        continue;
+      }
+      if (details) {
+        int t = static_cast<int>(details->GetDataType());
+        if (t == DT_FROM_CALLED_BLOCK && c.MatrixWalker())
+          t = c.calledParameterType(details->GetIdentifier());
+        if (t == DT_NO_FLOW) continue;
+      }
+      ELadderElement* cell = c.CellAt(y, column - 1);
+      // (The frame counts each such cell a flow or a value.)
+      if (!drawn(y) || !cell || !c.isInputFlow(cell)) continue;
+      const int kind = cell->GetKind();
+      EDataType type;
+      int length = 0;
+      CPoint p{column - 1, y};
+      const bool flow = details && c.isPowerFlow(details, type, length, head, p, c.Matrix(), true);
+      auto* from = static_cast<ELadderElementConnectable*>(cell);
+      // A cell that passes the pin by, joined to it by no side.
+      if (IsFlowCell(kind) && !from->IsRightConnected())
+        return Refused(flow ? TOLV_DANGLING_HORIZONTAL : TOLV_DATA_FLOW_WRONG_SIZE, y, column - 1);
+      if (const int net = IsWireKind(kind) ? NetAt(y, column - 1) : -1; net >= 0) {
+        // A value into a power-flow input.
+        if (!details || flow) return Refused(TOLV_OPERAND_MUST_BE_FLOW, y, column - 1);
+        pins.data.push_back(y);
+        pins.dataNets.push_back(net);
+        continue;
+      }
+      if (!IsFlowCell(kind)) return Refused(TOLV_DATA_FLOW_WRONG_SIZE, y, column - 1);
+      if (IsCoilKind(kind)) {
+        // A coil passes no power on to the pin.
+        c.m_ladder.powerTakenRow = y;
+        c.m_ladder.powerTakenColumn = column - 1;
+        c.reportPowerTaken(y, column);
+        c.m_ladder.abortRung = true;
+        return false;
+      }
+      // A power flow into an input that takes a value.
+      if (!flow) return Refused(TOLV_DATA_FLOW_WRONG_SIZE, y, column - 1);
+      if (length != 1 && static_cast<int>(type) != DT_FLOW)
+        return Refused(TOLV_MORE_THAN_1_BIT_FLOW, row, column);
+      pins.ins.push_back(y);
+    }
+    pins.lastIsData = !pins.data.empty() && (pins.ins.empty() || pins.data.back() > pins.ins.back());
+    const int firstOutput = row + 1 + (def->IsOutputOperandDownOne() ? 1 : 0);
+    for (int k = 0; k < def->GetOutputOperandCount(); ++k) {
+      const int r = firstOutput + k;
+      ELadderElement* cell = c.CellAt(r, column + 1);
+      if (!drawn(r) || !cell || !IsFlowCell(cell->GetKind())) continue;
+      auto* to = static_cast<ELadderElementConnectable*>(cell);
+      auto* pin = c.ConnectableAt(r, column);
+      if (!pin->IsRightConnected() || !to->IsLeftConnected() || NetAt(r, column + 1) >= 0) continue;
+      const HOperandDetails* output = def->GetOutputOperandDetails(k);
+      if (!output) continue;
+      EDataType type;
+      int length = 0;
+      CPoint p{column + 1, r};
+      if (!c.isPowerFlow(output, type, length, head, p, c.Matrix(), false)) {
+        // A data output straight into a box's power input or an element of
+        // the power's path.
+        if (Boxlike(cell->GetKind())) return Refused(TOLV_OPERAND_MUST_BE_FLOW, r, column);
+        c.reportPowerTaken(r, column + 1);
+        c.m_ladder.abortRung = true;
+        return false;
+      }
+      if (length != 1 && static_cast<int>(type) != DT_FLOW)
+        return Refused(TOLV_MORE_THAN_1_BIT_FLOW, row, column);
+      pins.outs.push_back(r);
+    }
+    return true;
+  }
+
+  // Whether every cell of the rung has its place in the graph or beside
+  // it; false when the drawing is refused (reported at its cell).
+  bool Classify() {
+    // The values' nets first: a box's inputs ask which wires carry one.
+    for (const RungCell& cell : c.m_ladder.rungCells)
+      if (cell.element->GetKind() == LADDER_FUNCTION_SEGMENT && cell.column >= 1 &&
+          cell.column + 1 < width && !TraceNet(cell.row, cell.column))
+        return false;
+    for (const RungCell& cell : c.m_ladder.rungCells) {
+      const int kind = cell.element->GetKind();
+      if (cell.column < 1) return Refused(TOLV_DISCONNECTED_INSTRUCTION, cell.row, cell.column);
+      // An element that stands alone in a rung, drawn below the rung's rail
+      // cell: no power reaches it, and the rung's end reports it.
+      if (logic_compiler::matrix_kinds::IsWholeRungElement(cell.element)) continue;
+      if (kind == LADDER_FUNCTION_HEAD) {
+        BoxPins pins;
+        if (!ClassifyBox(cell.row, cell.column, pins)) return false;
+        boxPins.push_back(std::move(pins));
+      } else if (kind == LADDER_FUNCTION_SEGMENT) {
+        // A pin row of a box taken above (its head is checked there).
+        auto* segment = static_cast<ELadderFunctionSegment*>(cell.element);
+        ELadderFunctionHead* head = segment->GetParent();
+        if (!head || c.CellAt(cell.row - segment->GetPos(), cell.column) != head)
+          return Refused(TOLV_DISCONNECTED_INSTRUCTION, cell.row, cell.column);
+      } else if (IsDataKind(kind)) {
+        // An operand of a box's pin stands beside a segment; one joined to
+        // a cell of the power's path stands on it (one joined to nothing
+        // is reported as no operand of anything at the rung's end).
+        auto segmentAt = [&](int col) {
+          const ELadderElement* e = c.CellAt(cell.row, col);
+          return e && e->GetKind() == LADDER_FUNCTION_SEGMENT;
+        };
+        if (segmentAt(cell.column - 1) || segmentAt(cell.column + 1)) continue;
+        auto* e = static_cast<ELadderElementConnectable*>(cell.element);
+        auto flowAt = [&](int r, int col) {
+          const ELadderElement* n = c.CellAt(r, col);
+          return n && IsFlowCell(n->GetKind()) ? static_cast<const ELadderElementConnectable*>(n)
+                                               : nullptr;
+        };
+        const ELadderElementConnectable* left = flowAt(cell.row, cell.column - 1);
+        const ELadderElementConnectable* right = flowAt(cell.row, cell.column + 1);
+        const ELadderElementConnectable* above = flowAt(cell.row - 1, cell.column);
+        const ELadderElementConnectable* below = flowAt(cell.row + 1, cell.column);
+        if ((left && left->IsRightConnected()) || (right && right->IsLeftConnected() && e->IsRightConnected()) ||
+            (above && above->IsBottomConnected()) || (below && below->IsTopConnected()))
+          return Refused(TOLV_VESK_OPERAND_ON_PATH, cell.row, cell.column);
+      } else if (!IsFlowCell(kind)) {
+        return Refused(TOLV_INST_NOT_SUPPORTED, cell.row, cell.column);
+      }
+    }
+    return true;
+  }
+
+  void Build() {
     rail = rows * width * 2;
     nodes = rail + 1;
     const std::size_t size = static_cast<std::size_t>(nodes);
@@ -348,23 +507,12 @@ struct EVesk_Compiler::RungNetwork {
     std::fill(placeRow, placeRow + size, -1);
     std::fill(placeColumn, placeColumn + size, -1);
     edges.reserve(c.m_ladder.rungCells.size());
-    auto inside = [&](int r, int col) {
-      return r >= first && r < first + rows && col >= 1 && col < width;
-    };
-    // The wires that carry a value from box to box are no part of the
-    // power's graph.
-    dataWire.assign(static_cast<std::size_t>(rows * width), 0);
-    for (const RungCell& cell : c.m_ladder.rungCells) {
-      if (cell.element->GetKind() != LADDER_FUNCTION_SEGMENT || !inside(cell.row, cell.column + 1))
-        continue;
-      int end = 0;
-      if (c.dataWireEnd(cell.row, cell.column + 1, +1, &end))
-        for (int k = cell.column + 1; k < end && k < width; ++k)
-          dataWire[static_cast<std::size_t>((cell.row - first) * width + k)] = 1;
-    }
+    // (The wires that carry a value from box to box are no part of the
+    // power's graph.)
+    std::size_t boxAt = 0;
     for (const RungCell& cell : c.m_ladder.rungCells) {
       const int r = cell.row, col = cell.column;
-      if (!inside(r, col)) continue;
+      if (col < 1) continue;  // (a rung's cells stand inside its rows and width)
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const int kind = e->GetKind();
       if (!IsFlowCell(kind) || (IsWireKind(kind) && DataWire(r, col))) continue;
@@ -381,8 +529,10 @@ struct EVesk_Compiler::RungNetwork {
             kind == LADDER_FUNCTION_HEAD ? static_cast<ELadderFunctionHead*>(e)->GetDefinition()
                                          : nullptr;
         const bool eno = !def || def->InstructionHasEnoFlowOutput();
-        std::vector<int> ins, outs, data;
-        if (kind == LADDER_FUNCTION_HEAD) c.graphBox(r, col, &ins, &outs, &data);
+        static const BoxPins kNone;
+        const BoxPins& pins =
+            kind == LADDER_FUNCTION_HEAD && boxAt < boxPins.size() ? boxPins[boxAt++] : kNone;
+        const std::vector<int>&ins = pins.ins, &outs = pins.outs, &data = pins.data;
         const int box = static_cast<int>(edges.size());
         Edge head{Edge::kBox, e, r, col, End(r, col, 0), eno ? End(r, col, 1) : -1, !eno};
         head.pins = static_cast<int>(ins.size());
@@ -390,7 +540,9 @@ struct EVesk_Compiler::RungNetwork {
         head.outs = static_cast<int>(outs.size());
         head.dataFirst = static_cast<int>(dataRows.size());
         head.dataIns = static_cast<int>(data.size());
+        head.lastIsData = pins.lastIsData;
         dataRows.insert(dataRows.end(), data.begin(), data.end());
+        dataNets.insert(dataNets.end(), pins.dataNets.begin(), pins.dataNets.end());
         edges.push_back(head);
         for (std::size_t j = 0; j < ins.size(); ++j) {
           Edge pin{Edge::kPin, e, ins[j], col - 1, End(ins[j], col - 1, 1), -1, false};
@@ -445,37 +597,38 @@ struct EVesk_Compiler::RungNetwork {
       }
     // A box whose ENO is joined to no cell takes the power.
     for (const RungCell& cell : c.m_ladder.rungCells)
-      if (inside(cell.row, cell.column) && IsFlowCell(cell.element->GetKind()) &&
+      if (cell.column >= 1 && IsFlowCell(cell.element->GetKind()) &&
           !DataWire(cell.row, cell.column))
         for (int end : {0, 1}) ++members[Find(End(cell.row, cell.column, end))];
     for (Edge& e : edges)
       if (e.kind == Edge::kBox && e.to >= 0 && Out(e.to).empty() && members[e.to] == 1) e.to = -1;
     for (const RungCell& cell : c.m_ladder.rungCells) {
-      if (!inside(cell.row, cell.column) || !IsFlowCell(cell.element->GetKind()) ||
+      if (cell.column < 1 || !IsFlowCell(cell.element->GetKind()) ||
           DataWire(cell.row, cell.column))
         continue;
       const bool wire = IsWireKind(cell.element->GetKind());
       const int n = Find(End(cell.row, cell.column, wire ? 0 : 1));
-      if (placeRow[n] < 0 || (wire && !IsWireKind(c.CellAt(placeRow[n], placeColumn[n])->GetKind()))) {
+      if (placeRow[n] < 0 || (wire && !IsWireKind(At(placeRow[n], placeColumn[n])->GetKind()))) {
         placeRow[n] = cell.row;
         placeColumn[n] = cell.column;
       }
     }
-    // The nodes the rail reaches, whatever the contacts' state.
-    int stacked = 0;
-    todo[stacked++] = rail;
+    // The nodes the rail reaches, whatever the contacts' state (todo keeps
+    // them, each once).
+    reached = 0;
+    todo[reached++] = rail;
     powered[rail] = 1;
-    while (stacked > 0) {
-      for (int i : Out(todo[--stacked])) {
+    for (int next = 0; next < reached; ++next) {
+      for (int i : Out(todo[next])) {
         const Edge& e = edges[static_cast<std::size_t>(i)];
         if (e.to >= 0 && !powered[e.to]) {
           powered[e.to] = 1;
-          todo[stacked++] = e.to;
+          todo[reached++] = e.to;
         }
         for (int k = 0; k < e.outs; ++k)
           if (const int n = outNodes[static_cast<std::size_t>(e.outFirst + k)]; !powered[n]) {
             powered[n] = 1;
-            todo[stacked++] = n;
+            todo[reached++] = n;
           }
       }
     }
@@ -520,20 +673,20 @@ struct EVesk_Compiler::RungNetwork {
     for (const RungCell& cell : c.m_ladder.rungCells) {
       if (!IsWireKind(cell.element->GetKind())) continue;
       const int r = cell.row, col = cell.column;
-      if (r >= first && r < first + rows && col >= 1 && col < width && DataWire(r, col)) continue;
+      if (DataWire(r, col)) continue;
       auto* e = static_cast<ELadderElementConnectable*>(cell.element);
       const bool rail = col == 1 && RailFed(e);
       long code = 0;
       const bool pinRight = AtPin(r, col, kSideRight), pinLeft = AtPin(r, col, kSideLeft);
-      if ((e->IsRightConnected() && !Joined(r, col, kSideRight) && !pinRight) ||
-          (e->IsLeftConnected() && !rail && !Joined(r, col, kSideLeft) && !pinLeft))
+      const bool right = Joined(r, col, kSideRight), left = Joined(r, col, kSideLeft);
+      const bool bottom = Joined(r, col, kSideBottom), top = Joined(r, col, kSideTop);
+      if ((e->IsRightConnected() && !right && !pinRight) ||
+          (e->IsLeftConnected() && !rail && !left && !pinLeft))
         code = TOLV_DANGLING_HORIZONTAL;
-      else if ((e->IsBottomConnected() && !Joined(r, col, kSideBottom)) ||
-               (e->IsTopConnected() && !Joined(r, col, kSideTop)))
+      else if ((e->IsBottomConnected() && !bottom) || (e->IsTopConnected() && !top))
         code = TOLV_DANGLING_VERTICAL;
-      else if ((rail || pinLeft ? 1 : 0) + (Joined(r, col, kSideRight) || pinRight ? 1 : 0) +
-                   (Joined(r, col, kSideLeft) ? 1 : 0) + (Joined(r, col, kSideBottom) ? 1 : 0) +
-                   (Joined(r, col, kSideTop) ? 1 : 0) <
+      else if ((rail || pinLeft ? 1 : 0) + (right || pinRight ? 1 : 0) + (left ? 1 : 0) +
+                   (bottom ? 1 : 0) + (top ? 1 : 0) <
                2)
         code = e->IsTopConnected() || e->IsBottomConnected() ? TOLV_DANGLING_VERTICAL
                                                              : TOLV_DANGLING_HORIZONTAL;
@@ -550,7 +703,7 @@ struct EVesk_Compiler::RungNetwork {
     // A box's EN beside a cell that passes it no power.
     for (const Edge& box : edges) {
       if (box.kind != Edge::kBox || box.column <= 1) continue;
-      const ELadderElementConnectable* left = c.ConnectableAt(box.row, box.column - 1);
+      const ELadderElementConnectable* left = At(box.row, box.column - 1);
       if (left && left->IsRightConnected()) continue;
       Refuse(TOLV_OPERAND_MUST_BE_FLOW, box.row, box.column - 1);
       fine = false;
@@ -582,13 +735,17 @@ struct EVesk_Compiler::RungNetwork {
             m && IsWireKind(m->GetKind()))
           ++joins[n];
     }
-    for (int n = 0; n < Nodes(); ++n) {
-      if (!powered[n] || !Out(n).empty() || n == rail) continue;
-      // A node the power reaches that leads it nowhere (round a loop of
-      // wires, or into no element).
+    // A node the power reaches that leads it nowhere (round a loop of
+    // wires, or into no element), reported in the order of the nodes (the
+    // rung's cells top row first).
+    int nowhere = 0;
+    for (int k = 0; k < reached; ++k)
+      if (const int n = todo[k]; Out(n).empty() && n != rail && placeRow[n] >= 0) todo[nowhere++] = n;
+    std::sort(todo, todo + nowhere);
+    for (int k = 0; k < nowhere; ++k) {
+      const int n = todo[k];
       const int r = placeRow[n], col = placeColumn[n];
-      if (r < 0) continue;
-      const bool wire = IsWireKind(c.CellAt(r, col)->GetKind());
+      const bool wire = IsWireKind(At(r, col)->GetKind());
       Refuse(!wire                    ? TOLV_UNEXPECTED_END_OF_RUNG
              : joins[n] >= wires[n]   ? TOLV_INVALID_CIRCULAR_EXPRESSION
                                       : TOLV_DANGLING_HORIZONTAL,
@@ -684,11 +841,13 @@ struct EVesk_Compiler::RungNetwork {
       return false;
     }
     ++in;
-    if (pin.slot < box.pins) {
+    // Held when another input follows: a flow input below, or a value
+    // taken on a lower row (the frame takes every input back).
+    if (pin.slot < box.pins || box.lastIsData) {
       c.emitFlowByte(0x2F, -1, +1);
       if (!c.depthTest(pin.row, pin.column)) return false;
       held.push_back(mark);
-      return true;
+      if (pin.slot < box.pins) return true;
     }
     return Fire(box, result, write);
   }
@@ -705,15 +864,19 @@ struct EVesk_Compiler::RungNetwork {
     auto* head = static_cast<ELadderFunctionHead*>(box.element);
     for (int k = 0; k < box.dataIns; ++k) {
       const int y = dataRows[static_cast<std::size_t>(box.dataFirst + k)];
-      int from = 0;
-      c.dataWireEnd(y, box.column - 1, -1, &from);
+      Net& net = nets[static_cast<std::size_t>(dataNets[static_cast<std::size_t>(box.dataFirst + k)])];
       auto* segment = static_cast<ELadderFunctionSegment*>(c.CellAt(y, box.column));
-      if (!c.takeDataFlowFrom(y, from, segment, head, y, box.column)) {
+      // The value stays given while another input is to take it.
+      if (!c.takeDataFlowFrom(net.fromRow, net.fromColumn, segment, head, y, box.column,
+                              --net.takers > 0)) {
         // The box that gives the value is compiled after this one.
         Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
         return false;
       }
-      for (int col = from + 1; col < box.column; ++col) c.CellAt(y, col)->Touch(1);
+      for (int w = 0; w < net.wires; ++w)
+        c.CellAt(netWires[static_cast<std::size_t>(net.wireFirst + 2 * w)],
+                 netWires[static_cast<std::size_t>(net.wireFirst + 2 * w + 1)])
+            ->Touch(1);
     }
     if (!Box(box, false) || (box.takes && box.outs == 0 && PowerTakenBefore(box)) ||
         c.m_ladder.abortRung) {
@@ -744,11 +907,6 @@ struct EVesk_Compiler::RungNetwork {
         k.emitFlowByte(0x2F, -1, +1);
         k.emitFlowByte(0x3E, +1, 0);
         fine = k.depthTest(row, column);
-      }
-      if (fine && k.DataFlowOnPath()) {
-        k.ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, row, column - 1, -1,
-                       VESK_BLOCK_LADDER, nullptr);
-        fine = false;
       }
       fine = fine && k.boxDrawnWhole(head, row, column) &&
              k.processFunction(head, row, column, direction, stop);
@@ -822,6 +980,11 @@ void EVesk_Compiler::compileRungNetwork(int columns, bool& result, bool& aborted
   // last cell (where a side leading right would meet nothing).
   int last = 0;
   for (const RungCell& cell : m_ladder.rungCells) last = std::max(last, cell.column);
-  network.Build(std::min({columns, matrix->GetCols(), last + 2}));
+  network.Setup(std::min({columns, matrix->GetCols(), last + 2}));
+  if (!network.Classify()) {
+    aborted = true;
+    return;
+  }
+  network.Build();
   if (!network.Check() || !network.Run(result, write)) aborted = m_ladder.abortRung;
 }

@@ -198,6 +198,16 @@ TEST_F(VeskCliBoxHeads, EachInOutOutputPatchesItsOwnWriteBack) {
            Bytes{0x09, 0x08, 0x0C, 0, 0, 0, 0x07, 0x2F, 0x30, 0x3D, 0x50, 0x07, 0x14, 0x00, 0x06} +
            Bytes{0x09, 0x08, 0x10, 0, 0, 0} + ref(0) + Bytes{0x09, 0x08, 0x08, 0, 0, 0, 0x07} + coil,
        "A into a data cell, B feeds a data flow"},
+      // A chain: the in-out values into MAX_INT, its value into ADD.
+      {"* C:%I11 B:SWAP_INT - B:MAX_INT - B:ADD Q:%Q3\n"
+       "| I:%R1 S/R - S/LR - S/LR O:%R5\n"
+       "| I:%R2 S/R - S/L I:%R9 S\n",
+       contact + Bytes{0x3D, 0x52, 0x07, 0x1C, 0x00, 0x06} + a + writeBack(8) + b + writeBack(0) +
+           Bytes{0x07, 0x2F, 0x30, 0x3D, 0x50, 0x07, 0x14, 0x00, 0x06} + ref(8) + ref(0) +
+           Bytes{0x09, 0x07, 0, 0, 0, 0, 0x07, 0x2F, 0x30, 0x3D, 0x01, 0x00, 0x14, 0x00, 0x06} +
+           Bytes{0x09, 0x07, 0, 0, 0, 0, 0x09, 0x08, 0x10, 0, 0, 0, 0x09, 0x08, 0x08, 0, 0, 0, 0x07} +
+           coil,
+       "MAX_INT reads both references and gives its value to ADD"},
       {"* C:%I11 B:SWAP_INT Q:%Q3\n"
        "| I:%R1  S/R  O:%R5\n"
        "| I:%R2  S/R  O:%R6\n",

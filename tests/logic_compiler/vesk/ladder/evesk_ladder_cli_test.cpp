@@ -180,6 +180,24 @@ TEST_F(LadderCli, MistakesOfADrawingAreNamedAtTheirCell) {
        TOLV_VESK_OPERAND_NOT_TAKEN, 0, 2},
       {"a continuation contact with an operand", "* C:%I1 QC\n* CC:%I1 Q:%Q2\n",
        TOLV_VESK_OPERAND_NOT_TAKEN, 1, 1},
+      // A box's data output or a data cell where the power runs, and a
+      // power flow where a value is taken.
+      {"a data cell between a contact and a coil", "* C:%I1 I:%R1 Q:%Q1\n",
+       TOLV_VESK_OPERAND_ON_PATH, 0, 2},
+      {"a data output wired on to a coil", "* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R - Q:%Q2\n| I:%R2 S\n",
+       TOLV_VESK_POWER_ALREADY_TAKEN, 1, 3},
+      {"a data output into a contact", "* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R C:%I2 Q:%Q2\n| I:%R2 S\n",
+       TOLV_VESK_POWER_ALREADY_TAKEN, 1, 3},
+      {"a data output into a box's power input",
+       "* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R - - B:PULSE_FB:%R10\n| I:%R2 S . . S/R O:%M2\n"
+       "| . . . I:%R3 S/R O:%R4\n",
+       TOLV_OPERAND_MUST_BE_FLOW, 1, 4},
+      {"a contact into a value's input", "* C:%I1 B:ADD Q:%Q1\n| C:%I2 S/R O:%R3\n| I:%R2 S\n",
+       TOLV_DATA_FLOW_WRONG_SIZE, 1, 1},
+      {"a coil into a box's input", "* C:%I1 B:ADD Q:%Q1\n| Q:%Q5 S/R O:%R3\n| I:%R2 S\n",
+       TOLV_VESK_POWER_ALREADY_TAKEN, 1, 2},
+      {"a value's wire leading nowhere", "* C:%I1 B:ADD Q:%Q1\n| I:%R1 S/R -\n| I:%R2 S\n",
+       TOLV_DANGLING_HORIZONTAL, 1, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Compile(c.ladder), 1) << c.what << "\n" << err_;

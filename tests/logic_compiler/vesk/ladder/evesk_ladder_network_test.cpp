@@ -257,6 +257,74 @@ TEST_F(LadderNetwork, ValuesPassedFromBoxToBoxAreReadWhereTheyWereWritten) {
   }
 }
 
+// A value fanned out: one ADD's output wired on by a branching net to
+// both inputs of the next ADD and, bent down under it and up again, to the
+// second input of a third. Every reader takes the slot its giver wrote
+// (no value is written over it before the last reader), the power runs
+// as drawn, and the bytes are these.
+TEST_F(LadderNetwork, AValueFannedOutIsReadFromTheSlotItsGiverWrote) {
+  const char* text =
+      "* C:%I1 B:ADD - B:ADD C:%I2 - B:ADD Q:%Q1\n"
+      "| I:%R1 S/R -/LRB S/LR O:%R5 I:%R6 S/R O:%R7\n"
+      "| I:%R2 S -/TRB S . -/BR S\n"
+      "| . . -/TR - - -/LT\n";
+  ASSERT_TRUE(CompileAndRun(text, 2)) << refusal_;
+  auto word = [](std::uint8_t selector, std::uint8_t offset) {
+    return Bytes{0x09, selector, offset, 0, 0, 0};
+  };
+  const Bytes i1 = Cat({{0x1C}, BitOperand(0x10, 0, 0x01)});
+  const Bytes i2 = Cat({{0x1C}, BitOperand(0x10, 0, 0x02)});
+  const Bytes q1 = Cat({{0x0D}, BitOperand(0x12, 0, 0x01)});
+  const Bytes add = {0x3D, 0x01, 0x00, 0x14, 0x00, 0x06};
+  EXPECT_EQ(Body(), Cat({{0x01}, i1, add, word(8, 0), word(8, 2), word(7, 0), {0x07},
+                         {0x2F, 0x30}, add, word(7, 0), word(7, 0), word(8, 8), {0x07}, i2,
+                         {0x2F, 0x30}, add, word(8, 10), word(7, 0), word(8, 12), {0x07}, q1}));
+  // A net with a stub (a wire leading nowhere) is refused at the stub.
+  EXPECT_FALSE(CompileAndRun("* C:%I1 B:ADD - B:ADD Q:%Q1\n| I:%R1 S/R -/LRB S/LR O:%R5\n"
+                             "| I:%R2 S -/T S\n",
+                             2));
+  EXPECT_EQ(refusal_, " " + std::to_string(TOLV_DANGLING_VERTICAL));
+}
+
+// A box whose inputs take both power flows and values: PULSE_FB's IN from
+// an ADD's ENO through a contact, its PT the ADD's value on the row below.
+// The EN, its copy and IN are held until the value's giver is compiled
+// (IN too, the value's row being the last), and the frame takes them as
+// the drawing gives them, for every input pattern; PT reads the ADD's
+// slot.
+TEST_F(LadderNetwork, ABoxTakesFlowsAndValuesOnItsInputs) {
+  UseBlock("FV");
+  compiler_.reset();
+  host_->errors.clear();
+  coord_.errorCount = 0;
+  bool ok = false, write = false;
+  CompileLadder(
+      "* C:%I1 - - B:PULSE_FB:%R10 Q:%Q1\n"
+      "| C:%I2 B:ADD C:%I3 S/R Q:%Q2\n"
+      "| I:%R1 S/R - S/LR O:%R6\n"
+      "| I:%R2 S\n",
+      &ok, &write);
+  ASSERT_TRUE(ErrorCodes().empty() && ok && write);
+  const Bytes body = Body();
+  auto x = [](int n) -> std::uint64_t {
+    const int bit = n == 9 ? 3 : n - 1;
+    std::uint64_t word = 0;
+    for (unsigned lane = 0; lane < 64; ++lane)
+      if ((lane >> bit) & 1) word |= std::uint64_t{1} << lane;
+    return bit < 4 ? word : 0;
+  };
+  std::map<int, std::uint64_t> coils;
+  std::vector<std::vector<std::uint64_t>> frames;
+  ASSERT_TRUE(RunFlowCodeWide(body, x, coils, &frames));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], (std::vector<std::uint64_t>{x(1), x(1), x(2) & x(3)}));
+  EXPECT_EQ(coils, (std::map<int, std::uint64_t>{{1, x(1)}, {2, x(9)}}));
+  std::vector<std::uint32_t> slots;
+  for (std::size_t i = 0; i + 6 <= body.size(); ++i)
+    if (body[i] == 0x09 && body[i + 1] == 0x07) slots.push_back(body[i + 2]);
+  EXPECT_EQ(slots, (std::vector<std::uint32_t>{0, 0}));
+}
+
 // Random layered drawings of up to 6 rows and 4 layers: every
 // series-parallel one compiles as drawn; the others compile as drawn or
 // are refused.
