@@ -371,13 +371,19 @@ int EBin_DeCompiler::ReadUniformWordOperands(_InstructionProxy* proxy, int count
   return 1;
 }
 
-int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) {
-  DWORD code = 0;
-  if (!Need(3)) return 0;
+int EBin_DeCompiler::ReadFunctionCode(BYTE first, DWORD need, DWORD& code, MoxInstrId& id) {
+  if (!Need(need)) return 0;
   if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
       code == 0xFFFFFFFFu)
     return InternalError(kReadFailed);
-  const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  return 1;
+}
+
+int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) {
+  DWORD code = 0;
+  MoxInstrId id = 0;
+  if (!ReadFunctionCode(first, 3, code, id)) return 0;
   if (id <= 0)
     return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
   if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)

@@ -298,11 +298,8 @@ int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
 
 int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE first) {
   DWORD code = 0;
-  if (!Need(2)) return 0;
-  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
-      code == 0xFFFFFFFFu)
-    return InternalError(kReadFailed);
-  const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  MoxInstrId id = 0;
+  if (!ReadFunctionCode(first, 2, code, id)) return 0;
   if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
     return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
   const int rule = m_pHelper->GetProxyRuleType(proxy);

@@ -203,6 +203,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int SetInternalCheckSums();
   // Steps 4-11 of a block compile (inside the exception guard).
   int CompileBlockGuarded();
+  // Whether the block is the main one and how it is scheduled (a scheduled
+  // subroutine's schedule property; the project's periodic subroutine); 0
+  // when a scheduled subroutine has no schedule.
+  int ReadBlockScheduling(EBlockHeader* header);
   // Closes and deletes the logic file; closes the rung-map writer and, when
   // removeNob, removes the rung map. 0 when the writer does not close.
   int TakeFailureRoad(int removeNob);
@@ -295,6 +299,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateConversionLabelBeforeRungMarker(WORD label);
   int CreateByProxyNextBooleanStoreConversionTemp();
   int CreateByProxyCurrentBooleanLoadConversionTemp();
+  int EmitBooleanConversionTempAccess(bool store);
   // 1 when the second pass puts a step of its own in front of the item
   // `ahead` items past the current one (a nested-block hint or a store into
   // a temporary): that step takes the boolean accumulator, as its IL text
@@ -569,6 +574,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForILTimerCounter();
   int CreateProxyForKvtc2ILOnDtr();
   int CreateProxyForKvtc2ILCounter();
+  // Hint, block, enable and preset of an IL timer or counter into their
+  // slots, then the enable bit loaded.
+  int ReadIlTimerCounterInputs(WORD instance, MoxInstrId ownId, int instanceSlot,
+                               int enableSlot, int presetSlot);
   int SetTimerTypeConstant(_OperandProxy* slot);
   int InstanceSize(WORD& size);
   // Loads slot's bit on a proxy of its own (id 7).

@@ -84,16 +84,7 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   EBYTESTREAM image{};
   cprop->GetBinary(image);
 
-  m_core.bMainBlock = m_core.pBlock->IsMainBlock();
-  if (m_core.dwPlcType == kPlcTypeScheduling && !m_core.bMainBlock) {
-    auto* schedule = static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE));
-    if (!schedule) return failed(kBlockProperty);
-    EScheduleObject* object = schedule->GetScheduleObj();
-    if (!object) return failed(kBlockProperty);
-    m_core.bTimedInterrupt = m_core.bIoInterrupt = object->IsScheduled();
-  } else if (m_core.dwPlcType != kPlcTypeScheduling) {
-    m_core.bPeriodicSubroutine = m_core.pBlock->ProjectHasPeriodicSubroutine();
-  }
+  if (!ReadBlockScheduling(header)) return failed(kBlockProperty);
 
   DeleteLogicFile();
 

@@ -24,6 +24,17 @@ constexpr int kMinExponent = -126, kExponentBias = 127;
 constexpr double kLn2 = std::numbers::ln2;
 constexpr double kTwoTo23 = 8388608.0;
 
+// The high word of a two-word operand in memory: the next word of its area
+// (16 bits on in a bit area).
+void SplitMemoryOperand(_OperandProxy* first, _OperandProxy* second) {
+  const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
+                                 ? kHighWordBits
+                                 : kHighWordWords;
+  second->value =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
+  first->kind = second->kind = PROXY_OP_WORD;
+}
+
 }  // namespace
 
 int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy* first, _OperandProxy* second) {
@@ -36,12 +47,7 @@ int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy* first, _Operand
     first->kind = second->kind = PROXY_OP_INT_CONST;
     return 1;
   }
-  const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
-                                 ? kHighWordBits
-                                 : kHighWordWords;
-  second->value =
-      static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
-  first->kind = second->kind = PROXY_OP_WORD;
+  SplitMemoryOperand(first, second);
   return 1;
 }
 
@@ -52,12 +58,7 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy* first, _Operand
   second->area = first->area;
   second->kind = first->kind;
   if (first->area != MOX_CONST) {
-    const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
-                                   ? kHighWordBits
-                                   : kHighWordWords;
-    second->value =
-        static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
-    first->kind = second->kind = PROXY_OP_WORD;
+    SplitMemoryOperand(first, second);
     return 1;
   }
   first->kind = second->kind = PROXY_OP_INT_CONST;

@@ -749,22 +749,22 @@ int EBin_CompileListWalker::DecrementConversionBooleanTempAfterSetOperandProxy(
   return 1;
 }
 
-int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
+// A store takes the next temporary, a load gives back the current one.
+int EBin_CompileListWalker::EmitBooleanConversionTempAccess(bool store) {
   if (!Proxy()) return ConversionError(kNoProxy);
   _OperandProxy temp{};
-  _OperandProxy* p = &temp;
-  STEP(IncrementConversionBooleanTempBeforeSetOperandProxy(p));
-  STEP(EmitSmallInstruction(-1, kIdStore, temp));
+  STEP(store ? IncrementConversionBooleanTempBeforeSetOperandProxy(&temp)
+             : DecrementConversionBooleanTempAfterSetOperandProxy(&temp));
+  STEP(EmitSmallInstruction(-1, store ? kIdStore : kIdLoad, temp));
   return 1;
 }
 
+int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
+  return EmitBooleanConversionTempAccess(true);
+}
+
 int EBin_CompileListWalker::CreateByProxyCurrentBooleanLoadConversionTemp() {
-  if (!Proxy()) return ConversionError(kNoProxy);
-  _OperandProxy temp{};
-  _OperandProxy* p = &temp;
-  STEP(DecrementConversionBooleanTempAfterSetOperandProxy(p));
-  STEP(EmitSmallInstruction(-1, kIdLoad, temp));
-  return 1;
+  return EmitBooleanConversionTempAccess(false);
 }
 
 #undef STEP

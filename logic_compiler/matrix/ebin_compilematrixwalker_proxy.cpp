@@ -653,32 +653,32 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForControl(ELadderElement* elem
   ZeroOperand(op0);
   op0->area = kAreaMissing;
   op0->size = 1;
-  switch (id) {
-    case kIdCall:
-      return GetInstructionProxyForSimpleCall(element, row, column, proxy);
-    case kIdComment:
-      return GetInstructionProxyForComment(element, row, column, proxy);
-    case kIdJump:
-    case kIdJumpN:
-      return GetInstructionProxyForJump(element, row, column, proxy);
-    case kIdLabel:
-    case kIdLabelN:
-      return GetInstructionProxyForLabel(element, row, column, proxy);
-    case kIdMcr:
-    case kIdMcrN:
-      return GetInstructionProxyForMcr(element, row, column, proxy);
-    case kIdEndMcr:
-    case kIdEndMcrN:
-      return GetInstructionProxyForEndMcr(element, row, column, proxy);
-    case kIdNop:
-      return Fail(0, 1299);
-    default: {
-      CString text = proxy->definition ? proxy->definition->GetLDStr() : CString();
-      text += " Not Supported Yet";
-      AfxMessageBox(text, MB_OK);
-      return Fail(0, 1299);
-    }
+  // The controls with one operand, each with the builder that fills it.
+  using Builder = int (EBin_CompileMatrixWalker::*)(ELadderElement*, int, int, _InstructionProxy*&);
+  struct ControlRow {
+    MoxInstrId id;
+    Builder build;
+  };
+  static constexpr ControlRow kControls[] = {
+      {kIdCall, &EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall},
+      {kIdComment, &EBin_CompileMatrixWalker::GetInstructionProxyForComment},
+      {kIdJump, &EBin_CompileMatrixWalker::GetInstructionProxyForJump},
+      {kIdJumpN, &EBin_CompileMatrixWalker::GetInstructionProxyForJump},
+      {kIdLabel, &EBin_CompileMatrixWalker::GetInstructionProxyForLabel},
+      {kIdLabelN, &EBin_CompileMatrixWalker::GetInstructionProxyForLabel},
+      {kIdMcr, &EBin_CompileMatrixWalker::GetInstructionProxyForMcr},
+      {kIdMcrN, &EBin_CompileMatrixWalker::GetInstructionProxyForMcr},
+      {kIdEndMcr, &EBin_CompileMatrixWalker::GetInstructionProxyForEndMcr},
+      {kIdEndMcrN, &EBin_CompileMatrixWalker::GetInstructionProxyForEndMcr},
+  };
+  for (const ControlRow& control : kControls)
+    if (control.id == id) return (this->*control.build)(element, row, column, proxy);
+  if (id != kIdNop) {
+    CString text = proxy->definition ? proxy->definition->GetLDStr() : CString();
+    text += " Not Supported Yet";
+    AfxMessageBox(text, MB_OK);
   }
+  return Fail(0, 1299);
 }
 
 int EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall(ELadderElement* element, int row, int column,
