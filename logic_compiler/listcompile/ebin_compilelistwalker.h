@@ -121,6 +121,26 @@ enum class FunctionShape : std::uint8_t {
   kTwoRealsOneOutput,
   kScale,
   kOneWord,
+  kKvtc2Move16,
+  kKvtc2Call,
+  kKvtc2NonNestedMcr,
+  kCount
+};
+// The IL forms that take the integer accumulator: an input (or none) and
+// the accumulator levels into their slots, the count, and the IL id before
+// the levels or after the count (one row each in
+// ebin_compilelistwalker_ilfunctions.cpp).
+enum class AccumulatorForm : std::uint8_t {
+  kIntegerMath,
+  kIntegerNestedMath,
+  kKvtc2IntegerMath,
+  kKvtc2IntegerNestedMath,
+  kIntegerNestedRelational,
+  kIntegerRelational,
+  kIntegerIn,
+  kKvtc2DintIn,
+  kDintIn,
+  kRealIn,
   kCount
 };
 // The motion function blocks and the Modbus TCP read/write block, each with
@@ -559,6 +579,13 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int Shaped() {
     return BuildFunctionShape(S);
   }
+  // The builder of an IL accumulator form (one row of the forms);
+  // Accumulated<F> is its dispatch row.
+  int BuildAccumulatorForm(logic_compiler::listwalk::AccumulatorForm form);
+  template <logic_compiler::listwalk::AccumulatorForm F>
+  int Accumulated() {
+    return BuildAccumulatorForm(F);
+  }
 
   // ---- boolean, control, timer and counter builders -------------------------
   int CreateProxyForInstructionWithNoOperands();
@@ -604,8 +631,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForIlDirectIntegerRange();
   int CreateProxyForDirectRealRelational();
   int CreateProxyForDirectDintRelational();
-  int CreateProxyForILIntegerAccumulatorMath();
-  int CreateProxyForILIntegerNestedMath();
 
   // ---- IL flow and boolean block builders (_ilflow) ---------------------------
   int EmitIlStep(MoxInstrId id, const _OperandProxy* operand);
@@ -630,7 +655,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int IlLengthBitOp(int generation2Form, int booleanResult);
   int Move32Form(int real);
   int CreateProxyForMove16();
-  int CreateProxyForKvtc2Move16();
 
   // ---- array move, search and DO_IO builders ---------------------------------
   int SizeBoolRangeOperand(_OperandProxy* operand, _OperandProxy* length, int generation2Form);
@@ -651,36 +675,26 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForComplexXorBlock();
   int CreateProxyForForSarnIlDrum();
   int CreateProxyForILDintMulDivModDirect();
-  int CreateProxyForILIntegerNestedRelational();
   int CreateProxyForILScale16();
   int CreateProxyForILShift();
   int CreateProxyForILShiftRegisterBit();
   int CreateProxyForILShiftRegisterWord();
   int CreateProxyForILTwoInputLenOneOutputInteger();
-  int CreateProxyForIlAccumIntegerRelational();
   int CreateProxyForIlBitSequencer();
   int CreateProxyForIlComplexBooleanNot();
   int CreateProxyForIlConditionalReturn();
   int CreateProxyForIlPid();
   int CreateProxyForIlReturn();
   int CreateProxyForIlSeqEventRecord();
-  int CreateProxyForKVTC2Call();
   int CreateProxyForKVTC2McrN();
-  int CreateProxyForKVTC2NonNestedMcr();
-  int CreateProxyForKvtc2ILIntegerAccumulatorMath();
-  int CreateProxyForKvtc2ILIntegerNestedMath();
   int CreateProxyForKvtc2ILShiftRegisterBit();
   int CreateProxyForKvtc2LDIntegerBlockMove();
   int CreateProxyForKvtc2MathDintDirect();
-  int CreateProxyForKvtc2OneInputAccumOutDint();
   int CreateProxyForLDBitSequencer();
   int CreateProxyForLDIntegerBlockMove();
   int CreateProxyForLdPid();
   int CreateProxyForMathDintDirect();
   int CreateProxyForMathRealDirect();
-  int CreateProxyForOneInputAccumOutDint();
-  int CreateProxyForOneInputAccumOutInt();
-  int CreateProxyForOneInputAccumOutReal();
   int CreateProxyForSarnLdDrum();
   // Both generations' shift register of bits (the generation decides the
   // kinds).

@@ -113,8 +113,17 @@ using Shape = logic_compiler::listwalk::FunctionShape;
 // One step of a shape that fetches: the document's input or output n into
 // slot (a split DINT or REAL: its low word into slot, its high word into
 // hi), at size bytes. An output whose first output the code leaves out
-// (a decompiled form holds only the later ones) is fetched past it.
-enum class Take : std::uint8_t { kNone, kInput, kOutput, kOutputPastFirst, kSplitDint, kSplitReal };
+// (a decompiled form holds only the later ones) is fetched past it. An
+// integer constant input (a call's block, an MCR's number) is read as one.
+enum class Take : std::uint8_t {
+  kNone,
+  kInput,
+  kOutput,
+  kOutputPastFirst,
+  kSplitDint,
+  kSplitReal,
+  kIntegerConstant
+};
 struct Fetch {
   Take take;
   std::int8_t n, slot, hi, size;
@@ -160,6 +169,10 @@ constexpr Fetch Dint(int n, int lo, int hi) {
 constexpr Fetch Real(int n, int lo, int hi) {
   return {Take::kSplitReal, static_cast<std::int8_t>(n), static_cast<std::int8_t>(lo),
           static_cast<std::int8_t>(hi), 4};
+}
+constexpr Fetch Constant(int n, int slot) {
+  return {Take::kIntegerConstant, static_cast<std::int8_t>(n), static_cast<std::int8_t>(slot), 0,
+          2};
 }
 constexpr Size By(Sized by, int slot, int length) {
   return {by, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(length)};
@@ -229,6 +242,13 @@ constexpr ShapeRow kShapes[] = {
      kPlain},
     // The sequential event record: its control block.
     {Shape::kOneWord, kLd, {In(0, 0)}, {}, 1, kPlain},
+    // The generation-2 move of L words: sized as its generation-3 form,
+    // always on in an IL block, with the zero byte.
+    {Shape::kKvtc2Move16, kIl, {In(0, 0), In(1, 1), Out(0, 2)},
+     {By(kTwice, 0, 1), By(kTwice, 2, 1)}, 3, kZeroByte},
+    // The generation-2 call: the block's number, always on in an IL block.
+    {Shape::kKvtc2Call, kIl, {Constant(0, 0)}, {}, 1, kZeroByte},
+    {Shape::kKvtc2NonNestedMcr, kLd, {Constant(0, 0)}, {}, 1, kPlain},
 };
 
 constexpr bool ShapesInOrder() {
@@ -276,6 +296,9 @@ int EBin_CompileListWalker::BuildFunctionShape(logic_compiler::listwalk::Functio
         break;
       case Take::kSplitReal:
         ok = FetchSplitReal(f.n, f.slot, f.hi);
+        break;
+      case Take::kIntegerConstant:
+        ok = GetNthInputIntegerConstantOperandProxy(f.n, Slot(f.slot));
         break;
     }
     if (!ok) return InternalError(kStepFailed);

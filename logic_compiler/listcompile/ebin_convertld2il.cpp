@@ -596,7 +596,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
       return CreateProxyForKVTC2McrN();
     case kConvKvtc2Call:
       STEP(CreateConversionJMPCNHere());
-      return CreateProxyForKVTC2Call();
+      return Shaped<Shape::kKvtc2Call>();
     case kConvKvtc2BlockMoveInt: case kConvKvtc2BlockMoveIntB:
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove);
     case kConvKvtc2IntLengthNoOut:
