@@ -206,13 +206,17 @@ void EBin_DeCompiler::ClearOperandValueHighWords(_InstructionProxy* proxy) {
     if (op) op->value &= 0xFFFF;
 }
 
-int EBin_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
+int EBin_DeCompiler::BeginInstruction(_InstructionProxy* proxy, BYTE& first) {
   if (!proxy) return InternalError(kNoProxy);
   if (!m_pReader) return InternalError(kNotBound);
   if (!m_pReader->GetFilePosition(m_dwInstructionAt)) return InternalError(kPositionUnknown);
   ClearOperandValueHighWords(proxy);
+  return ReadByte(first);
+}
+
+int EBin_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
   BYTE first = 0;
-  if (!ReadByte(first)) return 0;
+  if (!BeginInstruction(proxy, first)) return 0;
   return first <= 0x0F ? DecodeBasicOpcode(proxy, first) : DecodeAddressedOpcode(proxy, first);
 }
 

@@ -118,12 +118,8 @@ int EBin2_DeCompiler::SkipBytes(WORD count) {
 }
 
 int EBin2_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(kNoProxy);
-  if (!m_pReader) return InternalError(kNotBound);
-  if (!m_pReader->GetFilePosition(m_dwInstructionAt)) return InternalError(kPositionUnknown);
-  ClearOperandValueHighWords(proxy);
   BYTE first = 0;
-  if (!ReadByte(first)) return 0;
+  if (!BeginInstruction(proxy, first)) return 0;
   return (first >> 4) == 0 ? DecodeKvtc2BasicOpcode(proxy, first)
                            : DecodeKvtc2AddressedOpcode(proxy, first);
 }

@@ -182,12 +182,7 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   ResetConversion();
   ResetIlFlow();
   ResetWalk();
-  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
-  m_core.byCheckSum = 0;
-  m_core.wCheckSum = 0;
-  m_core.bCheckSumsValid = 0;
-  m_files.pszBinaryName = nullptr;
-  m_files.pszNobName = nullptr;
+  ResetBlockState();
 
   try {
     return CompileBlockGuarded();
@@ -201,6 +196,16 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   if (m_files.pNobWriter) m_files.pNobWriter->CloseFile();
   m_files.pNobStaged.reset();
   return 0;
+}
+
+void EBin_CompileListWalker::ResetBlockState() {
+  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
+  m_core.byCheckSum = 0;
+  m_core.wCheckSum = 0;
+  m_core.bCheckSumsValid = 0;
+  // A failure of this compile never removes the files of an earlier one.
+  m_files.pszBinaryName = nullptr;
+  m_files.pszNobName = nullptr;
 }
 
 int EBin_CompileListWalker::ReadBlockScheduling(EBlockHeader* header) {

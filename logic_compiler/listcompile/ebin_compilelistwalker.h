@@ -223,6 +223,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int SetInternalCheckSums();
   // Steps 4-11 of a block compile (inside the exception guard).
   int CompileBlockGuarded();
+  // Scheduling, checksums and output names of the block before a compile.
+  void ResetBlockState();
   // Whether the block is the main one and how it is scheduled (a scheduled
   // subroutine's schedule property; the project's periodic subroutine); 0
   // when a scheduled subroutine has no schedule.
@@ -309,6 +311,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int ConvertBoxBehindJump(int (EBin_CompileListWalker::*build)());
   int ConvertLdToIlByFamily(int type);
   int CloseConvertedBoxFlow();
+  // No conversion label current, no jump to it pending, no ENO reload.
+  void ForgetConversionJump();
   int GetUniqueLabelNumber(WORD& label);
   // The highest label or jump number the block's own instructions use.
   int HighestLabelNumberOfBlock(WORD& highest);

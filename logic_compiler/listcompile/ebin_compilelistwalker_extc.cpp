@@ -47,14 +47,8 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const
   m_core.pBlock = block;
   m_core.pFill->pBlockDoc = block;
   m_core.iDebug = SornRegGetDebugInt("DecompTextFile", 0);
-  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
   ResetRungRecord();
-  m_core.byCheckSum = 0;
-  m_core.wCheckSum = 0;
-  m_core.bCheckSumsValid = 0;
-  // A failure of this compile never removes the files of an earlier one.
-  m_files.pszBinaryName = nullptr;
-  m_files.pszNobName = nullptr;
+  ResetBlockState();
 
   // The steps report as they go: a failure is refused with the first
   // numbered error among their reports.

@@ -452,11 +452,15 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdRungSecondPassConversion(ERung*
     STEP(GetUniqueLabelNumber(label));
     STEP(CreateConversionLabelBeforeRungMarker(label));
   }
+  ForgetConversionJump();
+  m_conversion.bEnoReloadBehindStore = 0;
+  return 1;
+}
+
+void EBin_CompileListWalker::ForgetConversionJump() {
   m_conversion.wCurrentConversionLabel = kNoLabel;
   m_conversion.bConversionJumpPending = 0;
   m_conversion.bEnoReload = 0;
-  m_conversion.bEnoReloadBehindStore = 0;
-  return 1;
 }
 
 // ---- dispatch by conversion type ------------------------------------------------------
@@ -481,9 +485,7 @@ int EBin_CompileListWalker::CloseConvertedBoxFlow() {
     WORD label = 0;
     STEP(GetUniqueLabelNumber(label));
     STEP(CreateConversionLabelBeforeStore(label));
-    m_conversion.wCurrentConversionLabel = kNoLabel;
-    m_conversion.bConversionJumpPending = 0;
-    m_conversion.bEnoReload = 0;
+    ForgetConversionJump();
   } else if (m_conversion.bEnoReloadBehindStore) {
     // Behind the store of a result (the PID, the drum), which loaded %S7
     // first, whatever follows: the plain load of the ENO bit, as the block's

@@ -653,26 +653,33 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForControl(ELadderElement* elem
   ZeroOperand(op0);
   op0->area = kAreaMissing;
   op0->size = 1;
-  // The controls with one operand, each with the builder that fills it.
+  // The controls with one operand: a call and a comment with the builder
+  // that fills them, the others with their text operand's place (an MCR's
+  // or a label's; on the left, with the line of its refusal, or not).
   using Builder = int (EBin_CompileMatrixWalker::*)(ELadderElement*, int, int, _InstructionProxy*&);
   struct ControlRow {
     MoxInstrId id;
     Builder build;
+    bool mcr, left;
+    int leftLine;
   };
   static constexpr ControlRow kControls[] = {
-      {kIdCall, &EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall},
-      {kIdComment, &EBin_CompileMatrixWalker::GetInstructionProxyForComment},
-      {kIdJump, &EBin_CompileMatrixWalker::GetInstructionProxyForJump},
-      {kIdJumpN, &EBin_CompileMatrixWalker::GetInstructionProxyForJump},
-      {kIdLabel, &EBin_CompileMatrixWalker::GetInstructionProxyForLabel},
-      {kIdLabelN, &EBin_CompileMatrixWalker::GetInstructionProxyForLabel},
-      {kIdMcr, &EBin_CompileMatrixWalker::GetInstructionProxyForMcr},
-      {kIdMcrN, &EBin_CompileMatrixWalker::GetInstructionProxyForMcr},
-      {kIdEndMcr, &EBin_CompileMatrixWalker::GetInstructionProxyForEndMcr},
-      {kIdEndMcrN, &EBin_CompileMatrixWalker::GetInstructionProxyForEndMcr},
+      {kIdCall, &EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall, false, false, 0},
+      {kIdComment, &EBin_CompileMatrixWalker::GetInstructionProxyForComment, false, false, 0},
+      {kIdJump, nullptr, false, true, 1061},
+      {kIdJumpN, nullptr, false, true, 1061},
+      {kIdLabel, nullptr, false, false, 0},
+      {kIdLabelN, nullptr, false, false, 0},
+      {kIdMcr, nullptr, true, true, 1143},
+      {kIdMcrN, nullptr, true, true, 1143},
+      {kIdEndMcr, nullptr, true, false, 0},
+      {kIdEndMcrN, nullptr, true, false, 0},
   };
-  for (const ControlRow& control : kControls)
-    if (control.id == id) return (this->*control.build)(element, row, column, proxy);
+  for (const ControlRow& control : kControls) {
+    if (control.id != id) continue;
+    if (control.build) return (this->*control.build)(element, row, column, proxy);
+    return ControlTextOperand(element, column, control.mcr, control.left, control.leftLine, proxy);
+  }
   if (id != kIdNop) {
     CString text = proxy->definition ? proxy->definition->GetLDStr() : CString();
     text += " Not Supported Yet";
@@ -741,26 +748,6 @@ int EBin_CompileMatrixWalker::ControlTextOperand(ELadderElement* element, int co
     op0->area = kAreaMissing;
   }
   return 1;
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForJump(ELadderElement* element, int, int column,
-                                                         _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, false, true, 1061, proxy);
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForLabel(ELadderElement* element, int, int column,
-                                                          _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, false, false, 0, proxy);
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForMcr(ELadderElement* element, int, int column,
-                                                        _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, true, true, 1143, proxy);
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForEndMcr(ELadderElement* element, int, int column,
-                                                           _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, true, false, 0, proxy);
 }
 
 // ---- DO-IO and called blocks ----------------------------------------------

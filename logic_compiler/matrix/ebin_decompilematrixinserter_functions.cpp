@@ -164,12 +164,17 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
   return 1;
 }
 
-int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row, int column,
-                                                                         _InstructionProxy* proxy) {
-  if (row < 0 || column < 1) return Fail(m_pReporter.get(), kCellOutsideMatrix);
+int EBin_DecompileMatrixInserter::ReadyToPlace(const _InstructionProxy* proxy) {
   if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
   if (!m_pMatrix || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
   if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row, int column,
+                                                                         _InstructionProxy* proxy) {
+  if (row < 0 || column < 1) return Fail(m_pReporter.get(), kCellOutsideMatrix);
+  if (!ReadyToPlace(proxy)) return 0;
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
@@ -326,9 +331,7 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
 int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int row, int column,
                                                                            _InstructionProxy* proxy,
                                                                            void* paramInfo) {
-  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
-  if (!m_pMatrix || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
-  if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
+  if (!ReadyToPlace(proxy)) return 0;
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
