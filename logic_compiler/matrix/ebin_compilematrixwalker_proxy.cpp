@@ -68,6 +68,28 @@ std::string DateTimeText(std::time_t t) {
   return buf;
 }
 
+// The operand of an index a lookup found (a block's, a label's, an MCR's, a
+// comment's): the index as an integer constant; none found leaves it.
+void SetFoundIndex(_OperandProxy* operand, int index) {
+  if (index < 0) return;
+  operand->area = kAreaConst;
+  operand->kind = PROXY_OP_INT_CONST;
+  operand->value = index & 0xFFFF;
+}
+
+// A control's text; a text's lookup starts at -2 with the operand in no
+// area (-1 and the area as it is without one).
+CString ControlText(ELadderElement* element, _OperandProxy* operand, int& index) {
+  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
+  const CString text = control ? control->GetText() : CString();
+  index = -1;
+  if (!text.IsEmpty()) {
+    index = -2;
+    operand->area = MOX_NONE;
+  }
+  return text;
+}
+
 }  // namespace
 
 _OperandProxy* EBin_CompileMatrixWalker::OperandAt(_InstructionProxy* proxy, int index, int line) {
@@ -613,12 +635,8 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForParamCall(ELadderElement* el
     op0->area = kAreaMissing;
   }
   if (m_pFillPtrs && m_pFillPtrs->pBlockIndexer) m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(name, index);
-  if (index > -1) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-    op0->size = 2;
-  }
+  if (index > -1) op0->size = 2;
+  SetFoundIndex(op0, index);
   for (int i = 0; i <= nIn - 2; ++i)
     if (!GetNthFunctionInputOperandAtPosition(row + 1 + i, column - 1, 1, 1 + i, proxy)) return Fail(0, 3204);
   for (int j = 0; j < nOut; ++j)
@@ -691,20 +709,11 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForControl(ELadderElement* elem
 int EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall(ELadderElement* element, int row, int column,
                                                                _InstructionProxy*& proxy) {
   _OperandProxy* op0 = proxy->operands[0];
-  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
-  const CString text = control ? control->GetText() : CString();
   int index = -1;
-  if (!text.IsEmpty()) {
-    index = -2;
-    op0->area = MOX_NONE;
-  }
+  const CString text = ControlText(element, op0, index);
   m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(text, index);
   if (!FillLeftAndRightWords(element, row, column, proxy, 993)) return 0;
-  if (index > -1) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-  }
+  SetFoundIndex(op0, index);
   return 1;
 }
 
@@ -716,37 +725,23 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForComment(ELadderElement* elem
   int index = -1;
   if (comment)
     m_pFillPtrs->pControlTextIndexer->GetIndexOfComment(m_pFillPtrs->pBlockDoc, comment->GetIndex(), index);
-  if (index >= 0) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-  }
+  SetFoundIndex(op0, index);
   return 1;
 }
 
 int EBin_CompileMatrixWalker::ControlTextOperand(ELadderElement* element, int column, bool mcr, bool left,
                                                  int leftLine, _InstructionProxy*& proxy) {
   _OperandProxy* op0 = proxy->operands[0];
-  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
-  const CString text = control ? control->GetText() : CString();
   int index = -1;
-  if (!text.IsEmpty()) {
-    index = -2;
-    op0->area = MOX_NONE;
-  }
+  const CString text = ControlText(element, op0, index);
   EControlTextIndexer* indexer = m_pFillPtrs->pControlTextIndexer;
   if (mcr)
     indexer->GetIndexOfMcr(m_pFillPtrs->pBlockDoc, static_cast<const char*>(text), index);
   else
     indexer->GetIndexOfLabel(m_pFillPtrs->pBlockDoc, static_cast<const char*>(text), index);
   if (left && !GetInstructionProxyForInstructionConnectionsLeft(element, 0, column, proxy)) return Fail(0, leftLine);
-  if (index >= 0) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-  } else {
-    op0->area = kAreaMissing;
-  }
+  if (index < 0) op0->area = kAreaMissing;
+  SetFoundIndex(op0, index);
   return 1;
 }
 
