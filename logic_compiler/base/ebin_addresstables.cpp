@@ -12,6 +12,24 @@ constexpr MoxMemoryRangeEnum AreaOfSlot(int slot) {
   return static_cast<MoxMemoryRangeEnum>(1u << slot);
 }
 
+// Both spaces end in the system areas, %SA to %S, above %G: the area at an
+// address from the lowest base of that group up (`below`: the area taken
+// below %SA).
+int SystemSlot(std::span<const std::uint32_t> b, std::uint32_t address, int below) {
+  if (address >= b[kSlotS]) return kSlotS;
+  if (address >= b[kSlotSC]) return kSlotSC;
+  if (address >= b[kSlotSB]) return kSlotSB;
+  return address < b[kSlotSA] ? below : kSlotSA;
+}
+
+// %M, %Q and %I, the areas both spaces begin with; -1 below %I.
+int LowSlot(std::span<const std::uint32_t> b, std::uint32_t address) {
+  if (address >= b[kSlotM]) return kSlotM;
+  if (address >= b[kSlotQ]) return kSlotQ;
+  if (address >= b[kSlotI]) return kSlotI;
+  return -1;
+}
+
 }  // namespace
 
 std::uint32_t AreaEnd(std::span<const std::uint32_t> bases, int slot) {
@@ -29,25 +47,12 @@ std::uint32_t AreaEnd(std::span<const std::uint32_t> bases, int slot) {
 DecodedAddress DecodeBitAddress(std::span<const std::uint32_t, kBitBaseSlots> b,
                                 std::uint32_t address) {
   int slot = -1;
-  if (address >= b[kSlotG]) {
-    if (address >= b[kSlotS])
-      slot = kSlotS;
-    else if (address >= b[kSlotSC])
-      slot = kSlotSC;
-    else if (address >= b[kSlotSB])
-      slot = kSlotSB;
-    else if (address < b[kSlotSA])
-      slot = kSlotG;
-    else
-      slot = kSlotSA;
-  } else if (address >= b[kSlotT])
+  if (address >= b[kSlotG])
+    slot = SystemSlot(b, address, kSlotG);
+  else if (address >= b[kSlotT])
     slot = kSlotT;
-  else if (address >= b[kSlotM])
-    slot = kSlotM;
-  else if (address >= b[kSlotQ])
-    slot = kSlotQ;
-  else if (address >= b[kSlotI])
-    slot = kSlotI;
+  else
+    slot = LowSlot(b, address);
   if (slot < 0) return {};
   return {AreaOfSlot(slot), address - b[slot] + 1};
 }
@@ -57,23 +62,11 @@ DecodedAddress DecodeWordAddress(std::span<const std::uint32_t, kWordBaseSlots> 
   int slot = -1;
   if (address >= b[kSlotT]) {
     if (address >= b[kSlotConstant]) return {MOX_CONST, (address - b[kSlotConstant]) & 0xFFFF};
-    if (address >= b[kSlotS])
-      slot = kSlotS;
-    else if (address >= b[kSlotSC])
-      slot = kSlotSC;
-    else if (address >= b[kSlotSB])
-      slot = kSlotSB;
-    else if (address < b[kSlotSA])
-      slot = address < b[kSlotG] ? kSlotT : kSlotG;
-    else
-      slot = kSlotSA;
-  } else if (address >= b[kSlotM])
-    slot = kSlotM;
-  else if (address >= b[kSlotQ])
-    slot = kSlotQ;
-  else if (address >= b[kSlotI])
-    slot = kSlotI;
-  else {
+    slot = SystemSlot(b, address, address < b[kSlotG] ? kSlotT : kSlotG);
+  } else {
+    slot = LowSlot(b, address);
+  }
+  if (slot < 0) {
     // Register areas, the higher base first (generation 3: %AQ above %AI;
     // generation 2: %AI above %AQ), then %R.
     const bool aqHigher = b[kSlotAQ] > b[kSlotAI];

@@ -124,6 +124,10 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   };
   static const RuleBuilders* BuildersOf(int rule);
   EInstruction* NewInstructionAndAddToList(_InstructionProxy* proxy);
+  // A new instruction of id at the end of the program list, which owns it
+  // once listed.
+  enum class Appended { kDone, kNoMemory, kNotListed };
+  Appended AppendInstruction(MoxInstrId id, EInstruction*& instruction);
   int CreateTimerCounterInstruction(_InstructionProxy* proxy);
   // Generation-2 ladder timer and counter, and the always-on AND after them.
   int CreateKvtc2LdTimerInstruction(_InstructionProxy* proxy);

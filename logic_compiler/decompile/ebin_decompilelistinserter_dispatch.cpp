@@ -198,14 +198,13 @@ int EBin_DecompileListInserter::CreateILComplexInstruction(_InstructionProxy* pr
   return (this->*row->il)(proxy);
 }
 
-EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_InstructionProxy* proxy) {
-  if (!m_pProgramList || !proxy || !proxy->definition) return InternalError(kNoProxy), nullptr;
+EBin_DecompileListInserter::Appended EBin_DecompileListInserter::AppendInstruction(
+    MoxInstrId id, EInstruction*& instruction) {
   std::unique_ptr<EInstruction> owned;
   try {
-    owned = std::make_unique<EInstruction>(proxy->id);
+    owned = std::make_unique<EInstruction>(id);
   } catch (const std::bad_alloc&) {
-    ReportCode(kErrOutOfMemory);
-    return nullptr;
+    return Appended::kNoMemory;
   }
   POSITION pos = nullptr;
   try {
@@ -213,12 +212,19 @@ EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_Instructio
   } catch (const std::bad_alloc&) {
     pos = nullptr;
   }
-  if (!pos) {
+  if (!pos) return Appended::kNotListed;
+  // The program list holds raw pointers; from here on it owns the instruction.
+  instruction = owned.release();
+  return Appended::kDone;
+}
+
+EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_InstructionProxy* proxy) {
+  if (!m_pProgramList || !proxy || !proxy->definition) return InternalError(kNoProxy), nullptr;
+  EInstruction* instruction = nullptr;
+  if (AppendInstruction(proxy->id, instruction) != Appended::kDone) {
     ReportCode(kErrOutOfMemory);
     return nullptr;
   }
-  // The program list holds raw pointers; from here on it owns the instruction.
-  EInstruction* instruction = owned.release();
   HInstructionDefinition* def = proxy->definition;
   int in = 0, out = 0;
   const int count = proxy->operandCount;

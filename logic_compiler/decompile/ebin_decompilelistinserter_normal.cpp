@@ -234,24 +234,16 @@ int EBin_DecompileListInserter::CreateSingleIndexControlInstruction(_Instruction
   if (!proxy || proxy->operandCount != 1 || !proxy->operands[0] || !m_pIndexList || !m_pBlockDoc ||
       !m_pBlockIndexer || !m_pProgramList)
     return InternalError(kNotOfShape);
-  std::unique_ptr<EInstruction> owned;
-  try {
-    owned = std::make_unique<EInstruction>(proxy->id);
-  } catch (const std::bad_alloc&) {
-    return ReportCode(kErrOutOfMemory);
+  EInstruction* instruction = nullptr;
+  switch (AppendInstruction(proxy->id, instruction)) {
+    case Appended::kDone:
+      break;
+    case Appended::kNoMemory:
+      return ReportCode(kErrOutOfMemory);
+    case Appended::kNotListed:
+      if (m_pReporter) m_pReporter->ReportError("Adding Instruction Failed");
+      return InternalError(kNotAddedToList);
   }
-  POSITION pos = nullptr;
-  try {
-    pos = m_pProgramList->AddTail(owned.get());
-  } catch (const std::bad_alloc&) {
-    pos = nullptr;
-  }
-  if (!pos) {
-    if (m_pReporter) m_pReporter->ReportError("Adding Instruction Failed");
-    return InternalError(kNotAddedToList);
-  }
-  // The program list holds raw pointers; from here on it owns the instruction.
-  EInstruction* instruction = owned.release();
   if (!instruction->SetNthInputOperandFromProxySpecial(0, &m_ProxySetInfo, m_pControlTextIndexer,
                                                        m_pBlockIndexer, m_pBlockDoc,
                                                        proxy->operands[0]))

@@ -206,13 +206,17 @@ void EBin_DeCompiler::ClearOperandValueHighWords(_InstructionProxy* proxy) {
     if (op) op->value &= 0xFFFF;
 }
 
-int EBin_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
+int EBin_DeCompiler::BeginInstruction(_InstructionProxy* proxy, BYTE& first) {
   if (!proxy) return InternalError(kNoProxy);
   if (!m_pReader) return InternalError(kNotBound);
   if (!m_pReader->GetFilePosition(m_dwInstructionAt)) return InternalError(kPositionUnknown);
   ClearOperandValueHighWords(proxy);
+  return ReadByte(first);
+}
+
+int EBin_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
   BYTE first = 0;
-  if (!ReadByte(first)) return 0;
+  if (!BeginInstruction(proxy, first)) return 0;
   return first <= 0x0F ? DecodeBasicOpcode(proxy, first) : DecodeAddressedOpcode(proxy, first);
 }
 
@@ -371,13 +375,19 @@ int EBin_DeCompiler::ReadUniformWordOperands(_InstructionProxy* proxy, int count
   return 1;
 }
 
-int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) {
-  DWORD code = 0;
-  if (!Need(3)) return 0;
+int EBin_DeCompiler::ReadFunctionCode(BYTE first, DWORD need, DWORD& code, MoxInstrId& id) {
+  if (!Need(need)) return 0;
   if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
       code == 0xFFFFFFFFu)
     return InternalError(kReadFailed);
-  const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  return 1;
+}
+
+int EBin_DeCompiler::DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first) {
+  DWORD code = 0;
+  MoxInstrId id = 0;
+  if (!ReadFunctionCode(first, 3, code, id)) return 0;
   if (id <= 0)
     return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
   if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)

@@ -58,6 +58,12 @@ class EBin_DeCompiler : public CObject {
   int DecodeBasicOpcode(_InstructionProxy* proxy, BYTE first);
   int DecodeAddressedOpcode(_InstructionProxy* proxy, BYTE first);
   int DecodeFunctionOpcode(_InstructionProxy* proxy, BYTE first);
+  // A function's code word (need: the bytes it takes past the first) and the
+  // id of the instruction written with it (0 or less: none).
+  int ReadFunctionCode(BYTE first, DWORD need, DWORD& code, MoxInstrId& id);
+  // The start of an instruction: its position noted, the proxy's operand
+  // values cleared above their low words, its first byte read.
+  int BeginInstruction(_InstructionProxy* proxy, BYTE& first);
   // Rules 82 and 165 (typed: the timer type word picks the id by code).
   int DecodeTimerCounter(_InstructionProxy* proxy, int typed, DWORD code);
   // Bytes of a bit instruction's address after the first byte.

@@ -118,12 +118,8 @@ int EBin2_DeCompiler::SkipBytes(WORD count) {
 }
 
 int EBin2_DeCompiler::DecodeNextInstruction(_InstructionProxy* proxy) {
-  if (!proxy) return InternalError(kNoProxy);
-  if (!m_pReader) return InternalError(kNotBound);
-  if (!m_pReader->GetFilePosition(m_dwInstructionAt)) return InternalError(kPositionUnknown);
-  ClearOperandValueHighWords(proxy);
   BYTE first = 0;
-  if (!ReadByte(first)) return 0;
+  if (!BeginInstruction(proxy, first)) return 0;
   return (first >> 4) == 0 ? DecodeKvtc2BasicOpcode(proxy, first)
                            : DecodeKvtc2AddressedOpcode(proxy, first);
 }
@@ -298,11 +294,8 @@ int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
 
 int EBin2_DeCompiler::DecodeKvtc2FunctionOpcode(_InstructionProxy* proxy, BYTE first) {
   DWORD code = 0;
-  if (!Need(2)) return 0;
-  if (!m_pHelper->GetFunctionBinaryDwordFromPdt(first, m_pReader.get(), code) ||
-      code == 0xFFFFFFFFu)
-    return InternalError(kReadFailed);
-  const MoxInstrId id = m_pHelper->GetIdForFunctionWithBinaryCode(code);
+  MoxInstrId id = 0;
+  if (!ReadFunctionCode(first, 2, code, id)) return 0;
   if (id <= 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy) || !proxy->definition)
     return NotDecodable("has the function code " + Hex(code) + ", which no instruction has");
   const int rule = m_pHelper->GetProxyRuleType(proxy);

@@ -25,9 +25,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/ebin_readresult.h"
 #include "text/blocktext.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
+
+namespace data {
+class Project;
+}
 
 namespace logicc {
 
@@ -132,6 +137,13 @@ bool LoadDatabase();
 // Looks a CPU definition up by name (any case); says what is wrong (no
 // --cpu, an unknown name) and returns null.
 HCpuDefinition* FindCpu(const std::string& command, const std::string& name);
+
+// A block file read by the decompiler into `block` of `project` (the
+// project of the file's folder); `offsets`, when given, receive where each
+// item of the list begins in the file.
+logic_compiler::ReadResult DecompileBlockFile(data::Project& project, EBlockDoc* block,
+                                              HCpuDefinition* cpu, const std::string& file,
+                                              std::vector<DWORD>* offsets = nullptr);
 
 // The host's end: standard output flushed and checked; a write that failed
 // (closed pipe, full disk) turns the status into kExitUsage with a message.

@@ -166,14 +166,8 @@ int Decompile(int argc, char** argv) {
   data::Project project(dir.c_str());
   EBlockDoc* block = project.AddBlock(name.c_str(), BLOCK_LD, !IsSubroutineFile(file));
   HInstructionSet* set = cpu->GetInstructionSet();
-  CList<int, int> indexes;
   Console console;
-  logic_compiler::ReadResult read;
-  {
-    EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, set, cpu, &project.Folder(),
-                                        &project.BlockIndexer());
-    read = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
-  }
+  const logic_compiler::ReadResult read = DecompileBlockFile(project, block, cpu, file);
   if (!read.Ok()) {
     console.Show(file, true);
     // A listing or image copy the system refused: the run could not do
@@ -195,6 +189,16 @@ int Decompile(int argc, char** argv) {
   if (block->GetHeader()->Basic()->GetBlockType() == BLOCK_EXTERNAL_C)
     return WriteExternalCImage(block, file, out, status);
   return WriteBlockText(*block, set, &project.VarDec(), file, out, status);
+}
+
+logic_compiler::ReadResult DecompileBlockFile(data::Project& project, EBlockDoc* block,
+                                              HCpuDefinition* cpu, const std::string& file,
+                                              std::vector<DWORD>* offsets) {
+  CList<int, int> indexes;
+  EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, cpu->GetInstructionSet(), cpu,
+                                      &project.Folder(), &project.BlockIndexer());
+  if (offsets) inserter.SetItemOffsets(offsets);
+  return inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
 }
 
 }  // namespace logicc

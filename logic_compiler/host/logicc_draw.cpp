@@ -311,16 +311,9 @@ int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   data::Project project(dir.c_str());
   EBlockDoc* block = project.AddBlock(name.c_str(), BLOCK_LD, !IsSubroutineFile(file));
   HInstructionSet* set = cpu->GetInstructionSet();
-  CList<int, int> indexes;
   Console console;
-  logic_compiler::ReadResult read;
   std::vector<DWORD> offsets;
-  {
-    EBin_DecompileListInserter inserter(&project.VarDec(), &indexes, set, cpu, &project.Folder(),
-                                        &project.BlockIndexer());
-    inserter.SetItemOffsets(&offsets);
-    read = inserter.DeCompileBlock(block, file.c_str(), &project.ControlTextIndexer());
-  }
+  const logic_compiler::ReadResult read = DecompileBlockFile(project, block, cpu, file, &offsets);
   if (!read.Ok() || EBin_ErrorReporter::iNumberOfErrors > 0) {
     // A block the decompiler refused or read only in part is not drawn:
     // the drawing would lack what it skipped.

@@ -182,12 +182,7 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   ResetConversion();
   ResetIlFlow();
   ResetWalk();
-  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
-  m_core.byCheckSum = 0;
-  m_core.wCheckSum = 0;
-  m_core.bCheckSumsValid = 0;
-  m_files.pszBinaryName = nullptr;
-  m_files.pszNobName = nullptr;
+  ResetBlockState();
 
   try {
     return CompileBlockGuarded();
@@ -203,24 +198,36 @@ int EBin_CompileListWalker::CompileBlock(EBlockDoc* block, const char* /*text*/)
   return 0;
 }
 
+void EBin_CompileListWalker::ResetBlockState() {
+  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
+  m_core.byCheckSum = 0;
+  m_core.wCheckSum = 0;
+  m_core.bCheckSumsValid = 0;
+  // A failure of this compile never removes the files of an earlier one.
+  m_files.pszBinaryName = nullptr;
+  m_files.pszNobName = nullptr;
+}
+
+int EBin_CompileListWalker::ReadBlockScheduling(EBlockHeader* header) {
+  m_core.bMainBlock = m_core.pBlock->IsMainBlock();
+  if (m_core.dwPlcType == kPlcTypeScheduling && !m_core.bMainBlock) {
+    auto* schedule =
+        header ? static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE)) : nullptr;
+    EScheduleObject* object = schedule ? schedule->GetScheduleObj() : nullptr;
+    if (!object) return 0;
+    m_core.bTimedInterrupt = m_core.bIoInterrupt = object->IsScheduled();
+  } else if (m_core.dwPlcType != kPlcTypeScheduling) {
+    m_core.bPeriodicSubroutine = m_core.pBlock->ProjectHasPeriodicSubroutine();
+  }
+  return 1;
+}
+
 int EBin_CompileListWalker::CompileBlockGuarded() {
   if (m_core.iDebug) TimeStampBegin();
   auto* content = static_cast<ETarvikListContent*>(m_core.pBlock->GetBlockContent(1));
   if (!content) return InternalError(kBlockProperty);
   m_core.pList = content->GetDataList();
-  m_core.bMainBlock = m_core.pBlock->IsMainBlock();
-
-  if (m_core.dwPlcType == kPlcTypeScheduling && !m_core.bMainBlock) {
-    EBlockHeader* header = m_core.pBlock->GetHeader();
-    auto* schedule =
-        header ? static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE)) : nullptr;
-    if (!schedule) return InternalError(kBlockProperty);
-    EScheduleObject* object = schedule->GetScheduleObj();
-    if (!object) return InternalError(kBlockProperty);
-    m_core.bTimedInterrupt = m_core.bIoInterrupt = object->IsScheduled();
-  } else if (m_core.dwPlcType != kPlcTypeScheduling) {
-    m_core.bPeriodicSubroutine = m_core.pBlock->ProjectHasPeriodicSubroutine();
-  }
+  if (!ReadBlockScheduling(m_core.pBlock->GetHeader())) return InternalError(kBlockProperty);
 
   DeleteLogicFile();
   if (m_files.pNobWriter && !m_files.pNobWriter->CloseFile()) return InternalError(kFileFailed);

@@ -121,6 +121,26 @@ enum class FunctionShape : std::uint8_t {
   kTwoRealsOneOutput,
   kScale,
   kOneWord,
+  kKvtc2Move16,
+  kKvtc2Call,
+  kKvtc2NonNestedMcr,
+  kCount
+};
+// The IL forms that take the integer accumulator: an input (or none) and
+// the accumulator levels into their slots, the count, and the IL id before
+// the levels or after the count (one row each in
+// ebin_compilelistwalker_ilfunctions.cpp).
+enum class AccumulatorForm : std::uint8_t {
+  kIntegerMath,
+  kIntegerNestedMath,
+  kKvtc2IntegerMath,
+  kKvtc2IntegerNestedMath,
+  kIntegerNestedRelational,
+  kIntegerRelational,
+  kIntegerIn,
+  kKvtc2DintIn,
+  kDintIn,
+  kRealIn,
   kCount
 };
 // The motion function blocks and the Modbus TCP read/write block, each with
@@ -203,6 +223,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int SetInternalCheckSums();
   // Steps 4-11 of a block compile (inside the exception guard).
   int CompileBlockGuarded();
+  // Scheduling, checksums and output names of the block before a compile.
+  void ResetBlockState();
+  // Whether the block is the main one and how it is scheduled (a scheduled
+  // subroutine's schedule property; the project's periodic subroutine); 0
+  // when a scheduled subroutine has no schedule.
+  int ReadBlockScheduling(EBlockHeader* header);
   // Closes and deletes the logic file; closes the rung-map writer and, when
   // removeNob, removes the rung map. 0 when the writer does not close.
   int TakeFailureRoad(int removeNob);
@@ -285,6 +311,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int ConvertBoxBehindJump(int (EBin_CompileListWalker::*build)());
   int ConvertLdToIlByFamily(int type);
   int CloseConvertedBoxFlow();
+  // No conversion label current, no jump to it pending, no ENO reload.
+  void ForgetConversionJump();
   int GetUniqueLabelNumber(WORD& label);
   // The highest label or jump number the block's own instructions use.
   int HighestLabelNumberOfBlock(WORD& highest);
@@ -295,6 +323,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateConversionLabelBeforeRungMarker(WORD label);
   int CreateByProxyNextBooleanStoreConversionTemp();
   int CreateByProxyCurrentBooleanLoadConversionTemp();
+  int EmitBooleanConversionTempAccess(bool store);
   // 1 when the second pass puts a step of its own in front of the item
   // `ahead` items past the current one (a nested-block hint or a store into
   // a temporary): that step takes the boolean accumulator, as its IL text
@@ -554,6 +583,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The builder of a function's operand shape (one row of the shapes); its
   // dispatch row is Build<&BuildFunctionShape, shape>.
   int BuildFunctionShape(logic_compiler::listwalk::FunctionShape shape);
+  // The builder of an IL accumulator form (one row of the forms); its
+  // dispatch row is Build<&BuildAccumulatorForm, form>.
+  int BuildAccumulatorForm(logic_compiler::listwalk::AccumulatorForm form);
 
   // ---- boolean, control, timer and counter builders -------------------------
   int CreateProxyForInstructionWithNoOperands();
@@ -569,6 +601,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForILTimerCounter();
   int CreateProxyForKvtc2ILOnDtr();
   int CreateProxyForKvtc2ILCounter();
+  // Hint, block, enable and preset of an IL timer or counter into their
+  // slots, then the enable bit loaded.
+  int ReadIlTimerCounterInputs(WORD instance, MoxInstrId ownId, int instanceSlot,
+                               int enableSlot, int presetSlot);
   int SetTimerTypeConstant(_OperandProxy* slot);
   int InstanceSize(WORD& size);
   // Loads slot's bit on a proxy of its own (id 7).
@@ -595,8 +631,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForIlDirectIntegerRange();
   int CreateProxyForDirectRealRelational();
   int CreateProxyForDirectDintRelational();
-  int CreateProxyForILIntegerAccumulatorMath();
-  int CreateProxyForILIntegerNestedMath();
 
   // ---- IL flow and boolean block builders (_ilflow) ---------------------------
   int EmitIlStep(MoxInstrId id, const _OperandProxy* operand);
@@ -621,7 +655,6 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int IlLengthBitOp(int generation2Form, int booleanResult);
   int Move32Form(int real);
   int CreateProxyForMove16();
-  int CreateProxyForKvtc2Move16();
 
   // ---- array move, search and DO_IO builders ---------------------------------
   int SizeBoolRangeOperand(_OperandProxy* operand, _OperandProxy* length, int generation2Form);
@@ -642,36 +675,26 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForComplexXorBlock();
   int CreateProxyForForSarnIlDrum();
   int CreateProxyForILDintMulDivModDirect();
-  int CreateProxyForILIntegerNestedRelational();
   int CreateProxyForILScale16();
   int CreateProxyForILShift();
   int CreateProxyForILShiftRegisterBit();
   int CreateProxyForILShiftRegisterWord();
   int CreateProxyForILTwoInputLenOneOutputInteger();
-  int CreateProxyForIlAccumIntegerRelational();
   int CreateProxyForIlBitSequencer();
   int CreateProxyForIlComplexBooleanNot();
   int CreateProxyForIlConditionalReturn();
   int CreateProxyForIlPid();
   int CreateProxyForIlReturn();
   int CreateProxyForIlSeqEventRecord();
-  int CreateProxyForKVTC2Call();
   int CreateProxyForKVTC2McrN();
-  int CreateProxyForKVTC2NonNestedMcr();
-  int CreateProxyForKvtc2ILIntegerAccumulatorMath();
-  int CreateProxyForKvtc2ILIntegerNestedMath();
   int CreateProxyForKvtc2ILShiftRegisterBit();
   int CreateProxyForKvtc2LDIntegerBlockMove();
   int CreateProxyForKvtc2MathDintDirect();
-  int CreateProxyForKvtc2OneInputAccumOutDint();
   int CreateProxyForLDBitSequencer();
   int CreateProxyForLDIntegerBlockMove();
   int CreateProxyForLdPid();
   int CreateProxyForMathDintDirect();
   int CreateProxyForMathRealDirect();
-  int CreateProxyForOneInputAccumOutDint();
-  int CreateProxyForOneInputAccumOutInt();
-  int CreateProxyForOneInputAccumOutReal();
   int CreateProxyForSarnLdDrum();
   // Both generations' shift register of bits (the generation decides the
   // kinds).

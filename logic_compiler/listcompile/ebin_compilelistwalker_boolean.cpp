@@ -168,18 +168,28 @@ int EBin_CompileListWalker::CreateProxyForKvtc2LdCounter() {
   return FinishKvtc2TimerCounter(IlMode()) ? 1 : InternalError(kStepFailed);
 }
 
+// The IL timer and counter forms read the same three inputs (block, enable,
+// preset) behind the hint, each into the slot its instruction keeps it in,
+// and load the enable bit.
+int EBin_CompileListWalker::ReadIlTimerCounterInputs(WORD instance, MoxInstrId ownId,
+                                                     int instanceSlot, int enableSlot,
+                                                     int presetSlot) {
+  STEP(Encoder()->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
+                                         HintEnable()));
+  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
+                                          Slot(instanceSlot)));
+  STEP(GetNthInputBitAddressOperandProxy(1, Slot(enableSlot)));
+  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(presetSlot)));
+  STEP(LoadBitOfSlot(Slot(enableSlot)));
+  return 1;
+}
+
 int EBin_CompileListWalker::CreateProxyForILTimerCounter() {
   WORD instance = 0;
   STEP(InstanceSize(instance));
   const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
   const MoxInstrId ownId = Proxy()->definition->GetInstID();
-  STEP(Encoder()->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
-                                         HintEnable()));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          Slot(0)));
-  STEP(GetNthInputBitAddressOperandProxy(1, Slot(1)));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(2)));
-  STEP(LoadBitOfSlot(Slot(1)));
+  STEP(ReadIlTimerCounterInputs(instance, ownId, 0, 1, 2));
   STEP(Helper()->MoveOperandProxyInfo(Slot(2), Slot(1)));
   STEP(Helper()->MoveOperandProxyInfo(Slot(0), Slot(2)));
   STEP(SetNumberOfOperands(Proxy(), 3));
@@ -198,13 +208,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILOnDtr() {
   const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
   const MoxInstrId ownId = Proxy()->definition->GetInstID();
   STEP(SetTimerTypeConstant(Slot(7)));
-  STEP(Encoder()->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
-                                         HintEnable()));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          Slot(2)));
-  STEP(GetNthInputBitAddressOperandProxy(1, Slot(0)));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
-  STEP(LoadBitOfSlot(Slot(0)));
+  STEP(ReadIlTimerCounterInputs(instance, ownId, 2, 0, 1));
   STEP(Helper()->MoveOperandProxyInfo(Slot(7), Slot(0)));
   STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
@@ -218,13 +222,7 @@ int EBin_CompileListWalker::CreateProxyForKvtc2ILCounter() {
   STEP(InstanceSize(instance));
   const MoxInstrId ilId = Proxy()->definition->GetILInstrId();
   const MoxInstrId ownId = Proxy()->definition->GetInstID();
-  STEP(Encoder()->EmitHintWithWordValue(kHintIlTimerCounter, static_cast<std::uint16_t>(ownId),
-                                         HintEnable()));
-  STEP(GetNthInputWordAddressOperandProxy(0, static_cast<unsigned short>(instance & 0xFF),
-                                          Slot(1)));
-  STEP(GetNthInputBitAddressOperandProxy(1, Slot(0)));
-  STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(2)));
-  STEP(LoadBitOfSlot(Slot(0)));
+  STEP(ReadIlTimerCounterInputs(instance, ownId, 1, 0, 2));
   STEP(Helper()->MoveOperandProxyInfo(Slot(2), Slot(0)));
   STEP(SetNumberOfOperands(Proxy(), 2));
   STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));

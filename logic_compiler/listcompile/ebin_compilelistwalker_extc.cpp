@@ -47,14 +47,8 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const
   m_core.pBlock = block;
   m_core.pFill->pBlockDoc = block;
   m_core.iDebug = SornRegGetDebugInt("DecompTextFile", 0);
-  m_core.bMainBlock = m_core.bTimedInterrupt = m_core.bIoInterrupt = 0;
   ResetRungRecord();
-  m_core.byCheckSum = 0;
-  m_core.wCheckSum = 0;
-  m_core.bCheckSumsValid = 0;
-  // A failure of this compile never removes the files of an earlier one.
-  m_files.pszBinaryName = nullptr;
-  m_files.pszNobName = nullptr;
+  ResetBlockState();
 
   // The steps report as they go: a failure is refused with the first
   // numbered error among their reports.
@@ -84,16 +78,7 @@ ReadResult EBin_CompileListWalker::CompileExternalCBlockGuarded() {
   EBYTESTREAM image{};
   cprop->GetBinary(image);
 
-  m_core.bMainBlock = m_core.pBlock->IsMainBlock();
-  if (m_core.dwPlcType == kPlcTypeScheduling && !m_core.bMainBlock) {
-    auto* schedule = static_cast<EScheduleProp*>(header->GetProperties(PROP_SCHEDULE));
-    if (!schedule) return failed(kBlockProperty);
-    EScheduleObject* object = schedule->GetScheduleObj();
-    if (!object) return failed(kBlockProperty);
-    m_core.bTimedInterrupt = m_core.bIoInterrupt = object->IsScheduled();
-  } else if (m_core.dwPlcType != kPlcTypeScheduling) {
-    m_core.bPeriodicSubroutine = m_core.pBlock->ProjectHasPeriodicSubroutine();
-  }
+  if (!ReadBlockScheduling(header)) return failed(kBlockProperty);
 
   DeleteLogicFile();
 

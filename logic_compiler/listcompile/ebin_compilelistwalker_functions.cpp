@@ -24,6 +24,17 @@ constexpr int kMinExponent = -126, kExponentBias = 127;
 constexpr double kLn2 = std::numbers::ln2;
 constexpr double kTwoTo23 = 8388608.0;
 
+// The high word of a two-word operand in memory: the next word of its area
+// (16 bits on in a bit area).
+void SplitMemoryOperand(_OperandProxy* first, _OperandProxy* second) {
+  const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
+                                 ? kHighWordBits
+                                 : kHighWordWords;
+  second->value =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
+  first->kind = second->kind = PROXY_OP_WORD;
+}
+
 }  // namespace
 
 int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy* first, _OperandProxy* second) {
@@ -36,12 +47,7 @@ int EBin_CompileListWalker::SplitDintOperandProxy(_OperandProxy* first, _Operand
     first->kind = second->kind = PROXY_OP_INT_CONST;
     return 1;
   }
-  const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
-                                 ? kHighWordBits
-                                 : kHighWordWords;
-  second->value =
-      static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
-  first->kind = second->kind = PROXY_OP_WORD;
+  SplitMemoryOperand(first, second);
   return 1;
 }
 
@@ -52,12 +58,7 @@ int EBin_CompileListWalker::SplitRealOperandProxy(_OperandProxy* first, _Operand
   second->area = first->area;
   second->kind = first->kind;
   if (first->area != MOX_CONST) {
-    const std::uint32_t step = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(first->area)
-                                   ? kHighWordBits
-                                   : kHighWordWords;
-    second->value =
-        static_cast<std::int32_t>((static_cast<std::uint32_t>(first->value) + step) & 0xFFFF);
-    first->kind = second->kind = PROXY_OP_WORD;
+    SplitMemoryOperand(first, second);
     return 1;
   }
   first->kind = second->kind = PROXY_OP_INT_CONST;
@@ -112,8 +113,17 @@ using Shape = logic_compiler::listwalk::FunctionShape;
 // One step of a shape that fetches: the document's input or output n into
 // slot (a split DINT or REAL: its low word into slot, its high word into
 // hi), at size bytes. An output whose first output the code leaves out
-// (a decompiled form holds only the later ones) is fetched past it.
-enum class Take : std::uint8_t { kNone, kInput, kOutput, kOutputPastFirst, kSplitDint, kSplitReal };
+// (a decompiled form holds only the later ones) is fetched past it. An
+// integer constant input (a call's block, an MCR's number) is read as one.
+enum class Take : std::uint8_t {
+  kNone,
+  kInput,
+  kOutput,
+  kOutputPastFirst,
+  kSplitDint,
+  kSplitReal,
+  kIntegerConstant
+};
 struct Fetch {
   Take take;
   std::int8_t n, slot, hi, size;
@@ -159,6 +169,10 @@ constexpr Fetch Dint(int n, int lo, int hi) {
 constexpr Fetch Real(int n, int lo, int hi) {
   return {Take::kSplitReal, static_cast<std::int8_t>(n), static_cast<std::int8_t>(lo),
           static_cast<std::int8_t>(hi), 4};
+}
+constexpr Fetch Constant(int n, int slot) {
+  return {Take::kIntegerConstant, static_cast<std::int8_t>(n), static_cast<std::int8_t>(slot), 0,
+          2};
 }
 constexpr Size By(Sized by, int slot, int length) {
   return {by, static_cast<std::int8_t>(slot), static_cast<std::int8_t>(length)};
@@ -228,6 +242,13 @@ constexpr ShapeRow kShapes[] = {
      kPlain},
     // The sequential event record: its control block.
     {Shape::kOneWord, kLd, {In(0, 0)}, {}, 1, kPlain},
+    // The generation-2 move of L words: sized as its generation-3 form,
+    // always on in an IL block, with the zero byte.
+    {Shape::kKvtc2Move16, kIl, {In(0, 0), In(1, 1), Out(0, 2)},
+     {By(kTwice, 0, 1), By(kTwice, 2, 1)}, 3, kZeroByte},
+    // The generation-2 call: the block's number, always on in an IL block.
+    {Shape::kKvtc2Call, kIl, {Constant(0, 0)}, {}, 1, kZeroByte},
+    {Shape::kKvtc2NonNestedMcr, kLd, {Constant(0, 0)}, {}, 1, kPlain},
 };
 
 constexpr bool ShapesInOrder() {
@@ -275,6 +296,9 @@ int EBin_CompileListWalker::BuildFunctionShape(logic_compiler::listwalk::Functio
         break;
       case Take::kSplitReal:
         ok = FetchSplitReal(f.n, f.slot, f.hi);
+        break;
+      case Take::kIntegerConstant:
+        ok = GetNthInputIntegerConstantOperandProxy(f.n, Slot(f.slot));
         break;
     }
     if (!ok) return InternalError(kStepFailed);

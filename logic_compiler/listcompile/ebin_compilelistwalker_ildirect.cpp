@@ -176,33 +176,4 @@ int EBin_CompileListWalker::IlDirectTwoInputsIntoAccumulator(int sizedFromLength
   return FinishIlDirect(0) ? 1 : InternalError(kStepFailed);
 }
 
-int EBin_CompileListWalker::CreateProxyForILIntegerAccumulatorMath() {
-  if (IntLevel() == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
-  MoxInstrId ilId = 0;
-  STEP(IlDirectId(ilId));
-  STEP(ilId != 0);
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
-  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 2));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 2));
-  STEP(SetNumberOfOperands(Proxy(), 3));
-  return FinishIlDirect(0) ? 1 : InternalError(kStepFailed);
-}
-
-int EBin_CompileListWalker::CreateProxyForILIntegerNestedMath() {
-  if (IntLevel() == -1) return RefuseIntegerNesting(kNoIntegerLoaded);
-  MoxInstrId ilId = 0;
-  STEP(IlDirectId(ilId));
-  STEP(ilId != 0);
-  STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(0), 2));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(2), 2));
-  STEP(SetNumberOfOperands(Proxy(), 3));
-  STEP(FinishIlDirect(0));
-  // The level below becomes the current one.
-  DropIntegerLevel();
-  return 1;
-}
-
 #undef STEP

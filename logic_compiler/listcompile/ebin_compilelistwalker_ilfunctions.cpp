@@ -256,73 +256,102 @@ int EBin_CompileListWalker::FinishIlMath(MoxInstrId ilId, int booleanResult) {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerNestedMath() {
+namespace {
+
+using Form = logic_compiler::listwalk::AccumulatorForm;
+
+// The input an accumulator form fetches (none, a word, a DINT whole or
+// split into two words, a REAL split) and the levels it names.
+enum class Input : std::uint8_t { kNone, kWord, kDint, kSplitDint, kSplitReal };
+enum class Level : std::uint8_t { kNone, kCurrent, kPrevious };
+struct LevelSlot {
+  Level level;
+  std::int8_t slot;
+};
+
+struct AccumulatorRow {
+  Form form;
+  bool needsLevel;  // refused unless an integer is loaded
+  Input input;      // input 0 into slot (a split one: its high word into slot + 1)
+  std::int8_t slot;
+  LevelSlot levels[3];
+  std::uint8_t levelSize;  // bytes of a level: 2, or 4 for a DINT or REAL result
+  std::uint8_t operands;
+  bool zeroByte;
+  bool idFirst;         // the IL id is set before the levels, else after the count
+  bool booleanResult;   // the result reloads as the boolean accumulator
+  bool dropsLevel;      // the level below becomes the current one
+};
+
+constexpr LevelSlot Cur(int slot) { return {Level::kCurrent, static_cast<std::int8_t>(slot)}; }
+constexpr LevelSlot Prev(int slot) { return {Level::kPrevious, static_cast<std::int8_t>(slot)}; }
+
+// The forms, in the order of AccumulatorForm. The steps run: the guard, the
+// input, (the IL id,) the levels, the count, (the IL id,) the always-on
+// load, the hand-off, the boolean accumulator, the level dropped. The
+// generation-3 math forms set the IL id before the levels, the others after
+// the count; the bytes are the same either way, but a refusal of a level
+// names the instruction by the id of the moment.
+constexpr AccumulatorRow kAccumulatorForms[] = {
+    {Form::kIntegerMath, true, Input::kWord, 1, {Cur(0), Cur(2)}, 2, 3, false, true, false, false},
+    {Form::kIntegerNestedMath, true, Input::kNone, 0, {Prev(0), Cur(1), Prev(2)}, 2, 3, false,
+     true, false, true},
+    {Form::kKvtc2IntegerMath, true, Input::kWord, 1, {Cur(0), Cur(2)}, 2, 3, true, false, false,
+     false},
+    {Form::kKvtc2IntegerNestedMath, true, Input::kNone, 0, {Cur(1), Prev(0), Prev(2)}, 2, 3, true,
+     false, false, true},
+    {Form::kIntegerNestedRelational, true, Input::kNone, 0, {Cur(1), Prev(0)}, 2, 2, false, false,
+     true, true},
+    {Form::kIntegerRelational, false, Input::kWord, 1, {Cur(0)}, 2, 2, false, false, true, false},
+    {Form::kIntegerIn, false, Input::kWord, 0, {Cur(1)}, 2, 2, false, false, false, false},
+    {Form::kKvtc2DintIn, false, Input::kDint, 0, {Cur(1)}, 4, 2, false, false, false, false},
+    {Form::kDintIn, false, Input::kSplitDint, 0, {Cur(2)}, 4, 3, false, false, false, false},
+    {Form::kRealIn, false, Input::kSplitReal, 0, {Cur(2)}, 4, 3, false, false, false, false},
+};
+
+constexpr bool AccumulatorFormsInOrder() {
+  for (std::size_t i = 0; i < std::size(kAccumulatorForms); ++i)
+    if (static_cast<std::size_t>(kAccumulatorForms[i].form) != i) return false;
+  return std::size(kAccumulatorForms) == static_cast<std::size_t>(Form::kCount);
+}
+static_assert(AccumulatorFormsInOrder(), "one row a form, in the order of AccumulatorForm");
+
+}  // namespace
+
+int EBin_CompileListWalker::BuildAccumulatorForm(logic_compiler::listwalk::AccumulatorForm form) {
+  const auto at = static_cast<std::size_t>(form);
+  if (at >= std::size(kAccumulatorForms)) return InternalError(kNoProxy);
+  const AccumulatorRow& row = kAccumulatorForms[at];
   MoxInstrId ilId = 0;
-  STEP(IlMathGuard(1, ilId));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(0), 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(2), 2));
-  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
-  STEP(FinishIlMath(ilId, 0));
-  DropIntegerLevel();
+  // The guard has reported its refusal or its fault.
+  if (!IlMathGuard(row.needsLevel, ilId)) return 0;
+  switch (row.input) {
+    case Input::kNone:
+      break;
+    case Input::kWord:
+    case Input::kDint:
+      STEP(GetNthInputWordAddressOperandProxy(0, row.input == Input::kDint ? 4 : 2,
+                                              Slot(row.slot)));
+      break;
+    case Input::kSplitDint:
+      STEP(FetchSplitDint(0, row.slot, row.slot + 1));
+      break;
+    case Input::kSplitReal:
+      STEP(FetchSplitReal(0, row.slot, row.slot + 1));
+      break;
+  }
+  if (row.idFirst) STEP(Helper()->SetThisInstructionProxyForThisId(ilId, Proxy()));
+  for (const LevelSlot& l : row.levels) {
+    if (l.level == Level::kNone) continue;
+    STEP(l.level == Level::kCurrent
+             ? SetOperandProxyForCurrentIntegerAccumulator(Slot(l.slot), row.levelSize)
+             : SetOperandProxyForPreviousIntegerAccumulator(Slot(l.slot), row.levelSize));
+  }
+  STEP(row.zeroByte ? SetNumberOfOperandsAndAddZeroByte(Proxy(), row.operands)
+                    : SetNumberOfOperands(Proxy(), row.operands));
+  STEP(row.idFirst ? FinishIlDirect(row.booleanResult) : FinishIlMath(ilId, row.booleanResult));
+  if (row.dropsLevel) DropIntegerLevel();
   return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2ILIntegerAccumulatorMath() {
-  MoxInstrId ilId = 0;
-  STEP(IlMathGuard(1, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 2));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 2));
-  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
-  return FinishIlMath(ilId, 0);
-}
-
-int EBin_CompileListWalker::CreateProxyForILIntegerNestedRelational() {
-  MoxInstrId ilId = 0;
-  STEP(IlMathGuard(1, ilId));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
-  STEP(SetOperandProxyForPreviousIntegerAccumulator(Slot(0), 2));
-  STEP(SetNumberOfOperands(Proxy(), 2));
-  STEP(FinishIlMath(ilId, 1));
-  DropIntegerLevel();
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForIlAccumIntegerRelational() {
-  MoxInstrId ilId = 0;
-  STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(1)));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(0), 2));
-  STEP(SetNumberOfOperands(Proxy(), 2));
-  return FinishIlMath(ilId, 1);
-}
-
-int EBin_CompileListWalker::CreateProxyForOneInputAccumOutInt() {
-  MoxInstrId ilId = 0;
-  STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 2));
-  STEP(SetNumberOfOperands(Proxy(), 2));
-  return FinishIlMath(ilId, 0);
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2OneInputAccumOutDint() {
-  MoxInstrId ilId = 0;
-  STEP(IlMathGuard(0, ilId));
-  STEP(GetNthInputWordAddressOperandProxy(0, 4, Slot(0)));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(1), 4));
-  STEP(SetNumberOfOperands(Proxy(), 2));
-  return FinishIlMath(ilId, 0);
-}
-
-int EBin_CompileListWalker::CreateProxyForOneInputAccumOutDint() {
-  MoxInstrId ilId = 0;
-  STEP(IlMathGuard(0, ilId));
-  STEP(FetchSplitDint(0, 0, 1));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 4));
-  STEP(SetNumberOfOperands(Proxy(), 3));
-  return FinishIlMath(ilId, 0);
 }
 
 int EBin_CompileListWalker::CreateProxyForMathRealDirect() {
@@ -414,7 +443,7 @@ int EBin_CompileListWalker::CreateProxyForComplexMove() {
   if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
   switch (static_cast<int>(Proxy()->definition->GetProxyRule())) {
     case kRuleKvtc2IntOneInLength:
-      return CreateProxyForKvtc2Move16();
+      return BuildFunctionShape(logic_compiler::listwalk::FunctionShape::kKvtc2Move16);
     case kRuleKvtc2MoveBool:
       return LdMoveBoolForm(1);
     case kRuleMoveWordLength:
@@ -454,18 +483,6 @@ int EBin_CompileListWalker::CreateProxyForMove16() {
   }
   STEP(SetNumberOfOperands(Proxy(), 3));
   STEP(SetOperandProxyFor2ByteBinaryConst(Slot(1)));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
-  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKvtc2Move16() {
-  if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputWordAddressOperandProxy(0, 2, Slot(0)));
-  STEP(GetNthInputWordAddressOperandProxy(1, 2, Slot(1)));
-  STEP(GetNthOutputWordAddressOperandProxy(0, 2, Slot(2)));
-  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
   STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(1)));
   STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(2), Slot(1)));
   STEP(PassOffTheInstructionProxy(Proxy(), 0));

@@ -57,13 +57,6 @@ int EBin_CompileListWalker::CreatProxyForKvtc2Jump() {
   return 1;
 }
 
-int EBin_CompileListWalker::CreateProxyForKVTC2NonNestedMcr() {
-  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
-  STEP(SetNumberOfOperands(Proxy(), 1));
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
 int EBin_CompileListWalker::CreateProxyForKVTC2McrN() {
   if (!Proxy()) return InternalError(kNoProxy);
   short extra = 0;
@@ -78,14 +71,6 @@ int EBin_CompileListWalker::CreateProxyForKVTC2McrN() {
   STEP(SetOperandProxyFor1ByteBinaryConst(Slot(1), extra));
   STEP(SetNumberOfOperands(Proxy(), 2));
   STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
-
-int EBin_CompileListWalker::CreateProxyForKVTC2Call() {
-  if (IlMode()) STEP(CreateIlLdAlwaysOn());
-  STEP(GetNthInputIntegerConstantOperandProxy(0, Slot(0)));
-  STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 1));
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   return 1;
 }
@@ -198,18 +183,6 @@ int EBin_CompileListWalker::CreateProxyForDintSearchForm(int ilDirect) {
 }
 
 // ---- REAL into the integer accumulator ------------------------------------------------
-
-int EBin_CompileListWalker::CreateProxyForOneInputAccumOutReal() {
-  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
-  STEP(Proxy()->definition->GetILInstrId() != 0);
-  STEP(FetchSplitReal(0, 0, 1));
-  STEP(SetOperandProxyForCurrentIntegerAccumulator(Slot(2), 4));
-  STEP(SetNumberOfOperands(Proxy(), 3));
-  STEP(SwitchToIlInstructionId());
-  STEP(CreateIlLdAlwaysOn());
-  STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  return 1;
-}
 
 // ---- communication requests (the service request and the sequential event
 // record are rows of the function shapes) ------------------------------------

@@ -452,11 +452,15 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdRungSecondPassConversion(ERung*
     STEP(GetUniqueLabelNumber(label));
     STEP(CreateConversionLabelBeforeRungMarker(label));
   }
+  ForgetConversionJump();
+  m_conversion.bEnoReloadBehindStore = 0;
+  return 1;
+}
+
+void EBin_CompileListWalker::ForgetConversionJump() {
   m_conversion.wCurrentConversionLabel = kNoLabel;
   m_conversion.bConversionJumpPending = 0;
   m_conversion.bEnoReload = 0;
-  m_conversion.bEnoReloadBehindStore = 0;
-  return 1;
 }
 
 // ---- dispatch by conversion type ------------------------------------------------------
@@ -481,9 +485,7 @@ int EBin_CompileListWalker::CloseConvertedBoxFlow() {
     WORD label = 0;
     STEP(GetUniqueLabelNumber(label));
     STEP(CreateConversionLabelBeforeStore(label));
-    m_conversion.wCurrentConversionLabel = kNoLabel;
-    m_conversion.bConversionJumpPending = 0;
-    m_conversion.bEnoReload = 0;
+    ForgetConversionJump();
   } else if (m_conversion.bEnoReloadBehindStore) {
     // Behind the store of a result (the PID, the drum), which loaded %S7
     // first, whatever follows: the plain load of the ENO bit, as the block's
@@ -596,7 +598,7 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
       return CreateProxyForKVTC2McrN();
     case kConvKvtc2Call:
       STEP(CreateConversionJMPCNHere());
-      return CreateProxyForKVTC2Call();
+      return BuildFunctionShape(Shape::kKvtc2Call);
     case kConvKvtc2BlockMoveInt: case kConvKvtc2BlockMoveIntB:
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForKvtc2LDIntegerBlockMove);
     case kConvKvtc2IntLengthNoOut:
@@ -748,22 +750,22 @@ int EBin_CompileListWalker::DecrementConversionBooleanTempAfterSetOperandProxy(
   return 1;
 }
 
-int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
+// A store takes the next temporary, a load gives back the current one.
+int EBin_CompileListWalker::EmitBooleanConversionTempAccess(bool store) {
   if (!Proxy()) return ConversionError(kNoProxy);
   _OperandProxy temp{};
-  _OperandProxy* p = &temp;
-  STEP(IncrementConversionBooleanTempBeforeSetOperandProxy(p));
-  STEP(EmitSmallInstruction(-1, kIdStore, temp));
+  STEP(store ? IncrementConversionBooleanTempBeforeSetOperandProxy(&temp)
+             : DecrementConversionBooleanTempAfterSetOperandProxy(&temp));
+  STEP(EmitSmallInstruction(-1, store ? kIdStore : kIdLoad, temp));
   return 1;
 }
 
+int EBin_CompileListWalker::CreateByProxyNextBooleanStoreConversionTemp() {
+  return EmitBooleanConversionTempAccess(true);
+}
+
 int EBin_CompileListWalker::CreateByProxyCurrentBooleanLoadConversionTemp() {
-  if (!Proxy()) return ConversionError(kNoProxy);
-  _OperandProxy temp{};
-  _OperandProxy* p = &temp;
-  STEP(DecrementConversionBooleanTempAfterSetOperandProxy(p));
-  STEP(EmitSmallInstruction(-1, kIdLoad, temp));
-  return 1;
+  return EmitBooleanConversionTempAccess(false);
 }
 
 #undef STEP

@@ -201,14 +201,6 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
                                        _InstructionProxy*& proxy);
   int GetInstructionProxyForComment(ELadderElement* element, int row, int column,
                                     _InstructionProxy*& proxy);
-  int GetInstructionProxyForJump(ELadderElement* element, int row, int column,
-                                 _InstructionProxy*& proxy);
-  int GetInstructionProxyForLabel(ELadderElement* element, int row, int column,
-                                  _InstructionProxy*& proxy);
-  int GetInstructionProxyForMcr(ELadderElement* element, int row, int column,
-                                _InstructionProxy*& proxy);
-  int GetInstructionProxyForEndMcr(ELadderElement* element, int row, int column,
-                                   _InstructionProxy*& proxy);
   // Jump, label, MCR and end MCR: the control's text looked up with the
   // control-text indexer (mcr selects the MCR table), the left word when
   // left is set.

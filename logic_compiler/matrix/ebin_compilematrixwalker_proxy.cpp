@@ -68,6 +68,28 @@ std::string DateTimeText(std::time_t t) {
   return buf;
 }
 
+// The operand of an index a lookup found (a block's, a label's, an MCR's, a
+// comment's): the index as an integer constant; none found leaves it.
+void SetFoundIndex(_OperandProxy* operand, int index) {
+  if (index < 0) return;
+  operand->area = kAreaConst;
+  operand->kind = PROXY_OP_INT_CONST;
+  operand->value = index & 0xFFFF;
+}
+
+// A control's text; a text's lookup starts at -2 with the operand in no
+// area (-1 and the area as it is without one).
+CString ControlText(ELadderElement* element, _OperandProxy* operand, int& index) {
+  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
+  const CString text = control ? control->GetText() : CString();
+  index = -1;
+  if (!text.IsEmpty()) {
+    index = -2;
+    operand->area = MOX_NONE;
+  }
+  return text;
+}
+
 }  // namespace
 
 _OperandProxy* EBin_CompileMatrixWalker::OperandAt(_InstructionProxy* proxy, int index, int line) {
@@ -613,12 +635,8 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForParamCall(ELadderElement* el
     op0->area = kAreaMissing;
   }
   if (m_pFillPtrs && m_pFillPtrs->pBlockIndexer) m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(name, index);
-  if (index > -1) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-    op0->size = 2;
-  }
+  if (index > -1) op0->size = 2;
+  SetFoundIndex(op0, index);
   for (int i = 0; i <= nIn - 2; ++i)
     if (!GetNthFunctionInputOperandAtPosition(row + 1 + i, column - 1, 1, 1 + i, proxy)) return Fail(0, 3204);
   for (int j = 0; j < nOut; ++j)
@@ -653,51 +671,49 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForControl(ELadderElement* elem
   ZeroOperand(op0);
   op0->area = kAreaMissing;
   op0->size = 1;
-  switch (id) {
-    case kIdCall:
-      return GetInstructionProxyForSimpleCall(element, row, column, proxy);
-    case kIdComment:
-      return GetInstructionProxyForComment(element, row, column, proxy);
-    case kIdJump:
-    case kIdJumpN:
-      return GetInstructionProxyForJump(element, row, column, proxy);
-    case kIdLabel:
-    case kIdLabelN:
-      return GetInstructionProxyForLabel(element, row, column, proxy);
-    case kIdMcr:
-    case kIdMcrN:
-      return GetInstructionProxyForMcr(element, row, column, proxy);
-    case kIdEndMcr:
-    case kIdEndMcrN:
-      return GetInstructionProxyForEndMcr(element, row, column, proxy);
-    case kIdNop:
-      return Fail(0, 1299);
-    default: {
-      CString text = proxy->definition ? proxy->definition->GetLDStr() : CString();
-      text += " Not Supported Yet";
-      AfxMessageBox(text, MB_OK);
-      return Fail(0, 1299);
-    }
+  // The controls with one operand: a call and a comment with the builder
+  // that fills them, the others with their text operand's place (an MCR's
+  // or a label's; on the left, with the line of its refusal, or not).
+  using Builder = int (EBin_CompileMatrixWalker::*)(ELadderElement*, int, int, _InstructionProxy*&);
+  struct ControlRow {
+    MoxInstrId id;
+    Builder build;
+    bool mcr, left;
+    int leftLine;
+  };
+  static constexpr ControlRow kControls[] = {
+      {kIdCall, &EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall, false, false, 0},
+      {kIdComment, &EBin_CompileMatrixWalker::GetInstructionProxyForComment, false, false, 0},
+      {kIdJump, nullptr, false, true, 1061},
+      {kIdJumpN, nullptr, false, true, 1061},
+      {kIdLabel, nullptr, false, false, 0},
+      {kIdLabelN, nullptr, false, false, 0},
+      {kIdMcr, nullptr, true, true, 1143},
+      {kIdMcrN, nullptr, true, true, 1143},
+      {kIdEndMcr, nullptr, true, false, 0},
+      {kIdEndMcrN, nullptr, true, false, 0},
+  };
+  for (const ControlRow& control : kControls) {
+    if (control.id != id) continue;
+    if (control.build) return (this->*control.build)(element, row, column, proxy);
+    return ControlTextOperand(element, column, control.mcr, control.left, control.leftLine, proxy);
   }
+  if (id != kIdNop) {
+    CString text = proxy->definition ? proxy->definition->GetLDStr() : CString();
+    text += " Not Supported Yet";
+    AfxMessageBox(text, MB_OK);
+  }
+  return Fail(0, 1299);
 }
 
 int EBin_CompileMatrixWalker::GetInstructionProxyForSimpleCall(ELadderElement* element, int row, int column,
                                                                _InstructionProxy*& proxy) {
   _OperandProxy* op0 = proxy->operands[0];
-  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
-  const CString text = control ? control->GetText() : CString();
   int index = -1;
-  if (!text.IsEmpty()) {
-    index = -2;
-    op0->area = MOX_NONE;
-  }
+  const CString text = ControlText(element, op0, index);
   m_pFillPtrs->pBlockIndexer->GetIndexOfSubroutineBlock(text, index);
   if (!FillLeftAndRightWords(element, row, column, proxy, 993)) return 0;
-  if (index > -1) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-  }
+  SetFoundIndex(op0, index);
   return 1;
 }
 
@@ -709,58 +725,24 @@ int EBin_CompileMatrixWalker::GetInstructionProxyForComment(ELadderElement* elem
   int index = -1;
   if (comment)
     m_pFillPtrs->pControlTextIndexer->GetIndexOfComment(m_pFillPtrs->pBlockDoc, comment->GetIndex(), index);
-  if (index >= 0) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-  }
+  SetFoundIndex(op0, index);
   return 1;
 }
 
 int EBin_CompileMatrixWalker::ControlTextOperand(ELadderElement* element, int column, bool mcr, bool left,
                                                  int leftLine, _InstructionProxy*& proxy) {
   _OperandProxy* op0 = proxy->operands[0];
-  auto* control = DYNAMIC_DOWNCAST(ELadderElementControl, element);
-  const CString text = control ? control->GetText() : CString();
   int index = -1;
-  if (!text.IsEmpty()) {
-    index = -2;
-    op0->area = MOX_NONE;
-  }
+  const CString text = ControlText(element, op0, index);
   EControlTextIndexer* indexer = m_pFillPtrs->pControlTextIndexer;
   if (mcr)
     indexer->GetIndexOfMcr(m_pFillPtrs->pBlockDoc, static_cast<const char*>(text), index);
   else
     indexer->GetIndexOfLabel(m_pFillPtrs->pBlockDoc, static_cast<const char*>(text), index);
   if (left && !GetInstructionProxyForInstructionConnectionsLeft(element, 0, column, proxy)) return Fail(0, leftLine);
-  if (index >= 0) {
-    op0->area = kAreaConst;
-    op0->kind = PROXY_OP_INT_CONST;
-    op0->value = index & 0xFFFF;
-  } else {
-    op0->area = kAreaMissing;
-  }
+  if (index < 0) op0->area = kAreaMissing;
+  SetFoundIndex(op0, index);
   return 1;
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForJump(ELadderElement* element, int, int column,
-                                                         _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, false, true, 1061, proxy);
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForLabel(ELadderElement* element, int, int column,
-                                                          _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, false, false, 0, proxy);
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForMcr(ELadderElement* element, int, int column,
-                                                        _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, true, true, 1143, proxy);
-}
-
-int EBin_CompileMatrixWalker::GetInstructionProxyForEndMcr(ELadderElement* element, int, int column,
-                                                           _InstructionProxy*& proxy) {
-  return ControlTextOperand(element, column, true, false, 0, proxy);
 }
 
 // ---- DO-IO and called blocks ----------------------------------------------

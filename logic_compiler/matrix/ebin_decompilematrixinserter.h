@@ -160,6 +160,9 @@ class EBIN_EXPORT EBin_DecompileMatrixInserter : public CObject {
 
   // Boxes and calls (ebin_decompilematrixinserter_functions.cpp).
   int SetFunctionElementFromInstructionProxy(int row, int column, _InstructionProxy* proxy);
+  // A proxy with its definition and the matrix to place it in; else the
+  // reason reported, 0.
+  int ReadyToPlace(const _InstructionProxy* proxy);
   int SetParameterizedCallFromInstructionProxy(int row, int column, _InstructionProxy* proxy,
                                                void* paramInfo);
   int SetConstantInputOperand(_OperandProxy* operand, int operandIndex,

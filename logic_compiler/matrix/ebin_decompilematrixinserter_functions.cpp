@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
@@ -28,6 +29,27 @@ using logic_compiler::ebin_ids::kMessageDefaultSubroutine;
 // the walker's table of the same codes.
 constexpr int kParamTypeCodes = logic_compiler::kParmTypeCount;
 constexpr const int (&kParamTypeTable)[kParamTypeCodes] = logic_compiler::kParmTypeTable;
+
+// Opens and joins one side of a cell: its left or its right.
+void JoinSide(ELadderElementConnectable* cell, bool left) {
+  if (left) {
+    cell->EnableLeftConn(1);
+    cell->ConnectLeft(1);
+  } else {
+    cell->EnableRightConn(1);
+    cell->ConnectRight(1);
+  }
+}
+
+// Joins a box body to the data cell beside it (an input's cell on its left,
+// an output's on its right) and puts the cell at (row, cellColumn); the
+// matrix takes its cells as raw pointers and owns them.
+void PlaceBeside(GMatrix& matrix, ELadderElementConnectable* body,
+                 std::unique_ptr<ELadderData> cell, int row, int cellColumn, bool input) {
+  JoinSide(body, input);
+  JoinSide(cell.get(), !input);
+  matrix.ReplaceAt(row, cellColumn, cell.release());
+}
 
 struct ParamRecord {
   std::int32_t typeCode;
@@ -103,8 +125,7 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
   auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
     if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
-    body->EnableLeftConn(1);
-    body->ConnectLeft(1);
+    JoinSide(body, true);
     return 1;
   }
   if (operand->output) return Fail(m_pReporter.get(), kOutputAtInput);
@@ -118,12 +139,7 @@ int EBin_DecompileMatrixInserter::PlaceBoxInput(_OperandProxy* operand, int oper
   if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
   auto input = std::make_unique<ELadderDataInput>();
   input->SetDeclIndex(index);
-  body->EnableLeftConn(1);
-  body->ConnectLeft(1);
-  input->EnableRightConn(1);
-  input->ConnectRight(1);
-  // The matrix takes its cells as raw pointers and owns them.
-  m_pMatrix->ReplaceAt(row, column - 1, input.release());
+  PlaceBeside(*m_pMatrix, body, std::move(input), row, column - 1, true);
   return 1;
 }
 
@@ -135,8 +151,7 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
   auto* body = DYNAMIC_DOWNCAST(ELadderElementConnectable, m_pMatrix->GetAt(row, column));
   if (operand->area == MOX_WIRE) {
     if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
-    body->EnableRightConn(1);
-    body->ConnectRight(1);
+    JoinSide(body, false);
     return 1;
   }
   if (!operand->output) return Fail(m_pReporter.get(), kInputAtOutput);
@@ -145,21 +160,21 @@ int EBin_DecompileMatrixInserter::PlaceBoxOutput(_OperandProxy* operand, int row
   if (!body) return Fail(m_pReporter.get(), kNoBoxBody);
   auto output = std::make_unique<ELadderDataOutput>();
   output->SetDeclIndex(index);
-  body->EnableRightConn(1);
-  body->ConnectRight(1);
-  output->EnableLeftConn(1);
-  output->ConnectLeft(1);
-  // The matrix takes its cells as raw pointers and owns them.
-  m_pMatrix->ReplaceAt(row, column + 1, output.release());
+  PlaceBeside(*m_pMatrix, body, std::move(output), row, column + 1, false);
+  return 1;
+}
+
+int EBin_DecompileMatrixInserter::ReadyToPlace(const _InstructionProxy* proxy) {
+  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
+  if (!m_pMatrix || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
+  if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
   return 1;
 }
 
 int EBin_DecompileMatrixInserter::SetFunctionElementFromInstructionProxy(int row, int column,
                                                                          _InstructionProxy* proxy) {
   if (row < 0 || column < 1) return Fail(m_pReporter.get(), kCellOutsideMatrix);
-  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
-  if (!m_pMatrix || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
-  if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
+  if (!ReadyToPlace(proxy)) return 0;
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();
@@ -309,21 +324,14 @@ int EBin_DecompileMatrixInserter::SetConstantInputOperand(_OperandProxy* operand
   if (!body || !m_pMatrix->Contains(row, column)) return Fail(m_pReporter.get(), kNoBoxBody);
   auto input = std::make_unique<ELadderDataInput>();
   input->SetConstant(&constant, false);
-  body->EnableLeftConn(1);
-  body->ConnectLeft(1);
-  input->EnableRightConn(1);
-  input->ConnectRight(1);
-  // The matrix takes its cells as raw pointers and owns them.
-  m_pMatrix->ReplaceAt(row, column, input.release());
+  PlaceBeside(*m_pMatrix, body, std::move(input), row, column, true);
   return 1;
 }
 
 int EBin_DecompileMatrixInserter::SetParameterizedCallFromInstructionProxy(int row, int column,
                                                                            _InstructionProxy* proxy,
                                                                            void* paramInfo) {
-  if (!proxy) return Fail(m_pReporter.get(), kNoProxy);
-  if (!m_pMatrix || !m_pVarDecExpert) return Fail(m_pReporter.get(), kNotInitialized);
-  if (!proxy->definition) return Fail(m_pReporter.get(), kNoDefinition);
+  if (!ReadyToPlace(proxy)) return 0;
   HInstructionDefinition* def = proxy->definition;
   const int nIn = def->GetInputOperandCount();
   const int nOut = def->GetOutputOperandCount();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "base/compilehelper_test_access.h"
 #include "base/ebin_addresstables.h"
@@ -106,6 +107,57 @@ TEST(AddressTables, DecodeWord) {
     const auto d = DecodeWordAddress(t.word, c.address);
     EXPECT_EQ(d.area, c.area) << std::hex << c.address;
     EXPECT_EQ(d.reference, c.reference) << std::hex << c.address;
+  }
+}
+
+// Every address of both spaces of both generations against a decoder written
+// from the layout alone: an address belongs to the area whose base is the
+// greatest not above it (the areas lie in order), a register area counts two
+// bytes a reference, a bit area's byte eight bits, and the constants start
+// at the constant base. Past the top of each space a stride of addresses is
+// checked up to the end of the 32-bit range.
+DecodedAddress ReferenceDecode(std::span<const std::uint32_t> bases, bool wordSpace,
+                               std::uint32_t address) {
+  static constexpr int kBitSlots[] = {kSlotI, kSlotQ, kSlotM, kSlotT, kSlotG,
+                                      kSlotSA, kSlotSB, kSlotSC, kSlotS};
+  static constexpr int kWordSlots[] = {kSlotI, kSlotQ, kSlotM, kSlotT, kSlotG, kSlotSA, kSlotSB,
+                                       kSlotSC, kSlotS, kSlotAI, kSlotAQ, kSlotR};
+  if (wordSpace && address >= bases[kSlotConstant])
+    return {MOX_CONST, (address - bases[kSlotConstant]) & 0xFFFF};
+  int best = -1;
+  for (int slot : wordSpace ? std::span<const int>(kWordSlots) : std::span<const int>(kBitSlots))
+    if (bases[slot] <= address && (best < 0 || bases[slot] > bases[best])) best = slot;
+  if (best < 0) return {};
+  const std::uint32_t delta = address - bases[best];
+  const bool registerArea = best == kSlotAI || best == kSlotAQ || best == kSlotR;
+  const std::uint32_t reference = !wordSpace ? delta + 1 : registerArea ? delta / 2 + 1
+                                                                         : 8 * delta + 1;
+  return {static_cast<MoxMemoryRangeEnum>(1u << best), reference};
+}
+
+TEST(AddressTables, DecodersAgreeWithTheLayoutOverEveryAddress) {
+  for (bool gen3 : {false, true}) {
+    const Tables t(gen3);
+    for (bool wordSpace : {false, true}) {
+      const std::span<const std::uint32_t> bases =
+          wordSpace ? std::span<const std::uint32_t>(t.word) : std::span<const std::uint32_t>(t.bit);
+      const std::uint32_t top = *std::max_element(bases.begin(), bases.end()) + 0x20000;
+      int mismatches = 0;
+      for (std::uint64_t a = 0; a <= 0xFFFFFFFFu && mismatches < 5;
+           a += a < top ? 1 : 0x10001) {
+        const auto address = static_cast<std::uint32_t>(a);
+        const DecodedAddress got = wordSpace ? DecodeWordAddress(t.word, address)
+                                             : DecodeBitAddress(t.bit, address);
+        const DecodedAddress want = ReferenceDecode(bases, wordSpace, address);
+        if (got.area != want.area || got.reference != want.reference) {
+          ++mismatches;
+          ADD_FAILURE() << (gen3 ? "gen3 " : "gen2 ") << (wordSpace ? "word " : "bit ")
+                        << std::hex << address << ": area " << got.area << " ref "
+                        << got.reference << ", expected " << want.area << " ref "
+                        << want.reference;
+        }
+      }
+    }
   }
 }
 

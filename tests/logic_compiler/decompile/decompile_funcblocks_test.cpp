@@ -13,12 +13,14 @@
 #include "decompile/decompile_fixture.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/inserter_probe.h"
+#include "listcompile/listwalker_fixture.h"
 
 namespace {
 
 using codegen_test::Const;
 using codegen_test::Word;
 using decompile_test::ProjectDir;
+using lw_test::AreaName;
 using namespace logic_compiler::decompile;
 
 // Reaches the special builders with a block attached as if a decompile
@@ -51,25 +53,6 @@ constexpr BYTE kLd = 1, kIl = 2;
 // function's word slot: the bit's number counted in the word's place.
 _OperandProxy MisreadBit(MoxMemoryRangeEnum area, int bit) {
   return Word(area, (bit - 1) * 8 + 1);
-}
-
-const char* AreaName(MoxMemoryRangeEnum area) {
-  switch (area) {
-    case MOX_I:
-      return "I";
-    case MOX_Q:
-      return "Q";
-    case MOX_AI:
-      return "AI";
-    case MOX_M:
-      return "M";
-    case MOX_R:
-      return "R";
-    case MOX_CONST:
-      return "#";
-    default:
-      return "?";
-  }
 }
 
 // "R10/k3/s2": area, reference or constant, kind, size.

@@ -47,6 +47,16 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
+// The hints an IL block with "accumulators %M1001 4 %R9001 4" begins with:
+// the boolean region (byte 125 of %M), the integer region (byte 18000),
+// each with its nesting.
+inline const Bytes kAccumulatorRegionHints = {
+    0x08, 0x0A, 0x0A, 0x7D, 0x00,  // hint 10: boolean region %M1001
+    0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
+    0x08, 0x0B, 0x00, 0x50, 0x46,  // hint 11: integer region %R9001
+    0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
+};
+
 // The header fields a block file's test chooses; the rest is fixed.
 struct Header {
   std::uint8_t blockType = kMainBlockType;

@@ -95,6 +95,17 @@ struct Case {
   std::vector<std::string> log;  // without the IL accumulator hints and the end
 };
 
+// A case compiled under the normal compile type (the tables whose runner
+// filters the log its own way).
+struct NormalCase {
+  const char* name;
+  const char* cpu;
+  int language;  // 1 LD, 2 IL
+  std::vector<Ins> list;
+  int ok;
+  std::vector<std::string> log;  // without the accumulator hints and the end
+};
+
 // Runs each case; a refused compile must also leave no block file when
 // refusalLeavesNoFile.
 inline void RunCases(const std::vector<Case>& cases, bool refusalLeavesNoFile = true) {

@@ -28,14 +28,7 @@ Ins Nesting(int minor) {
   return h;
 }
 
-struct Case {
-  const char* name;
-  const char* cpu;
-  int language;  // 1 LD, 2 IL
-  std::vector<Ins> list;
-  int ok;
-  std::vector<std::string> log;  // without the IL accumulator hints and the end
-};
+using Case = NormalCase;
 
 const char* const G3Bad = "MOX-1Y";  // MOX-1L with the refusal shapes
 constexpr int LD = 1, IL = 2;
@@ -328,11 +321,7 @@ TEST(ListWalkerArrayGolden, Kvtc3IlBlockOfIlDirectForms) {
                          "  ILADD2 %R5 %R6\n",
                          h);
   ASSERT_EQ(r.ok, 1);
-  const Bytes code = {
-      0x08, 0x0A, 0x0A, 0x7D, 0x00,  // hint 10: boolean region %M1001
-      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
-      0x08, 0x0B, 0x00, 0x50, 0x46,  // hint 11: integer region %R9001
-      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
+  const Bytes code = Cat({kAccumulatorRegionHints, {
       0x1D, 0x86, 0x01,              // LD %S7
       0x80, 0x02, 0x00, 0x14,        // EQ_DINT, the IL instruction
       0x00, 0x00, 0x00, 0x00, 0x04, 0x00,  // lo %R1, lo %R3
@@ -349,7 +338,7 @@ TEST(ListWalkerArrayGolden, Kvtc3IlBlockOfIlDirectForms) {
       0x00, 0x50, 0x46,                    // %R9001, the integer accumulator
       0x08, 0x18, 0x10, 0x00, 0x00,        // hint 24
       0x4A, 0xE8, 0x03,                    // ST %M1001
-      0x80, 0x00, 0x00, 0x10};             // END
+      0x80, 0x00, 0x00, 0x10}});             // END
   EXPECT_EQ(r.pdt, ExpectedMainBlockFile(2, 1, code, kKvtc3Base | kGroup2,
                                          {{MOX_I, 2}, {MOX_Q, 1}, {MOX_M, 1001}, {MOX_S, 7}, {MOX_R, 9001}}));
 }

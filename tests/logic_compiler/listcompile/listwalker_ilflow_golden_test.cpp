@@ -28,11 +28,7 @@ TEST(ListWalkerIlFlowGolden, Kvtc3XorWithABitConditionalReturnAndReturn) {
                          "  LD %I1\n  XOR %I2\n  RETC\n  ST %Q1\n  ILRET\n",
                          h);
   ASSERT_EQ(r.ok, 1);
-  const Bytes code = {
-      0x08, 0x0A, 0x0A, 0x7D, 0x00,  // hint 10: boolean region %M1001
-      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
-      0x08, 0x0B, 0x00, 0x50, 0x46,  // hint 11: integer region %R9001
-      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
+  const Bytes code = Cat({kAccumulatorRegionHints, {
       0x18, 0x00, 0x00,              // LD %I1
       0x08, 0x08, 0x10, 0x3E, 0x00,  // hint 8: XOR (62) with a bit
       0x4A, 0xE9, 0x03,              // ST %M1002 (slot 0)
@@ -54,7 +50,7 @@ TEST(ListWalkerIlFlowGolden, Kvtc3XorWithABitConditionalReturnAndReturn) {
       0x09, 0x08, 0x00, 0x01, 0x00,  // JMP to label 1, fixed up
       0x08, 0x1E, 0x10, 0x01, 0x00,  // hint 30: the end label 1 follows
       0x08, 0x05, 0x01, 0x00, 0x00,  // LBL 1
-      0x80, 0x00, 0x00, 0x10};       // END
+      0x80, 0x00, 0x00, 0x10}});       // END
   EXPECT_EQ(r.pdt, ExpectedMainBlockFile(kIl, 1, code, kKvtc3Base,
                                            {{MOX_I, 2}, {MOX_Q, 1}, {MOX_M, 1003}, {MOX_S, 7}}))
       << Hex(r.pdt, 144);

@@ -20,14 +20,7 @@ using namespace builder_cases;
 // An integer nesting hint item (minor 6) in the list.
 constexpr MoxInstrId kIntNesting = -1;
 
-struct Case {
-  const char* name;
-  const char* cpu;
-  int language;  // 1 LD, 2 IL
-  std::vector<Ins> list;
-  int ok;
-  std::vector<std::string> log;  // without the accumulator hints and the end
-};
+using Case = NormalCase;
 
 constexpr MoxInstrId kLd = 7, kSt = 13, kLdInt = 53, kSer = 343, kPid = 336, kBitSeq = 812,
                      kShiftW = 269, kShiftB = 270, kShl = 197, kEqAcc = 816, kEqNest = 817,

@@ -120,18 +120,14 @@ TEST(ListWalkerGolden, Kvtc3IlBlockWithAccumulatorHintsAndEnoStore) {
                                              "hint 12=4", "7 I1:1/1", "200 R1:3/2 R2:3/2 R3:3/2",
                                              "hint 24=0", "13 M1001:1/2", "13 Q1:1/1", "16"}));
   EXPECT_FALSE(r.nobExists);
-  const Bytes code = {
-      0x08, 0x0A, 0x0A, 0x7D, 0x00,  // hint 10: boolean region %M1001 (byte 125 of %M)
-      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
-      0x08, 0x0B, 0x00, 0x50, 0x46,  // hint 11: integer region %R9001 (byte 18000)
-      0x08, 0x0C, 0x10, 0x04, 0x00,  // hint 12: its nesting 4
+  const Bytes code = Cat({kAccumulatorRegionHints, {
       0x18, 0x00, 0x00,              // LD %I1
       0x80, 0x02, 0x00, 0x01,        // ADD
       0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x04, 0x00,  // %R1 %R2 %R3
       0x08, 0x18, 0x10, 0x00, 0x00,                          // hint 24: ENO store follows
       0x4A, 0xE8, 0x03,                                      // ST %M1001, the ENO storage bit
       0x49, 0x00, 0x00,                                      // ST %Q1
-      0x80, 0x00, 0x00, 0x10};                               // END
+      0x80, 0x00, 0x00, 0x10}});                               // END
   // The hints track no highest reference; the ENO store does.
   EXPECT_EQ(r.pdt, ExpectedBlockFile(18, 2, 1, code, 0x80200000 | 0x40000000 /* group 2 */,
                                      {{MOX_I, 1}, {MOX_Q, 1}, {MOX_M, 1001}, {MOX_R, 3}}));
