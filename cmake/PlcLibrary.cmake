@@ -1,3 +1,39 @@
+# plc_unity(TARGET DIR): the target's sources compiled a few to a unit
+# (CMake's unity build), the files of one folder under DIR together, at most
+# eight to a unit, so that the headers they share, and the inline functions
+# and templates those define, are read, optimised and instrumented once per
+# unit rather than once per file (the libraries then compile in about a third
+# of the time). A file whose file-local names (an anonymous namespace's or
+# static helpers, a using-directive's names) would meet another's in a unit
+# is listed beside its library's plc_library call
+# (SKIP_UNITY_BUILD_INCLUSION) and compiled on its own; so is a file with
+# compile definitions of its own. -DPLC_UNITY=OFF compiles every file on its
+# own.
+option(PLC_UNITY "Compile the libraries' sources a few to a unit" ON)
+function(plc_unity TARGET DIR)
+  if(NOT PLC_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${TARGET} SOURCES)
+  foreach(src ${srcs})
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    if(skip OR defs)
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${DIR} ${src})
+    get_filename_component(folder "${rel}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "f_${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR unit "${count_${key}} / 8")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${key}_${unit})
+  endforeach()
+  set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # plc_library(NAME DIR [LIBS ...])
 #
 # Builds NAME from every source under DIR except DIR/host and DIR/fuzz:
@@ -17,6 +53,7 @@ function(plc_library NAME DIR)
   target_compile_definitions(${NAME}_obj PRIVATE ${upper}_BUILDING=1)
   set_target_properties(${NAME}_obj PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  plc_unity(${NAME}_obj ${DIR})
   target_link_libraries(${NAME}_obj PUBLIC ${ARG_LIBS})
   add_library(${NAME} SHARED $<TARGET_OBJECTS:${NAME}_obj>)
   target_include_directories(${NAME} PUBLIC $<BUILD_INTERFACE:${DIR}>
