@@ -41,11 +41,11 @@ constexpr const char* kKindText[] = {
 };
 static_assert(std::size(kKindText) == 16);
 
-struct AreaText {
+struct AreaListingText {
   std::uint32_t area;
   const char* text;
 };
-constexpr AreaText kAreaText[] = {
+constexpr AreaListingText kAreaText[] = {
     {0, "Operand was in a Bad Memory Area "},
     {1, " %I "},
     {2, " %Q "},
