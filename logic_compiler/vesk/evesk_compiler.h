@@ -528,6 +528,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // form out (BoxRowRefusal: a constant 13073, an indirect operand 13034),
   // refused at the argument as the ladder's cell is.
   bool checkILBoxRow(ELogic* argument, const HOperandDetails* row);
+  // A store's or a call output's operand that writes a parameter of the
+  // block: no bit of an input (13030 at the operand), the ladder's rule
+  // of a written parameter (writesInputBit).
+  bool checkILWrittenParameter(ELogic* written);
   bool processILFunctionInputs(EInstruction* call);
   bool processILFunctionOutputs(EInstruction* call);
   // pinType: the data type of the argument's pin (-1 unknown); an
@@ -943,6 +947,14 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                   unsigned long& endPosition);
   bool processFunctionInstance(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
                                int row, int column);
+  // The instance of a function-block box (one that needs an instance
+  // structure: PULSE_FB, CTU_FB), on both roads: a variable of a
+  // function-block type, or a block parameter of the instance type (9).
+  // 0 when the declaration v names one (or names nothing: a plain
+  // reference, which only the ladder writes and whose place the operand
+  // checks hold), else the refusal: a member or an element 13326, any
+  // other declaration 13032.
+  long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement);
   int getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
                             ELadderElement* head);
   bool isInputFlow(ELadderElement* cell);
