@@ -532,6 +532,14 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // block: no bit of an input (13030 at the operand), the ladder's rule
   // of a written parameter (writesInputBit).
   bool checkILWrittenParameter(ELogic* written);
+  // The output side of an in/out input is written back through the
+  // output's row too: an indirect operand where it takes none is 13034, as
+  // the ladder's output cell is.
+  bool checkILInOutOutputRow(ELogic* output, const HOperandDetails* row);
+  // A whole block parameter of a structure or instance type at a box's
+  // structure pin holds the pin's structure type (StructureParameterRefusal,
+  // the ladder's rule of a parameter's type name).
+  bool checkILStructureParameter(ELogic* argument, const HOperandDetails* row);
   bool processILFunctionInputs(EInstruction* call);
   bool processILFunctionOutputs(EInstruction* call);
   // pinType: the data type of the argument's pin (-1 unknown); an
@@ -955,6 +963,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // checks hold), else the refusal: a member or an element 13326, any
   // other declaration 13032.
   long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement);
+  // A block parameter of a structure or instance type (9, 128, 130) at a
+  // pin typed by the structure pinTypeName (none: any memory) holds that
+  // type, on both roads: 0, or 13032 when the names differ (ignoring case).
+  static long StructureParameterRefusal(unsigned char parameterType,
+                                        const CString& parameterTypeName,
+                                        const CString& pinTypeName);
   int getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
                             ELadderElement* head);
   bool isInputFlow(ELadderElement* cell);
@@ -1536,6 +1550,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // variable, as an IL operand's must (BitOfOperandRefusal; 13040 or
   // 13903 at its cell).
   bool checkOperandBit(ELadderElementDeclared* element, int row, int column);
+  // The operand of SIZEOF (sizeOf) or an ARRAY_SIZE box may be measured:
+  // a bit inside its variable, an indirect operand only where the row
+  // takes one (reported at the cell otherwise).
+  bool measuredOperandAllowed(ELadderElementDeclared* element, bool sizeOf, int row, int column);
   int operandElementaryType(ELadderElementDeclared* element);
   // The data type of one value of the block parameter a reference names
   // (DT_...; 0 for a structure, an instance or no such parameter).

@@ -255,6 +255,32 @@ bool EVesk_Compiler::checkILBoxRow(ELogic* argument, const HOperandDetails* row)
   return !refusal || reportILOperandError(variable, refusal);
 }
 
+bool EVesk_Compiler::checkILStructureParameter(ELogic* argument, const HOperandDetails* row) {
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+  if (!variable || !row || variable->GetClassType() != IL_CLASS_OPERAND ||
+      static_cast<int>(row->GetDataType()) != DT_STRUCTURE || IsMemberOrElement(*variable))
+    return true;
+  const HVARINDEX v = variable->GetVarIndex();
+  if (!SornVarIndexIsPSBRef(v) || SornVarIndexIsModifier(v)) return true;
+  short index = 0, element = 0;
+  unsigned char size = 0, kind = 0, type = 0xFF;
+  CString name;
+  if (!decodeILParameter(v, index, element, size, kind)) return true;
+  GetOperandTypeFromInstructionDetails(kind, index, type, &name);
+  const long refusal = StructureParameterRefusal(type, name, row->m_structureTypeName.c_str());
+  return !refusal || reportILOperandError(variable, refusal);
+}
+
+bool EVesk_Compiler::checkILInOutOutputRow(ELogic* output, const HOperandDetails* row) {
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, output);
+  if (!variable || !row || output->GetClassType() != IL_CLASS_OPERAND ||
+      variable->GetOperandType() == IL_TYPE_NONE ||
+      !SornVarIndexIsIndirectReference(variable->GetVarIndex()))
+    return true;
+  const long refusal = BoxRowRefusal(*row, RowForm::kIndirect);
+  return !refusal || reportILOperandError(variable, refusal);
+}
+
 bool EVesk_Compiler::checkILWrittenParameter(ELogic* written) {
   if (auto* target = DYNAMIC_DOWNCAST(EILOperand, written);
       target && target->GetClassType() == IL_CLASS_OPERAND && !target->GetArrayBase() &&
@@ -335,7 +361,9 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   // are typed by the called block instead): every input is held to its
   // row before any is written.
   for (int i = start; i < count && definition && first == 0; ++i)
-    if (!checkILBoxRow(input(i), definition->GetInputOperandDetails(i))) return false;
+    if (!checkILBoxRow(input(i), definition->GetInputOperandDetails(i)) ||
+        !checkILStructureParameter(input(i), definition->GetInputOperandDetails(i)))
+      return false;
   if (definition) {
     HFlowData flow;
     definition->GetENInfo(flow);
@@ -420,7 +448,9 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
   if (box)
     for (int i = 0; i < call->GetILOutputCount(); ++i)
       if (const HOperandDetails* row = box->GetOutputOperandDetails(i);
-          row && !row->IsVarInOut() && !checkILBoxRow(call->GetNthILOutput(i), row))
+          row && (row->IsVarInOut() ? !checkILInOutOutputRow(call->GetNthILOutput(i), row)
+                                    : !checkILBoxRow(call->GetNthILOutput(i), row) ||
+                                          !checkILStructureParameter(call->GetNthILOutput(i), row)))
         return false;
   bool ok = true;
   for (int i = call->GetILOutputCount() - 1; i >= 0 && ok; --i) {
@@ -661,23 +691,14 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
         a.variableName.IsEmpty() ? ComPtr<IUnknown>() : LookupSymbol(a.variableName);
     size = symbol ? GetSymbolBitSize(symbol.Get()) : 1;
   }
-  if (a.dimensions >= 1) size *= a.first;
-  if (a.dimensions == 2 && a.second != 0) size *= a.second;
-  return WriteSizeConstants(*this, size) || reportILFailure();
+  return WriteSizeConstants(*this, MeasuredSize(size, a.dimensions, a.first, a.second)) ||
+         reportILFailure();
 }
 
 bool EVesk_Compiler::processILArraySizeOperand(int id, EILOperand* operand) {
   const SizedArgument a = SizeOfArgument(*this, operand);
-  long long value = 1;
-  if (id == kIdArraySizeFirst) {
-    value = a.first;
-  } else if (id == kIdArraySizeSecond) {
-    value = a.second;
-  } else if (a.dimensions >= 1) {
-    value = a.first;
-    if (a.dimensions == 2 && a.second != 0) value *= a.second;
-  }
-  return WriteSizeConstants(*this, value) || reportILFailure();
+  return WriteSizeConstants(*this, MeasuredCount(id, a.dimensions, a.first, a.second)) ||
+         reportILFailure();
 }
 
 std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetails* details,

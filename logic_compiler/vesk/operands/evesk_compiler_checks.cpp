@@ -1023,3 +1023,12 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
                      dimensions > 0 || entry->m_dataTypeCode != HDT_NONE;
   return typed ? TOLV_FORMAL_PARM_TYPE_MISMATCH : 0;
 }
+
+long EVesk_Compiler::StructureParameterRefusal(unsigned char parameterType,
+                                               const CString& parameterTypeName,
+                                               const CString& pinTypeName) {
+  if (parameterType != VESK_PARAM_FB && parameterType != VESK_PARAM_INSTANCE_FIRST &&
+      parameterType != VESK_PARAM_STRUCT)
+    return 0;
+  return parameterTypeName.CompareNoCase(pinTypeName) == 0 ? 0 : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+}

@@ -86,6 +86,9 @@ const std::vector<Form>& Forms() {
     f.push_back({"#-1", "-1"});
     f.push_back({"#70000,4", "70000"});
     for (const char* r : {"1.5", "0.1", "3.5e38", "1.0e-40"}) same(r);
+    // A bit of a parameter's member past its first byte, the structured
+    // parameter whole.
+    for (const char* p : {"Cfg.in.12", "Cfg"}) same(p);
     return f;
   }();
   return forms;
@@ -525,7 +528,7 @@ bool OperatorOperand(const Bytes& body, const HILCompilerRule& rule, bool bit, B
 // coil): the same operand bytes, or the same refusal.
 TEST_F(PinSweep, EveryFormUnderEveryOperatorAsAtALadderPinOfItsType) {
   const std::string desc = kDeclarations + OwnDeclarations();
-  std::mt19937 random(71);
+  std::mt19937 random(73);
   int operators = 0, written = 0;
   std::vector<std::string> disagreements;
   for (int op = -1024; op <= 1023; ++op) {
@@ -642,7 +645,7 @@ TEST_F(PinSweep, EveryFormAtABlockCallsTypedParameters) {
   for (const HInstructionDefinition* d : SornGetInstructionSet()->All())
     if (d->IsParameterizedCall() && std::string(d->Mnemonic()) == "PCALL1") pcall = d;
   ASSERT_NE(pcall, nullptr);
-  std::mt19937 random(71);
+  std::mt19937 random(73);
   int written = 0;
   std::vector<std::string> disagreements;
   for (const Elementary& t : kElementary) {
