@@ -365,6 +365,13 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
     EXPECT_EQ(Outcome(IL(desc, call(r.instance))), r.refusal) << err_;
     EXPECT_EQ(Outcome(Ladder(desc, rung(r.instance))), r.refusal) << err_;
   }
+  // Each output is typed by its own row of the box on both roads (the IL's
+  // function-block outputs in the order of the definition's, as the
+  // ladder's rows): Q a BOOL, ET an INT; swapped, each is refused.
+  EXPECT_EQ(Outcome(IL(desc, "call 638 Inst Start Pt => Elapsed Done\n")), 13032) << err_;
+  EXPECT_EQ(Outcome(Ladder(desc, "* - B:PULSE_FB:Inst/L\n| I:Start S/R O:Elapsed\n| I:Pt S/R O:Done\n")),
+            13032)
+      << err_;
   // The IL names no plain memory: its other non-instances.
   for (const char* instance : {"INT#3", "_"}) {
     SCOPED_TRACE(instance);
