@@ -380,6 +380,18 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
   }
 }
 
+// Memory no segment selector names (%SYS, %GA to %GE) is the user's
+// mistake on both roads: 13040 at the IL's operand as at the ladder's cell,
+// never the internal 13004.
+TEST_F(CrossRoadSweep, MemoryNoSelectorNamesIsOneRefusalOnBothRoads) {
+  for (const char* place : {"%SYS1", "%GA1", "%GE9"}) {
+    SCOPED_TRACE(place);
+    const std::string desc = std::string("var G INT ") + place + "\nvar Q INT %R5\n";
+    EXPECT_EQ(Outcome(IL(desc, "op 1 16 G\nop 3 16 Q\n")), 13040) << err_;
+    EXPECT_EQ(Outcome(Ladder(desc, "* - B:MAX_INT/L\n| I:G S/R O:Q\n| I:Q S\n")), 13040) << err_;
+  }
+}
+
 // IL operands the compile used to change: a value in bit memory starting
 // inside a byte, an indirect BOOL, an operand given to an operator that
 // takes none, an array named whole, the length of an indirect argument and
