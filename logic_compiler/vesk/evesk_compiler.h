@@ -512,6 +512,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // form out (BoxRowRefusal: a constant 13073, an indirect operand 13034),
   // refused at the argument as the ladder's cell is.
   bool checkILBoxRow(ELogic* argument, const HOperandDetails* row);
+  // A store's or a call output's operand that writes a parameter of the
+  // block: no bit of an input (13030 at the operand), the ladder's rule
+  // of a written parameter (writesInputBit).
+  bool checkILWrittenParameter(ELogic* written);
+  // The output side of an in/out input is written back through the
+  // output's row too: an indirect operand where it takes none is 13034, as
+  // the ladder's output cell is.
+  bool checkILInOutOutputRow(ELogic* output, const HOperandDetails* row);
+  // A whole block parameter of a structure or instance type at a box's
+  // structure pin holds the pin's structure type (StructureParameterRefusal,
+  // the ladder's rule of a parameter's type name).
+  bool checkILStructureParameter(ELogic* argument, const HOperandDetails* row);
   bool processILFunctionInputs(EInstruction* call);
   bool processILFunctionOutputs(EInstruction* call);
   // pinType: the data type of the argument's pin (-1 unknown); an
@@ -870,6 +882,20 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                   unsigned long& endPosition);
   bool processFunctionInstance(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
                                int row, int column);
+  // The instance of a function-block box (one that needs an instance
+  // structure: PULSE_FB, CTU_FB), on both roads: a variable of a
+  // function-block type, or a block parameter of the instance type (9).
+  // 0 when the declaration v names one (or names nothing: a plain
+  // reference, which only the ladder writes and whose place the operand
+  // checks hold), else the refusal: a member or an element 13326, any
+  // other declaration 13032.
+  long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement);
+  // A block parameter of a structure or instance type (9, 128, 130) at a
+  // pin typed by the structure pinTypeName (none: any memory) holds that
+  // type, on both roads: 0, or 13032 when the names differ (ignoring case).
+  static long StructureParameterRefusal(unsigned char parameterType,
+                                        const CString& parameterTypeName,
+                                        const CString& pinTypeName);
   int getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
                             ELadderElement* head);
   bool isInputFlow(ELadderElement* cell);
@@ -1410,6 +1436,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // variable, as an IL operand's must (BitOfOperandRefusal; 13040 or
   // 13903 at its cell).
   bool checkOperandBit(ELadderElementDeclared* element, int row, int column);
+  // The operand of SIZEOF (sizeOf) or an ARRAY_SIZE box may be measured:
+  // a bit inside its variable, an indirect operand only where the row
+  // takes one (reported at the cell otherwise).
+  bool measuredOperandAllowed(ELadderElementDeclared* element, bool sizeOf, int row, int column);
   int operandElementaryType(ELadderElementDeclared* element);
   // The data type of one value of the block parameter a reference names
   // (DT_...; 0 for a structure, an instance or no such parameter).

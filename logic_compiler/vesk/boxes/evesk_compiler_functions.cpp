@@ -349,6 +349,19 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
     ProcessError(true, nullptr, TOLV_VESK_NO_OPERAND, row, column, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   }
+  // A function block's instance is one on both roads: a variable of a
+  // function-block type or an instance parameter (a plain reference,
+  // which the IL cannot name, is held by the operand checks).
+  if (const HInstructionDefinition* def = head->GetDefinition();
+      named && def && def->NeedsInstanceStructure()) {
+    // A bit past its variable is refused as such first, as the IL's text does.
+    if (!checkOperandBit(head, row, column)) return false;
+    if (const long refusal =
+            functionBlockInstanceRefusal(head->GetDeclIndex(), head->GetExEntry() != nullptr)) {
+      ProcessError(true, nullptr, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
+  }
   if (head->RequiresInstance()) {
     MoxMemoryRangeEnum area = static_cast<MoxMemoryRangeEnum>(0);
     int offset = -1;

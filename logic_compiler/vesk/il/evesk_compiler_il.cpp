@@ -303,18 +303,7 @@ bool EVesk_Compiler::processILOperator(EILOperator* op) {
   }
   // A store into a parameter of the block is held to the rule of a written
   // parameter, as the ladder's output cell is: no bit of an input.
-  if (auto* target = DYNAMIC_DOWNCAST(EILOperand, op->GetOperand());
-      op->GetILOperatorID() == IL_OP_ST && target &&
-      target->GetClassType() == IL_CLASS_OPERAND && !target->GetArrayBase() &&
-      !target->GetStructureMember() && SornVarIndexIsPSBRef(target->GetVarIndex()) &&
-      !SornVarIndexIsExtended(target->GetVarIndex())) {
-    const HVARINDEX v = target->GetVarIndex();
-    short index = 0, element = 0;
-    unsigned char size = 0, kind = 0;
-    if (decodeILParameter(v, index, element, size, kind) &&
-        writesInputBit(describeParameter(kind, index), kind, size == 0 || SornVarIndexIsModifier(v)))
-      return reportILOperandError(target, TOLV_FORMAL_BIT_AS_OUTPUT);
-  }
+  if (op->GetILOperatorID() == IL_OP_ST && !checkILWrittenParameter(op->GetOperand())) return false;
   if (rule->UsesPreOpCodes() && !writeBlockOpCodes(rule->GetPreOpCodes())) return false;
   if (rule->UsesOperandOpCode()) {
     const bool general = needsGeneralForm(op);

@@ -43,6 +43,13 @@ namespace {
 
 // The expected data type of a pseudo-argument deferred to the end.
 constexpr int kDeferredType = 12;
+
+// An operand that names an element of an array or a member of a structure
+// (a member chain of a parameter among them).
+bool IsMemberOrElement(const EILOperand& operand) {
+  return operand.GetArrayBase() || operand.GetStructureMember() ||
+         SornVarIndexIsExtended(operand.GetVarIndex());
+}
 // Operand type of the IL temporaries that carry in/out values (8 bytes).
 constexpr unsigned long kInOutTempType = 256;
 
@@ -248,6 +255,47 @@ bool EVesk_Compiler::checkILBoxRow(ELogic* argument, const HOperandDetails* row)
   return !refusal || reportILOperandError(variable, refusal);
 }
 
+bool EVesk_Compiler::checkILStructureParameter(ELogic* argument, const HOperandDetails* row) {
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+  if (!variable || !row || variable->GetClassType() != IL_CLASS_OPERAND ||
+      static_cast<int>(row->GetDataType()) != DT_STRUCTURE || IsMemberOrElement(*variable))
+    return true;
+  const HVARINDEX v = variable->GetVarIndex();
+  if (!SornVarIndexIsPSBRef(v) || SornVarIndexIsModifier(v)) return true;
+  short index = 0, element = 0;
+  unsigned char size = 0, kind = 0, type = 0xFF;
+  CString name;
+  if (!decodeILParameter(v, index, element, size, kind)) return true;
+  GetOperandTypeFromInstructionDetails(kind, index, type, &name);
+  const long refusal = StructureParameterRefusal(type, name, row->m_structureTypeName.c_str());
+  return !refusal || reportILOperandError(variable, refusal);
+}
+
+bool EVesk_Compiler::checkILInOutOutputRow(ELogic* output, const HOperandDetails* row) {
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, output);
+  if (!variable || !row || output->GetClassType() != IL_CLASS_OPERAND ||
+      variable->GetOperandType() == IL_TYPE_NONE ||
+      !SornVarIndexIsIndirectReference(variable->GetVarIndex()))
+    return true;
+  const long refusal = BoxRowRefusal(*row, RowForm::kIndirect);
+  return !refusal || reportILOperandError(variable, refusal);
+}
+
+bool EVesk_Compiler::checkILWrittenParameter(ELogic* written) {
+  if (auto* target = DYNAMIC_DOWNCAST(EILOperand, written);
+      target && target->GetClassType() == IL_CLASS_OPERAND && !target->GetArrayBase() &&
+      !target->GetStructureMember() && SornVarIndexIsPSBRef(target->GetVarIndex()) &&
+      !SornVarIndexIsExtended(target->GetVarIndex())) {
+    const HVARINDEX v = target->GetVarIndex();
+    short index = 0, element = 0;
+    unsigned char size = 0, kind = 0;
+    if (decodeILParameter(v, index, element, size, kind) &&
+        writesInputBit(describeParameter(kind, index), kind, size == 0 || SornVarIndexIsModifier(v)))
+      return reportILOperandError(target, TOLV_FORMAL_BIT_AS_OUTPUT);
+  }
+  return true;
+}
+
 bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   const MoxInstrId id = call->GetInstructionIndex();
   const HInstructionDefinition* definition = SornGetInstructionDef(id);
@@ -271,23 +319,15 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
     getLeadingInputIndex(id, leading);
     length = definition ? definition->GetZeroBasedIndexOfInputLengthOperand() : -1;
     auto* instance = DYNAMIC_DOWNCAST(EILOperand, input(0));
+    long instanceRefusal = TOLV_FORMAL_PARM_TYPE_MISMATCH;
     if (definition && definition->NeedsInstanceStructure() && instance &&
         instance->GetClassType() == IL_CLASS_OPERAND &&
         instance->GetOperandType() != IL_TYPE_NONE &&
         static_cast<int>(instance->GetExpectedType()) != kDeferredType) {
+      // One rule with the ladder's head (functionBlockInstanceRefusal).
       const HVARINDEX v = instance->GetVarIndex();
-      bool isInstance = false;
-      if (SornVarIndexIsPSBRef(v)) {
-        short index = 0, element = 0;
-        unsigned char size = 0, kind = 0;
-        if (decodeILParameter(v, index, element, size, kind)) {
-          unsigned char type = 0xFF;
-          GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
-          isInstance = type == VESK_PARAM_FB;
-        }
-      } else if (const HVariableEntry* entry = VariableEntryOf(v)) {
-        isInstance = entry->m_varKind == kVarKindFunctionBlockInstance;
-      }
+      instanceRefusal = functionBlockInstanceRefusal(v, IsMemberOrElement(*instance));
+      const bool isInstance = instanceRefusal == 0 && v != kVarIndexNone;
       if (isInstance) {
         ok = processILFunctionParameter(instance, nullptr, nullptr);
         if (ok) start = 1;
@@ -305,7 +345,8 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       if (!deferred) {
         if (named && named->GetClassType() == IL_CLASS_OPERAND &&
             named->GetOperandType() != IL_TYPE_NONE)
-          return reportILOperandError(named, TOLV_FORMAL_PARM_TYPE_MISMATCH);
+          return reportILOperandError(
+              named, instanceRefusal ? instanceRefusal : TOLV_FORMAL_PARM_TYPE_MISMATCH);
         const bool none = named != nullptr || !input(0);
         const long code = none ? TOLV_MISSING_ADDR_OPERAND : TOLV_FORMAL_PARM_TYPE_MISMATCH;
         CString text;
@@ -320,7 +361,9 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   // are typed by the called block instead): every input is held to its
   // row before any is written.
   for (int i = start; i < count && definition && first == 0; ++i)
-    if (!checkILBoxRow(input(i), definition->GetInputOperandDetails(i))) return false;
+    if (!checkILBoxRow(input(i), definition->GetInputOperandDetails(i)) ||
+        !checkILStructureParameter(input(i), definition->GetInputOperandDetails(i)))
+      return false;
   if (definition) {
     HFlowData flow;
     definition->GetENInfo(flow);
@@ -405,7 +448,9 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
   if (box)
     for (int i = 0; i < call->GetILOutputCount(); ++i)
       if (const HOperandDetails* row = box->GetOutputOperandDetails(i);
-          row && !row->IsVarInOut() && !checkILBoxRow(call->GetNthILOutput(i), row))
+          row && (row->IsVarInOut() ? !checkILInOutOutputRow(call->GetNthILOutput(i), row)
+                                    : !checkILBoxRow(call->GetNthILOutput(i), row) ||
+                                          !checkILStructureParameter(call->GetNthILOutput(i), row)))
         return false;
   bool ok = true;
   for (int i = call->GetILOutputCount() - 1; i >= 0 && ok; --i) {
@@ -427,6 +472,10 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
       const HOperandDetails* out = box->GetOutputOperandDetails(i);
       if (out && !out->m_sizeReference) pinType = static_cast<int>(out->GetDataType());
     }
+    // An output writes its argument: a written parameter of the block is
+    // held to the store's rule (no bit of an input), as the ladder's
+    // output cell is, once its type is.
+    if (!checkILWrittenParameter(output)) return false;
     ok = processILFunctionParameter(output, nullptr, nullptr, pinType);
   }
   return ok;
@@ -642,23 +691,14 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
         a.variableName.IsEmpty() ? ComPtr<IUnknown>() : LookupSymbol(a.variableName);
     size = symbol ? GetSymbolBitSize(symbol.Get()) : 1;
   }
-  if (a.dimensions >= 1) size *= a.first;
-  if (a.dimensions == 2 && a.second != 0) size *= a.second;
-  return WriteSizeConstants(*this, size) || reportILFailure();
+  return WriteSizeConstants(*this, MeasuredSize(size, a.dimensions, a.first, a.second)) ||
+         reportILFailure();
 }
 
 bool EVesk_Compiler::processILArraySizeOperand(int id, EILOperand* operand) {
   const SizedArgument a = SizeOfArgument(*this, operand);
-  long long value = 1;
-  if (id == kIdArraySizeFirst) {
-    value = a.first;
-  } else if (id == kIdArraySizeSecond) {
-    value = a.second;
-  } else if (a.dimensions >= 1) {
-    value = a.first;
-    if (a.dimensions == 2 && a.second != 0) value *= a.second;
-  }
-  return WriteSizeConstants(*this, value) || reportILFailure();
+  return WriteSizeConstants(*this, MeasuredCount(id, a.dimensions, a.first, a.second)) ||
+         reportILFailure();
 }
 
 std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetails* details,
@@ -677,33 +717,4 @@ std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetail
   ProcessError(true, nullptr, TOLV_12586_TEMPORARY_CANNOT_USE_MOVE_FROM_FLAT_IN_IL, at, -1, at,
                BlockType(), output ? &text : nullptr);
   return 0;
-}
-
-// ---- parameter types -----------------------------------------------------------------
-
-void EVesk_Compiler::GetOperandTypeFromInstructionDetails(unsigned char kind, short index,
-                                                          unsigned char& type, CString* typeName) {
-  type = 0xFF;
-  CString name;
-  if (kind == 0) {
-    if (index == 65) {
-      type = 9;
-      if (coordinator()) name = coordinator()->blockName;
-    } else if (index >= 0 && static_cast<std::size_t>(index) < PitInputs().size()) {
-      type = PitInputs()[static_cast<std::size_t>(index)].type;
-      name = PitInputs()[static_cast<std::size_t>(index)].typeName;
-    }
-  } else if (kind == 1) {
-    const long long at = static_cast<long long>(index) - static_cast<long long>(PitInputs().size());
-    if (at >= 0 && static_cast<std::size_t>(at) < PitOutputs().size()) {
-      type = PitOutputs()[static_cast<std::size_t>(at)].type;
-      name = PitOutputs()[static_cast<std::size_t>(at)].typeName;
-    }
-  } else if (MemberArray() && index >= 0 && index < MemberArray()->GetSize()) {
-    if (auto* member = dynamic_cast<EBlockParmType*>(MemberArray()->GetAt(index))) {
-      type = convertParamTypeToVeskType(member->GetInputType());
-      name = member->GetTypeName();
-    }
-  }
-  if (typeName) *typeName = name;
 }

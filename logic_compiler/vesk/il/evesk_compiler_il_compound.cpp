@@ -346,7 +346,13 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
     // A member is as wide as its own type, whatever the place: a
     // structure pin measures it by that.
     if (bit == 0 && width > 0 && width < 0x10000) size = static_cast<std::uint16_t>(width);
-    n += fillBufferForElementSelect(buffer + n, parameter, size, offset, mask, bit);
+    // A bit of a member selects its byte and mask, one bit wide, as the
+    // ladder's cell does (a bit group around one byte misses bits 8 up).
+    if (modifier) {
+      mask = 1;
+      SornAdvanceOffsetAndBitMask(offset, mask, bit - 1, true);
+    }
+    n += fillBufferForElementSelect(buffer + n, parameter, modifier ? 1 : size, offset, mask, 0);
   }
   if (n > kExtendedParameterBytes) {
     QorCompilerAssert(false);

@@ -504,9 +504,8 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   query.bit = expected == DT_BIT || expected == DT_BOOL ||
               (proxy.indirect && operand->GetOperandType() == IL_TYPE_BOOL);
   const OperandPlace place = ResolveOperandPlace(proxy, query);
-  // Memory no selector names is reported as the IL's operand failure.
-  if (place.refusal == TOLV_INVALID_REFERENCE)
-    return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  // Memory no selector names is the user's mistake, refused as the
+  // ladder's cell is (13040).
   if (place.refusal) return reportILOperandError(operand, place.refusal);
   const unsigned char seg = place.selector;
   const bool instance = seg == kSelectorInstance;

@@ -260,5 +260,8 @@ bool EVesk_Compiler::paramTypeNamesAgree(ELadderElement* element, const _Operand
   }
   CString PT = parameterTypeName ? parameterTypeName : "";
   if (parameterType == VESK_PARAM_STRUCT) NameTheGuid(PT, T);
+  // At a structure pin the IL's call asks the same rule of its argument.
+  if (dt == DT_STRUCTURE)
+    return StructureParameterRefusal(static_cast<unsigned char>(parameterType), PT, T) == 0;
   return PT.CompareNoCase(T) == 0;
 }

@@ -967,3 +967,68 @@ bool EVesk_Compiler::checkOperandBit(ELadderElementDeclared* element, int row, i
   ProcessError(true, message, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return false;
 }
+
+// ---- parameter types -----------------------------------------------------------------
+
+void EVesk_Compiler::GetOperandTypeFromInstructionDetails(unsigned char kind, short index,
+                                                          unsigned char& type, CString* typeName) {
+  type = 0xFF;
+  CString name;
+  if (kind == 0) {
+    if (index == 65) {
+      type = 9;
+      if (coordinator()) name = coordinator()->blockName;
+    } else if (index >= 0 && static_cast<std::size_t>(index) < PitInputs().size()) {
+      type = PitInputs()[static_cast<std::size_t>(index)].type;
+      name = PitInputs()[static_cast<std::size_t>(index)].typeName;
+    }
+  } else if (kind == 1) {
+    const long long at = static_cast<long long>(index) - static_cast<long long>(PitInputs().size());
+    if (at >= 0 && static_cast<std::size_t>(at) < PitOutputs().size()) {
+      type = PitOutputs()[static_cast<std::size_t>(at)].type;
+      name = PitOutputs()[static_cast<std::size_t>(at)].typeName;
+    }
+  } else if (MemberArray() && index >= 0 && index < MemberArray()->GetSize()) {
+    if (auto* member = dynamic_cast<EBlockParmType*>(MemberArray()->GetAt(index))) {
+      type = convertParamTypeToVeskType(member->GetInputType());
+      name = member->GetTypeName();
+    }
+  }
+  if (typeName) *typeName = name;
+}
+
+long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement) {
+  if (memberOrElement) return TOLV_MATRIX_INSTANCE_CHAIN;
+  if (v == kVarIndexNone) return 0;
+  if (SornVarIndexIsPSBRef(v)) {
+    short index = 0, element = 0;
+    unsigned char size = 0, kind = 0;
+    const bool decoded =
+        SornVarIndexIsUDFBRef(v)
+            ? decodePsbRefParam(v, index, element, size, kind, nullptr)
+            : decodePsbRef(static_cast<std::uint16_t>((v >> 8) & 0xFFFF), index, element, size, kind);
+    unsigned char type = 0xFF;
+    if (decoded) GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
+    return decoded && type == VESK_PARAM_FB ? 0 : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+  }
+  const HVariableEntry* entry = VariableEntryOf(v);
+  if (!entry) return TOLV_FORMAL_PARM_TYPE_MISMATCH;
+  if (entry->m_varKind == kVarKindFunctionBlockInstance) return 0;
+  // A declaration of no type of its own (a plain reference, a name nothing
+  // declares) is held by the operand checks.
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  entry->GetArrayDimensions(dimensions, first, second);
+  const bool typed = entry->m_elementaryType != 0 || !entry->m_typeName.IsEmpty() ||
+                     dimensions > 0 || entry->m_dataTypeCode != HDT_NONE;
+  return typed ? TOLV_FORMAL_PARM_TYPE_MISMATCH : 0;
+}
+
+long EVesk_Compiler::StructureParameterRefusal(unsigned char parameterType,
+                                               const CString& parameterTypeName,
+                                               const CString& pinTypeName) {
+  if (parameterType != VESK_PARAM_FB && parameterType != VESK_PARAM_INSTANCE_FIRST &&
+      parameterType != VESK_PARAM_STRUCT)
+    return 0;
+  return parameterTypeName.CompareNoCase(pinTypeName) == 0 ? 0 : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+}

@@ -515,7 +515,13 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
   ELadderElementDeclared* element = s.element;
   // Memory no segment selector names (%SYS, %GA to %GE), whole or a bit of
   // it: the code cannot address it.
-  s.selector = OperandSelector(proxy.area, s.declared);
+  // A set function block's instance is written at its memory's selector,
+  // as its IL call writes it.
+  const HInstructionDefinition* box = element->GetKind() == LADDER_FUNCTION_HEAD
+                                          ? SornGetInstructionDef(element->GetInstructionIndex())
+                                          : nullptr;
+  const bool setBlockInstance = box && box->NeedsInstanceStructure();
+  s.selector = OperandSelector(proxy.area, setBlockInstance ? nullptr : s.declared);
   if (s.selector == kSelectorNone) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -527,9 +533,11 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
                                                                              s.selector, s.auxiliary))
     return false;
   // The function-block instance check comes before any byte is written,
-  // so that a refused operand leaves nothing behind.
+  // so that a refused operand leaves nothing behind. A box of the set that
+  // needs an instance structure (a function block's) takes one, as its IL
+  // call does (functionBlockInstanceRefusal).
   if (element->GetKind() == LADDER_FUNCTION_HEAD &&
-      !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) &&
+      !element->IsKindOf(RUNTIME_CLASS(ELadderIECFunctionBlockHead)) && !setBlockInstance &&
       element->GetInstructionIndex() != kIdBlockCallInOut && s.entry->m_varKind == kVarKindFunctionBlockInstance) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
                  nullptr);

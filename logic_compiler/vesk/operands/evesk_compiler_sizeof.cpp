@@ -8,10 +8,14 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "sorn/instructionset.h"
+#include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
+using logic_compiler::ebin_ids::kIdArraySize;
 using logic_compiler::ebin_ids::kIdArraySizeFirst;
 using logic_compiler::ebin_ids::kIdArraySizeSecond;
+using logic_compiler::ebin_ids::kIdSizeOf;
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -36,7 +40,7 @@ struct SizeInput {
 }  // namespace
 
 // The common start of both operations; fills in.
-static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, bool sizeOf,
+static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, bool,
                            int row, int column, MoxMemoryRangeEnum* areaOut, SizeInput& in) {
   const HVARINDEX index = element->GetDeclIndex();
   in.bit = SornVarIndexIsModifier(index);
@@ -78,7 +82,6 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
     in.done = true;
     in.result = c.processConstant(element, row, column);
   }
-  (void)sizeOf;
 }
 
 // The length of a decoded parameter: member, input or output entry.
@@ -126,11 +129,25 @@ static bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
   return a && b;
 }
 
-bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, bool, int row,
-                                               int column, MoxMemoryRangeEnum* areaOut, int*) {
+bool EVesk_Compiler::measuredOperandAllowed(ELadderElementDeclared* element, bool sizeOf, int row,
+                                            int column) {
   // A bit is measured only where it lies inside its variable: the one bit
   // rule of every other place (a bit past the width, of a BOOL, above 31).
   if (!checkOperandBit(element, row, column)) return false;
+  // An indirect operand only where the box's row takes one (the rule of
+  // every pin, BoxRowRefusal): what a pointer reaches has no size here.
+  const HInstructionDefinition* def = SornGetInstructionDef(sizeOf ? kIdSizeOf : kIdArraySize);
+  if (!SornVarIndexIsIndirectReference(element->GetDeclIndex()) || !def ||
+      !def->GetInputOperandDetails(0))
+    return true;
+  const long refusal = BoxRowRefusal(*def->GetInputOperandDetails(0), RowForm::kIndirect);
+  if (refusal) ProcessError(true, nullptr, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  return refusal == 0;
+}
+
+bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, bool, int row,
+                                               int column, MoxMemoryRangeEnum* areaOut, int*) {
+  if (!measuredOperandAllowed(element, true, row, column)) return false;
   SizeInput in;
   StartSizeInput(*this, element, true, row, column, areaOut, in);
   if (in.done) return in.result;
@@ -209,10 +226,7 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
       return false;
     }
   }
-  if (in.dimensionCount > 0) {
-    V *= in.d1;
-    if (in.dimensionCount > 1 && in.d2 > 0) V *= in.d2;
-  }
+  V = MeasuredSize(V, in.dimensionCount, in.d1, in.d2);
   if (byteCount) V *= 8;
   return WriteSizeConstants(*this, V);
 }
@@ -220,7 +234,7 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
 bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementDeclared* element,
                                                   bool, int row, int column,
                                                   MoxMemoryRangeEnum* areaOut, int*) {
-  if (!checkOperandBit(element, row, column)) return false;
+  if (!measuredOperandAllowed(element, false, row, column)) return false;
   SizeInput in;
   StartSizeInput(*this, element, false, row, column, areaOut, in);
   if (in.done) return in.result;
@@ -236,16 +250,8 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
   }
   // A bit of a variable is no array.
   if (in.bit) in.dimensionCount = 0;
-  long long V = 1;
-  if (id == kIdArraySizeFirst) {
-    V = in.dimensionCount > 0 ? in.d1 : 0;
-  } else if (id == kIdArraySizeSecond) {
-    V = in.dimensionCount > 1 ? in.d2 : 0;
-  } else if (in.dimensionCount > 0) {
-    V = in.d1;
-    if (in.dimensionCount > 1 && in.d2 > 0) V *= in.d2;
-  }
-  return WriteSizeConstants(*this, V);
+  return WriteSizeConstants(
+      *this, MeasuredCount(id, in.dimensionCount, in.d1, in.d2));
 }
 
 // The size of a named type: in bits, or in bytes (byteCount) when the

@@ -214,6 +214,20 @@ long BoxRowRefusal(const HOperandDetails& row, RowForm form) {
   return row.CanBeIndirect() ? 0 : TOLV_INDIRECT_NOT_ALLOWED;
 }
 
+long long MeasuredSize(long long one, int dimensions, unsigned first, unsigned second) {
+  long long size = one;
+  if (dimensions >= 1) size *= first;
+  if (dimensions >= 2 && second != 0) size *= second;
+  return size;
+}
+
+long long MeasuredCount(int id, int dimensions, unsigned first, unsigned second) {
+  constexpr int kFirstDimension = 741, kSecondDimension = 742;
+  if (id == kFirstDimension) return dimensions >= 1 ? first : 0;
+  if (id == kSecondDimension) return dimensions >= 2 ? second : 0;
+  return dimensions >= 1 ? MeasuredSize(1, dimensions, first, second) : 1;
+}
+
 std::string SlotTypeName(int dataType) {
   if (const IntegerSlot* slot = FindIntegerSlot(dataType)) return slot->name;
   if (dataType == kReal) return "REAL";

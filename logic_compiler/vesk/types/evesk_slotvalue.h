@@ -151,6 +151,15 @@ EBIN_EXPORT bool ILOperandIsWholeStructure(const EILOperand* operand);
 enum class RowForm { kConstant, kIndirect };
 EBIN_EXPORT long BoxRowRefusal(const HOperandDetails& row, RowForm form);
 
+// What SIZEOF and the ARRAY_SIZE boxes write for an operand, on both roads:
+// the size of all of it (one element's or value's, times the element count
+// of its dimensions: an array named whole counts every element), and the
+// element count ARRAY_SIZE (id 737: all, 741: the first dimension, 742:
+// the second; 1 for no array, 0 for a dimension it has not).
+EBIN_EXPORT long long MeasuredSize(long long one, int dimensions, unsigned first,
+                                   unsigned second);
+EBIN_EXPORT long long MeasuredCount(int id, int dimensions, unsigned first, unsigned second);
+
 // The copies measured by a size reference (COPY_MEM and its kin, ids of
 // IsSizedCopy): whether input `details` of box `id` is one such measured
 // memory (every pin but the length and DC), and whether a variable named

@@ -46,8 +46,8 @@ TEST_F(VeskCliBoxHeads, AHeadNamesTheInstanceOfItsBoxOrIsRefusedAtItsCell) {
       "b.lad:1:9: error 13040: Invalid reference: Nowhere.",
       "b.lad:1:9: error 13052: Missing or invalid operand: %R00010.",
       "b.lad:1:9: error 13057: Must be byte aligned: %M00002.",
-      // An instance of a function-block type is the host's own box's.
-      "b.lad:1:9: error 13040: Invalid reference: T.",
+      // A function block's box takes a variable of a function-block type.
+      "",
       "b.lad:1:9: error 13052: Missing or invalid operand: %R00077.",
       "b.lad:1:9: error 13052: Missing or invalid operand: Nowhere.",
   };
@@ -250,9 +250,6 @@ TEST_F(VeskCliBoxHeads, APinTakesNoSmallerParameter) {
       {"input P 7 2 0", "* C:%I1 B:MAX_INT Q:%Q1\n| I:^513 S/R O:%R5\n| I:%R3 S\n", false},
       {"output P 4 1", "* C:%I1 B:MAX_INT Q:%Q1\n| I:%R3 S/R O:^14\n| I:%R3 S\n", true},
       {"output P 7 1", "* C:%I1 B:MAX_INT Q:%Q1\n| I:%R3 S/R O:^14\n| I:%R3 S\n", false},
-      // An instance of 8 bytes.
-      {"input P 7 4 0", "* C:%I1 B:PULSE_FB:^1 Q:%Q1\n| I:%M1 S/R O:%M2\n| I:%R3 S/R O:%R2\n", false},
-      {"input P 7 3 0", "* C:%I1 B:PULSE_FB:^1 Q:%Q1\n| I:%M1 S/R O:%M2\n| I:%R3 S/R O:%R2\n", true},
   };
   // Every parameter type of one and of two elements on MAX_INT's first
   // pin: refused exactly when it holds fewer than the INT's two bytes.
@@ -280,6 +277,16 @@ TEST_F(VeskCliBoxHeads, APinTakesNoSmallerParameter) {
     } else {
       EXPECT_EQ(status, 0) << err_;
     }
+  }
+  // A function block's instance is no parameter of an elementary type,
+  // however large (as its IL call's): 13032.
+  for (const char* parameter : {"input P 7 4 0", "input P 7 3 0"}) {
+    SCOPED_TRACE(parameter);
+    const int status = Ladder(std::string("subtype 1\n") + parameter + "\n",
+                              "* C:%I1 B:PULSE_FB:^1 Q:%Q1\n| I:%M1 S/R O:%M2\n| I:%R3 S/R O:%R2\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err_.find("error 13032: Formal parm type mismatch"), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
   }
 }
 

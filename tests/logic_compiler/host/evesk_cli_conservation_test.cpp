@@ -492,8 +492,12 @@ void SweepSlots(Conservation& t, int part, int parts, int& found, int& refused) 
             slot.output || slot.index < 0 ? nullptr : def->GetInputOperandDetails(slot.index);
         const bool measured = w < Types().size() && pin &&
                               logic_compiler::vesk::SizedCopyMeasuredPin(def->GetInstID(), *pin);
-        const bool mismatch =
-            measured || (ElementaryOf(slot.dataType) >= 0 && wordType != ElementaryOf(slot.dataType));
+        // A function block's instance is a variable of a function-block
+        // type: no elementary variable is one.
+        const bool notInstance =
+            w < Types().size() && slot.dataType == kInstance && def->NeedsInstanceStructure();
+        const bool mismatch = measured || notInstance ||
+                              (ElementaryOf(slot.dataType) >= 0 && wordType != ElementaryOf(slot.dataType));
         const bool refusedAsType = exit != 0 && t.err_.find(": error 13032: ") != std::string::npos;
         if (IsFlatSide(def, slot)) {
           // A flat area holds the structure's 28 bytes: a BYTE or WORD

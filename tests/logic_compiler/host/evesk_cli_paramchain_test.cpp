@@ -71,15 +71,20 @@ TEST_F(VeskCliParamChain, LadderCellsNameMembersOfAStructuredInput) {
 
 TEST_F(VeskCliParamChain, ILOperandsNameMembersOfAStructuredInput) {
   // Each load (0x41) of an extended parameter reference: the element
-  // select; a bit of a member inside a bit group (0C 17 80 ... bit + 1,
-  // width 1, 00 00, 0D).
+  // select; a bit of a member selects the byte that holds it and its mask,
+  // one bit wide, as the ladder's cell does (bit 12 of speed: byte 3, mask
+  // 0x10; a bit group around the member's first byte missed bits 8 up).
   ASSERT_EQ(IL(kSetup, "op 1 16 Cfg.speed\nop 1 16 Cfg.range.high\nop 1 1 Cfg.jog\n"
-                       "op 1 1 Cfg.speed.3\n"),
+                       "op 1 1 Cfg.speed.3\nop 1 1 Cfg.speed.12\n"),
             0)
       << err_;
   EXPECT_EQ(Body(), Join({{0x41}, ElementSelect(2, 0xFF, 2), {0x41}, ElementSelect(6, 0xFF, 2),
-                          {0x41}, ElementSelect(0, 0x08, 1), {0x41, 0x0C, 0x17, 0x80},
-                          ElementSelect(2, 0xFF, 1), {0x04, 0x01, 0x00, 0x00, 0x00, 0x0D}}));
+                          {0x41}, ElementSelect(0, 0x08, 1), {0x41}, ElementSelect(2, 0x08, 1),
+                          {0x41}, ElementSelect(3, 0x10, 1)}));
+  // The same bits in contacts.
+  ASSERT_EQ(Ladder(kSetup, "* C:Cfg.speed.3 Q:%Q1\n* C:Cfg.speed.12 Q:%Q2\n"), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), ElementSelect(2, 0x08, 1))) << ::testing::PrintToString(Body());
+  EXPECT_TRUE(Contains(Body(), ElementSelect(3, 0x10, 1))) << ::testing::PrintToString(Body());
 }
 
 // The parameter is named by its place among the block's input entries:

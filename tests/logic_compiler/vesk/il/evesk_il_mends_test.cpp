@@ -158,7 +158,8 @@ TEST_F(ILMendsTest, AVariableWithoutASegmentIsRefusedWithAReport) {
   const int index = project_->VarDec().AddVariableEntry(e);
   IL().Op(1, 16, Var(index));
   EXPECT_FALSE(Compiles());
-  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_BIN_COMP_EXT_EXCEPT});
+  // The user's mistake, refused as the ladder's cell is: no internal error.
+  EXPECT_EQ(ErrorCodes(), std::vector<long>{TOLV_INVALID_REFERENCE});
 }
 
 TEST_F(ILMendsTest, AnExtendedParameterReferenceWritesItsPlaceDirectly) {

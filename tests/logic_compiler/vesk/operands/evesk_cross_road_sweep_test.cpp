@@ -9,6 +9,7 @@
 // block file's header, which covers every unit the code can address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -317,18 +318,77 @@ TEST_F(CrossRoadSweep, ABitOfAnInputParameterIsNotWritten) {
   EXPECT_EQ(Outcome(IL(desc, "op 1 16 W\nop 3 16 Pw\n")), 0) << err_;
 }
 
-// The instance of a function block called from the IL is an instance:
-// anything else there is refused, never written as its first input.
-TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstance) {
+// The instance of a function block (PULSE_FB) is one on both roads: a
+// variable of a function-block type, written at its memory's place (the
+// same bytes from the ladder's head and the IL's call, and as a plain
+// reference of the same memory, which only the ladder names); any other
+// declaration is refused with 13032 on both, a member or an element with
+// 13326, never written as the instance or as the call's first input.
+TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
   const std::string desc =
       "fbtype P\nvar Inst P %R100\nvar Speed INT %R10\nvar Start BOOL %M1\nvar Done BOOL %M2\n"
-      "var Elapsed INT %R11\n";
-  EXPECT_EQ(Outcome(IL(desc, "call 638 Inst Start INT#5 => Done Elapsed\n")), 0) << err_;
-  for (const char* instance : {"Speed", "Start", "INT#3", "_"}) {
+      "var Elapsed INT %R11\nvar Pt INT %R12\nvar W WORD %R13\nvar Ptr DINT %R14\n"
+      "struct A\nmember A a INT 0\nvar St A %R200\nvar Arr INT %R300 [4]\n";
+  auto rung = [](const std::string& instance) {
+    return "* - B:PULSE_FB:" + instance + "/L\n| I:Start S/R O:Done\n| I:Pt S/R O:Elapsed\n";
+  };
+  auto call = [](const std::string& instance) {
+    return "call 638 " + instance + " Start Pt => Done Elapsed\n";
+  };
+  // The frame: the instance (a word reference of %R100: 09, selector 08,
+  // byte offset 198), the EN flow, IN (%M1), PT (%R12); Q, ET last to first.
+  const Bytes operands = {0x09, 0x08, 0xC6, 0x00, 0x00, 0x00, 0x06, 0x08, 0x16, 0x00, 0x00,
+                          0x00, 0x00, 0x01, 0x09, 0x08, 0x16, 0x00, 0x00, 0x00, 0x09, 0x08,
+                          0x14, 0x00, 0x00, 0x00, 0x08, 0x16, 0x00, 0x00, 0x00, 0x00, 0x02};
+  // The operands of the frame (code, 38 06, its length), as many as above.
+  auto frame = [&](const Bytes& body, std::uint8_t code) {
+    for (std::size_t i = 0; i + 5 < body.size(); ++i)
+      if (body[i] == code && body[i + 1] == 0x38 && body[i + 2] == 0x06)
+        return Bytes(body.begin() + static_cast<long>(i + 5),
+                     body.begin() + static_cast<long>(std::min(body.size(), i + 5 + operands.size())));
+    return Bytes{};
+  };
+  ASSERT_EQ(Outcome(IL(desc, call("Inst"))), 0) << err_;
+  EXPECT_EQ(frame(Body(), 0x3D), operands);
+  ASSERT_EQ(Outcome(Ladder(desc, rung("Inst"))), 0) << err_;
+  EXPECT_EQ(frame(Body(), 0x3A), operands);
+  ASSERT_EQ(Outcome(Ladder(desc, rung("%R100"))), 0) << err_;
+  EXPECT_EQ(frame(Body(), 0x3A), operands);
+  const struct {
+    const char* instance;
+    int refusal;
+  } refused[] = {{"Speed", 13032}, {"Start", 13032}, {"W", 13032},   {"W.3", 13032},
+                 {"@Ptr", 13032},  {"St", 13032},    {"Arr", 13032}, {"St.a", 13326},
+                 {"Arr[1]", 13326}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.instance);
+    EXPECT_EQ(Outcome(IL(desc, call(r.instance))), r.refusal) << err_;
+    EXPECT_EQ(Outcome(Ladder(desc, rung(r.instance))), r.refusal) << err_;
+  }
+  // Each output is typed by its own row of the box on both roads (the IL's
+  // function-block outputs in the order of the definition's, as the
+  // ladder's rows): Q a BOOL, ET an INT; swapped, each is refused.
+  EXPECT_EQ(Outcome(IL(desc, "call 638 Inst Start Pt => Elapsed Done\n")), 13032) << err_;
+  EXPECT_EQ(Outcome(Ladder(desc, "* - B:PULSE_FB:Inst/L\n| I:Start S/R O:Elapsed\n| I:Pt S/R O:Done\n")),
+            13032)
+      << err_;
+  // The IL names no plain memory: its other non-instances.
+  for (const char* instance : {"INT#3", "_"}) {
     SCOPED_TRACE(instance);
-    const int outcome =
-        Outcome(IL(desc, std::string("call 638 ") + instance + " Start INT#5 => Done Elapsed\n"));
+    const int outcome = Outcome(IL(desc, call(instance)));
     EXPECT_TRUE(outcome == 13032 || outcome == 13049) << err_;
+  }
+}
+
+// Memory no segment selector names (%SYS, %GA to %GE) is the user's
+// mistake on both roads: 13040 at the IL's operand as at the ladder's cell,
+// never the internal 13004.
+TEST_F(CrossRoadSweep, MemoryNoSelectorNamesIsOneRefusalOnBothRoads) {
+  for (const char* place : {"%SYS1", "%GA1", "%GE9"}) {
+    SCOPED_TRACE(place);
+    const std::string desc = std::string("var G INT ") + place + "\nvar Q INT %R5\n";
+    EXPECT_EQ(Outcome(IL(desc, "op 1 16 G\nop 3 16 Q\n")), 13040) << err_;
+    EXPECT_EQ(Outcome(Ladder(desc, "* - B:MAX_INT/L\n| I:G S/R O:Q\n| I:Q S\n")), 13040) << err_;
   }
 }
 

@@ -86,6 +86,9 @@ const std::vector<Form>& Forms() {
     f.push_back({"#-1", "-1"});
     f.push_back({"#70000,4", "70000"});
     for (const char* r : {"1.5", "0.1", "3.5e38", "1.0e-40"}) same(r);
+    // A bit of a parameter's member past its first byte, the structured
+    // parameter whole.
+    for (const char* p : {"Cfg.in.12", "Cfg"}) same(p);
     return f;
   }();
   return forms;
@@ -95,6 +98,16 @@ const std::vector<Form>& Forms() {
 bool IsConstant(const Form& form) {
   return form.ladder[0] == '#' || form.il[0] == '-' ||
          std::isdigit(static_cast<unsigned char>(form.il[0]));
+}
+
+// Whether a form names a member or an element (a '.' before a name, not a
+// bit's number, or a '[').
+bool NamesMemberOrElement(const Form& form) {
+  const std::string& w = form.il;
+  for (std::size_t i = 0; i + 1 < w.size(); ++i)
+    if (w[i] == '[' || (w[i] == '.' && !std::isdigit(static_cast<unsigned char>(w[i + 1]))))
+      return true;
+  return false;
 }
 
 // The number of the first error reported; 0 when the block was written,
@@ -404,7 +417,6 @@ const HInstructionDefinition* PinOfType(int dt, bool output, std::vector<Slot>& 
 const char* OpenBoxClass(const HInstructionDefinition* def, const Slot& slot, const Form& form,
                          int, int) {
   const int id = static_cast<int>(def->GetInstID());
-  if (id == 638) return "PULSE_FB's instance";
   // The size reference ahead of COPY_MEM's measured memory: both roads
   // write it for a variable named whole; for a member or an element only
   // the IL does.
@@ -462,6 +474,19 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
         const Run ladder = Compile(true, desc, rung);
         const Run il = Compile(false, desc, call);
         (ladder.outcome == 0 ? written : refused)++;
+        // A head's `:#N` is the box's length, no instance, and a head names
+        // no member chain or element (its text reader refuses one, 13326):
+        // a constant, a member or an element at the instance has no ladder
+        // counterpart, and both roads refuse it (the IL a member or an
+        // element with the same 13326, unless its text reader refused the
+        // form first).
+        if (slots[s].dataType == kInstance &&
+            (IsConstant(form) || NamesMemberOrElement(form))) {
+          if (ladder.outcome == 0 || il.outcome == 0)
+            disagreements.push_back(std::string(def->Mnemonic()) + " " + form.il +
+                                    ": a constant, member or element written as the instance");
+          continue;
+        }
         const std::string wrong = Agree(ladder, il);
         if (!wrong.empty() && OpenBoxClass(def, slots[s], form, ladder.outcome, il.outcome))
           ++open;
@@ -503,7 +528,7 @@ bool OperatorOperand(const Bytes& body, const HILCompilerRule& rule, bool bit, B
 // coil): the same operand bytes, or the same refusal.
 TEST_F(PinSweep, EveryFormUnderEveryOperatorAsAtALadderPinOfItsType) {
   const std::string desc = kDeclarations + OwnDeclarations();
-  std::mt19937 random(71);
+  std::mt19937 random(73);
   int operators = 0, written = 0;
   std::vector<std::string> disagreements;
   for (int op = -1024; op <= 1023; ++op) {
@@ -620,7 +645,7 @@ TEST_F(PinSweep, EveryFormAtABlockCallsTypedParameters) {
   for (const HInstructionDefinition* d : SornGetInstructionSet()->All())
     if (d->IsParameterizedCall() && std::string(d->Mnemonic()) == "PCALL1") pcall = d;
   ASSERT_NE(pcall, nullptr);
-  std::mt19937 random(71);
+  std::mt19937 random(73);
   int written = 0;
   std::vector<std::string> disagreements;
   for (const Elementary& t : kElementary) {
