@@ -20,6 +20,7 @@
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/files/evesk_blockfiles.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 namespace logic_compiler::vesk {
@@ -73,6 +74,7 @@ EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator) {
   m_host.document = TolvFldMgrHelper::GetTolvDocument();
   if (m_host.document)
     m_host.symbolics = Query<ITolvSymbolics>(m_host.document, IID_ITolvSymbolics).Detach();
+  forgetBlockFile();  // makes the output's record
 }
 
 EVesk_Compiler::~EVesk_Compiler() {

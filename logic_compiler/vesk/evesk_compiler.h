@@ -46,8 +46,8 @@
 //   m_boxes.dataFlowTop            the per-rung data-flow counter
 //   m_block.temporaryBytes         the temporary memory size written into the header
 //   m_block.isFunctionBlock        the UDFB flag (block subtype 2)
-//   m_files.instanceAccessLevel    the by-value member check level (target setting)
-//   m_files.strictPrivateAccess    the private-member access setting
+//   m_files->instanceAccessLevel   the by-value member check level (target setting)
+//   m_files->strictPrivateAccess   the private-member access setting
 //   m_boxes.dataFlowOnPath         the data-flow-pending flag
 //   m_boxes.producedDataFlows      the data-flow stack: the produced data-flow values
 //                                  (VESK_DF_RECORD; the ladder walk's half calls one a
@@ -93,6 +93,7 @@
 class CMemFile;
 class GFileReaderWriter;
 namespace logic_compiler::vesk {
+class BlockFiles;
 struct FeatureReportTexts;
 class OperandDepth;
 }  // namespace logic_compiler::vesk
@@ -430,15 +431,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void initializePIT();
   static unsigned char convertParamTypeToVeskType(unsigned char parameterType);
   static unsigned char convertOperandTypeToVeskType(short dataType);
-  // Entry encodings appended to buffer at offset (the buffer's size); the
-  // new offset. A header longer than 16 bits of length is refused by the
-  // callers.
-  std::uint32_t emitParameterEntry(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry,
-                                   bool& usesFeature7, bool cBlockForm);
-  // 0 (after a report) when the host does not answer what the entry holds.
+  // The second header version's entry encoding appended to buffer at
+  // offset (the buffer's size); the new offset, 0 (after a report) when the
+  // host does not answer what the entry holds. A header longer than 16 bits
+  // of length is refused by the callers. (The first version's is free:
+  // vesk/files/evesk_blockfiles.h.)
   std::uint32_t emitParameterEntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
   std::uint32_t refuseUnansweredEntry(long code, const char* first, const char* second);
-  unsigned long generateParameterCRC();
 
   // ---- block file (evesk_compiler_blockfile.cpp) --------------------------
   bool CopyOverMemFile();
@@ -446,15 +445,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // block-file CRC; 0 when it cannot be built (reported).
   std::uint32_t emitFileHeader(std::vector<BYTE>& header);
   std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
-  void emitHighestUsedMap(std::vector<BYTE>& header);
   static unsigned char getSegSelector(MoxMemoryRangeEnum area);
   static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, evesk_compiler_inline.h
 
-  // ---- link and fix-up files (evesk_compiler_link.cpp) ------------------------
-  bool GenerateLinkerFile(const CString& path);
-  bool GenerateFixUpFile(const CString& path);
-  // The link file's bytes (false when a label name is too long, reported).
-  bool BuildLinkerFile(std::vector<BYTE>& out);
+  // ---- link and fix-up files: vesk/files/evesk_blockfiles.h ------------------
 
   // ---- external C (evesk_compiler_ext.cpp) ------------------------------------
   // Builds the header into header and continues crc over it.
@@ -1033,19 +1027,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   std::uint32_t StagingUsed() const { return m_staging.stagingUsed; }
   // The parameter interface table and the target's checking settings (see
   // FileState).
-  const std::vector<tagVeskPitEntry>& PitInputs() const { return m_files.inputs; }
-  const std::vector<tagVeskPitEntry>& PitOutputs() const { return m_files.outputs; }
-  bool TooManyParameters() const {
-    return m_files.inputCount > kMaxParameters || m_files.outputCount > kMaxParameters;
-  }
-  int InstanceAccessLevel() const { return m_files.instanceAccessLevel; }
-  int CoilInputCheckLevel() const { return m_files.coilInputCheckLevel; }
-  int StrictPrivateAccess() const { return m_files.strictPrivateAccess; }
-  bool ByValueInputCheck() const { return m_files.byValueInputCheck; }
+  // (files/evesk_compiler_pit.cpp)
+  const std::vector<tagVeskPitEntry>& PitInputs() const;
+  const std::vector<tagVeskPitEntry>& PitOutputs() const;
+  bool TooManyParameters() const;
+  int InstanceAccessLevel() const;
+  int CoilInputCheckLevel() const;
+  int StrictPrivateAccess() const;
+  bool ByValueInputCheck() const;
   // The block file written last: its size and CRC (0 before), and the
-  // two forgotten when a block begins.
-  std::uint32_t BlockFileSize() const { return m_files.blockFileSize; }
-  std::uint32_t BlockFileCRC() const { return m_files.blockFileCRC; }
+  // two forgotten when a block begins (files/evesk_compiler_blockfile.cpp).
+  std::uint32_t BlockFileSize() const;
+  std::uint32_t BlockFileCRC() const;
   void forgetBlockFile();
   // A symbolic operand's fix-up: the symbol, the code position of its
   // reference, its flags and bit (files/evesk_compiler_link.cpp).
@@ -1122,7 +1115,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Whether symbolic operands are resolved through the document.
   bool ResolvesSymbolics() const { return m_operands.resolveSymbolics; }
   // The members of a function block (null when the block has none).
-  EBlockParmArray* MemberArray() const { return m_files.memberArray; }
+  EBlockParmArray* MemberArray() const;
   // Whether output is suppressed (nothing reaches the code or a staging
   // buffer).
   bool DiscardsOutput() const { return m_staging.discardOutput; }
@@ -1289,28 +1282,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   };
   ReportState m_report;  // room: vesk/report/
 
-  // The target's checking settings (initializePIT), the parameter
-  // interface table (inputs and outputs, and a function block's members),
-  // the block file's size and CRC, the fix-ups of its symbolic operands
-  // (written into the block and link files), and the labels (byte order of
-  // the names) and rung starts of the link file.
-  struct FileState {
-    int instanceAccessLevel = -1;
-    int coilInputCheckLevel = -1;
-    int strictPrivateAccess = -1;
-    bool byValueInputCheck = false;
-    std::uint16_t inputCount = 0;
-    std::uint16_t outputCount = 0;
-    std::vector<tagVeskPitEntry> inputs;
-    std::vector<tagVeskPitEntry> outputs;
-    EBlockParmArray* memberArray = nullptr;
-    std::uint32_t blockFileSize = 0;
-    std::uint32_t blockFileCRC = 0;
-    SymbolicFixupList fixups;
-    std::map<std::string, std::unique_ptr<LabelEntry>> labels;
-    CDWordArray rungStarts;
-  };
-  FileState m_files;  // room: vesk/files/
+  // The output's record (vesk/files/evesk_blockfiles.h): the target's
+  // checking settings (initializePIT), the parameter interface table, the
+  // block file's size and CRC, the fix-ups of its symbolic operands and the
+  // labels and rung starts of the link file. Made when the compiler is
+  // (its constructor forgets the block file, which makes the record).
+  std::unique_ptr<logic_compiler::vesk::BlockFiles> m_files;  // room: vesk/files/
 
   // Operands: the instruction whose operands are compiled (a box, a call)
   // and the block it calls (-1: none), symbolic resolution, whether the last
@@ -1457,18 +1434,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
-  // The steps of initializePIT: the feature-usage interface of the target
-  // told the block that follows; the checking settings (defaults, then the
-  // target's); the block's kind with its parameter property and array; the
-  // input entries, the output entries (last parameter first) and the
-  // power-flow output "Y0"; a function block's members validated.
-  void beginPITFeatureUsage(ITolvTarget* target);
-  void readPITTargetSettings();
-  EBlockParmArray* readPITBlockKind(EParmsProp*& parms);
-  void addPITInputs(EBlockParmArray* array);
-  void addPITOutputs(EBlockParmArray* array);
-  void addPITPowerFlowOutput();
-  void validatePITMembers(EParmsProp* parms);
 
   // The steps of processBranchStart.
   bool branchStartFork(int row, int column, int sides);

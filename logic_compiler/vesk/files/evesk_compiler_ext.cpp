@@ -15,6 +15,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/files/evesk_blockfiles.h"
 #include "vesk/files/evesk_paths.h"
 #include "vesk/report/evesk_report_helpers.h"
 
@@ -33,7 +34,7 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
   const int subroutineIndex = BlockIndex();
   const CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
   m_block.extendedHeader = false;
-  for (const auto* table : {&m_files.inputs, &m_files.outputs}) {
+  for (const auto* table : {&m_files->inputs, &m_files->outputs}) {
     for (const auto& e : *table)
       if (e.type >= kFirstExtendedType) {
         m_block.extendedHeader = true;
@@ -51,19 +52,19 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
   Put16(h, static_cast<unsigned>(std::strlen(name) + 1));
   PutText(h, name);
   bool feature7 = false, answered = true;
-  Put16(h, static_cast<unsigned>(m_files.inputs.size()));
-  for (const auto& e : m_files.inputs) {
+  Put16(h, static_cast<unsigned>(m_files->inputs.size()));
+  for (const auto& e : m_files->inputs) {
     if (m_block.extendedHeader)
       answered = emitParameterEntryV2(h, e) != 0 && answered;
     else
-      emitParameterEntry(h, e, feature7, true);
+      EmitParameterEntry(h, e, m_block.isParameterized, feature7, true);
   }
-  Put16(h, static_cast<unsigned>(m_files.outputs.size()));
-  for (const auto& e : m_files.outputs) {
+  Put16(h, static_cast<unsigned>(m_files->outputs.size()));
+  for (const auto& e : m_files->outputs) {
     if (m_block.extendedHeader)
       answered = emitParameterEntryV2(h, e) != 0 && answered;
     else
-      emitParameterEntry(h, e, feature7, true);
+      EmitParameterEntry(h, e, m_block.isParameterized, feature7, true);
   }
   if (!answered || !HeaderFits(*this, h.size(), name, VESK_BLOCK_EXTERNAL_C)) return false;
   crc = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), static_cast<DWORD>(crc));

@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "vesk/evesk_fixture.h"
+#include "vesk/files/evesk_blockfiles.h"
 
 using namespace vesk_test;
+using logic_compiler::vesk::EmitParameterEntry;
+using logic_compiler::vesk::ParameterCRC;
 
 namespace {
 
@@ -180,7 +183,7 @@ TEST_F(VeskPit, VersionOneEntryBytes) {
   Compiler().Initialize(false);
   std::vector<BYTE> b;
   bool feature7 = false;
-  EXPECT_EQ(Compiler().emitParameterEntry(b, Entry("IN1", 2, 50, 16), feature7, false), 18u);
+  EXPECT_EQ(EmitParameterEntry(b, Entry("IN1", 2, 50, 16), false, feature7, false), 18u);
   EXPECT_EQ(b, (Bytes{0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04,
                       0x00, 0x49, 0x4E, 0x31, 0x00}));
   EXPECT_FALSE(feature7);
@@ -192,13 +195,12 @@ TEST_F(VeskPit, VersionOneEntryBytes) {
   } modes[] = {{3, true, 3}, {1, true, 0}, {7, true, 0}, {7, false, 7}, {51, false, 0}};
   for (const auto& m : modes) {
     b.clear();
-    Compiler().emitParameterEntry(b, Entry("X", 2, m.mode, 2), feature7, m.cBlock);
+    EmitParameterEntry(b, Entry("X", 2, m.mode, 2), false, feature7, m.cBlock);
     EXPECT_EQ(b.at(4), m.written) << int(m.mode);
   }
   // Feature 7: a parameterized block with an entry of type 1.
-  State().m_isParameterized = true;
   b.clear();
-  Compiler().emitParameterEntry(b, Entry("X", 1, 0, 2), feature7, false);
+  EmitParameterEntry(b, Entry("X", 1, 0, 2), true, feature7, false);
   EXPECT_TRUE(feature7);
 }
 
@@ -246,17 +248,17 @@ TEST_F(VeskPit, ExtendedEntryOfAUdfbCarriesItsLocation) {
 
 TEST_F(VeskPit, ParameterCrcIsTheCrcOfTheSerialisedProperty) {
   Compiler().Initialize(false);
-  EXPECT_EQ(Compiler().generateParameterCRC(), 0ul) << "no parameter property";
+  EXPECT_EQ(ParameterCRC(block_, false, false), 0ul) << "no parameter property";
   AddParm("IN", "OUT", 2, 2);
   CMemFile archive;
   block_->GetHeader()->GetProperties(PROP_PARMS) != nullptr
       ? static_cast<EParmsProp*>(block_->GetHeader()->GetProperties(PROP_PARMS))->Serialize(archive)
       : void();
   Bytes serialised(archive.Data().begin(), archive.Data().end());
-  const unsigned long crc = Compiler().generateParameterCRC();
+  const unsigned long crc = ParameterCRC(block_, false, false);
   EXPECT_EQ(crc, ReferenceCrc(serialised));
   AddParm("IN2", "", 2, 0);
-  EXPECT_NE(Compiler().generateParameterCRC(), crc);
+  EXPECT_NE(ParameterCRC(block_, false, false), crc);
 }
 
 }  // namespace
