@@ -431,28 +431,14 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void initializePIT();
   static unsigned char convertParamTypeToVeskType(unsigned char parameterType);
   static unsigned char convertOperandTypeToVeskType(short dataType);
-  // The second header version's entry encoding appended to buffer at
-  // offset (the buffer's size); the new offset, 0 (after a report) when the
-  // host does not answer what the entry holds. A header longer than 16 bits
-  // of length is refused by the callers. (The first version's is free:
-  // vesk/files/evesk_blockfiles.h.)
-  std::uint32_t emitParameterEntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
-  std::uint32_t refuseUnansweredEntry(long code, const char* first, const char* second);
+  // The headers and their entry encodings: vesk/files/evesk_blockfiles.h.
 
   // ---- block file (evesk_compiler_blockfile.cpp) --------------------------
+  // The block's files (.pdt, .lnk, .fix) from the code, their headers and
+  // tables (vesk/files/evesk_blockfiles.h: BlockFiles, BlockHeaderWriter).
   bool CopyOverMemFile();
-  // Builds the header (version chosen here) into header and sets the
-  // block-file CRC; 0 when it cannot be built (reported).
-  std::uint32_t emitFileHeader(std::vector<BYTE>& header);
-  std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
   static unsigned char getSegSelector(MoxMemoryRangeEnum area);
   static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, evesk_compiler_inline.h
-
-  // ---- link and fix-up files: vesk/files/evesk_blockfiles.h ------------------
-
-  // ---- external C (evesk_compiler_ext.cpp) ------------------------------------
-  // Builds the header into header and continues crc over it.
-  bool emitCBlockHeader(std::vector<BYTE>& header, unsigned long& crc);
 
   // ---- IL of ST blocks (evesk_compiler_il*.cpp) -------------------------------
   bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
@@ -1013,11 +999,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // walker's (a matrix it read but could not walk).
   ELadderElement* CellAt(int row, int column) const;  // inline, evesk_compiler_inline.h
   ELadderElement* walkerCellAt(int row, int column) const;
-
-  // ---- outputs --------------------------------------------------------------------
-  // The files of the current block: base path without extension, and the
-  // folder made for it. False (reported) when the folder cannot be made.
-  bool PrepareBlockPaths(bool downloadable, CString& base);
 
   // ---- access to the state below for the sources outside this class -----------
   // The code writer and the code file (null before Initialize).

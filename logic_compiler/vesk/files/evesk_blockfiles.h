@@ -73,6 +73,52 @@ class BlockFiles {
   CDWordArray rungStarts;
 };
 
+// The block's header flags the headers are written with (the block's
+// record's, handed in by the compiler's steps of vesk/files/).
+struct HeaderFlags {
+  blockType type = VESK_BLOCK_LADDER;
+  bool isParameterized = false;
+  bool isFunctionBlock = false;
+  bool extendedHeader = false;
+  bool diagnosticReference = false;
+  bool targetX = false;
+};
+
+// Writes the headers of a block's files from the output's record: the
+// block file's two versions (the version chosen here) and the external C
+// block's. The compiler answers the host's questions and takes the
+// reports; currentRung is the block's rung (a header's report belongs to
+// the block: it is cleared while one is made).
+class BlockHeaderWriter {
+ public:
+  BlockHeaderWriter(EVesk_Compiler& compiler, BlockFiles& files, const HeaderFlags& flags,
+                    int& currentRung)
+      : compiler_(compiler), files_(files), flags_(flags), currentRung_(currentRung) {}
+
+  // The block file's header into header, with the block-file CRC set in
+  // the record; its length, 0 when it cannot be built (reported).
+  std::uint32_t BlockHeader(std::vector<BYTE>& header);
+  // An external C block's header into header, crc continued over it; the
+  // extended form when an entry's type needs it (Extended() after).
+  bool CBlockHeader(std::vector<BYTE>& header, unsigned long& crc);
+  bool Extended() const { return flags_.extendedHeader; }
+  // The second version's entry encoding appended to buffer; the buffer's
+  // new size, 0 (after a report) when the host does not answer what the
+  // entry holds. A header longer than 16 bits of length is refused by the
+  // callers.
+  std::uint32_t EntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
+
+ private:
+  std::uint32_t BlockHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
+  void PutHighestUsedMap(std::vector<BYTE>& header);
+  std::uint32_t RefuseUnanswered(long code, const char* first, const char* second);
+
+  EVesk_Compiler& compiler_;
+  BlockFiles& files_;
+  HeaderFlags flags_;
+  int& currentRung_;
+};
+
 // A parameter entry of the first header version appended to buffer; the
 // buffer's new size. usesFeature7 is set for a byte parameter of a
 // parameterized block; cBlockForm keeps the power-flow mode alone.

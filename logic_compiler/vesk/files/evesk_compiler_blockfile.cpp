@@ -94,113 +94,125 @@ void BlockFiles::PutHighestUsedMap(std::vector<BYTE>& h, const DWORD* table,
   Patch16(h, countAt, count);
 }
 
-std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
-  const int subroutineIndex = BlockIndex();
-  const bool version1 =
-      m_block.type == VESK_BLOCK_LADDER && !m_block.isFunctionBlock && !m_block.extendedHeader &&
-      (!m_block.isParameterized || (m_files->inputCount <= 7 && m_files->outputCount <= 8));
-  if (!version1) return emitFileHeaderV2(h, subroutineIndex);
+void BlockHeaderWriter::PutHighestUsedMap(std::vector<BYTE>& h) {
+  EBin_Compile_Helper* helper = compiler_.helper();
+  files_.PutHighestUsedMap(h, helper ? helper->GetHighestReferenceUsedArray() : nullptr,
+                           compiler_.iSymbolics());
+}
 
-  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
+std::uint32_t BlockHeaderWriter::BlockHeader(std::vector<BYTE>& h) {
+  const int subroutineIndex = compiler_.BlockIndex();
+  const bool version1 =
+      flags_.type == VESK_BLOCK_LADDER && !flags_.isFunctionBlock && !flags_.extendedHeader &&
+      (!flags_.isParameterized || (files_.inputCount <= 7 && files_.outputCount <= 8));
+  if (!version1) return BlockHeaderV2(h, subroutineIndex);
+
+  tagBuildCoordinatorVeskStruct* coordinator = compiler_.coordinator();
+  const char* name = coordinator ? coordinator->blockName.GetString() : "";
   h.clear();
   Put8(h, 1);
   Put8(h, 0);
   Put16(h, 0);  // header length
   Put16(h, 1);
-  Put16(h, TemporaryBytes());
-  Put8(h, m_block.diagnosticReference ? 1 : 0);
-  Put8(h, m_block.isParameterized ? 1 : 0);
+  Put16(h, compiler_.TemporaryBytes());
+  Put8(h, flags_.diagnosticReference ? 1 : 0);
+  Put8(h, flags_.isParameterized ? 1 : 0);
   h.resize(h.size() + 18, 0);
   PutNameAndCounts(h, subroutineIndex, name);
-  m_files->PutHighestUsedMap(h, helper() ? helper()->GetHighestReferenceUsedArray() : nullptr,
-                             iSymbolics());
+  PutHighestUsedMap(h);
   bool feature7 = false;
-  Put16(h, static_cast<unsigned>(m_files->inputs.size()));
-  for (const auto& e : m_files->inputs)
-    EmitParameterEntry(h, e, m_block.isParameterized, feature7, false);
-  Put16(h, static_cast<unsigned>(m_files->outputs.size()));
-  for (const auto& e : m_files->outputs)
-    EmitParameterEntry(h, e, m_block.isParameterized, feature7, false);
-  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
+  Put16(h, static_cast<unsigned>(files_.inputs.size()));
+  for (const auto& e : files_.inputs)
+    EmitParameterEntry(h, e, flags_.isParameterized, feature7, false);
+  Put16(h, static_cast<unsigned>(files_.outputs.size()));
+  for (const auto& e : files_.outputs)
+    EmitParameterEntry(h, e, flags_.isParameterized, feature7, false);
+  if (!HeaderFits(compiler_, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
-  m_files->blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  files_.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   if (feature7) {
     CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
     context = context.Left(context.GetLength() > 5 ? context.GetLength() - 5 : 0) + "P\\P";
-    usingFeature(7, subroutineIndex, context, VESK_BLOCK_LADDER);
+    compiler_.usingFeature(7, subroutineIndex, context, VESK_BLOCK_LADDER);
   }
   return static_cast<std::uint32_t>(h.size());
 }
 
-std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subroutineIndex) {
-  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
-  const bool downloadable = coordinator() && coordinator()->downloadable;
+std::uint32_t BlockHeaderWriter::BlockHeaderV2(std::vector<BYTE>& h, int subroutineIndex) {
+  tagBuildCoordinatorVeskStruct* coordinator = compiler_.coordinator();
+  const char* name = coordinator ? coordinator->blockName.GetString() : "";
+  const bool downloadable = coordinator && coordinator->downloadable;
   if (!downloadable) {
     CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true) + "\\P\\P";
-    if (m_block.isFunctionBlock)
-      usingFeature(19, subroutineIndex, context, m_block.type);
-    else if (m_block.isParameterized &&
-             (m_files->inputCount > 7 || m_files->outputCount > 8 || m_block.extendedHeader))
-      usingFeature(18, subroutineIndex, context, m_block.type);
+    if (flags_.isFunctionBlock)
+      compiler_.usingFeature(19, subroutineIndex, context, flags_.type);
+    else if (flags_.isParameterized &&
+             (files_.inputCount > 7 || files_.outputCount > 8 || flags_.extendedHeader))
+      compiler_.usingFeature(18, subroutineIndex, context, flags_.type);
   } else {
     subroutineIndex = 0;
   }
-  if (m_block.type == VESK_BLOCK_TYPE_8)
-    usingFeature(20, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(13, name, true),
-                 m_block.type);
-  else if (m_block.type == VESK_BLOCK_TYPE_9)
-    usingFeature(37, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(14, name, true),
-                 m_block.type);
+  if (flags_.type == VESK_BLOCK_TYPE_8)
+    compiler_.usingFeature(20, subroutineIndex,
+                           TolvFldMgrHelper::GetTolvBlockContextString(13, name, true), flags_.type);
+  else if (flags_.type == VESK_BLOCK_TYPE_9)
+    compiler_.usingFeature(37, subroutineIndex,
+                           TolvFldMgrHelper::GetTolvBlockContextString(14, name, true), flags_.type);
 
   h.clear();
   Put8(h, 2);
   Put8(h, 0);
   Put16(h, 0);  // header length
   Put16(h, 1);
-  Put16(h, TemporaryBytes());
-  Put8(h, m_block.diagnosticReference ? 1 : 0);
-  Put8(h, downloadable ? 4 : m_block.isFunctionBlock ? 2 : m_block.isParameterized ? 1 : 0);
+  Put16(h, compiler_.TemporaryBytes());
+  Put8(h, flags_.diagnosticReference ? 1 : 0);
+  Put8(h, downloadable ? 4 : flags_.isFunctionBlock ? 2 : flags_.isParameterized ? 1 : 0);
   Put16(h, 0);
-  Put8(h, m_block.type == VESK_BLOCK_TYPE_8 ? 1 : m_block.type == VESK_BLOCK_TYPE_9 ? 2 : 0);
-  Put32(h, static_cast<std::uint32_t>(ParameterCRC(coordinator() ? coordinator()->pBlockDoc : nullptr,
-                                                   m_block.isFunctionBlock, m_block.targetX)));
+  Put8(h, flags_.type == VESK_BLOCK_TYPE_8 ? 1 : flags_.type == VESK_BLOCK_TYPE_9 ? 2 : 0);
+  Put32(h, static_cast<std::uint32_t>(ParameterCRC(coordinator ? coordinator->pBlockDoc : nullptr,
+                                                   flags_.isFunctionBlock, flags_.targetX)));
   h.resize(h.size() + 9, 0);
-  Put16(h, coordinator() ? coordinator()->callWord : 0);
+  Put16(h, coordinator ? coordinator->callWord : 0);
   PutNameAndCounts(h, subroutineIndex, name);
-  m_files->PutHighestUsedMap(h, helper() ? helper()->GetHighestReferenceUsedArray() : nullptr,
-                             iSymbolics());
+  PutHighestUsedMap(h);
   // Every entry is written, so that each one the host leaves unanswered
   // is named; then the header is refused.
   bool answered = true;
-  Put16(h, static_cast<unsigned>(m_files->inputs.size()));
-  for (const auto& e : m_files->inputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
-  Put16(h, static_cast<unsigned>(m_files->outputs.size()));
-  for (const auto& e : m_files->outputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
-  Put16(h, m_block.isFunctionBlock ? 2 : 0);
-  if (m_block.isFunctionBlock) {
+  Put16(h, static_cast<unsigned>(files_.inputs.size()));
+  for (const auto& e : files_.inputs) answered = EntryV2(h, e) != 0 && answered;
+  Put16(h, static_cast<unsigned>(files_.outputs.size()));
+  for (const auto& e : files_.outputs) answered = EntryV2(h, e) != 0 && answered;
+  Put16(h, flags_.isFunctionBlock ? 2 : 0);
+  if (flags_.isFunctionBlock) {
     std::uint32_t first = 0, second = 0;
     Bstr block(name);
-    if (!iSymbolics() || FAILED(iSymbolics()->GetInstanceSizes(block.get(), &first, &second)))
-      answered = refuseUnansweredEntry(TOLV_VESK_NO_BLOCK_INSTANCE_SIZES, name, "") != 0;
+    ITolvSymbolics* symbolics = compiler_.iSymbolics();
+    if (!symbolics || FAILED(symbolics->GetInstanceSizes(block.get(), &first, &second)))
+      answered = RefuseUnanswered(TOLV_VESK_NO_BLOCK_INSTANCE_SIZES, name, "") != 0;
     tagVeskPitEntry instance{};
     instance.passingMode = kPassInstance;
     instance.type = VESK_PARAM_INSTANCE_FIRST;
     instance.length = first;
-    emitParameterEntryV2(h, instance);
+    EntryV2(h, instance);
     instance.type = VESK_PARAM_INSTANCE_SECOND;
     instance.length = second;
-    emitParameterEntryV2(h, instance);
+    EntryV2(h, instance);
   }
-  if (!answered || !HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
+  if (!answered || !HeaderFits(compiler_, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
-  m_files->blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  files_.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   return static_cast<std::uint32_t>(h.size());
 }
 
-bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
-  if (!coordinator()) return false;
+namespace {
+
+// The files of the current block: base path without extension, and the
+// folder made for it. False (reported) when the folder cannot be made.
+bool PrepareBlockPaths(tagBuildCoordinatorVeskStruct* coordinator, bool downloadable,
+                       CString& base) {
+  if (!coordinator) return false;
   CString folder, name;
-  SplitBlockPath(coordinator()->blockPath, folder, name);
+  SplitBlockPath(coordinator->blockPath, folder, name);
   CString blockFolder;
   if (downloadable) {
     blockFolder = folder + "_MAIN";
@@ -213,6 +225,8 @@ bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
   }
   return true;
 }
+
+}  // namespace
 
 bool EVesk_Compiler::CopyOverMemFile() {
   if (!codeFile() || !coordinator()) return false;
@@ -231,7 +245,7 @@ bool EVesk_Compiler::CopyOverMemFile() {
   // written (declared before the files, so that their temporaries go first).
   platform::FolderRecord folders;
   CString base;
-  if (!PrepareBlockPaths(downloadable, base)) return false;
+  if (!PrepareBlockPaths(coordinator(), downloadable, base)) return false;
   CString savedName = coordinator()->blockName;
   if (downloadable) {
     coordinator()->blockName = "_MAIN";
@@ -239,7 +253,11 @@ bool EVesk_Compiler::CopyOverMemFile() {
   }
 
   std::vector<BYTE> header;
-  const std::uint32_t headerLength = emitFileHeader(header);
+  const HeaderFlags flags{m_block.type,           m_block.isParameterized,
+                          m_block.isFunctionBlock, m_block.extendedHeader,
+                          m_block.diagnosticReference, m_block.targetX};
+  const std::uint32_t headerLength =
+      BlockHeaderWriter(*this, *m_files, flags, m_block.currentRung).BlockHeader(header);
   if (headerLength > 0)
     m_files->blockFileCRC =
         SornComputeCRC32(body.data(), static_cast<DWORD>(body.size()), m_files->blockFileCRC);

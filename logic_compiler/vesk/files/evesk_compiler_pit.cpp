@@ -421,16 +421,13 @@ unsigned long ParameterCRC(EBlockDoc* block, bool functionBlock, bool targetX) {
   return SornComputeCRC32(bytes.data(), static_cast<DWORD>(bytes.size()), 0xFFFFFFFFu);
 }
 
-}  // namespace logic_compiler::vesk
-
-std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
-                                                   const tagVeskPitEntry& entry) {
+std::uint32_t BlockHeaderWriter::EntryV2(std::vector<BYTE>& b, const tagVeskPitEntry& entry) {
   const std::size_t start = b.size();
   Put16(b, 0);  // entry length, patched below
   Put8(b, entry.type >= VESK_PARAM_STRUCT ? unsigned{VESK_PARAM_STRUCT} : unsigned{entry.type});
   Put8(b, 0);
   std::uint8_t mode = WrittenMode(entry.passingMode);
-  if (m_block.isFunctionBlock && mode >= 1 && mode <= 4) mode = static_cast<std::uint8_t>(mode + 5);
+  if (flags_.isFunctionBlock && mode >= 1 && mode <= 4) mode = static_cast<std::uint8_t>(mode + 5);
   Put8(b, mode);
   Put8(b, 0);
   Put32(b, entry.passingMode == kModeInstance ? 1 : entry.length);
@@ -444,7 +441,7 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // The element size the reference decoder gives for the entry's type.
     short element = 1;
     unsigned char size = 0;
-    decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
+    compiler_.decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
     sizeRecord(size);
   }
   if (mode == kModeInstance) {
@@ -453,17 +450,18 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // Sizes the host does not give are refused, never written as 0.
     std::uint32_t first = 0, second = 0;
     Bstr type(entry.typeName);
-    if (!iSymbolics() || FAILED(iSymbolics()->GetInstanceSizes(type.get(), &first, &second))) {
+    ITolvSymbolics* symbolics = compiler_.iSymbolics();
+    if (!symbolics || FAILED(symbolics->GetInstanceSizes(type.get(), &first, &second))) {
       // The parameter's second instance entry follows its first: the
       // parameter is named once.
       const bool namedAlready =
           entry.type == VESK_PARAM_INSTANCE_SECOND &&
-          std::any_of(m_files->inputs.begin(), m_files->inputs.end(), [&](const tagVeskPitEntry& e) {
+          std::any_of(files_.inputs.begin(), files_.inputs.end(), [&](const tagVeskPitEntry& e) {
             return e.type == VESK_PARAM_INSTANCE_FIRST && e.index == entry.index;
           });
       return namedAlready ? 0
-                          : refuseUnansweredEntry(TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES,
-                                                  entry.typeName, entry.name);
+                          : RefuseUnanswered(TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES, entry.typeName,
+                                             entry.name);
     }
     sizeRecord(entry.type == VESK_PARAM_INSTANCE_FIRST ? first : second);
   } else if (mode >= kFirstLocatedMode) {
@@ -471,11 +469,13 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // would be written on segment 0, offset 0.
     std::uint8_t segment = 0, mask = 0;
     std::uint32_t offset = 0;
-    Bstr block(coordinator() ? coordinator()->blockName.GetString() : "");
+    tagBuildCoordinatorVeskStruct* coordinator = compiler_.coordinator();
+    Bstr block(coordinator ? coordinator->blockName.GetString() : "");
     Bstr name(entry.name);
-    if (!iSymbolics() || FAILED(iSymbolics()->GetParameterLocation(block.get(), name.get(),
-                                                                   &segment, &offset, &mask)))
-      return refuseUnansweredEntry(TOLV_VESK_NO_PARAMETER_LOCATION, entry.name, "");
+    ITolvSymbolics* symbolics = compiler_.iSymbolics();
+    if (!symbolics || FAILED(symbolics->GetParameterLocation(block.get(), name.get(), &segment,
+                                                             &offset, &mask)))
+      return RefuseUnanswered(TOLV_VESK_NO_PARAMETER_LOCATION, entry.name, "");
     Put8(b, 0);
     Put8(b, 1);
     Put16(b, 6);
@@ -488,14 +488,16 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
   return static_cast<std::uint32_t>(b.size());
 }
 
-std::uint32_t EVesk_Compiler::refuseUnansweredEntry(long code, const char* first,
-                                                    const char* second) {
+std::uint32_t BlockHeaderWriter::RefuseUnanswered(long code, const char* first,
+                                                  const char* second) {
   CString text;
   SornFormatError(code, 0, text, "ss", first, second);
   // The header belongs to the block, not to the rung compiled last.
-  const int rung = m_block.currentRung;
-  m_block.currentRung = -1;
-  ProcessError(true, text, code, -1, -1, -1, m_block.type, nullptr);
-  m_block.currentRung = rung;
+  const int rung = currentRung_;
+  currentRung_ = -1;
+  compiler_.ProcessError(true, text, code, -1, -1, -1, flags_.type, nullptr);
+  currentRung_ = rung;
   return 0;
 }
+
+}  // namespace logic_compiler::vesk
