@@ -22,6 +22,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/files/evesk_blockfiles.h"
 #include "vesk/report/evesk_report_helpers.h"
+#include "vesk/report/evesk_reports.h"
 
 namespace logic_compiler::vesk {
 
@@ -81,7 +82,7 @@ EVesk_Compiler::~EVesk_Compiler() {
   // The writer goes first: it works on the code file.
   m_code.codeWriter.reset();
   m_code.codeFile.reset();
-  closeOutputPane();
+  outputPane().Close();
   ReleaseAndNull(m_host.symbolics);
   ReleaseAndNull(m_host.featureUsage);
   ReleaseAndNull(m_host.document);
@@ -116,7 +117,7 @@ void EVesk_Compiler::leaveRungs() { m_block.currentRung = -1; }
 void EVesk_Compiler::Initialize(bool) {
   m_block.errorsBeforeBlock = m_host.coordinator ? m_host.coordinator->errorCount : 0;
   try {
-    OpenOutputPane();
+    outputPane().Open();
     if (m_code.codeFile) {
       m_code.codeFile->Close();
       m_code.codeFile.reset();
@@ -186,7 +187,7 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
                   : m_block.type == VESK_BLOCK_TYPE_9 ? ebin_ids::kMessageInStructuredText
                                                       : ebin_ids::kMessageInBlock;
     line += FormatPositional(id, " in block %1", {CString(name)});
-    WritePaneLine(line);
+    outputPane().WriteLine(line);
   }
   return true;
 }

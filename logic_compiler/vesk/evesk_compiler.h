@@ -96,6 +96,8 @@ namespace logic_compiler::vesk {
 class BlockFiles;
 struct FeatureReportTexts;
 class OperandDepth;
+class OutputPane;
+struct ReportRecord;
 }  // namespace logic_compiler::vesk
 class EBin_Compile_Helper;
 class EBin_CompileMatrixWalker;
@@ -399,8 +401,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Every diagnostic passed on so far (a step that added none reported
   // nothing).
   unsigned long DiagnosticCount() const;
-  // Closes the output pane if it is open.
-  void closeOutputPane();
+  // The host's output pane the reports and summaries go to
+  // (vesk/report/evesk_reports.h).
+  logic_compiler::vesk::OutputPane& outputPane();
   unsigned short GetCSDSize(const char16_t* typeName);
   CString GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENTRY* step);
   // Internal error: message 8519 with the line and the source name, as a
@@ -1252,16 +1255,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   };
   StagingState m_staging;  // room: vesk/ vesk/operands/
 
-  // Reports: the output pane (-1 while not open), the texts of the last
-  // firmware feature report, and every diagnostic ProcessError passes on,
-  // counted (errors, warnings, internal errors alike): a step that added
-  // none reported nothing.
-  struct ReportState {
-    std::int32_t outputPane = -1;
-    std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> featureTexts;
-    unsigned long diagnosticCount = 0;
-  };
-  ReportState m_report;  // room: vesk/report/
+  // Reports (vesk/report/evesk_reports.h): the output pane, the texts of
+  // the last firmware feature report, and every diagnostic ProcessError
+  // passes on, counted (errors, warnings, internal errors alike): a step
+  // that added none reported nothing. Made at its first use.
+  std::unique_ptr<logic_compiler::vesk::ReportRecord> m_report;  // room: vesk/report/
 
   // The output's record (vesk/files/evesk_blockfiles.h): the target's
   // checking settings (initializePIT), the parameter interface table, the
@@ -1392,21 +1390,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   const OperandDefinition& operandInstructionDefinition(int kind, MoxInstrId id);
   const HILCompilerRule* ilCompilerRule(int id, unsigned long type);
 
-  void OpenOutputPane();
-  void WritePaneLine(const CString& line);
   // Clears the per-block state of the core's records.
   void ResetBlockState();
   // The ladder's lists as a ladder block's walk begins
   // (ladder/evesk_compiler_ladder.cpp).
   void resetLadderBlock();
   void clearWalkStacks();
-  // The location text of a report or summary for the block type.
-  CString LocationText(blockType type, int rungNumber, int rowNumber) const;
   // What a report's "%s" names when its caller gave no text: the operand
   // or instruction at the cell (ladder), else the block.
   std::string InsertForCell(blockType type, int row, int column) const;
-  // The entry operations' guard: reports what an exception means.
-  void ReportException(const char* what, long code);
   // body(), or nullopt when it threw a file fault, invalid data or a lack
   // of memory: each is reported as its error (TOLV_OUTPUT_PATH_FAILED,
   // TOLV_VESK_INTERNAL_ERROR, TOLV_BIN_NO_MEMORY).

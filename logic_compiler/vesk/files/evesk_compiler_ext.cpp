@@ -18,6 +18,7 @@
 #include "vesk/files/evesk_blockfiles.h"
 #include "vesk/files/evesk_paths.h"
 #include "vesk/report/evesk_report_helpers.h"
+#include "vesk/report/evesk_reports.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -79,7 +80,7 @@ bool EVesk_Compiler::ProcessExternalCBlock(unsigned long& crc) {
 }
 
 bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
-  OpenOutputPane();
+  outputPane().Open();
   m_block.type = VESK_BLOCK_EXTERNAL_C;
   const int errorsBefore = coordinator() ? coordinator()->errorCount : 0;
   initializePIT();
@@ -152,7 +153,7 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
                           static_cast<int>(package.size()));
   line +=
       FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {CString(name)});
-  WritePaneLine(line);
+  outputPane().WriteLine(line);
   folders.Keep();
   return true;
 }

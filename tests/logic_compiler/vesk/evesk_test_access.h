@@ -35,7 +35,7 @@ struct EVesk_CompilerTestAccess {
         m_stagingOverflow(c.m_staging.stagingOverflow),
         m_blockFileSize(c.m_files->blockFileSize),
         m_blockFileCRC(c.m_files->blockFileCRC),
-        m_outputPane(c.m_report.outputPane),
+        m_report(c.m_report),
         m_matrixWalker(c.m_ladder.matrixWalker),
         m_currentRung(c.m_block.currentRung),
         m_rungStarts(c.m_files->rungStarts),
@@ -79,7 +79,7 @@ struct EVesk_CompilerTestAccess {
   decltype(logic_compiler::vesk::BlockFiles::blockFileSize)& m_blockFileSize;
   decltype(logic_compiler::vesk::BlockFiles::blockFileCRC)& m_blockFileCRC;
   // Reports.
-  decltype(EVesk_Compiler::m_report.outputPane)& m_outputPane;
+  decltype(EVesk_Compiler::m_report)& m_report;  // null before the first report or pane
   // Rung walk and ladder controls.
   decltype(EVesk_Compiler::m_ladder.matrixWalker)& m_matrixWalker;
   decltype(EVesk_Compiler::m_block.currentRung)& m_currentRung;
