@@ -59,86 +59,15 @@ constexpr FeatureRange kFeatureRanges[] = {
     {738, 740, 82},
 };
 
-// The report record, made at its first use.
-ReportRecord& Made(std::unique_ptr<ReportRecord>& record) {
-  if (!record) record = std::make_unique<ReportRecord>();
-  return *record;
-}
-
-// The location text of a report or summary for the block type.
+// The report record, made at its first use; the location text of a report
+// or summary for the block type; the entry operations' guard, which
+// reports what an exception means (defined at the end).
+ReportRecord& Made(std::unique_ptr<ReportRecord>& record);
 CString LocationText(const EVesk_Compiler& compiler, blockType type, int rungNumber,
-                     int rowNumber) {
-  CString name = compiler.coordinator() ? compiler.coordinator()->blockName : CString();
-  CString number;
-  switch (type) {
-    case VESK_BLOCK_LADDER:
-      if (rungNumber < 1)
-        return FormatPositional(ebin_ids::kMessageInBlock, " in block %1", {name});
-      number.Format("%d", rungNumber);
-      return FormatPositional(ebin_ids::kMessageInRung, " in block %1, rung %2", {name, number});
-    case VESK_BLOCK_TYPE_8:
-      if (rowNumber < 1)
-        return FormatPositional(ebin_ids::kMessageInFunctionBlock, " in function block %1", {name});
-      number.Format("%d", rowNumber);
-      return FormatPositional(ebin_ids::kMessageInFunctionBlockRow, " in function block %1, row %2",
-                              {name, number});
-    case VESK_BLOCK_TYPE_9:
-      return FormatPositional(ebin_ids::kMessageInStructuredText, " in structured text block %1",
-                              {name});
-    default:
-      return FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {name});
-  }
-}
-
-// The entry operations' guard: reports what an exception means.
-void ReportException(EVesk_Compiler& compiler, const char* what, long code) {
-  if (code == TOLV_OUTPUT_PATH_FAILED) {
-    CString text;
-    SornFormatError(code, 0, text, "s", what);
-    compiler.ProcessError(true, text, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-  } else {
-    compiler.ProcessError(true, nullptr, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-  }
-}
+                     int rowNumber);
+void ReportException(EVesk_Compiler& compiler, const char* what, long code);
 
 }  // namespace
-
-namespace logic_compiler::vesk {
-
-ReportRecord::ReportRecord() = default;
-ReportRecord::~ReportRecord() = default;
-
-void OutputPane::Open() {
-  if (id_ != -1) return;
-  std::string name;
-  if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(strings->GetString(EVesk_Compiler::kPaneNameString, &text)))
-      name = TakeBstr(text);
-  }
-  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
-    Bstr wide(name.c_str());
-    std::int32_t id = -1;
-    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) id_ = id;
-  }
-}
-
-void OutputPane::WriteLine(const CString& line) {
-  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
-    Bstr wide(line);
-    window->WriteLine(id_, wide.get());
-  }
-}
-
-void OutputPane::Close() {
-  if (id_ != -1) {
-    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
-      window->ClosePane(id_);
-    id_ = -1;
-  }
-}
-
-}  // namespace logic_compiler::vesk
 
 OutputPane& EVesk_Compiler::outputPane() { return Made(m_report).pane; }
 
@@ -399,3 +328,83 @@ const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {
   EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
   return vars ? vars->GetVariableEntry(SornVarIndexGetSignedIndex(index)) : nullptr;
 }
+
+namespace {
+
+ReportRecord& Made(std::unique_ptr<ReportRecord>& record) {
+  if (!record) record = std::make_unique<ReportRecord>();
+  return *record;
+}
+
+CString LocationText(const EVesk_Compiler& compiler, blockType type, int rungNumber,
+                     int rowNumber) {
+  CString name = compiler.coordinator() ? compiler.coordinator()->blockName : CString();
+  CString number;
+  switch (type) {
+    case VESK_BLOCK_LADDER:
+      if (rungNumber < 1)
+        return FormatPositional(ebin_ids::kMessageInBlock, " in block %1", {name});
+      number.Format("%d", rungNumber);
+      return FormatPositional(ebin_ids::kMessageInRung, " in block %1, rung %2", {name, number});
+    case VESK_BLOCK_TYPE_8:
+      if (rowNumber < 1)
+        return FormatPositional(ebin_ids::kMessageInFunctionBlock, " in function block %1", {name});
+      number.Format("%d", rowNumber);
+      return FormatPositional(ebin_ids::kMessageInFunctionBlockRow, " in function block %1, row %2",
+                              {name, number});
+    case VESK_BLOCK_TYPE_9:
+      return FormatPositional(ebin_ids::kMessageInStructuredText, " in structured text block %1",
+                              {name});
+    default:
+      return FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {name});
+  }
+}
+
+void ReportException(EVesk_Compiler& compiler, const char* what, long code) {
+  if (code == TOLV_OUTPUT_PATH_FAILED) {
+    CString text;
+    SornFormatError(code, 0, text, "s", what);
+    compiler.ProcessError(true, text, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  } else {
+    compiler.ProcessError(true, nullptr, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace logic_compiler::vesk {
+
+ReportRecord::ReportRecord() = default;
+ReportRecord::~ReportRecord() = default;
+
+void OutputPane::Open() {
+  if (id_ != -1) return;
+  std::string name;
+  if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(strings->GetString(EVesk_Compiler::kPaneNameString, &text)))
+      name = TakeBstr(text);
+  }
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(name.c_str());
+    std::int32_t id = -1;
+    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) id_ = id;
+  }
+}
+
+void OutputPane::WriteLine(const CString& line) {
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(line);
+    window->WriteLine(id_, wide.get());
+  }
+}
+
+void OutputPane::Close() {
+  if (id_ != -1) {
+    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
+      window->ClosePane(id_);
+    id_ = -1;
+  }
+}
+
+}  // namespace logic_compiler::vesk
