@@ -88,13 +88,6 @@ EVesk_Compiler::~EVesk_Compiler() {
   ReleaseAndNull(m_host.document);
 }
 
-void EVesk_Compiler::ResetBlockState() {
-  // Nothing a previous block left behind is the next one's: the rooms that
-  // every block uses start here (the block file's with forgetBlockFile),
-  // the ladder's, the boxes' and the IL's where their walk begins.
-  m_block.currentRung = -1;
-}
-
 void EVesk_Compiler::takeMainBlockFromName() {
   m_block.isMainBlock =
       m_host.coordinator && m_host.coordinator->blockName.CompareNoCase("_MAIN") == 0;
@@ -138,7 +131,11 @@ void EVesk_Compiler::Initialize(bool) {
     m_block.isFunctionBlock = false;
     m_block.extendedHeader = false;
     if (auto* texts = keptFeatureTexts()) texts->symbolic.ForgetAnswers();
-    ResetBlockState();
+    // Nothing a previous block left behind is the next one's: the rooms
+    // that every block uses start here (the block file's with
+    // forgetBlockFile), the ladder's, the boxes' and the IL's where their
+    // walk begins.
+    m_block.currentRung = -1;
 
     m_block.type = VESK_BLOCK_LADDER;
     EBlockDoc* block = m_host.coordinator ? m_host.coordinator->pBlockDoc : nullptr;
@@ -147,11 +144,6 @@ void EVesk_Compiler::Initialize(bool) {
         m_block.type = static_cast<blockType>(basic->GetBlockType());
     }
     const char* name = m_host.coordinator ? m_host.coordinator->blockName.GetString() : "";
-    m_block.blockNameW = std::u16string();
-    {
-      Bstr wide(name);
-      m_block.blockNameW.assign(wide.get(), SysStringLen(wide.get()));
-    }
 
     m_block.targetX = false;
     if (m_host.document) {

@@ -1218,12 +1218,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   HostState m_host;  // room: vesk/
 
   // The block (Initialize; the parameter interface table and the .ext road
-  // set its header flags): its kind, name and header flags; the
+  // set its header flags): its kind and header flags; the
   // coordinator's error count when it began (a block with errors of its own
   // writes no files).
   struct BlockState {
     blockType type = VESK_BLOCK_LADDER;
-    std::u16string blockNameW;
     bool isMainBlock = false;
     bool isParameterized = false;
     bool isFunctionBlock = false;
@@ -1390,8 +1389,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   const OperandDefinition& operandInstructionDefinition(int kind, MoxInstrId id);
   const HILCompilerRule* ilCompilerRule(int id, unsigned long type);
 
-  // Clears the per-block state of the core's records.
-  void ResetBlockState();
   // The ladder's lists as a ladder block's walk begins
   // (ladder/evesk_compiler_ladder.cpp).
   void resetLadderBlock();
