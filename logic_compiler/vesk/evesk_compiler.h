@@ -6,10 +6,14 @@
 // every vesk/ sub-folder (it includes none of them); the members are defined
 // in evesk_compiler*.cpp, one folder per road:
 //   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
-//   files/    report (errors, warnings, firmware features), pit (parameter
-//             interface table and its CRC), blockfile (.pdt and the
-//             highest-used map), link (.lnk and .fix), ext (.ext packaging
-//             of external C blocks), paths (CreateDirectoryPath)
+//   report/   errors, warnings, the output pane, firmware features; the
+//             reports' record (report/evesk_reports.h: ReportRecord)
+//   files/    pit (parameter interface table and its CRC), blockfile (.pdt,
+//             its headers and the highest-used map), link (.lnk and .fix),
+//             ext (.ext packaging of external C blocks), paths
+//             (CreateDirectoryPath); the output's record and the header
+//             writer (files/evesk_blockfiles.h: BlockFiles,
+//             BlockHeaderWriter)
 //   il/       the IL of ST blocks: il (list, operators), il_case, il_temp,
 //             il_operands, il_compound, il_calls
 //   operands/ operands (selectors, offsets, masks), checks (operand checks
@@ -34,8 +38,8 @@
 //             parsed input (evesk_run.h; free of this class)
 // The text readers (block description, IL text) are in text/, below
 // every vesk/ folder but types/. The free helpers each folder defines are declared
-// in that folder's header (report/evesk_report_helpers.h, files/evesk_paths.h,
-// operands/evesk_proxies.h).
+// in that folder's header (report/evesk_report_helpers.h, report/evesk_reports.h,
+// files/evesk_paths.h, files/evesk_blockfiles.h, operands/evesk_proxies.h).
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
