@@ -1014,8 +1014,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The bytes an operand has in the staging buffer so far.
   std::uint32_t StagingUsed() const { return m_staging.stagingUsed; }
   // The parameter interface table and the target's checking settings (see
-  // FileState).
-  // (files/evesk_compiler_pit.cpp)
+  // BlockFiles; files/evesk_compiler_pit.cpp).
   const std::vector<tagVeskPitEntry>& PitInputs() const;
   const std::vector<tagVeskPitEntry>& PitOutputs() const;
   bool TooManyParameters() const;

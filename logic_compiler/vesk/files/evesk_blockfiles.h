@@ -55,7 +55,7 @@ class BlockFiles {
   // fix-ups.
   void PutHighestUsedMap(std::vector<BYTE>& header, const DWORD* table, ITolvSymbolics* symbolics);
 
-  // The state (FileState before it came here; the tests read it through
+  // The state (the tests read it through
   // tests/logic_compiler/vesk/evesk_test_access.h).
   int instanceAccessLevel = -1;
   int coilInputCheckLevel = -1;
