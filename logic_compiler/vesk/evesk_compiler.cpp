@@ -20,7 +20,9 @@
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/files/evesk_blockfiles.h"
 #include "vesk/report/evesk_report_helpers.h"
+#include "vesk/report/evesk_reports.h"
 
 namespace logic_compiler::vesk {
 
@@ -73,23 +75,17 @@ EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator) {
   m_host.document = TolvFldMgrHelper::GetTolvDocument();
   if (m_host.document)
     m_host.symbolics = Query<ITolvSymbolics>(m_host.document, IID_ITolvSymbolics).Detach();
+  forgetBlockFile();  // makes the output's record
 }
 
 EVesk_Compiler::~EVesk_Compiler() {
   // The writer goes first: it works on the code file.
   m_code.codeWriter.reset();
   m_code.codeFile.reset();
-  closeOutputPane();
+  outputPane().Close();
   ReleaseAndNull(m_host.symbolics);
   ReleaseAndNull(m_host.featureUsage);
   ReleaseAndNull(m_host.document);
-}
-
-void EVesk_Compiler::ResetBlockState() {
-  // Nothing a previous block left behind is the next one's: the rooms that
-  // every block uses start here (the block file's with forgetBlockFile),
-  // the ladder's, the boxes' and the IL's where their walk begins.
-  m_block.currentRung = -1;
 }
 
 void EVesk_Compiler::takeMainBlockFromName() {
@@ -114,7 +110,7 @@ void EVesk_Compiler::leaveRungs() { m_block.currentRung = -1; }
 void EVesk_Compiler::Initialize(bool) {
   m_block.errorsBeforeBlock = m_host.coordinator ? m_host.coordinator->errorCount : 0;
   try {
-    OpenOutputPane();
+    outputPane().Open();
     if (m_code.codeFile) {
       m_code.codeFile->Close();
       m_code.codeFile.reset();
@@ -135,7 +131,11 @@ void EVesk_Compiler::Initialize(bool) {
     m_block.isFunctionBlock = false;
     m_block.extendedHeader = false;
     if (auto* texts = keptFeatureTexts()) texts->symbolic.ForgetAnswers();
-    ResetBlockState();
+    // Nothing a previous block left behind is the next one's: the rooms
+    // that every block uses start here (the block file's with
+    // forgetBlockFile), the ladder's, the boxes' and the IL's where their
+    // walk begins.
+    m_block.currentRung = -1;
 
     m_block.type = VESK_BLOCK_LADDER;
     EBlockDoc* block = m_host.coordinator ? m_host.coordinator->pBlockDoc : nullptr;
@@ -144,11 +144,6 @@ void EVesk_Compiler::Initialize(bool) {
         m_block.type = static_cast<blockType>(basic->GetBlockType());
     }
     const char* name = m_host.coordinator ? m_host.coordinator->blockName.GetString() : "";
-    m_block.blockNameW = std::u16string();
-    {
-      Bstr wide(name);
-      m_block.blockNameW.assign(wide.get(), SysStringLen(wide.get()));
-    }
 
     m_block.targetX = false;
     if (m_host.document) {
@@ -184,7 +179,7 @@ bool EVesk_Compiler::GetDetails(short& highestL, short& highestP, unsigned long&
                   : m_block.type == VESK_BLOCK_TYPE_9 ? ebin_ids::kMessageInStructuredText
                                                       : ebin_ids::kMessageInBlock;
     line += FormatPositional(id, " in block %1", {CString(name)});
-    WritePaneLine(line);
+    outputPane().WriteLine(line);
   }
   return true;
 }

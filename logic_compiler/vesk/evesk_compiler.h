@@ -6,10 +6,14 @@
 // every vesk/ sub-folder (it includes none of them); the members are defined
 // in evesk_compiler*.cpp, one folder per road:
 //   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
-//   files/    report (errors, warnings, firmware features), pit (parameter
-//             interface table and its CRC), blockfile (.pdt and the
-//             highest-used map), link (.lnk and .fix), ext (.ext packaging
-//             of external C blocks), paths (CreateDirectoryPath)
+//   report/   errors, warnings, the output pane, firmware features; the
+//             reports' record (report/evesk_reports.h: ReportRecord)
+//   files/    pit (parameter interface table and its CRC), blockfile (.pdt,
+//             its headers and the highest-used map), link (.lnk and .fix),
+//             ext (.ext packaging of external C blocks), paths
+//             (CreateDirectoryPath); the output's record and the header
+//             writer (files/evesk_blockfiles.h: BlockFiles,
+//             BlockHeaderWriter)
 //   il/       the IL of ST blocks: il (list, operators), il_case, il_temp,
 //             il_operands, il_compound, il_calls
 //   operands/ operands (selectors, offsets, masks), checks (operand checks
@@ -34,8 +38,8 @@
 //             parsed input (evesk_run.h; free of this class)
 // The text readers (block description, IL text) are in text/, below
 // every vesk/ folder but types/. The free helpers each folder defines are declared
-// in that folder's header (report/evesk_report_helpers.h, files/evesk_paths.h,
-// operands/evesk_proxies.h).
+// in that folder's header (report/evesk_report_helpers.h, report/evesk_reports.h,
+// files/evesk_paths.h, files/evesk_blockfiles.h, operands/evesk_proxies.h).
 //
 // Naming. The compiler's sources grew in two halves (ladder walk and
 // files; function boxes and IL) that named a few things apart. One name is
@@ -46,8 +50,8 @@
 //   m_boxes.dataFlowTop            the per-rung data-flow counter
 //   m_block.temporaryBytes         the temporary memory size written into the header
 //   m_block.isFunctionBlock        the UDFB flag (block subtype 2)
-//   m_files.instanceAccessLevel    the by-value member check level (target setting)
-//   m_files.strictPrivateAccess    the private-member access setting
+//   m_files->instanceAccessLevel   the by-value member check level (target setting)
+//   m_files->strictPrivateAccess   the private-member access setting
 //   m_boxes.producedDataFlows      the data-flow stack: the produced data-flow values
 //                                  (VESK_DF_RECORD; the ladder walk's half calls one a
 //                                  pending data-flow entry)
@@ -92,8 +96,11 @@
 class CMemFile;
 class GFileReaderWriter;
 namespace logic_compiler::vesk {
+class BlockFiles;
 struct FeatureReportTexts;
 class OperandDepth;
+class OutputPane;
+struct ReportRecord;
 }  // namespace logic_compiler::vesk
 class EBin_Compile_Helper;
 class EBin_CompileMatrixWalker;
@@ -382,8 +389,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Every diagnostic passed on so far (a step that added none reported
   // nothing).
   unsigned long DiagnosticCount() const;
-  // Closes the output pane if it is open.
-  void closeOutputPane();
+  // The host's output pane the reports and summaries go to
+  // (vesk/report/evesk_reports.h).
+  logic_compiler::vesk::OutputPane& outputPane();
   unsigned short GetCSDSize(const char16_t* typeName);
   CString GetParameterStructureType(const _tagPARAM_STRUCT_REF_ENTRY* step);
   // Internal error: message 8519 with the line and the source name, as a
@@ -414,35 +422,14 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void initializePIT();
   static unsigned char convertParamTypeToVeskType(unsigned char parameterType);
   static unsigned char convertOperandTypeToVeskType(short dataType);
-  // Entry encodings appended to buffer at offset (the buffer's size); the
-  // new offset. A header longer than 16 bits of length is refused by the
-  // callers.
-  std::uint32_t emitParameterEntry(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry,
-                                   bool& usesFeature7, bool cBlockForm);
-  // 0 (after a report) when the host does not answer what the entry holds.
-  std::uint32_t emitParameterEntryV2(std::vector<BYTE>& buffer, const tagVeskPitEntry& entry);
-  std::uint32_t refuseUnansweredEntry(long code, const char* first, const char* second);
-  unsigned long generateParameterCRC();
+  // The headers and their entry encodings: vesk/files/evesk_blockfiles.h.
 
   // ---- block file (evesk_compiler_blockfile.cpp) --------------------------
+  // The block's files (.pdt, .lnk, .fix) from the code, their headers and
+  // tables (vesk/files/evesk_blockfiles.h: BlockFiles, BlockHeaderWriter).
   bool CopyOverMemFile();
-  // Builds the header (version chosen here) into header and sets the
-  // block-file CRC; 0 when it cannot be built (reported).
-  std::uint32_t emitFileHeader(std::vector<BYTE>& header);
-  std::uint32_t emitFileHeaderV2(std::vector<BYTE>& header, int subroutineIndex);
-  void emitHighestUsedMap(std::vector<BYTE>& header);
   static unsigned char getSegSelector(MoxMemoryRangeEnum area);
   static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, evesk_compiler_inline.h
-
-  // ---- link and fix-up files (evesk_compiler_link.cpp) ------------------------
-  bool GenerateLinkerFile(const CString& path);
-  bool GenerateFixUpFile(const CString& path);
-  // The link file's bytes (false when a label name is too long, reported).
-  bool BuildLinkerFile(std::vector<BYTE>& out);
-
-  // ---- external C (evesk_compiler_ext.cpp) ------------------------------------
-  // Builds the header into header and continues crc over it.
-  bool emitCBlockHeader(std::vector<BYTE>& header, unsigned long& crc);
 
   // ---- IL of ST blocks (evesk_compiler_il*.cpp) -------------------------------
   bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
@@ -973,11 +960,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   ELadderElement* CellAt(int row, int column) const;  // inline, evesk_compiler_inline.h
   ELadderElement* walkerCellAt(int row, int column) const;
 
-  // ---- outputs --------------------------------------------------------------------
-  // The files of the current block: base path without extension, and the
-  // folder made for it. False (reported) when the folder cannot be made.
-  bool PrepareBlockPaths(bool downloadable, CString& base);
-
   // ---- access to the state below for the sources outside this class -----------
   // The code writer and the code file (null before Initialize).
   GFileReaderWriter* codeWriter() const { return m_code.codeWriter.get(); }
@@ -985,20 +967,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The bytes an operand has in the staging buffer so far.
   std::uint32_t StagingUsed() const { return m_staging.stagingUsed; }
   // The parameter interface table and the target's checking settings (see
-  // FileState).
-  const std::vector<tagVeskPitEntry>& PitInputs() const { return m_files.inputs; }
-  const std::vector<tagVeskPitEntry>& PitOutputs() const { return m_files.outputs; }
-  bool TooManyParameters() const {
-    return m_files.inputCount > kMaxParameters || m_files.outputCount > kMaxParameters;
-  }
-  int InstanceAccessLevel() const { return m_files.instanceAccessLevel; }
-  int CoilInputCheckLevel() const { return m_files.coilInputCheckLevel; }
-  int StrictPrivateAccess() const { return m_files.strictPrivateAccess; }
-  bool ByValueInputCheck() const { return m_files.byValueInputCheck; }
+  // BlockFiles; files/evesk_compiler_pit.cpp).
+  const std::vector<tagVeskPitEntry>& PitInputs() const;
+  const std::vector<tagVeskPitEntry>& PitOutputs() const;
+  bool TooManyParameters() const;
+  int InstanceAccessLevel() const;
+  int CoilInputCheckLevel() const;
+  int StrictPrivateAccess() const;
+  bool ByValueInputCheck() const;
   // The block file written last: its size and CRC (0 before), and the
-  // two forgotten when a block begins.
-  std::uint32_t BlockFileSize() const { return m_files.blockFileSize; }
-  std::uint32_t BlockFileCRC() const { return m_files.blockFileCRC; }
+  // two forgotten when a block begins (files/evesk_compiler_blockfile.cpp).
+  std::uint32_t BlockFileSize() const;
+  std::uint32_t BlockFileCRC() const;
   void forgetBlockFile();
   // A symbolic operand's fix-up: the symbol, the code position of its
   // reference, its flags and bit (files/evesk_compiler_link.cpp).
@@ -1070,7 +1050,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Whether symbolic operands are resolved through the document.
   bool ResolvesSymbolics() const { return m_operands.resolveSymbolics; }
   // The members of a function block (null when the block has none).
-  EBlockParmArray* MemberArray() const { return m_files.memberArray; }
+  EBlockParmArray* MemberArray() const;
   // Whether output is suppressed (nothing reaches the code or a staging
   // buffer).
   bool DiscardsOutput() const { return m_staging.discardOutput; }
@@ -1189,12 +1169,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   HostState m_host;  // room: vesk/
 
   // The block (Initialize; the parameter interface table and the .ext road
-  // set its header flags): its kind, name and header flags; the
+  // set its header flags): its kind and header flags; the
   // coordinator's error count when it began (a block with errors of its own
   // writes no files).
   struct BlockState {
     blockType type = VESK_BLOCK_LADDER;
-    std::u16string blockNameW;
     bool isMainBlock = false;
     bool isParameterized = false;
     bool isFunctionBlock = false;
@@ -1226,39 +1205,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   };
   StagingState m_staging;  // room: vesk/ vesk/operands/
 
-  // Reports: the output pane (-1 while not open), the texts of the last
-  // firmware feature report, and every diagnostic ProcessError passes on,
-  // counted (errors, warnings, internal errors alike): a step that added
-  // none reported nothing.
-  struct ReportState {
-    std::int32_t outputPane = -1;
-    std::unique_ptr<logic_compiler::vesk::FeatureReportTexts> featureTexts;
-    unsigned long diagnosticCount = 0;
-  };
-  ReportState m_report;  // room: vesk/report/
+  // Reports (vesk/report/evesk_reports.h): the output pane, the texts of
+  // the last firmware feature report, and every diagnostic ProcessError
+  // passes on, counted (errors, warnings, internal errors alike): a step
+  // that added none reported nothing. Made at its first use.
+  std::unique_ptr<logic_compiler::vesk::ReportRecord> m_report;  // room: vesk/report/
 
-  // The target's checking settings (initializePIT), the parameter
-  // interface table (inputs and outputs, and a function block's members),
-  // the block file's size and CRC, the fix-ups of its symbolic operands
-  // (written into the block and link files), and the labels (byte order of
-  // the names) and rung starts of the link file.
-  struct FileState {
-    int instanceAccessLevel = -1;
-    int coilInputCheckLevel = -1;
-    int strictPrivateAccess = -1;
-    bool byValueInputCheck = false;
-    std::uint16_t inputCount = 0;
-    std::uint16_t outputCount = 0;
-    std::vector<tagVeskPitEntry> inputs;
-    std::vector<tagVeskPitEntry> outputs;
-    EBlockParmArray* memberArray = nullptr;
-    std::uint32_t blockFileSize = 0;
-    std::uint32_t blockFileCRC = 0;
-    SymbolicFixupList fixups;
-    std::map<std::string, std::unique_ptr<LabelEntry>> labels;
-    CDWordArray rungStarts;
-  };
-  FileState m_files;  // room: vesk/files/
+  // The output's record (vesk/files/evesk_blockfiles.h): the target's
+  // checking settings (initializePIT), the parameter interface table, the
+  // block file's size and CRC, the fix-ups of its symbolic operands and the
+  // labels and rung starts of the link file. Made when the compiler is
+  // (its constructor forgets the block file, which makes the record).
+  std::unique_ptr<logic_compiler::vesk::BlockFiles> m_files;  // room: vesk/files/
 
   // Operands: the instruction whose operands are compiled (a box, a call)
   // and the block it calls (-1: none), symbolic resolution, whether the last
@@ -1376,21 +1334,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   const OperandDefinition& operandInstructionDefinition(int kind, MoxInstrId id);
   const HILCompilerRule* ilCompilerRule(int id, unsigned long type);
 
-  void OpenOutputPane();
-  void WritePaneLine(const CString& line);
-  // Clears the per-block state of the core's records.
-  void ResetBlockState();
   // The ladder's lists as a ladder block's walk begins
   // (ladder/evesk_compiler_ladder.cpp).
   void resetLadderBlock();
   void clearWalkStacks();
-  // The location text of a report or summary for the block type.
-  CString LocationText(blockType type, int rungNumber, int rowNumber) const;
   // What a report's "%s" names when its caller gave no text: the operand
   // or instruction at the cell (ladder), else the block.
   std::string InsertForCell(blockType type, int row, int column) const;
-  // The entry operations' guard: reports what an exception means.
-  void ReportException(const char* what, long code);
   // body(), or nullopt when it threw a file fault, invalid data or a lack
   // of memory: each is reported as its error (TOLV_OUTPUT_PATH_FAILED,
   // TOLV_VESK_INTERNAL_ERROR, TOLV_BIN_NO_MEMORY).
@@ -1399,18 +1349,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool BlockHasErrors() const;
   bool CheckAndCompileSTBlockImpl(bool& started, bool& ok);
   bool ProcessExternalCBlockImpl(unsigned long& crc);
-  // The steps of initializePIT: the feature-usage interface of the target
-  // told the block that follows; the checking settings (defaults, then the
-  // target's); the block's kind with its parameter property and array; the
-  // input entries, the output entries (last parameter first) and the
-  // power-flow output "Y0"; a function block's members validated.
-  void beginPITFeatureUsage(ITolvTarget* target);
-  void readPITTargetSettings();
-  EBlockParmArray* readPITBlockKind(EParmsProp*& parms);
-  void addPITInputs(EBlockParmArray* array);
-  void addPITOutputs(EBlockParmArray* array);
-  void addPITPowerFlowOutput();
-  void validatePITMembers(EParmsProp* parms);
 
   // The steps of processOperandSimple over its shared state (operands/
   // evesk_compiler_operands.cpp).

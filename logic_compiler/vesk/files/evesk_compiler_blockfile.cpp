@@ -15,6 +15,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/files/evesk_blockfiles.h"
 #include "vesk/files/evesk_paths.h"
 #include "vesk/report/evesk_report_helpers.h"
 
@@ -50,18 +51,28 @@ void PutNameAndCounts(std::vector<BYTE>& h, int subroutineIndex, const char* nam
 }  // namespace
 
 void EVesk_Compiler::forgetBlockFile() {
-  m_files.blockFileSize = 0;
-  m_files.blockFileCRC = 0;
-  m_files.fixups.RemoveAll();
-  m_files.labels.clear();
-  m_files.rungStarts.RemoveAll();
+  // The record is made at the first call, the constructor's.
+  if (!m_files) m_files = std::make_unique<BlockFiles>();
+  m_files->ForgetBlockFile();
 }
 
-void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
+std::uint32_t EVesk_Compiler::BlockFileSize() const { return m_files->blockFileSize; }
+
+std::uint32_t EVesk_Compiler::BlockFileCRC() const { return m_files->blockFileCRC; }
+
+void BlockFiles::ForgetBlockFile() {
+  blockFileSize = 0;
+  blockFileCRC = 0;
+  fixups.RemoveAll();
+  labels.clear();
+  rungStarts.RemoveAll();
+}
+
+void BlockFiles::PutHighestUsedMap(std::vector<BYTE>& h, const DWORD* table,
+                                   ITolvSymbolics* symbolics) {
   const std::size_t countAt = h.size();
   Put16(h, 0);
   unsigned count = 0;
-  const DWORD* table = helper() ? helper()->GetHighestReferenceUsedArray() : nullptr;
   for (int slot = 0; table && slot < EBin_Compile_Helper::kHighestRefSlots; ++slot) {
     const DWORD entry = table[slot];
     if (entry == 0) continue;
@@ -69,122 +80,139 @@ void EVesk_Compiler::emitHighestUsedMap(std::vector<BYTE>& h) {
     if (area == MOX_NONE) continue;
     if (area == MOX_SYM_4096 || area == MOX_SYM_8192) {
       std::int32_t answer = 0;
-      if (!iSymbolics() || FAILED(iSymbolics()->AreaHasHighestUsedEntry(area, &answer)) ||
+      if (!symbolics || FAILED(symbolics->AreaHasHighestUsedEntry(area, &answer)) ||
           answer == 0)
         continue;
     }
-    Put8(h, getSegSelector(area));
+    Put8(h, EVesk_Compiler::getSegSelector(area));
     Put8(h, 0);
     if (IsSymbolicArea(area))
-      m_files.fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
-    Put32(h, isBitMemory(area) ? (entry - 1) / 8 : (entry - 1) * 2 + 1);
+      fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
+    Put32(h, EVesk_Compiler::isBitMemory(area) ? (entry - 1) / 8 : (entry - 1) * 2 + 1);
     ++count;
   }
   Patch16(h, countAt, count);
 }
 
-std::uint32_t EVesk_Compiler::emitFileHeader(std::vector<BYTE>& h) {
-  const int subroutineIndex = BlockIndex();
-  const bool version1 =
-      m_block.type == VESK_BLOCK_LADDER && !m_block.isFunctionBlock && !m_block.extendedHeader &&
-      (!m_block.isParameterized || (m_files.inputCount <= 7 && m_files.outputCount <= 8));
-  if (!version1) return emitFileHeaderV2(h, subroutineIndex);
+void BlockHeaderWriter::PutHighestUsedMap(std::vector<BYTE>& h) {
+  EBin_Compile_Helper* helper = compiler_.helper();
+  files_.PutHighestUsedMap(h, helper ? helper->GetHighestReferenceUsedArray() : nullptr,
+                           compiler_.iSymbolics());
+}
 
-  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
+std::uint32_t BlockHeaderWriter::BlockHeader(std::vector<BYTE>& h) {
+  const int subroutineIndex = compiler_.BlockIndex();
+  const bool version1 =
+      flags_.type == VESK_BLOCK_LADDER && !flags_.isFunctionBlock && !flags_.extendedHeader &&
+      (!flags_.isParameterized || (files_.inputCount <= 7 && files_.outputCount <= 8));
+  if (!version1) return BlockHeaderV2(h, subroutineIndex);
+
+  tagBuildCoordinatorVeskStruct* coordinator = compiler_.coordinator();
+  const char* name = coordinator ? coordinator->blockName.GetString() : "";
   h.clear();
   Put8(h, 1);
   Put8(h, 0);
   Put16(h, 0);  // header length
   Put16(h, 1);
-  Put16(h, TemporaryBytes());
-  Put8(h, m_block.diagnosticReference ? 1 : 0);
-  Put8(h, m_block.isParameterized ? 1 : 0);
+  Put16(h, compiler_.TemporaryBytes());
+  Put8(h, flags_.diagnosticReference ? 1 : 0);
+  Put8(h, flags_.isParameterized ? 1 : 0);
   h.resize(h.size() + 18, 0);
   PutNameAndCounts(h, subroutineIndex, name);
-  emitHighestUsedMap(h);
+  PutHighestUsedMap(h);
   bool feature7 = false;
-  Put16(h, static_cast<unsigned>(m_files.inputs.size()));
-  for (const auto& e : m_files.inputs) emitParameterEntry(h, e, feature7, false);
-  Put16(h, static_cast<unsigned>(m_files.outputs.size()));
-  for (const auto& e : m_files.outputs) emitParameterEntry(h, e, feature7, false);
-  if (!HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
+  Put16(h, static_cast<unsigned>(files_.inputs.size()));
+  for (const auto& e : files_.inputs)
+    EmitParameterEntry(h, e, flags_.isParameterized, feature7, false);
+  Put16(h, static_cast<unsigned>(files_.outputs.size()));
+  for (const auto& e : files_.outputs)
+    EmitParameterEntry(h, e, flags_.isParameterized, feature7, false);
+  if (!HeaderFits(compiler_, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
-  m_files.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  files_.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   if (feature7) {
     CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
     context = context.Left(context.GetLength() > 5 ? context.GetLength() - 5 : 0) + "P\\P";
-    usingFeature(7, subroutineIndex, context, VESK_BLOCK_LADDER);
+    compiler_.usingFeature(7, subroutineIndex, context, VESK_BLOCK_LADDER);
   }
   return static_cast<std::uint32_t>(h.size());
 }
 
-std::uint32_t EVesk_Compiler::emitFileHeaderV2(std::vector<BYTE>& h, int subroutineIndex) {
-  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
-  const bool downloadable = coordinator() && coordinator()->downloadable;
+std::uint32_t BlockHeaderWriter::BlockHeaderV2(std::vector<BYTE>& h, int subroutineIndex) {
+  tagBuildCoordinatorVeskStruct* coordinator = compiler_.coordinator();
+  const char* name = coordinator ? coordinator->blockName.GetString() : "";
+  const bool downloadable = coordinator && coordinator->downloadable;
   if (!downloadable) {
     CString context = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true) + "\\P\\P";
-    if (m_block.isFunctionBlock)
-      usingFeature(19, subroutineIndex, context, m_block.type);
-    else if (m_block.isParameterized &&
-             (m_files.inputCount > 7 || m_files.outputCount > 8 || m_block.extendedHeader))
-      usingFeature(18, subroutineIndex, context, m_block.type);
+    if (flags_.isFunctionBlock)
+      compiler_.usingFeature(19, subroutineIndex, context, flags_.type);
+    else if (flags_.isParameterized &&
+             (files_.inputCount > 7 || files_.outputCount > 8 || flags_.extendedHeader))
+      compiler_.usingFeature(18, subroutineIndex, context, flags_.type);
   } else {
     subroutineIndex = 0;
   }
-  if (m_block.type == VESK_BLOCK_TYPE_8)
-    usingFeature(20, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(13, name, true),
-                 m_block.type);
-  else if (m_block.type == VESK_BLOCK_TYPE_9)
-    usingFeature(37, subroutineIndex, TolvFldMgrHelper::GetTolvBlockContextString(14, name, true),
-                 m_block.type);
+  if (flags_.type == VESK_BLOCK_TYPE_8)
+    compiler_.usingFeature(20, subroutineIndex,
+                           TolvFldMgrHelper::GetTolvBlockContextString(13, name, true), flags_.type);
+  else if (flags_.type == VESK_BLOCK_TYPE_9)
+    compiler_.usingFeature(37, subroutineIndex,
+                           TolvFldMgrHelper::GetTolvBlockContextString(14, name, true), flags_.type);
 
   h.clear();
   Put8(h, 2);
   Put8(h, 0);
   Put16(h, 0);  // header length
   Put16(h, 1);
-  Put16(h, TemporaryBytes());
-  Put8(h, m_block.diagnosticReference ? 1 : 0);
-  Put8(h, downloadable ? 4 : m_block.isFunctionBlock ? 2 : m_block.isParameterized ? 1 : 0);
+  Put16(h, compiler_.TemporaryBytes());
+  Put8(h, flags_.diagnosticReference ? 1 : 0);
+  Put8(h, downloadable ? 4 : flags_.isFunctionBlock ? 2 : flags_.isParameterized ? 1 : 0);
   Put16(h, 0);
-  Put8(h, m_block.type == VESK_BLOCK_TYPE_8 ? 1 : m_block.type == VESK_BLOCK_TYPE_9 ? 2 : 0);
-  Put32(h, static_cast<std::uint32_t>(generateParameterCRC()));
+  Put8(h, flags_.type == VESK_BLOCK_TYPE_8 ? 1 : flags_.type == VESK_BLOCK_TYPE_9 ? 2 : 0);
+  Put32(h, static_cast<std::uint32_t>(ParameterCRC(coordinator ? coordinator->pBlockDoc : nullptr,
+                                                   flags_.isFunctionBlock, flags_.targetX)));
   h.resize(h.size() + 9, 0);
-  Put16(h, coordinator() ? coordinator()->callWord : 0);
+  Put16(h, coordinator ? coordinator->callWord : 0);
   PutNameAndCounts(h, subroutineIndex, name);
-  emitHighestUsedMap(h);
+  PutHighestUsedMap(h);
   // Every entry is written, so that each one the host leaves unanswered
   // is named; then the header is refused.
   bool answered = true;
-  Put16(h, static_cast<unsigned>(m_files.inputs.size()));
-  for (const auto& e : m_files.inputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
-  Put16(h, static_cast<unsigned>(m_files.outputs.size()));
-  for (const auto& e : m_files.outputs) answered = emitParameterEntryV2(h, e) != 0 && answered;
-  Put16(h, m_block.isFunctionBlock ? 2 : 0);
-  if (m_block.isFunctionBlock) {
+  Put16(h, static_cast<unsigned>(files_.inputs.size()));
+  for (const auto& e : files_.inputs) answered = EntryV2(h, e) != 0 && answered;
+  Put16(h, static_cast<unsigned>(files_.outputs.size()));
+  for (const auto& e : files_.outputs) answered = EntryV2(h, e) != 0 && answered;
+  Put16(h, flags_.isFunctionBlock ? 2 : 0);
+  if (flags_.isFunctionBlock) {
     std::uint32_t first = 0, second = 0;
     Bstr block(name);
-    if (!iSymbolics() || FAILED(iSymbolics()->GetInstanceSizes(block.get(), &first, &second)))
-      answered = refuseUnansweredEntry(TOLV_VESK_NO_BLOCK_INSTANCE_SIZES, name, "") != 0;
+    ITolvSymbolics* symbolics = compiler_.iSymbolics();
+    if (!symbolics || FAILED(symbolics->GetInstanceSizes(block.get(), &first, &second)))
+      answered = RefuseUnanswered(TOLV_VESK_NO_BLOCK_INSTANCE_SIZES, name, "") != 0;
     tagVeskPitEntry instance{};
     instance.passingMode = kPassInstance;
     instance.type = VESK_PARAM_INSTANCE_FIRST;
     instance.length = first;
-    emitParameterEntryV2(h, instance);
+    EntryV2(h, instance);
     instance.type = VESK_PARAM_INSTANCE_SECOND;
     instance.length = second;
-    emitParameterEntryV2(h, instance);
+    EntryV2(h, instance);
   }
-  if (!answered || !HeaderFits(*this, h.size(), name, VESK_BLOCK_LADDER)) return 0;
+  if (!answered || !HeaderFits(compiler_, h.size(), name, VESK_BLOCK_LADDER)) return 0;
   Patch16(h, kHeaderLengthOffset, static_cast<unsigned>(h.size()));
-  m_files.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
+  files_.blockFileCRC = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), 0xFFFFFFFFu);
   return static_cast<std::uint32_t>(h.size());
 }
 
-bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
-  if (!coordinator()) return false;
+namespace {
+
+// The files of the current block: base path without extension, and the
+// folder made for it. False (reported) when the folder cannot be made.
+bool PrepareBlockPaths(tagBuildCoordinatorVeskStruct* coordinator, bool downloadable,
+                       CString& base) {
+  if (!coordinator) return false;
   CString folder, name;
-  SplitBlockPath(coordinator()->blockPath, folder, name);
+  SplitBlockPath(coordinator->blockPath, folder, name);
   CString blockFolder;
   if (downloadable) {
     blockFolder = folder + "_MAIN";
@@ -197,6 +225,8 @@ bool EVesk_Compiler::PrepareBlockPaths(bool downloadable, CString& base) {
   }
   return true;
 }
+
+}  // namespace
 
 bool EVesk_Compiler::CopyOverMemFile() {
   if (!codeFile() || !coordinator()) return false;
@@ -215,7 +245,7 @@ bool EVesk_Compiler::CopyOverMemFile() {
   // written (declared before the files, so that their temporaries go first).
   platform::FolderRecord folders;
   CString base;
-  if (!PrepareBlockPaths(downloadable, base)) return false;
+  if (!PrepareBlockPaths(coordinator(), downloadable, base)) return false;
   CString savedName = coordinator()->blockName;
   if (downloadable) {
     coordinator()->blockName = "_MAIN";
@@ -223,11 +253,15 @@ bool EVesk_Compiler::CopyOverMemFile() {
   }
 
   std::vector<BYTE> header;
-  const std::uint32_t headerLength = emitFileHeader(header);
+  const HeaderFlags flags{m_block.type,           m_block.isParameterized,
+                          m_block.isFunctionBlock, m_block.extendedHeader,
+                          m_block.diagnosticReference, m_block.targetX};
+  const std::uint32_t headerLength =
+      BlockHeaderWriter(*this, *m_files, flags, m_block.currentRung).BlockHeader(header);
   if (headerLength > 0)
-    m_files.blockFileCRC =
-        SornComputeCRC32(body.data(), static_cast<DWORD>(body.size()), m_files.blockFileCRC);
-  m_files.blockFileSize = static_cast<std::uint32_t>(body.size()) + headerLength;
+    m_files->blockFileCRC =
+        SornComputeCRC32(body.data(), static_cast<DWORD>(body.size()), m_files->blockFileCRC);
+  m_files->blockFileSize = static_cast<std::uint32_t>(body.size()) + headerLength;
   if (downloadable) coordinator()->blockName = savedName;
   if (headerLength == 0) return false;
 
@@ -240,7 +274,7 @@ bool EVesk_Compiler::CopyOverMemFile() {
         name.CompareNoCase("Local_User_Logic") == 0)
       limit = kLocalUserLogicLimit;
   }
-  if (m_files.blockFileSize > limit) {
+  if (m_files->blockFileSize > limit) {
     CString text;
     SornFormatError(TOLV_BINARY_FILE_TOO_LARGE, 0, text, "su", (name + ".pdt").GetString(), limit);
     ProcessError(true, text, TOLV_BINARY_FILE_TOO_LARGE, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
@@ -248,14 +282,14 @@ bool EVesk_Compiler::CopyOverMemFile() {
   }
 
   std::vector<BYTE> link;
-  if (!BuildLinkerFile(link)) return false;
-  std::vector<BYTE> fixups;
-  {
-    CMemFile memory;
-    GFileReaderWriter writer(&memory);
-    if (!m_files.fixups.Write(writer)) return false;
-    fixups = memory.Data();
+  if (std::string tooLong; !m_files->BuildLinkFile(link, tooLong)) {
+    CString text;
+    SornFormatError(TOLV_NAME_TOO_LONG, 0, text, "s", tooLong.c_str());
+    ProcessError(true, text, TOLV_NAME_TOO_LONG, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
   }
+  std::vector<BYTE> fixups;
+  if (!m_files->BuildFixupFile(fixups)) return false;
 
   StagedFile pdt(base + ".pdt"), lnk(base + ".lnk"), fix(base + ".fix");
   std::vector<BYTE> file;

@@ -15,8 +15,10 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/files/evesk_blockfiles.h"
 #include "vesk/files/evesk_paths.h"
 #include "vesk/report/evesk_report_helpers.h"
+#include "vesk/report/evesk_reports.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -28,22 +30,24 @@ constexpr unsigned long kFeatureCLoader = 67;
 constexpr unsigned long kFeatureExtendedCHeader = 84;
 }  // namespace
 
-bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) {
-  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
-  const int subroutineIndex = BlockIndex();
+bool BlockHeaderWriter::CBlockHeader(std::vector<BYTE>& h, unsigned long& crc) {
+  tagBuildCoordinatorVeskStruct* coordinator = compiler_.coordinator();
+  const char* name = coordinator ? coordinator->blockName.GetString() : "";
+  const int subroutineIndex = compiler_.BlockIndex();
   const CString context = TolvFldMgrHelper::FormatErrorContext(name, 0, 0, 0);
-  m_block.extendedHeader = false;
-  for (const auto* table : {&m_files.inputs, &m_files.outputs}) {
+  flags_.extendedHeader = false;
+  for (const auto* table : {&files_.inputs, &files_.outputs}) {
     for (const auto& e : *table)
       if (e.type >= kFirstExtendedType) {
-        m_block.extendedHeader = true;
-        usingFeature(kFeatureExtendedCHeader, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
+        flags_.extendedHeader = true;
+        compiler_.usingFeature(kFeatureExtendedCHeader, subroutineIndex, context,
+                               VESK_BLOCK_EXTERNAL_C);
         break;
       }
-    if (m_block.extendedHeader) break;
+    if (flags_.extendedHeader) break;
   }
   h.clear();
-  Put8(h, m_block.extendedHeader ? 2 : 1);
+  Put8(h, flags_.extendedHeader ? 2 : 1);
   Put8(h, 0);
   Put16(h, 0);
   Put16(h, static_cast<unsigned>(subroutineIndex));
@@ -51,23 +55,23 @@ bool EVesk_Compiler::emitCBlockHeader(std::vector<BYTE>& h, unsigned long& crc) 
   Put16(h, static_cast<unsigned>(std::strlen(name) + 1));
   PutText(h, name);
   bool feature7 = false, answered = true;
-  Put16(h, static_cast<unsigned>(m_files.inputs.size()));
-  for (const auto& e : m_files.inputs) {
-    if (m_block.extendedHeader)
-      answered = emitParameterEntryV2(h, e) != 0 && answered;
+  Put16(h, static_cast<unsigned>(files_.inputs.size()));
+  for (const auto& e : files_.inputs) {
+    if (flags_.extendedHeader)
+      answered = EntryV2(h, e) != 0 && answered;
     else
-      emitParameterEntry(h, e, feature7, true);
+      EmitParameterEntry(h, e, flags_.isParameterized, feature7, true);
   }
-  Put16(h, static_cast<unsigned>(m_files.outputs.size()));
-  for (const auto& e : m_files.outputs) {
-    if (m_block.extendedHeader)
-      answered = emitParameterEntryV2(h, e) != 0 && answered;
+  Put16(h, static_cast<unsigned>(files_.outputs.size()));
+  for (const auto& e : files_.outputs) {
+    if (flags_.extendedHeader)
+      answered = EntryV2(h, e) != 0 && answered;
     else
-      emitParameterEntry(h, e, feature7, true);
+      EmitParameterEntry(h, e, flags_.isParameterized, feature7, true);
   }
-  if (!answered || !HeaderFits(*this, h.size(), name, VESK_BLOCK_EXTERNAL_C)) return false;
+  if (!answered || !HeaderFits(compiler_, h.size(), name, VESK_BLOCK_EXTERNAL_C)) return false;
   crc = SornComputeCRC32(h.data(), static_cast<DWORD>(h.size()), static_cast<DWORD>(crc));
-  if (feature7) usingFeature(7, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
+  if (feature7) compiler_.usingFeature(7, subroutineIndex, context, VESK_BLOCK_EXTERNAL_C);
   return true;
 }
 
@@ -76,7 +80,7 @@ bool EVesk_Compiler::ProcessExternalCBlock(unsigned long& crc) {
 }
 
 bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
-  OpenOutputPane();
+  outputPane().Open();
   m_block.type = VESK_BLOCK_EXTERNAL_C;
   const int errorsBefore = coordinator() ? coordinator()->errorCount : 0;
   initializePIT();
@@ -111,7 +115,13 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   std::vector<BYTE> package(image.pBytes, image.pBytes + image.dwSize);
   std::vector<BYTE> cheader;
   unsigned long running = crc;
-  if (!emitCBlockHeader(cheader, running)) return false;
+  const HeaderFlags flags{m_block.type,           m_block.isParameterized,
+                          m_block.isFunctionBlock, m_block.extendedHeader,
+                          m_block.diagnosticReference, m_block.targetX};
+  BlockHeaderWriter writer(*this, *m_files, flags, m_block.currentRung);
+  const bool written = writer.CBlockHeader(cheader, running);
+  m_block.extendedHeader = writer.Extended();
+  if (!written) return false;
   package.insert(package.end(), cheader.begin(), cheader.end());
   std::vector<BYTE> tail;
   Put32(tail, image.dwSize);
@@ -143,7 +153,7 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
                           static_cast<int>(package.size()));
   line +=
       FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {CString(name)});
-  WritePaneLine(line);
+  outputPane().WriteLine(line);
   folders.Keep();
   return true;
 }

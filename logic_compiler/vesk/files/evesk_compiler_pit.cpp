@@ -12,6 +12,7 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/files/evesk_blockfiles.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using namespace logic_compiler;
@@ -88,6 +89,161 @@ void RefuseName(EVesk_Compiler& compiler, const char* name) {
   compiler.ProcessError(true, text, TOLV_NAME_TOO_LONG, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
 }
 
+// The steps of initializePIT over the output's record, with the block's
+// header flags they set handed in: the feature-usage interface of the
+// target told the block that follows; the block's kind with its parameter
+// property and array; the input entries, the output entries (last
+// parameter first); a function block's members validated.
+struct BlockKind {
+  bool& isParameterized;
+  bool& isFunctionBlock;
+  bool& extendedHeader;
+};
+
+void BeginFeatureUsage(EVesk_Compiler& compiler, ITolvTarget* target) {
+  compiler.releaseFeatureUsage();
+  compiler.keepFeatureUsage(Query<ITolvFeatureUsage>(target, IID_ITolvFeatureUsage).Detach());
+  if (compiler.featureUsage()) compiler.featureUsage()->BeginBlock(-1, compiler.BlockIndex());
+}
+
+EBlockParmArray* ReadBlockKind(EBlockDoc* block, BlockFiles& files, BlockKind kind,
+                               EParmsProp*& parms) {
+  parms = nullptr;
+  EBlockParmArray* array = nullptr;
+  if (block && block->GetHeader()) {
+    EBlockHeader* header = block->GetHeader();
+    parms = static_cast<EParmsProp*>(header->GetProperties(PROP_PARMS));
+    if (parms) array = parms->GetParmArray();
+    if (auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC))) {
+      if (basic->GetBlockSubType() >= BLOCK_SUBTYPE_PARAMETERIZED) kind.isParameterized = true;
+      if (basic->GetBlockSubType() == BLOCK_SUBTYPE_FUNCTION_BLOCK) {
+        kind.extendedHeader = true;
+        kind.isFunctionBlock = true;
+        files.memberArray = parms ? parms->GetMemberArray() : nullptr;
+        std::int32_t v = 0;
+        if (auto s = TargetSettings(); s && SUCCEEDED(s->GetUDFBByValueInputSwitch(&v)) && v != 0)
+          files.byValueInputCheck = false;
+      }
+    }
+  }
+  return array;
+}
+
+void AddInputs(EVesk_Compiler& compiler, BlockFiles& files, EBlockParmArray* array,
+               BlockKind kind) {
+  const int count = array ? array->GetSize() : 0;
+  for (int i = 0; i < count; ++i) {
+    EBlockParm* parm = array->GetAt(i);
+    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
+                                                                : nullptr;
+    unsigned char parameterType = typed ? typed->GetInputType() : 0;
+    if (parameterType == HOST_PARAM_NONE) continue;
+    tagVeskPitEntry e{};
+    if (!CopyField(e.name, parm->GetInputParm())) {
+      RefuseName(compiler, parm->GetInputParm());
+      continue;
+    }
+    e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetInputLength()));
+    e.inputFlagByte = typed->GetFlagByte();
+    if (kind.isFunctionBlock) {
+      static constexpr VeskPassingMode kUdfbModes[] = {kPassUdfbInputKind0, kPassUdfbInputKind1,
+                                                       kPassPlain, kModeByRef50, kModeByRef51};
+      unsigned passing = typed->GetInputPassingKind();
+      e.passingMode = passing < std::size(kUdfbModes) ? kUdfbModes[passing] : kPassPlain;
+    } else {
+      e.passingMode = parameterType == HOST_PARAM_BOOL    ? kPassBoolInput
+                      : typed->GetInputPassingKind() == 3 ? kModeByRef50
+                                                          : kPassPlain;
+    }
+    e.type = EVesk_Compiler::convertParamTypeToVeskType(parameterType);
+    e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(i + 1) : 0;
+    e.index = static_cast<std::uint8_t>(i);
+    e.direction = 0;
+    if (parameterType == HOST_PARAM_ENUMERATION) {
+      if (!CopyField(e.typeName, typed->GetInputExtraTypeGUID())) {
+        RefuseName(compiler, typed->GetInputExtraTypeGUID());
+        continue;
+      }
+      kind.extendedHeader = true;
+    } else if (parameterType == HOST_PARAM_LREAL) {
+      kind.extendedHeader = true;
+    } else if (parameterType == HOST_PARAM_STRUCTURE) {
+      kind.extendedHeader = true;
+      if (!CopyField(e.typeName, typed->GetTypeName())) {
+        RefuseName(compiler, typed->GetTypeName());
+        continue;
+      }
+      bool first = false, second = false;
+      if (e.typeName[0]) {
+        FBProxyFromUDFBType holder(e.typeName, compiler.iDoc());
+        if (ITolvFBInstanceProxy* proxy = holder.Get()) {
+          proxy->HasFirstInstanceSegment(&first);
+          proxy->HasSecondInstanceSegment(&second);
+        }
+      }
+      if (!first) {
+        tagVeskPitEntry c = e;
+        c.type = VESK_PARAM_INSTANCE_FIRST;
+        files.AddInput(c);
+      }
+      if (!second) {
+        tagVeskPitEntry c = e;
+        c.type = VESK_PARAM_INSTANCE_SECOND;
+        files.AddInput(c);
+      }
+      continue;
+    }
+    files.AddInput(e);
+  }
+}
+
+void AddOutputs(EVesk_Compiler& compiler, BlockFiles& files, EBlockParmArray* array,
+                BlockKind kind) {
+  const int count = array ? array->GetSize() : 0;
+  for (int i = count - 1; i >= 0; --i) {
+    EBlockParm* parm = array->GetAt(i);
+    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
+                                                                : nullptr;
+    unsigned char parameterType = typed ? typed->GetOutputType() : 0;
+    if (parameterType == HOST_PARAM_NONE) continue;
+    tagVeskPitEntry e{};
+    if (!CopyField(e.name, parm->GetOutputParm())) {
+      RefuseName(compiler, parm->GetOutputParm());
+      continue;
+    }
+    e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetOutputLength()));
+    e.passingMode = kind.isFunctionBlock               ? kPassUdfbOutput
+                    : parameterType == HOST_PARAM_BOOL ? kPassBoolOutput
+                                                       : kPassPlain;
+    e.type = EVesk_Compiler::convertParamTypeToVeskType(parameterType);
+    e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(14 - i) : 0;
+    e.index = static_cast<std::uint8_t>(i);
+    e.inputFlagByte = 1;
+    e.direction = 1;
+    if (parameterType == HOST_PARAM_ENUMERATION) {
+      if (!CopyField(e.typeName, typed->GetOutputExtraTypeGUID())) {
+        RefuseName(compiler, typed->GetOutputExtraTypeGUID());
+        continue;
+      }
+      kind.extendedHeader = true;
+    } else if (parameterType == HOST_PARAM_LREAL) {
+      kind.extendedHeader = true;
+    }
+    files.AddOutput(e);
+  }
+}
+
+void ValidateMembers(EVesk_Compiler& compiler, const BlockFiles& files, EParmsProp* parms) {
+  if (files.memberArray && compiler.iSymbolics()) {
+    Bstr name(compiler.coordinator() ? compiler.coordinator()->blockName.GetString() : "");
+    std::int32_t result = 0;
+    if (FAILED(compiler.iSymbolics()->ValidateBlockMembers(name.get(), parms, &result)) ||
+        result != 0)
+      compiler.ProcessError(true, nullptr, TOLV_COULDNT_VALIDATE_BLOCK, -1, -1, -1,
+                            VESK_BLOCK_LADDER, nullptr);
+  }
+}
+
 }  // namespace
 
 unsigned char EVesk_Compiler::convertParamTypeToVeskType(unsigned char parameterType) {
@@ -151,171 +307,73 @@ void EVesk_Compiler::initializePIT() {
   // The target extension is held until the table is built.
   ComPtr<ITolvTarget> target;
   target.Attach(TolvFldMgrHelper::GetTargetExtension());
-  beginPITFeatureUsage(target.Get());
-  readPITTargetSettings();
+  BeginFeatureUsage(*this, target.Get());
+  BlockFiles& files = *m_files;
+  files.DefaultSettings();
+  files.ReadTargetSettings(TargetSettings().Get());
+  const BlockKind kind{m_block.isParameterized, m_block.isFunctionBlock, m_block.extendedHeader};
   EParmsProp* parms = nullptr;
-  EBlockParmArray* array = readPITBlockKind(parms);
-  m_files.inputs.clear();
-  m_files.outputs.clear();
-  m_files.inputCount = 0;
-  m_files.outputCount = 0;
-  addPITInputs(array);
-  addPITOutputs(array);
-  addPITPowerFlowOutput();
-  validatePITMembers(parms);
+  EBlockParmArray* array =
+      ReadBlockKind(coordinator() ? coordinator()->pBlockDoc : nullptr, files, kind, parms);
+  files.ClearTable();
+  AddInputs(*this, files, array, kind);
+  AddOutputs(*this, files, array, kind);
+  files.AddPowerFlowOutput();
+  ValidateMembers(*this, files, parms);
 }
 
-void EVesk_Compiler::beginPITFeatureUsage(ITolvTarget* target) {
-  releaseFeatureUsage();
-  keepFeatureUsage(Query<ITolvFeatureUsage>(target, IID_ITolvFeatureUsage).Detach());
-  if (featureUsage()) featureUsage()->BeginBlock(-1, BlockIndex());
+const std::vector<tagVeskPitEntry>& EVesk_Compiler::PitInputs() const { return m_files->inputs; }
+
+const std::vector<tagVeskPitEntry>& EVesk_Compiler::PitOutputs() const { return m_files->outputs; }
+
+bool EVesk_Compiler::TooManyParameters() const { return m_files->TooManyParameters(); }
+
+int EVesk_Compiler::InstanceAccessLevel() const { return m_files->instanceAccessLevel; }
+
+int EVesk_Compiler::CoilInputCheckLevel() const { return m_files->coilInputCheckLevel; }
+
+int EVesk_Compiler::StrictPrivateAccess() const { return m_files->strictPrivateAccess; }
+
+bool EVesk_Compiler::ByValueInputCheck() const { return m_files->byValueInputCheck; }
+
+EBlockParmArray* EVesk_Compiler::MemberArray() const { return m_files->memberArray; }
+
+namespace logic_compiler::vesk {
+
+void BlockFiles::DefaultSettings() {
+  memberArray = nullptr;
+  instanceAccessLevel = 2;
+  coilInputCheckLevel = 0;
+  strictPrivateAccess = 0;
+  byValueInputCheck = true;
 }
 
-void EVesk_Compiler::readPITTargetSettings() {
-  m_files.memberArray = nullptr;
-  m_files.instanceAccessLevel = 2;
-  m_files.coilInputCheckLevel = 0;
-  m_files.strictPrivateAccess = 0;
-  m_files.byValueInputCheck = true;
-
-  if (auto s = TargetSettings()) {
-    std::int32_t v = 0;
-    if (SUCCEEDED(s->GetByValueMemberCheckLevel(&v))) m_files.instanceAccessLevel = v;
-    if (SUCCEEDED(s->GetCoilInputCheckLevel(&v))) m_files.coilInputCheckLevel = v;
-    if (SUCCEEDED(s->GetPrivateMemberAccess(&v))) m_files.strictPrivateAccess = v;
-  }
+void BlockFiles::ReadTargetSettings(ITolvTargetSettings* s) {
+  if (!s) return;
+  std::int32_t v = 0;
+  if (SUCCEEDED(s->GetByValueMemberCheckLevel(&v))) instanceAccessLevel = v;
+  if (SUCCEEDED(s->GetCoilInputCheckLevel(&v))) coilInputCheckLevel = v;
+  if (SUCCEEDED(s->GetPrivateMemberAccess(&v))) strictPrivateAccess = v;
 }
 
-EBlockParmArray* EVesk_Compiler::readPITBlockKind(EParmsProp*& parms) {
-  EBlockDoc* block = coordinator() ? coordinator()->pBlockDoc : nullptr;
-  parms = nullptr;
-  EBlockParmArray* array = nullptr;
-  if (block && block->GetHeader()) {
-    EBlockHeader* header = block->GetHeader();
-    parms = static_cast<EParmsProp*>(header->GetProperties(PROP_PARMS));
-    if (parms) array = parms->GetParmArray();
-    if (auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC))) {
-      if (basic->GetBlockSubType() >= BLOCK_SUBTYPE_PARAMETERIZED) m_block.isParameterized = true;
-      if (basic->GetBlockSubType() == BLOCK_SUBTYPE_FUNCTION_BLOCK) {
-        m_block.extendedHeader = true;
-        m_block.isFunctionBlock = true;
-        m_files.memberArray = parms ? parms->GetMemberArray() : nullptr;
-        std::int32_t v = 0;
-        if (auto s = TargetSettings(); s && SUCCEEDED(s->GetUDFBByValueInputSwitch(&v)) && v != 0)
-          m_files.byValueInputCheck = false;
-      }
-    }
-  }
-  return array;
+void BlockFiles::ClearTable() {
+  inputs.clear();
+  outputs.clear();
+  inputCount = 0;
+  outputCount = 0;
 }
 
-void EVesk_Compiler::addPITInputs(EBlockParmArray* array) {
-  const int count = array ? array->GetSize() : 0;
-  for (int i = 0; i < count; ++i) {
-    EBlockParm* parm = array->GetAt(i);
-    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
-                                                                : nullptr;
-    unsigned char parameterType = typed ? typed->GetInputType() : 0;
-    if (parameterType == HOST_PARAM_NONE) continue;
-    tagVeskPitEntry e{};
-    if (!CopyField(e.name, parm->GetInputParm())) {
-      RefuseName(*this, parm->GetInputParm());
-      continue;
-    }
-    e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetInputLength()));
-    e.inputFlagByte = typed->GetFlagByte();
-    if (m_block.isFunctionBlock) {
-      static constexpr VeskPassingMode kUdfbModes[] = {kPassUdfbInputKind0, kPassUdfbInputKind1,
-                                                       kPassPlain, kModeByRef50, kModeByRef51};
-      unsigned kind = typed->GetInputPassingKind();
-      e.passingMode = kind < std::size(kUdfbModes) ? kUdfbModes[kind] : kPassPlain;
-    } else {
-      e.passingMode = parameterType == HOST_PARAM_BOOL    ? kPassBoolInput
-                      : typed->GetInputPassingKind() == 3 ? kModeByRef50
-                                                          : kPassPlain;
-    }
-    e.type = convertParamTypeToVeskType(parameterType);
-    e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(i + 1) : 0;
-    e.index = static_cast<std::uint8_t>(i);
-    e.direction = 0;
-    if (parameterType == HOST_PARAM_ENUMERATION) {
-      if (!CopyField(e.typeName, typed->GetInputExtraTypeGUID())) {
-        RefuseName(*this, typed->GetInputExtraTypeGUID());
-        continue;
-      }
-      m_block.extendedHeader = true;
-    } else if (parameterType == HOST_PARAM_LREAL) {
-      m_block.extendedHeader = true;
-    } else if (parameterType == HOST_PARAM_STRUCTURE) {
-      m_block.extendedHeader = true;
-      if (!CopyField(e.typeName, typed->GetTypeName())) {
-        RefuseName(*this, typed->GetTypeName());
-        continue;
-      }
-      bool first = false, second = false;
-      if (e.typeName[0]) {
-        FBProxyFromUDFBType holder(e.typeName, iDoc());
-        if (ITolvFBInstanceProxy* proxy = holder.Get()) {
-          proxy->HasFirstInstanceSegment(&first);
-          proxy->HasSecondInstanceSegment(&second);
-        }
-      }
-      if (!first) {
-        tagVeskPitEntry c = e;
-        c.type = VESK_PARAM_INSTANCE_FIRST;
-        m_files.inputs.push_back(c);
-        ++m_files.inputCount;
-      }
-      if (!second) {
-        tagVeskPitEntry c = e;
-        c.type = VESK_PARAM_INSTANCE_SECOND;
-        m_files.inputs.push_back(c);
-        ++m_files.inputCount;
-      }
-      continue;
-    }
-    m_files.inputs.push_back(e);
-    ++m_files.inputCount;
-  }
+void BlockFiles::AddInput(const tagVeskPitEntry& entry) {
+  inputs.push_back(entry);
+  ++inputCount;
 }
 
-void EVesk_Compiler::addPITOutputs(EBlockParmArray* array) {
-  const int count = array ? array->GetSize() : 0;
-  for (int i = count - 1; i >= 0; --i) {
-    EBlockParm* parm = array->GetAt(i);
-    auto* typed = parm->IsKindOf(RUNTIME_CLASS(EBlockParmType)) ? static_cast<EBlockParmType*>(parm)
-                                                                : nullptr;
-    unsigned char parameterType = typed ? typed->GetOutputType() : 0;
-    if (parameterType == HOST_PARAM_NONE) continue;
-    tagVeskPitEntry e{};
-    if (!CopyField(e.name, parm->GetOutputParm())) {
-      RefuseName(*this, parm->GetOutputParm());
-      continue;
-    }
-    e.length = static_cast<std::uint32_t>(static_cast<std::int32_t>(typed->GetOutputLength()));
-    e.passingMode = m_block.isFunctionBlock            ? kPassUdfbOutput
-                    : parameterType == HOST_PARAM_BOOL ? kPassBoolOutput
-                                                       : kPassPlain;
-    e.type = convertParamTypeToVeskType(parameterType);
-    e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(14 - i) : 0;
-    e.index = static_cast<std::uint8_t>(i);
-    e.inputFlagByte = 1;
-    e.direction = 1;
-    if (parameterType == HOST_PARAM_ENUMERATION) {
-      if (!CopyField(e.typeName, typed->GetOutputExtraTypeGUID())) {
-        RefuseName(*this, typed->GetOutputExtraTypeGUID());
-        continue;
-      }
-      m_block.extendedHeader = true;
-    } else if (parameterType == HOST_PARAM_LREAL) {
-      m_block.extendedHeader = true;
-    }
-    m_files.outputs.push_back(e);
-    ++m_files.outputCount;
-  }
+void BlockFiles::AddOutput(const tagVeskPitEntry& entry) {
+  outputs.push_back(entry);
+  ++outputCount;
 }
 
-void EVesk_Compiler::addPITPowerFlowOutput() {
+void BlockFiles::AddPowerFlowOutput() {
   tagVeskPitEntry y0{};
   CopyField(y0.name, "Y0");
   y0.length = 1;
@@ -325,22 +383,16 @@ void EVesk_Compiler::addPITPowerFlowOutput() {
   y0.passingMode = kModeCBlockOnly;
   y0.inputFlagByte = 1;
   y0.direction = 0;
-  m_files.outputs.push_back(y0);
-  ++m_files.outputCount;
+  AddOutput(y0);
 }
 
-void EVesk_Compiler::validatePITMembers(EParmsProp* parms) {
-  if (m_files.memberArray && iSymbolics()) {
-    Bstr name(coordinator() ? coordinator()->blockName.GetString() : "");
-    std::int32_t result = 0;
-    if (FAILED(iSymbolics()->ValidateBlockMembers(name.get(), parms, &result)) || result != 0)
-      ProcessError(true, nullptr, TOLV_COULDNT_VALIDATE_BLOCK, -1, -1, -1, VESK_BLOCK_LADDER,
-                   nullptr);
-  }
+bool BlockFiles::TooManyParameters() const {
+  return inputCount > EVesk_Compiler::kMaxParameters ||
+         outputCount > EVesk_Compiler::kMaxParameters;
 }
 
-std::uint32_t EVesk_Compiler::emitParameterEntry(std::vector<BYTE>& b, const tagVeskPitEntry& entry,
-                                                 bool& usesFeature7, bool cBlockForm) {
+std::uint32_t EmitParameterEntry(std::vector<BYTE>& b, const tagVeskPitEntry& entry,
+                                 bool parameterized, bool& usesFeature7, bool cBlockForm) {
   const unsigned nameLength = static_cast<unsigned>(std::strlen(entry.name)) + 1;
   Put16(b, nameLength + 12);
   Put8(b, entry.type);
@@ -352,18 +404,30 @@ std::uint32_t EVesk_Compiler::emitParameterEntry(std::vector<BYTE>& b, const tag
   Put16(b, 1);
   Put16(b, nameLength);
   PutText(b, entry.name);
-  if (m_block.isParameterized && entry.type == VESK_PARAM_BYTE_BOOL) usesFeature7 = true;
+  if (parameterized && entry.type == VESK_PARAM_BYTE_BOOL) usesFeature7 = true;
   return static_cast<std::uint32_t>(b.size());
 }
 
-std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
-                                                   const tagVeskPitEntry& entry) {
+unsigned long ParameterCRC(EBlockDoc* block, bool functionBlock, bool targetX) {
+  auto* parms = block && block->GetHeader()
+                    ? static_cast<EParmsProp*>(block->GetHeader()->GetProperties(PROP_PARMS))
+                    : nullptr;
+  if (!parms) return 0;
+  static constexpr UINT kArchiveBuffer = 4096;
+  CMemFile archive(kArchiveBuffer);
+  if (functionBlock) parms->PrepareToArchiveMembers(targetX);
+  parms->Serialize(archive);
+  const auto& bytes = archive.Data();
+  return SornComputeCRC32(bytes.data(), static_cast<DWORD>(bytes.size()), 0xFFFFFFFFu);
+}
+
+std::uint32_t BlockHeaderWriter::EntryV2(std::vector<BYTE>& b, const tagVeskPitEntry& entry) {
   const std::size_t start = b.size();
   Put16(b, 0);  // entry length, patched below
   Put8(b, entry.type >= VESK_PARAM_STRUCT ? unsigned{VESK_PARAM_STRUCT} : unsigned{entry.type});
   Put8(b, 0);
   std::uint8_t mode = WrittenMode(entry.passingMode);
-  if (m_block.isFunctionBlock && mode >= 1 && mode <= 4) mode = static_cast<std::uint8_t>(mode + 5);
+  if (flags_.isFunctionBlock && mode >= 1 && mode <= 4) mode = static_cast<std::uint8_t>(mode + 5);
   Put8(b, mode);
   Put8(b, 0);
   Put32(b, entry.passingMode == kModeInstance ? 1 : entry.length);
@@ -377,7 +441,7 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // The element size the reference decoder gives for the entry's type.
     short element = 1;
     unsigned char size = 0;
-    decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
+    compiler_.decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
     sizeRecord(size);
   }
   if (mode == kModeInstance) {
@@ -386,17 +450,18 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // Sizes the host does not give are refused, never written as 0.
     std::uint32_t first = 0, second = 0;
     Bstr type(entry.typeName);
-    if (!iSymbolics() || FAILED(iSymbolics()->GetInstanceSizes(type.get(), &first, &second))) {
+    ITolvSymbolics* symbolics = compiler_.iSymbolics();
+    if (!symbolics || FAILED(symbolics->GetInstanceSizes(type.get(), &first, &second))) {
       // The parameter's second instance entry follows its first: the
       // parameter is named once.
       const bool namedAlready =
           entry.type == VESK_PARAM_INSTANCE_SECOND &&
-          std::any_of(m_files.inputs.begin(), m_files.inputs.end(), [&](const tagVeskPitEntry& e) {
+          std::any_of(files_.inputs.begin(), files_.inputs.end(), [&](const tagVeskPitEntry& e) {
             return e.type == VESK_PARAM_INSTANCE_FIRST && e.index == entry.index;
           });
       return namedAlready ? 0
-                          : refuseUnansweredEntry(TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES,
-                                                  entry.typeName, entry.name);
+                          : RefuseUnanswered(TOLV_VESK_NO_PARAMETER_INSTANCE_SIZES, entry.typeName,
+                                             entry.name);
     }
     sizeRecord(entry.type == VESK_PARAM_INSTANCE_FIRST ? first : second);
   } else if (mode >= kFirstLocatedMode) {
@@ -404,11 +469,13 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
     // would be written on segment 0, offset 0.
     std::uint8_t segment = 0, mask = 0;
     std::uint32_t offset = 0;
-    Bstr block(coordinator() ? coordinator()->blockName.GetString() : "");
+    tagBuildCoordinatorVeskStruct* coordinator = compiler_.coordinator();
+    Bstr block(coordinator ? coordinator->blockName.GetString() : "");
     Bstr name(entry.name);
-    if (!iSymbolics() || FAILED(iSymbolics()->GetParameterLocation(block.get(), name.get(),
-                                                                   &segment, &offset, &mask)))
-      return refuseUnansweredEntry(TOLV_VESK_NO_PARAMETER_LOCATION, entry.name, "");
+    ITolvSymbolics* symbolics = compiler_.iSymbolics();
+    if (!symbolics || FAILED(symbolics->GetParameterLocation(block.get(), name.get(), &segment,
+                                                             &offset, &mask)))
+      return RefuseUnanswered(TOLV_VESK_NO_PARAMETER_LOCATION, entry.name, "");
     Put8(b, 0);
     Put8(b, 1);
     Put16(b, 6);
@@ -421,28 +488,16 @@ std::uint32_t EVesk_Compiler::emitParameterEntryV2(std::vector<BYTE>& b,
   return static_cast<std::uint32_t>(b.size());
 }
 
-std::uint32_t EVesk_Compiler::refuseUnansweredEntry(long code, const char* first,
-                                                    const char* second) {
+std::uint32_t BlockHeaderWriter::RefuseUnanswered(long code, const char* first,
+                                                  const char* second) {
   CString text;
   SornFormatError(code, 0, text, "ss", first, second);
   // The header belongs to the block, not to the rung compiled last.
-  const int rung = m_block.currentRung;
-  m_block.currentRung = -1;
-  ProcessError(true, text, code, -1, -1, -1, m_block.type, nullptr);
-  m_block.currentRung = rung;
+  const int rung = currentRung_;
+  currentRung_ = -1;
+  compiler_.ProcessError(true, text, code, -1, -1, -1, flags_.type, nullptr);
+  currentRung_ = rung;
   return 0;
 }
 
-unsigned long EVesk_Compiler::generateParameterCRC() {
-  EBlockDoc* block = coordinator() ? coordinator()->pBlockDoc : nullptr;
-  auto* parms = block && block->GetHeader()
-                    ? static_cast<EParmsProp*>(block->GetHeader()->GetProperties(PROP_PARMS))
-                    : nullptr;
-  if (!parms) return 0;
-  static constexpr UINT kArchiveBuffer = 4096;
-  CMemFile archive(kArchiveBuffer);
-  if (m_block.isFunctionBlock) parms->PrepareToArchiveMembers(m_block.targetX);
-  parms->Serialize(archive);
-  const auto& bytes = archive.Data();
-  return SornComputeCRC32(bytes.data(), static_cast<DWORD>(bytes.size()), 0xFFFFFFFFu);
-}
+}  // namespace logic_compiler::vesk

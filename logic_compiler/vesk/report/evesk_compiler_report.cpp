@@ -24,6 +24,7 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/report/evesk_report_helpers.h"
+#include "vesk/report/evesk_reports.h"
 
 using logic_compiler::ebin_ids::kMessageInternalError;
 
@@ -58,30 +59,17 @@ constexpr FeatureRange kFeatureRanges[] = {
     {738, 740, 82},
 };
 
+// The report record, made at its first use; the location text of a report
+// or summary for the block type; the entry operations' guard, which
+// reports what an exception means (defined at the end).
+ReportRecord& Made(std::unique_ptr<ReportRecord>& record);
+CString LocationText(const EVesk_Compiler& compiler, blockType type, int rungNumber,
+                     int rowNumber);
+void ReportException(EVesk_Compiler& compiler, const char* what, long code);
+
 }  // namespace
 
-CString EVesk_Compiler::LocationText(blockType type, int rungNumber, int rowNumber) const {
-  CString name = coordinator() ? coordinator()->blockName : CString();
-  CString number;
-  switch (type) {
-    case VESK_BLOCK_LADDER:
-      if (rungNumber < 1)
-        return FormatPositional(ebin_ids::kMessageInBlock, " in block %1", {name});
-      number.Format("%d", rungNumber);
-      return FormatPositional(ebin_ids::kMessageInRung, " in block %1, rung %2", {name, number});
-    case VESK_BLOCK_TYPE_8:
-      if (rowNumber < 1)
-        return FormatPositional(ebin_ids::kMessageInFunctionBlock, " in function block %1", {name});
-      number.Format("%d", rowNumber);
-      return FormatPositional(ebin_ids::kMessageInFunctionBlockRow, " in function block %1, row %2",
-                              {name, number});
-    case VESK_BLOCK_TYPE_9:
-      return FormatPositional(ebin_ids::kMessageInStructuredText, " in structured text block %1",
-                              {name});
-    default:
-      return FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {name});
-  }
-}
+OutputPane& EVesk_Compiler::outputPane() { return Made(m_report).pane; }
 
 std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) const {
   if (type == VESK_BLOCK_LADDER && row >= 0 && column >= 0) {
@@ -138,7 +126,8 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
 
 void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int row, int column,
                                   int rung, blockType type, const CString* extra) {
-  ++m_report.diagnosticCount;
+  ReportRecord& record = Made(m_report);
+  ++record.diagnosticCount;
   CString message;
   if (text) {
     message = text;
@@ -161,14 +150,14 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
     case VESK_BLOCK_LADDER:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, column, 0);
       message +=
-          LocationText(type, CurrentRung() < 0 ? 0 : (rung >= 0 ? rung : CurrentRung()) + 1, 0);
+          LocationText(*this, type, CurrentRung() < 0 ? 0 : (rung >= 0 ? rung : CurrentRung()) + 1, 0);
       break;
     case VESK_BLOCK_TYPE_8:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, 0, 0);
-      message += LocationText(type, 0, row >= 0 ? row + 1 : 0);
+      message += LocationText(*this, type, 0, row >= 0 ? row + 1 : 0);
       break;
     case VESK_BLOCK_TYPE_9:
-      message += LocationText(type, 0, 0);
+      message += LocationText(*this, type, 0, 0);
       if (rung >= 0) {
         context = TolvFldMgrHelper::FormatErrorContext(name, -1, -1, rung);
         if (extra && !extra->IsEmpty()) {
@@ -178,25 +167,25 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
       }
       break;
     default:
-      message += LocationText(type, 0, 0);
+      message += LocationText(*this, type, 0, 0);
       break;
   }
 
   if (context.IsEmpty() && code == 0) {
-    WritePaneLine(message);
+    record.pane.WriteLine(message);
   } else if (auto levels = HostInterface<ITolvErrorLevels>(IID_ITolvErrorLevels)) {
     // A host that keeps the level learns a warning as one.
     Bstr wideMessage(message);
     Bstr wideContext(context);
     const char* help = SornGetErrorFileName(code);
-    levels->AddLeveledEntry(isError ? 0 : 1, m_report.outputPane, wideMessage.get(), help,
+    levels->AddLeveledEntry(isError ? 0 : 1, record.pane.Id(), wideMessage.get(), help,
                             static_cast<std::int32_t>(code), help, static_cast<std::int32_t>(code),
                             wideContext.get());
   } else if (auto list = HostInterface<ITolvErrorList>(IID_ITolvErrorList)) {
     Bstr wideMessage(message);
     Bstr wideContext(context);
     const char* help = SornGetErrorFileName(code);
-    list->AddEntry(m_report.outputPane, wideMessage.get(), help, static_cast<std::int32_t>(code),
+    list->AddEntry(record.pane.Id(), wideMessage.get(), help, static_cast<std::int32_t>(code),
                    help, static_cast<std::int32_t>(code), wideContext.get());
   }
   if (coordinator()) {
@@ -217,8 +206,7 @@ void EVesk_Compiler::ProcessError(const char* name, long code, int row, int colu
 void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const char* context,
                                   blockType type) {
   if (!featureUsage()) return;
-  if (!m_report.featureTexts) m_report.featureTexts = std::make_unique<FeatureReportTexts>();
-  FeatureReportTexts& texts = *m_report.featureTexts;
+  FeatureReportTexts& texts = featureTexts();
   texts.ilReported = false;
   // The block's name, compared in place (the feature reports of one block
   // share their location text).
@@ -226,7 +214,7 @@ void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const c
   if (!texts.wideLocation || texts.type != static_cast<int>(type) || !(texts.name == name)) {
     texts.type = static_cast<int>(type);
     texts.name = name;
-    texts.location = LocationText(type, 0, 0);
+    texts.location = LocationText(*this, type, 0, 0);
     texts.wideLocation = std::make_unique<Bstr>(texts.location);
   }
   const char* contextText = context ? context : "";
@@ -296,51 +284,17 @@ void EVesk_Compiler::QorCompilerAssert(bool condition) {
 }
 
 FeatureReportTexts& EVesk_Compiler::featureTexts() {
-  if (!m_report.featureTexts) m_report.featureTexts = std::make_unique<FeatureReportTexts>();
-  return *m_report.featureTexts;
+  ReportRecord& record = Made(m_report);
+  if (!record.featureTexts) record.featureTexts = std::make_unique<FeatureReportTexts>();
+  return *record.featureTexts;
 }
 
-FeatureReportTexts* EVesk_Compiler::keptFeatureTexts() const { return m_report.featureTexts.get(); }
-
-unsigned long EVesk_Compiler::DiagnosticCount() const { return m_report.diagnosticCount; }
-
-void EVesk_Compiler::closeOutputPane() {
-  if (m_report.outputPane != -1) {
-    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
-      window->ClosePane(m_report.outputPane);
-    m_report.outputPane = -1;
-  }
+FeatureReportTexts* EVesk_Compiler::keptFeatureTexts() const {
+  return m_report ? m_report->featureTexts.get() : nullptr;
 }
 
-void EVesk_Compiler::OpenOutputPane() {
-  if (m_report.outputPane != -1) return;
-  std::string name;
-  if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(strings->GetString(kPaneNameString, &text))) name = TakeBstr(text);
-  }
-  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
-    Bstr wide(name.c_str());
-    std::int32_t id = -1;
-    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) m_report.outputPane = id;
-  }
-}
-
-void EVesk_Compiler::WritePaneLine(const CString& line) {
-  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
-    Bstr wide(line);
-    window->WriteLine(m_report.outputPane, wide.get());
-  }
-}
-
-void EVesk_Compiler::ReportException(const char* what, long code) {
-  if (code == TOLV_OUTPUT_PATH_FAILED) {
-    CString text;
-    SornFormatError(code, 0, text, "s", what);
-    ProcessError(true, text, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-  } else {
-    ProcessError(true, nullptr, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
-  }
+unsigned long EVesk_Compiler::DiagnosticCount() const {
+  return m_report ? m_report->diagnosticCount : 0;
 }
 
 std::optional<bool> EVesk_Compiler::RunReportingFaults(const std::function<bool()>& body) {
@@ -351,11 +305,11 @@ std::optional<bool> EVesk_Compiler::RunReportingFaults(const std::function<bool(
     CString what = e.m_strFileName;
     if (e.m_lOsError > 0)
       what += CString((": " + platform::ErrorText(static_cast<int>(e.m_lOsError))).c_str());
-    ReportException(what, TOLV_OUTPUT_PATH_FAILED);
+    ReportException(*this, what, TOLV_OUTPUT_PATH_FAILED);
   } catch (const GInvalidDataException&) {
-    ReportException(nullptr, TOLV_VESK_INTERNAL_ERROR);
+    ReportException(*this, nullptr, TOLV_VESK_INTERNAL_ERROR);
   } catch (const std::bad_alloc&) {
-    ReportException(nullptr, TOLV_BIN_NO_MEMORY);
+    ReportException(*this, nullptr, TOLV_BIN_NO_MEMORY);
   }
   return std::nullopt;
 }
@@ -374,3 +328,83 @@ const HVariableEntry* EVesk_Compiler::VariableEntryOf(HVARINDEX index) const {
   EVarDecDoc* vars = coordinator() ? coordinator()->pVarDecDoc : nullptr;
   return vars ? vars->GetVariableEntry(SornVarIndexGetSignedIndex(index)) : nullptr;
 }
+
+namespace {
+
+ReportRecord& Made(std::unique_ptr<ReportRecord>& record) {
+  if (!record) record = std::make_unique<ReportRecord>();
+  return *record;
+}
+
+CString LocationText(const EVesk_Compiler& compiler, blockType type, int rungNumber,
+                     int rowNumber) {
+  CString name = compiler.coordinator() ? compiler.coordinator()->blockName : CString();
+  CString number;
+  switch (type) {
+    case VESK_BLOCK_LADDER:
+      if (rungNumber < 1)
+        return FormatPositional(ebin_ids::kMessageInBlock, " in block %1", {name});
+      number.Format("%d", rungNumber);
+      return FormatPositional(ebin_ids::kMessageInRung, " in block %1, rung %2", {name, number});
+    case VESK_BLOCK_TYPE_8:
+      if (rowNumber < 1)
+        return FormatPositional(ebin_ids::kMessageInFunctionBlock, " in function block %1", {name});
+      number.Format("%d", rowNumber);
+      return FormatPositional(ebin_ids::kMessageInFunctionBlockRow, " in function block %1, row %2",
+                              {name, number});
+    case VESK_BLOCK_TYPE_9:
+      return FormatPositional(ebin_ids::kMessageInStructuredText, " in structured text block %1",
+                              {name});
+    default:
+      return FormatPositional(ebin_ids::kMessageInExternalBlock, " in external block %1", {name});
+  }
+}
+
+void ReportException(EVesk_Compiler& compiler, const char* what, long code) {
+  if (code == TOLV_OUTPUT_PATH_FAILED) {
+    CString text;
+    SornFormatError(code, 0, text, "s", what);
+    compiler.ProcessError(true, text, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  } else {
+    compiler.ProcessError(true, nullptr, code, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace logic_compiler::vesk {
+
+ReportRecord::ReportRecord() = default;
+ReportRecord::~ReportRecord() = default;
+
+void OutputPane::Open() {
+  if (id_ != -1) return;
+  std::string name;
+  if (auto strings = HostInterface<ITolvResourceStrings>(IID_ITolvResourceStrings)) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(strings->GetString(EVesk_Compiler::kPaneNameString, &text)))
+      name = TakeBstr(text);
+  }
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(name.c_str());
+    std::int32_t id = -1;
+    if (SUCCEEDED(window->OpenPane(wide.get(), &id))) id_ = id;
+  }
+}
+
+void OutputPane::WriteLine(const CString& line) {
+  if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow)) {
+    Bstr wide(line);
+    window->WriteLine(id_, wide.get());
+  }
+}
+
+void OutputPane::Close() {
+  if (id_ != -1) {
+    if (auto window = HostInterface<ITolvOutputWindow>(IID_ITolvOutputWindow))
+      window->ClosePane(id_);
+    id_ = -1;
+  }
+}
+
+}  // namespace logic_compiler::vesk

@@ -248,7 +248,8 @@ TEST_F(VeskBlockFile, HighestUsedMapValuesAndSymbolicOffsets) {
   helper->SetHighestReferenceUsed(MOX_SYM_8192, 5);
   doc_->areaAnswers[MOX_SYM_8192] = 0;
   std::vector<BYTE> h = {0xAA};
-  Compiler().emitHighestUsedMap(h);
+  State().m_blockFiles.PutHighestUsedMap(h, helper->GetHighestReferenceUsedArray(),
+                                         Compiler().iSymbolics());
   EXPECT_EQ(h, (Bytes{0xAA, 0x04, 0x00,                    // 4 entries (8192 left out)
                       22,   0,    0x01, 0x00, 0x00, 0x00,  // %M bit 9 -> byte 1
                       8,    0,    0x05, 0x00, 0x00, 0x00,  // %R word 3 -> byte 5
@@ -318,7 +319,8 @@ TEST_F(VeskBlockFile, LinkFileWithLabelsAndRungs) {
   State().m_labels["b"] = std::make_unique<LabelEntry>(LabelEntry{1, 0, 0, 0});
   State().m_labels["B"] = std::make_unique<LabelEntry>(LabelEntry{2, 0, 0, 0});
   std::vector<BYTE> link;
-  ASSERT_TRUE(Compiler().BuildLinkerFile(link));
+  std::string tooLong;
+  ASSERT_TRUE(State().m_blockFiles.BuildLinkFile(link, tooLong));
   // "B" (0x42) before "L1" (0x4C) before "b" (0x62).
   EXPECT_EQ(link.at(16), 1);
   EXPECT_EQ(link.at(17), 'B');
@@ -329,27 +331,33 @@ TEST_F(VeskBlockFile, LinkFileWithLabelsAndRungs) {
 
   State().m_labels.clear();
   for (std::uint32_t start : {0u, 12u, 30u}) State().m_rungStarts.Add(start);
-  ASSERT_TRUE(Compiler().BuildLinkerFile(link));
+  ASSERT_TRUE(State().m_blockFiles.BuildLinkFile(link, tooLong));
   EXPECT_EQ(link, (Bytes{0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20,
                          0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00}));
 
   State().m_labels[std::string(256, 'x')] = std::make_unique<LabelEntry>(LabelEntry{});
-  EXPECT_FALSE(Compiler().BuildLinkerFile(link)) << "a name length must fit its byte";
+  EXPECT_FALSE(State().m_blockFiles.BuildLinkFile(link, tooLong))
+      << "a name length must fit its byte";
+  EXPECT_EQ(tooLong, std::string(256, 'x'));
+  // The block's files are refused with the name, and none is written.
+  ASSERT_TRUE(Compiler().WriteByteBuffer("\x36\x38", 2, true));
+  EXPECT_FALSE(Compiler().CopyOverMemFile());
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_NAME_TOO_LONG}));
+  EXPECT_NE(host_->errors.at(0).message.find(std::string(256, 'x')), std::string::npos);
+  EXPECT_FALSE(Exists(Base() + ".pdt"));
+  EXPECT_FALSE(Exists(Base() + ".lnk"));
 }
 
 TEST_F(VeskBlockFile, FixupFileCarriesFixupsAndAreas) {
   Compiler().Initialize(false);
   State().m_fixups.AddFixup(0x11223344, 0x20, 0x30, 5);
   State().m_fixups.SetHighestRefOffsetPosition(0x40000000, 0x44);
-  const std::string path = dir_ + "/x.fix";
-  ASSERT_TRUE(Compiler().GenerateFixUpFile(CString(path.c_str())));
-  EXPECT_EQ(ReadFile(path), (Bytes{'S',  'F',  'I',  'X',  1,    0, 0, 0, 1,    0, 0, 0, 1, 0, 0, 0,
+  std::vector<BYTE> fix;
+  ASSERT_TRUE(State().m_blockFiles.BuildFixupFile(fix));
+  EXPECT_EQ(fix, (Bytes{'S',  'F',  'I',  'X',  1,    0, 0, 0, 1,    0, 0, 0, 1, 0, 0, 0,
                                    0x44, 0x33, 0x22, 0x11, 0x20, 0, 0, 0, 0x30, 0, 0, 0, 5, 0, 0, 0,
                                    0,    0,    0,    0x40, 0x44, 0, 0, 0}));
-  EXPECT_FALSE(Compiler().GenerateLinkerFile(CString((dir_ + "/missing/x.lnk").c_str())));
-  EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_UNKNOWN_VALIDATION_ERROR}));
 }
 
 TEST_F(VeskBlockFile, OneObjectForTwoBlocksWritesWhatTwoFreshObjectsWrite) {

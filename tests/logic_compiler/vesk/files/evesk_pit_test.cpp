@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "vesk/evesk_fixture.h"
+#include "vesk/files/evesk_blockfiles.h"
 
 using namespace vesk_test;
+using logic_compiler::vesk::EmitParameterEntry;
+using logic_compiler::vesk::ParameterCRC;
 
 namespace {
 
@@ -23,6 +26,17 @@ class VeskPit : public VeskFixture {
     e.passingMode = mode;
     e.length = length;
     return e;
+  }
+  // The second version's entry as the header writer makes it over the
+  // compiler's record, with the block's flags.
+  std::uint32_t EntryV2(std::vector<BYTE>& b, const tagVeskPitEntry& entry) {
+    EVesk_CompilerTestAccess s = State();
+    const logic_compiler::vesk::HeaderFlags flags{
+        s.m_blockType,      s.m_isParameterized,      s.m_isFunctionBlock,
+        s.m_extendedHeader, s.m_diagnosticReference, s.m_targetX};
+    return logic_compiler::vesk::BlockHeaderWriter(Compiler(), s.m_blockFiles, flags,
+                                                   s.m_currentRung)
+        .EntryV2(b, entry);
   }
 };
 
@@ -180,7 +194,7 @@ TEST_F(VeskPit, VersionOneEntryBytes) {
   Compiler().Initialize(false);
   std::vector<BYTE> b;
   bool feature7 = false;
-  EXPECT_EQ(Compiler().emitParameterEntry(b, Entry("IN1", 2, 50, 16), feature7, false), 18u);
+  EXPECT_EQ(EmitParameterEntry(b, Entry("IN1", 2, 50, 16), false, feature7, false), 18u);
   EXPECT_EQ(b, (Bytes{0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04,
                       0x00, 0x49, 0x4E, 0x31, 0x00}));
   EXPECT_FALSE(feature7);
@@ -192,25 +206,24 @@ TEST_F(VeskPit, VersionOneEntryBytes) {
   } modes[] = {{3, true, 3}, {1, true, 0}, {7, true, 0}, {7, false, 7}, {51, false, 0}};
   for (const auto& m : modes) {
     b.clear();
-    Compiler().emitParameterEntry(b, Entry("X", 2, m.mode, 2), feature7, m.cBlock);
+    EmitParameterEntry(b, Entry("X", 2, m.mode, 2), false, feature7, m.cBlock);
     EXPECT_EQ(b.at(4), m.written) << int(m.mode);
   }
   // Feature 7: a parameterized block with an entry of type 1.
-  State().m_isParameterized = true;
   b.clear();
-  Compiler().emitParameterEntry(b, Entry("X", 1, 0, 2), feature7, false);
+  EmitParameterEntry(b, Entry("X", 1, 0, 2), true, feature7, false);
   EXPECT_TRUE(feature7);
 }
 
 TEST_F(VeskPit, ExtendedEntryBytes) {
   Compiler().Initialize(false);
   std::vector<BYTE> b;
-  EXPECT_EQ(Compiler().emitParameterEntryV2(b, Entry("", 128, 10, 40)), 22u);
+  EXPECT_EQ(EntryV2(b, Entry("", 128, 10, 40)), 22u);
   EXPECT_EQ(b, (Bytes{0x14, 0x00, 0x80, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
                       0x01, 0x04, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
   // A plain entry: no sub-record.
   b.clear();
-  Compiler().emitParameterEntryV2(b, Entry("A", 2, 51, 16));
+  EntryV2(b, Entry("A", 2, 51, 16));
   EXPECT_EQ(b, (Bytes{0x0C, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                       0x00}));
   // An instance entry of type 129 takes the type's second instance size.
@@ -218,7 +231,7 @@ TEST_F(VeskPit, ExtendedEntryBytes) {
   tagVeskPitEntry inst = Entry("I", 129, 0, 4);
   std::strcpy(inst.typeName, "FBT");
   b.clear();
-  Compiler().emitParameterEntryV2(b, inst);
+  EntryV2(b, inst);
   EXPECT_EQ(Slice(b, 10, 8), (Bytes{0x01, 0x01, 0x04, 0x00, 200, 0, 0, 0}));
   // A structure entry (type 130 and above) carries its element size
   // first: the reference decoder's size of a structure parameter, 2 (the
@@ -228,7 +241,7 @@ TEST_F(VeskPit, ExtendedEntryBytes) {
     tagVeskPitEntry st = Entry("S", type, 0, 12);
     std::strcpy(st.typeName, "S");
     b.clear();
-    Compiler().emitParameterEntryV2(b, st);
+    EntryV2(b, st);
     EXPECT_EQ(b.at(2), 130);
     EXPECT_EQ(Slice(b, 10, 8), (Bytes{0x01, 0x01, 0x04, 0x00, 2, 0, 0, 0}));
   }
@@ -239,24 +252,24 @@ TEST_F(VeskPit, ExtendedEntryOfAUdfbCarriesItsLocation) {
   doc_->parameterLocations[{"Blk", "P"}] = {0x2C, 0x01020304, 0};
   Compiler().Initialize(false);
   std::vector<BYTE> b;
-  Compiler().emitParameterEntryV2(b, Entry("P", 2, 1, 16));  // mode 1 is written as 6
+  EntryV2(b, Entry("P", 2, 1, 16));  // mode 1 is written as 6
   EXPECT_EQ(b, (Bytes{0x16, 0x00, 0x02, 0x00, 0x06, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01,
                       0x06, 0x00, 0x2C, 0x04, 0x03, 0x02, 0x01, 0xFF, 0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(VeskPit, ParameterCrcIsTheCrcOfTheSerialisedProperty) {
   Compiler().Initialize(false);
-  EXPECT_EQ(Compiler().generateParameterCRC(), 0ul) << "no parameter property";
+  EXPECT_EQ(ParameterCRC(block_, false, false), 0ul) << "no parameter property";
   AddParm("IN", "OUT", 2, 2);
   CMemFile archive;
   block_->GetHeader()->GetProperties(PROP_PARMS) != nullptr
       ? static_cast<EParmsProp*>(block_->GetHeader()->GetProperties(PROP_PARMS))->Serialize(archive)
       : void();
   Bytes serialised(archive.Data().begin(), archive.Data().end());
-  const unsigned long crc = Compiler().generateParameterCRC();
+  const unsigned long crc = ParameterCRC(block_, false, false);
   EXPECT_EQ(crc, ReferenceCrc(serialised));
   AddParm("IN2", "", 2, 0);
-  EXPECT_NE(Compiler().generateParameterCRC(), crc);
+  EXPECT_NE(ParameterCRC(block_, false, false), crc);
 }
 
 }  // namespace

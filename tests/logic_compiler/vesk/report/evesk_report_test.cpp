@@ -3,6 +3,7 @@
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 #include "vesk/evesk_fixture.h"
+#include "vesk/report/evesk_reports.h"
 
 using namespace vesk_test;
 
@@ -27,7 +28,8 @@ TEST_F(VeskReport, LadderErrorNamesTheCurrentRungAndTheCell) {
   EXPECT_EQ(e.code, TOLV_MISSING_ADDRESS);
   EXPECT_EQ(e.code2, TOLV_MISSING_ADDRESS);
   EXPECT_EQ(e.helpFile, "sorn_errors.txt");
-  EXPECT_EQ(e.paneId, State().m_outputPane);
+  ASSERT_NE(State().m_report, nullptr);
+  EXPECT_EQ(e.paneId, State().m_report->pane.Id());
   // An explicit rung wins over the current one.
   Compiler().ProcessError(true, "X.", TOLV_MISSING_ADDRESS, 3, 2, 0, VESK_BLOCK_LADDER, nullptr);
   EXPECT_EQ(host_->errors[1].message, "X. in block Blk, rung 1");
