@@ -95,6 +95,8 @@ class GFileReaderWriter;
 namespace logic_compiler::vesk {
 struct FeatureReportTexts;
 class OperandDepth;
+class CompoundFrame;
+struct SizeReference;
 }  // namespace logic_compiler::vesk
 class EBin_Compile_Helper;
 class EBin_CompileMatrixWalker;
@@ -710,15 +712,24 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // ---- complex and symbolic operands (evesk_compiler_complex.cpp, _symbolic.cpp)
   bool processOperandComplex(HVariable* variable, ELadderElementDeclared* element, bool general,
                              int row, int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
+  // The steps of an element or member, written through frame (one frame
+  // for both roads, vesk/operands/evesk_operandplace_compound.h); width:
+  // what its group closes with.
   bool processOperandVarIndexArray(HVariableIndexArrayRef* reference,
                                    ELadderElementDeclared* element, int row, int column,
-                                   MoxMemoryRangeEnum* areaOut, int* offsetOut, bool discrete);
+                                   MoxMemoryRangeEnum* areaOut, int* offsetOut, bool discrete,
+                                   logic_compiler::vesk::CompoundFrame& frame,
+                                   std::uint32_t& width);
   bool processOperandStructure(HStructRef* reference, ELadderElementDeclared* element, int row,
                                int column, MoxMemoryRangeEnum* areaOut, int* offsetOut,
-                               bool discrete);
+                               bool discrete, logic_compiler::vesk::CompoundFrame& frame,
+                               std::uint32_t& width);
+  // The size reference the pin of a ladder cell's element or member wants
+  // (COPY_MEM's IN), as the IL writes it.
+  logic_compiler::vesk::SizeReference complexSizeReference(HVariable* variable,
+                                                           ELadderElementDeclared* element,
+                                                           int row, int column);
   bool arrayIndexCountMismatch(HVariableIndexArrayRef* reference, int row, int column);
-  void processConstantArrayIndex(const HOperandData& index, long long lastIndex, int row,
-                                 int column);
   long long arrayElementWidth(HVariableIndexArrayRef* reference, ELadderElementDeclared* element,
                               int elementSize, int row, int column);
   bool processGroupBase(HVariable* base, ELadderElementDeclared* element, bool discrete,

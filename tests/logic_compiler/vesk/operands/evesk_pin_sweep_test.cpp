@@ -401,16 +401,10 @@ const HInstructionDefinition* PinOfType(int dt, bool output, std::vector<Slot>& 
 // ladder takes plain memory in its head and refuses a declared instance,
 // 13040; the IL takes a declared instance only, 13032), so every run of it
 // differs.
-const char* OpenBoxClass(const HInstructionDefinition* def, const Slot& slot, const Form& form,
+const char* OpenBoxClass(const HInstructionDefinition* def, const Slot&, const Form&,
                          int, int) {
   const int id = static_cast<int>(def->GetInstID());
   if (id == 638) return "PULSE_FB's instance";
-  // The size reference ahead of COPY_MEM's measured memory: both roads
-  // write it for a variable named whole; for a member or an element only
-  // the IL does.
-  if (id == 636 && !slot.output && slot.index == 0 &&
-      form.il.find_first_of(".[") != std::string::npos)
-    return "COPY_MEM's IN given a member or an element";
   return nullptr;
 }
 
