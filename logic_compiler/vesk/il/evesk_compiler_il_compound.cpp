@@ -319,10 +319,7 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   } else {
     const unsigned char parameter = getParameterIndexCheckSegSel(reference->m_list, segment, -1, -1);
     if (parameter == 255) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
-    // A member is as wide as its own type, whatever the place: a
-    // structure pin measures it by that.
-    if (bit == 0 && width > 0 && width < 0x10000) size = static_cast<std::uint16_t>(width);
-    n += fillBufferForElementSelect(buffer + n, parameter, size, offset, mask, bit);
+    n += parameterMemberSelect(buffer + n, parameter, width, size, offset, mask, bit);
   }
   if (n > kExtendedParameterBytes) {
     QorCompilerAssert(false);

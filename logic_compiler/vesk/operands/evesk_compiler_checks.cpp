@@ -804,6 +804,15 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     // taken for one value.
     whole = dimensions > 0 || (entry && entry->m_dataTypeCode == HDT_BY_NAME);
   }
+  // So is a member or an element of a structure type (S.sub, AS[1]).
+  if (const HVARINDEX index = element->GetDeclIndex();
+      own == 0 && index != kVarIndexNone && SornVarIndexIsExtended(index) &&
+      !SornVarIndexIsModifier(index)) {
+    const HVariable* v = element->GetExEntry();
+    if (v && (dynamic_cast<const HStructRef*>(v) || dynamic_cast<const HVariableIndexArrayRef*>(v)) &&
+        v->m_dimensionCount == 0 && v->m_typeCode == DT_STRUCTURE)
+      whole = true;
+  }
   // So is a structure parameter named by its name.
   if (const HVARINDEX index = element->GetDeclIndex();
       own == 0 && SornVarIndexIsNamedParameter(index) && !SornVarIndexIsModifier(index) &&

@@ -44,12 +44,15 @@ using vesk_test::FrameOperand;
 constexpr int kFlow = 25, kCalledBlock = 30, kMeasured = 32, kStructure = 36, kInstance = 12;
 
 // The declarations every run shares: a variable, an array and a member of
-// each elementary type, a structure, an instance, a pointer and three
-// parameters of the block (an INT, a REAL, a structure).
+// each elementary type, a structure (with a structure member) and an array
+// of them, an instance, a pointer and three parameters of the block (an
+// INT, a REAL, a structure).
 constexpr const char* kDeclarations =
+    "struct In\nmember In a INT 0\nmember In b BOOL 2 1\n"
     "struct All\nmember All bo BOOL 0 3\nmember All by BYTE 1\nmember All wo WORD 2\n"
     "member All in INT 4\nmember All ui UINT 6\nmember All di DINT 8\nmember All dw DWORD 12\n"
     "member All re REAL 16\nmember All lr LREAL 20\nmember All ar INT 28 [4]\n"
+    "member All sub In 36\nvar AS All %R600 [2]\n"
     "fbtype P\n"
     "var VBO BOOL %M1\nvar VBY BYTE %R300\nvar VWO WORD %R301\nvar VIN INT %R302\n"
     "var VUI UINT %R303\nvar VDI DINT %R304\nvar VDW DWORD %R306\nvar VRE REAL %R308\n"
@@ -59,6 +62,19 @@ constexpr const char* kDeclarations =
     "subtype 1\ninput Pw 7 1\ninput Pr 8 1\ninput Cfg 10 1 0 All\n";
 
 std::string OwnDeclarations();
+
+// The compound forms beyond the plain element and member: bits of an
+// element and a member, variable indices, members of an element of an
+// array of structures, nested member chains and their bits, and members,
+// elements and bits of a structured parameter.
+const std::vector<const char*>& CompoundForms() {
+  static const std::vector<const char*> forms = {
+      "AIN[2].3",  "ADI[VIN]",    "ABO[VIN]",   "AIN[VIN].15", "S.ar[VIN]", "S.ar[1].3",
+      "S.di.31",   "S.sub.a",     "S.sub.b",    "S.sub.a.3",   "S.sub",     "AS[1].in",
+      "AS[VIN].re", "AS[1].bo",   "AS[1].ar[2]", "AS[VIN].ar[VIN]", "AS[1].sub.a", "AS[1].in.2", "AS[1]",
+      "Cfg.ar[1]", "Cfg.in.3",    "Cfg.di.31",  "Cfg.sub.a",   "Cfg.sub.b", "Cfg.ar[1].3"};
+  return forms;
+}
 
 // An operand form: its ladder cell word and its IL word.
 struct Form {
@@ -79,6 +95,7 @@ const std::vector<Form>& Forms() {
                           "S.ar[1]", "S.ar", "S.in.4", "S"})
       same(m);
     for (const char* p : {"Pw", "Pw.3", "Pr", "Cfg.in", "Cfg.re", "Cfg.bo"}) same(p);
+    for (const char* c : CompoundForms()) same(c);
     same("@Ptr");
     // Constants: the ladder writes a size where the IL reads one from the
     // value; a real written plainly is a value of its place's type.
@@ -165,6 +182,33 @@ bool CallOperands(const Bytes& body, std::vector<FrameOperand>& operands) {
   return true;
 }
 
+// A bit of a member of a structured parameter is one bit on both roads,
+// written in two forms: an IL operand's bit group around the member's
+// element select (0C 17 80, the select of the member with mask FF and
+// width 1, bit n + 1, the width, 00 00, 0D), a ladder cell's select of the
+// bit's own byte and mask. The bit group is put in the select's form, so
+// that both read as the one place they name.
+Bytes BitOfAMemberAsItsSelect(Bytes b) {
+  const std::size_t at = !b.empty() && (b[0] == 0x11 || b[0] == 0x12) ? 5 : 0;
+  if (b.size() != at + 25 || b[at] != 0x0C || b[at + 1] != 0x17 || b[at + 2] != 0x80 ||
+      b[at + 3] != 0x0C || b[at + 4] != 0x0E || b[at + 5] != 0x82)
+    return b;
+  const std::size_t select = at + 3;
+  const int bit = b[select + 16] - 1;
+  std::uint32_t offset = 0;
+  for (int k = 0; k < 4; ++k) offset |= static_cast<std::uint32_t>(b[select + 6 + k]) << (8 * k);
+  offset += static_cast<std::uint32_t>(bit) / 8;
+  Bytes out(b.begin(), b.begin() + static_cast<long>(at));
+  out.insert(out.end(), b.begin() + static_cast<long>(select),
+             b.begin() + static_cast<long>(select + 16));
+  const std::size_t s = at;
+  for (int k = 0; k < 4; ++k) out[s + 6 + k] = static_cast<unsigned char>(offset >> (8 * k));
+  out[s + 10] = static_cast<unsigned char>(1u << (bit % 8));
+  out[s + 11] = b[select + 17];
+  out[s + 12] = b[select + 18];
+  return out;
+}
+
 // The values each operand names, in order: its bytes without the in/out
 // mark (15) of its road's frame (a size reference, 12, stays: both roads
 // write it), and neither the placeholder 01 of a box's in/out output nor
@@ -175,7 +219,8 @@ std::vector<Bytes> OperandBytes(const std::vector<FrameOperand>& operands) {
     if (op.tag == 0x01 || op.tag == 0x14) continue;
     std::size_t i = 0;
     while (i < op.bytes.size() && op.bytes[i] == 0x15) ++i;
-    b.emplace_back(op.bytes.begin() + static_cast<long>(std::min(i, op.bytes.size())), op.bytes.end());
+    b.push_back(BitOfAMemberAsItsSelect(
+        Bytes(op.bytes.begin() + static_cast<long>(std::min(i, op.bytes.size())), op.bytes.end())));
   }
   return b;
 }
@@ -473,6 +518,73 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
   EXPECT_LT(open, written + refused);
 }
 
+// Every compound form, unsampled, at an input and an output of each data
+// type a pin of the boxes both roads place has (the box with the fewest
+// pins that has one) and at the measured memory of COPY_MEM (its size
+// reference ahead), and at a contact and a coil against a BOOL load and
+// store: the
+// same operands written on both roads (the frame read by the tests'
+// reader, the highest-used map covering them) or the same refusal.
+TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
+  const std::string desc = kDeclarations + OwnDeclarations();
+  struct Place {
+    const HInstructionDefinition* box;
+    std::vector<Slot> slots;
+    int at;
+  };
+  // Of the boxes both roads place, the one with the fewest pins for each
+  // (type, direction), and COPY_MEM's measured input.
+  std::map<std::pair<int, bool>, Place> chosen;
+  for (const HInstructionDefinition* def : SharedBoxes()) {
+    std::vector<Slot> slots;
+    for (int i = 0; i < def->GetInputOperandCount(); ++i)
+      slots.push_back({false, i, static_cast<int>(def->GetInputOperandDetails(i)->GetDataType())});
+    for (int k = 0; k < def->GetOutputOperandCount(); ++k)
+      slots.push_back({true, k, static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType())});
+    if (def->GetInstID() == kMoveFlat) continue;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      const bool measured = def->GetInstID() == 636 && s == 0;
+      if (slots[s].dataType == kInstance) continue;
+      const std::pair<int, bool> key{measured ? -1 : slots[s].dataType, slots[s].output};
+      const auto known = chosen.find(key);
+      if (known == chosen.end() || known->second.slots.size() > slots.size())
+        chosen[key] = Place{def, slots, static_cast<int>(s)};
+    }
+  }
+  std::vector<Place> places;
+  for (auto& [key, place] : chosen) places.push_back(std::move(place));
+  ASSERT_GE(places.size(), 8u);
+  int written = 0, refused = 0;
+  std::vector<std::string> disagreements;
+  for (const Place& place : places) {
+    for (const char* word : CompoundForms()) {
+      const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
+      const Run ladder = Compile(true, desc, rung);
+      const Run il = Compile(false, desc, call);
+      (ladder.outcome == 0 ? written : refused)++;
+      if (const std::string wrong = Agree(ladder, il); !wrong.empty())
+        disagreements.push_back(std::string(place.box->Mnemonic()) + " slot " +
+                                std::to_string(place.at) + " " + word + ": " + wrong + "\n" +
+                                rung + call);
+    }
+  }
+  // A contact and a coil against a BOOL load and store.
+  for (const char* word : CompoundForms()) {
+    for (const bool store : {false, true}) {
+      const std::string rung = store ? std::string("* C:OB0 Q:") + word + "\n"
+                                     : std::string("* C:") + word + " Q:OB1\n";
+      const std::string il = std::string("op ") + (store ? "3" : "1") + " 1 " + word + "\n";
+      const Run a = Compile(true, desc, rung), b = Compile(false, desc, il);
+      if (a.outcome != b.outcome)
+        disagreements.push_back(rung + il + ": ladder " + std::to_string(a.outcome) + ", IL " +
+                                std::to_string(b.outcome) + "\n" + a.err + b.err);
+    }
+  }
+  for (const std::string& d : disagreements) ADD_FAILURE() << d;
+  EXPECT_GT(written, 100);
+  EXPECT_GT(refused, 20);
+}
+
 // The operand an IL operator wrote: the bytes between its op-codes, with
 // the tag of a reference in the simple form put back (a bit's 08, a
 // word's 09) so that it reads as a box's operand does.
@@ -587,7 +699,7 @@ TEST_F(PinSweep, EveryFormUnderEveryOperatorAsAtALadderPinOfItsType) {
         // The operand alone: a group ends where its length says.
         if (!theirs.empty() && theirs[0] == 0x0C && theirs.size() > 2u + theirs[1])
           theirs.resize(2u + theirs[1]);
-        if (mine != theirs)
+        if (BitOfAMemberAsItsSelect(mine) != BitOfAMemberAsItsSelect(theirs))
           disagreements.push_back(where + ": ladder " + ::testing::PrintToString(mine) + "\nIL     " +
                                   ::testing::PrintToString(theirs));
         std::size_t i = 0;
