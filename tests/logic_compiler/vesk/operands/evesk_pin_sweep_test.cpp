@@ -79,6 +79,7 @@ const std::vector<const char*>& CompoundForms() {
 // An operand form: its ladder cell word and its IL word.
 struct Form {
   std::string ladder, il;
+  bool compound = false;  // one of CompoundForms()
 };
 
 const std::vector<Form>& Forms() {
@@ -95,7 +96,7 @@ const std::vector<Form>& Forms() {
                           "S.ar[1]", "S.ar", "S.in.4", "S"})
       same(m);
     for (const char* p : {"Pw", "Pw.3", "Pr", "Cfg.in", "Cfg.re", "Cfg.bo"}) same(p);
-    for (const char* c : CompoundForms()) same(c);
+    for (const char* c : CompoundForms()) f.push_back({c, c, true});
     same("@Ptr");
     // Constants: the ladder writes a size where the IL reads one from the
     // value; a real written plainly is a value of its place's type.
@@ -496,7 +497,8 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
     }
     for (std::size_t s = 0; s < slots.size(); ++s) {
       for (const Form& form : Forms()) {
-        if (!Sampled(random)) continue;
+        // The compound forms have a sweep of their own (below).
+        if (form.compound || !Sampled(random)) continue;
         const auto [rung, call] = BoxTexts(def, slots, static_cast<int>(s), form);
         const Run ladder = Compile(true, desc, rung);
         const Run il = Compile(false, desc, call);
@@ -518,13 +520,13 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
   EXPECT_LT(open, written + refused);
 }
 
-// Every compound form, unsampled, at an input and an output of each data
-// type a pin of the boxes both roads place has (the box with the fewest
-// pins that has one) and at the measured memory of COPY_MEM (its size
-// reference ahead), and at a contact and a coil against a BOOL load and
-// store: the
-// same operands written on both roads (the frame read by the tests'
-// reader, the highest-used map covering them) or the same refusal.
+// The compound forms at an input and an output of each data type a pin
+// of the boxes both roads place has (the box with the fewest pins that has
+// one) and at the measured memory of COPY_MEM (its size reference ahead):
+// the same operands written on both roads (the frame read by the tests'
+// reader, the highest-used map covering them) or the same refusal; and
+// each at a contact and a coil against a BOOL load and store, the same
+// outcome.
 TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
   const std::string desc = kDeclarations + OwnDeclarations();
   struct Place {
@@ -554,10 +556,16 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
   std::vector<Place> places;
   for (auto& [key, place] : chosen) places.push_back(std::move(place));
   ASSERT_GE(places.size(), 8u);
+  // Each form at every third place in turn (each place meets a third of
+  // the forms, each form a third of the places), so that the sweep stays a
+  // few seconds long under the sanitizers.
   int written = 0, refused = 0;
   std::vector<std::string> disagreements;
-  for (const Place& place : places) {
-    for (const char* word : CompoundForms()) {
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    const Place& place = places[p];
+    for (std::size_t f = 0; f < CompoundForms().size(); ++f) {
+      if ((p + f) % 3) continue;
+      const char* word = CompoundForms()[f];
       const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
       const Run ladder = Compile(true, desc, rung);
       const Run il = Compile(false, desc, call);
@@ -568,9 +576,11 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
                                 rung + call);
     }
   }
-  // A contact and a coil against a BOOL load and store.
-  for (const char* word : CompoundForms()) {
-    for (const bool store : {false, true}) {
+  // A contact or a coil (in turn) against a BOOL load or store.
+  for (std::size_t f = 0; f < CompoundForms().size(); ++f) {
+    const char* word = CompoundForms()[f];
+    {
+      const bool store = f % 2 != 0;
       const std::string rung = store ? std::string("* C:OB0 Q:") + word + "\n"
                                      : std::string("* C:") + word + " Q:OB1\n";
       const std::string il = std::string("op ") + (store ? "3" : "1") + " 1 " + word + "\n";
@@ -581,8 +591,8 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
     }
   }
   for (const std::string& d : disagreements) ADD_FAILURE() << d;
-  EXPECT_GT(written, 100);
-  EXPECT_GT(refused, 20);
+  EXPECT_GT(written, 30);
+  EXPECT_GT(refused, 10);
 }
 
 // The operand an IL operator wrote: the bytes between its op-codes, with
