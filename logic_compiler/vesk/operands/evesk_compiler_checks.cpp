@@ -804,15 +804,6 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     // taken for one value.
     whole = dimensions > 0 || (entry && entry->m_dataTypeCode == HDT_BY_NAME);
   }
-  // So is a member or an element of a structure type (S.sub, AS[1]).
-  if (const HVARINDEX index = element->GetDeclIndex();
-      own == 0 && index != kVarIndexNone && SornVarIndexIsExtended(index) &&
-      !SornVarIndexIsModifier(index)) {
-    const HVariable* v = element->GetExEntry();
-    if (v && (dynamic_cast<const HStructRef*>(v) || dynamic_cast<const HVariableIndexArrayRef*>(v)) &&
-        v->m_dimensionCount == 0 && v->m_typeCode == DT_STRUCTURE)
-      whole = true;
-  }
   // So is a structure parameter named by its name.
   if (const HVARINDEX index = element->GetDeclIndex();
       own == 0 && SornVarIndexIsNamedParameter(index) && !SornVarIndexIsModifier(index) &&
@@ -856,6 +847,12 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
                   (dynamic_cast<const HStructRef*>(member) ||
                    dynamic_cast<const HParamStructRef*>(member)) &&
                   member->m_dimensionCount > 0;
+    // A member or an element of a structure type (S.sub, AS[1]) named
+    // whole is a structure named whole.
+    if (member && member->m_dimensionCount == 0 && member->m_typeCode == DT_STRUCTURE &&
+        (dynamic_cast<const HStructRef*>(member) ||
+         dynamic_cast<const HVariableIndexArrayRef*>(member)))
+      whole = true;
   }
   if (wholeMember) {
     const int kind = element->GetKind();

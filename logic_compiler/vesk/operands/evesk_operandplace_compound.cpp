@@ -37,17 +37,20 @@ long IndexCountRefusal(int dimensions, int indices) {
 
 IndexStep ResolveConstantIndex(std::uint8_t indexType, std::uint64_t data, long long last) {
   IndexStep s;
+  // A value wider than its index type is read whole (and so refused
+  // below), never cut to the type's width.
+  const auto whole = static_cast<long long>(data);
   switch (indexType) {
     case IL_INDEX_INT:
-      s.value = static_cast<std::int16_t>(data);
+      s.value = data <= 0xFFFF ? static_cast<std::int16_t>(data) : whole;
       s.width = 2;
       break;
     case IL_INDEX_UINT:
-      s.value = static_cast<std::uint16_t>(data);
+      s.value = data <= 0xFFFF ? static_cast<long long>(data) : whole;
       s.width = 2;
       break;
     case IL_INDEX_DINT:
-      s.value = static_cast<std::int32_t>(data);
+      s.value = data <= 0xFFFFFFFFu ? static_cast<std::int32_t>(data) : whole;
       s.width = 4;
       break;
     default:

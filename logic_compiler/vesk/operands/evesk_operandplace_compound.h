@@ -43,9 +43,10 @@ ElementStep ResolveElementStep(bool bitElements, std::uint32_t elementSize,
 long IndexCountRefusal(int dimensions, int indices);
 
 // A constant index read as its index type reads it (INT and DINT signed,
-// UINT not), the width it takes in the code (2, or 4 for a DINT) and its
-// refusal: out of range 13001 (below 0 as much as past the last index),
-// an index of no index type 12600.
+// UINT not; a value wider than the type whole, never cut), the width it
+// takes in the code (2, or 4 for a DINT) and its refusal: out of range
+// 13001 (below 0 as much as past the last index), an index of no index
+// type 12600.
 struct IndexStep {
   long refusal = 0;
   long long value = 0;
