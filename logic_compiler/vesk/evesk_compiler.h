@@ -101,6 +101,8 @@ struct FeatureReportTexts;
 class OperandDepth;
 class OutputPane;
 struct ReportRecord;
+class CompoundFrame;
+struct SizeReference;
 }  // namespace logic_compiler::vesk
 class EBin_Compile_Helper;
 class EBin_CompileMatrixWalker;
@@ -649,6 +651,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                                     const char* member, short element,
                                                     std::uint32_t elementSize,
                                                     EUDFBOperandCompiler* compiler);
+  // The element select of a member chain of an input of the block, one
+  // for the ladder's cells and the IL's operands: width is the member's own
+  // (memberWidth) unless it is none or a bit (bit n + 1, the IL's bit
+  // group; a ladder cell gives the bit's own byte and mask, bit 0) is named.
+  std::uint32_t parameterMemberSelect(BYTE* buffer, unsigned char parameter,
+                                      std::uint32_t memberWidth, std::uint16_t width,
+                                      std::uint32_t offset, std::uint8_t mask, int bit);
   std::uint32_t fillBufferForElementSelect(BYTE* buffer, unsigned char index,
                                            std::uint16_t width, std::uint32_t offset,
                                            std::uint8_t mask, int bitNumber);
@@ -693,15 +702,24 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // ---- complex and symbolic operands (evesk_compiler_complex.cpp, _symbolic.cpp)
   bool processOperandComplex(HVariable* variable, ELadderElementDeclared* element, bool general,
                              int row, int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
+  // The steps of an element or member, written through frame (one frame
+  // for both roads, vesk/operands/evesk_operandplace_compound.h); width:
+  // what its group closes with.
   bool processOperandVarIndexArray(HVariableIndexArrayRef* reference,
                                    ELadderElementDeclared* element, int row, int column,
-                                   MoxMemoryRangeEnum* areaOut, int* offsetOut, bool discrete);
+                                   MoxMemoryRangeEnum* areaOut, int* offsetOut, bool discrete,
+                                   logic_compiler::vesk::CompoundFrame& frame,
+                                   std::uint32_t& width);
   bool processOperandStructure(HStructRef* reference, ELadderElementDeclared* element, int row,
                                int column, MoxMemoryRangeEnum* areaOut, int* offsetOut,
-                               bool discrete);
+                               bool discrete, logic_compiler::vesk::CompoundFrame& frame,
+                               std::uint32_t& width);
+  // The size reference the pin of a ladder cell's element or member wants
+  // (COPY_MEM's IN), as the IL writes it.
+  logic_compiler::vesk::SizeReference complexSizeReference(HVariable* variable,
+                                                           ELadderElementDeclared* element,
+                                                           int row, int column);
   bool arrayIndexCountMismatch(HVariableIndexArrayRef* reference, int row, int column);
-  void processConstantArrayIndex(const HOperandData& index, long long lastIndex, int row,
-                                 int column);
   long long arrayElementWidth(HVariableIndexArrayRef* reference, ELadderElementDeclared* element,
                               int elementSize, int row, int column);
   bool processGroupBase(HVariable* base, ELadderElementDeclared* element, bool discrete,

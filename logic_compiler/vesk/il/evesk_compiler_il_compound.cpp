@@ -18,6 +18,7 @@
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/operands/evesk_operandstaging.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/operands/evesk_proxies.h"
@@ -34,14 +35,6 @@ namespace {
 constexpr std::uint32_t kParameterBytes = 50;
 constexpr std::uint32_t kExtendedParameterBytes = 46;
 
-bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
-
-bool Write32(EVesk_Compiler& c, std::uint32_t v) {
-  BYTE b[4];
-  PutLe(b, 0, v, 4);
-  return c.WriteByteBuffer(b, 4, false);
-}
-
 // Whether the operand or any array base below it is a structure member
 // access.
 bool ReachesMember(EILOperand* operand) {
@@ -52,49 +45,30 @@ bool ReachesMember(EILOperand* operand) {
   return false;
 }
 
-// The frame of a compound operand (an array element or a structure
-// member): the size-reference prefix, the staging buffer (unless one is
-// attached or output is suppressed), the bit-modifier group around the
-// operand's own group; Finish closes them in turn.
-class CompoundFrame {
- public:
-  CompoundFrame(EVesk_Compiler& c, EILOperand* operand, int size, HOperandDetails* details,
-                std::uint8_t kind)
-      : c_(c), operand_(operand), modifier_(SornVarIndexIsModifier(operand->GetVarIndex())) {
-    if (details && details->m_sizeReference) {
-      BYTE prefix[5] = {static_cast<BYTE>(operand->GetOperandType() == IL_TYPE_BOOL ? 0x11 : 0x12)};
-      PutLe(prefix, 1, static_cast<std::uint32_t>(size), 4);
-      c.WriteByteBuffer(prefix, 5, false);
-    }
-    if (!c.IsRedirected()) staging_.emplace(&c);
-    if (modifier_) bitGroup_.emplace(&c, OperandGroup::kBit);
-    group_.emplace(&c, kind);
-  }
-  // Closes the group with size (1 for the base of an outer operand or a
-  // bit reference), the bit group, and flushes what this frame staged.
-  void Finish(int size) {
-    const bool single = operand_->IsArrayBase() || modifier_;
-    bool written = group_->Close(single ? 1u : static_cast<std::uint32_t>(size));
-    if (bitGroup_) {
-      Write8(c_, static_cast<std::uint8_t>(operand_->GetModifier().bitNumber + 1));
-      written = bitGroup_->Close(1) && written;
-    }
-    if (staging_) {
-      const bool flushed = staging_->Flush();
-      if (!written || !flushed) c_.reportILOperandError(operand_, TOLV_12604_VIA_TOO_COMPLEX);
-    }
-  }
+// The size reference of a compound operand at a pin that measures it.
+SizeReference ILSizeReference(EILOperand* operand, const HOperandDetails* details, int size) {
+  SizeReference r;
+  if (!details || !details->m_sizeReference) return r;
+  r.wanted = true;
+  r.boolOperand = operand->GetOperandType() == IL_TYPE_BOOL;
+  r.size = static_cast<std::uint32_t>(size);
+  return r;
+}
 
- private:
-  EVesk_Compiler& c_;
-  EILOperand* operand_;
-  bool modifier_;
-  // Made in this order and closed in the reverse (on the stack: one frame
-  // an element or member).
-  std::optional<OperandStagingBuffer> staging_;
-  std::optional<OperandGroupWriter> bitGroup_;
-  std::optional<OperandGroupWriter> group_;
-};
+// The bit group's byte of a bit of operand (0: none).
+std::uint8_t ILBit(EILOperand* operand) {
+  return SornVarIndexIsModifier(operand->GetVarIndex())
+             ? static_cast<std::uint8_t>(operand->GetModifier().bitNumber + 1)
+             : 0;
+}
+
+// What an element's or member's group closes with: 1 for the base of an
+// outer operand or a bit of it, else its size.
+std::uint32_t ILWidth(EILOperand* operand, int size) {
+  return operand->IsArrayBase() || SornVarIndexIsModifier(operand->GetVarIndex())
+             ? 1u
+             : static_cast<std::uint32_t>(size);
+}
 
 }  // namespace
 
@@ -119,9 +93,10 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
   ELogic* index = operand ? operand->GetArrayIndex() : nullptr;
   if (!base || !index || !general) return false;
   const int elementSize = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
-  CompoundFrame frame(*this, operand, elementSize, details,
+  CompoundFrame frame(*this,
                       base->GetOperandType() == IL_TYPE_BOOL ? OperandGroup::kBitArrayElement
-                                                             : OperandGroup::kArrayElement);
+                                                             : OperandGroup::kArrayElement,
+                      ILBit(operand), ILSizeReference(operand, details, elementSize));
 
   if (operand->GetIndexCheck()) {
     int indices = 1;
@@ -133,17 +108,16 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
       ++indices;
     }
     WORD first = 0, second = 0;
-    const int dimensions = innermost->GetArrayDimensions(first, second);
-    if (dimensions > indices)
-      reportILOperandError(operand, TOLV_12603_VIA_INSUFFICIENT_INDICES);
-    else if (dimensions < indices)
-      reportILOperandError(operand, TOLV_12602_VIA_TOO_MANY_INDICES);
+    if (const long refusal = IndexCountRefusal(innermost->GetArrayDimensions(first, second), indices))
+      reportILOperandError(operand, refusal);
   }
   WORD first = 0, second = 0;
   base->GetArrayDimensions(first, second);
-  const std::uint32_t highest = static_cast<std::uint32_t>(first) - 1;
-  Write32(*this, static_cast<std::uint32_t>(ApplyByteSizeHack(base->GetElementSize(), base)));
-  Write32(*this, highest);
+  const ElementStep step =
+      ResolveElementStep(base->GetOperandType() == IL_TYPE_BOOL,
+                         static_cast<std::uint32_t>(ApplyByteSizeHack(base->GetElementSize(), base)),
+                         first);
+  frame.WriteElementHead(step);
 
   base->SetArrayBase(true);
   base->SetIndexCheck(false);
@@ -156,41 +130,40 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
   if (indexType == IL_INDEX_NONE) {
     reportILOperandError(operand, TOLV_12600_VIA_INVALID_INDEX_TYPE);
   } else {
-    Write8(*this, indexType);
-    unsigned long typeCode = 0;
+    frame.WriteIndexType(indexType);
     if (auto* variable = DYNAMIC_DOWNCAST(EILOperand, index);
         variable && index->GetClassType() == IL_CLASS_OPERAND) {
-      typeCode = variable->GetOperandType();
       WORD a = 0, b = 0;
       if (variable->GetArrayDimensions(a, b) > 0)
         reportILOperandError(operand, TOLV_12601_VIA_INDEX_IS_ARRAY);
       if (SornVarIndexIsIndirectReference(variable->GetVarIndex()))
         reportILOperandError(operand, TOLV_12605_VIA_WITH_INDIRECT);
+      if (baseDone) indexDone = processILOperand(index, variable->GetOperandType(), general);
     } else if (auto* constant = DYNAMIC_DOWNCAST(EConstant, index);
                constant && index->GetClassType() == IL_CLASS_CONSTANT) {
-      typeCode = constant->GetConstantType();
       // The index as its type reads it: an INT or DINT index may be negative.
-      const std::uint64_t data = constant->GetData();
-      const long long value = indexType == IL_INDEX_INT    ? static_cast<std::int16_t>(data)
-                              : indexType == IL_INDEX_DINT ? static_cast<std::int32_t>(data)
-                                                           : static_cast<long long>(data);
-      if (value < 0 || static_cast<std::uint64_t>(value) > highest) {
+      const IndexStep value = ResolveConstantIndex(indexType, constant->GetData(), step.last);
+      if (value.refusal == TOLV_ARRAY_REFERENCE_OUT_OF_RANGE) {
         CString text;
-        text.Format("%lld", value);
+        text.Format("%lld", value.value);
         CString message;
         SornFormatError(TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 0, message, "s", text.GetString());
         const int at = operand->GetSourcePosition();
         const CString operandText = operand->GetText();
         ProcessError(true, message, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, at, -1, at, BlockType(),
                      &operandText);
+      } else if (value.refusal) {
+        reportILOperandError(operand, value.refusal);
       }
+      if (baseDone) frame.WriteConstantIndex(value);
+      indexDone = baseDone;
     } else {
       reportILOperandError(operand, 3);
     }
-    if (baseDone) indexDone = processILOperand(index, typeCode, general);
   }
 
-  frame.Finish(elementSize);
+  if (!frame.Finish(ILWidth(operand, elementSize), false))
+    reportILOperandError(operand, TOLV_12604_VIA_TOO_COMPLEX);
   reportILFeature(83);
   return baseDone && indexDone;
 }
@@ -203,16 +176,19 @@ bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operan
   auto* member = operand ? DYNAMIC_DOWNCAST(EILOperand, operand->GetStructureMember()) : nullptr;
   if (!member || !general) return false;
   const int size = ApplyByteSizeHack(operand->GetBaseElementSize(), operand);
-  CompoundFrame frame(*this, operand, size, details, OperandGroup::kMember);
+  CompoundFrame frame(*this, OperandGroup::kMember, ILBit(operand),
+                      ILSizeReference(operand, details, size));
 
   member->SetArrayBase(true);
   const bool done = processILOperand(member, member->GetOperandType(), general);
   if (SornVarIndexIsIndirectReference(member->GetVarIndex()))
     reportILOperandError(operand, TOLV_12605_VIA_WITH_INDIRECT);
-  Write32(*this, operand->GetMemberOffset());
-  Write8(*this, operand->GetOperandType() == IL_TYPE_BOOL ? operand->GetMemberBit() : 1);
+  frame.WriteMember(ResolveMemberStep(operand->GetMemberOffset(),
+                                      operand->GetOperandType() == IL_TYPE_BOOL,
+                                      operand->GetMemberBit()));
 
-  frame.Finish(size);
+  if (!frame.Finish(ILWidth(operand, size), false))
+    reportILOperandError(operand, TOLV_12604_VIA_TOO_COMPLEX);
   return done;
 }
 
@@ -343,16 +319,14 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   } else {
     const unsigned char parameter = getParameterIndexCheckSegSel(reference->m_list, segment, -1, -1);
     if (parameter == 255) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
-    // A member is as wide as its own type, whatever the place: a
-    // structure pin measures it by that.
-    if (bit == 0 && width > 0 && width < 0x10000) size = static_cast<std::uint16_t>(width);
     // A bit of a member selects its byte and mask, one bit wide, as the
     // ladder's cell does (a bit group around one byte misses bits 8 up).
     if (modifier) {
       mask = 1;
       SornAdvanceOffsetAndBitMask(offset, mask, bit - 1, true);
     }
-    n += fillBufferForElementSelect(buffer + n, parameter, modifier ? 1 : size, offset, mask, 0);
+    n += parameterMemberSelect(buffer + n, parameter, modifier ? 0 : width,
+                               modifier ? std::uint16_t{1} : size, offset, mask, 0);
   }
   if (n > kExtendedParameterBytes) {
     QorCompilerAssert(false);

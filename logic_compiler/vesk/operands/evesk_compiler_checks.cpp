@@ -847,6 +847,12 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
                   (dynamic_cast<const HStructRef*>(member) ||
                    dynamic_cast<const HParamStructRef*>(member)) &&
                   member->m_dimensionCount > 0;
+    // A member or an element of a structure type (S.sub, AS[1]) named
+    // whole is a structure named whole.
+    if (member && member->m_dimensionCount == 0 && member->m_typeCode == DT_STRUCTURE &&
+        (dynamic_cast<const HStructRef*>(member) ||
+         dynamic_cast<const HVariableIndexArrayRef*>(member)))
+      whole = true;
   }
   if (wholeMember) {
     const int kind = element->GetKind();

@@ -9,7 +9,9 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/operands/evesk_operandstaging.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -62,51 +64,71 @@ bool EVesk_Compiler::processOperandComplex(HVariable* variable, ELadderElementDe
   }
   if (!general) QorCompilerAssert(convertToGeneralForm());
 
-  std::unique_ptr<OperandStagingBuffer> staging;
-  if (!m_staging.stagingBuffer && !m_staging.discardOutput)
-    staging = std::make_unique<OperandStagingBuffer>(this);
-
-  const bool modifier = SornVarIndexIsModifier(variable->m_declIndex);
-  std::unique_ptr<OperandGroupWriter> bitGroup;
-  if (modifier || bitFlag) bitGroup = std::make_unique<OperandGroupWriter>(this, OperandGroup::kBit);
-  variable->m_grouped = 1;
-
-  bool result = false;
-  if (auto* array = dynamic_cast<HVariableIndexArrayRef*>(variable))
-    result = processOperandVarIndexArray(array, element, row, column, areaOut, offsetOut, discrete);
-  else if (auto* member = dynamic_cast<HStructRef*>(variable))
-    result = processOperandStructure(member, element, row, column, areaOut, offsetOut, discrete);
-  else
+  auto* array = dynamic_cast<HVariableIndexArrayRef*>(variable);
+  auto* member = dynamic_cast<HStructRef*>(variable);
+  if (!array && !member) {
     QorCompilerAssert(false);
-
-  bool written = true;
-  if (bitGroup) {
-    const int bit = modifier ? element->GetModifier().bitNumber + 1 : 1;
-    const BYTE b = static_cast<BYTE>(bit);
-    WriteByteBuffer(&b, 1, false);
-    written = bitGroup->Close(1);
+    return false;
   }
-  if (staging) {
-    // A refused operand (one whose compile failed or reported an error)
-    // leaves nothing in the code.
-    const bool refused = !result || (coordinator() && coordinator()->errorCount != errorsBefore);
-    if (refused) m_staging.stagingOverflow = true;
-    const bool flushed = written && staging->Flush();
-    if (!flushed) {
-      staging->Flush();  // releases the buffer; an overflowed one writes nothing
-      if (!refused)
-        ProcessError(true, nullptr, TOLV_12604_VIA_TOO_COMPLEX, row, column, -1,
-                     VESK_BLOCK_LADDER, nullptr);
-    }
-    m_staging.stagingOverflow = false;
+  const bool modifier = SornVarIndexIsModifier(variable->m_declIndex);
+  const std::uint8_t bit = modifier ? static_cast<std::uint8_t>(element->GetModifier().bitNumber + 1)
+                           : bitFlag ? 1
+                                     : 0;
+  std::uint8_t group = OperandGroup::kMember;
+  if (array) {
+    int elementSize = 0;
+    bool bits = false;
+    if (array->m_base) array->m_base->GetElementSize(elementSize, bits);
+    group = bits ? OperandGroup::kBitArrayElement : OperandGroup::kArrayElement;
   }
+  variable->m_grouped = 1;
+  CompoundFrame frame(*this, group, bit, complexSizeReference(variable, element, row, column));
+  std::uint32_t width = 1;
+  const bool result =
+      array ? processOperandVarIndexArray(array, element, row, column, areaOut, offsetOut,
+                                          discrete, frame, width)
+            : processOperandStructure(member, element, row, column, areaOut, offsetOut, discrete,
+                                      frame, width);
+  const bool refused = !result || (coordinator() && coordinator()->errorCount != errorsBefore);
+  if (!frame.Finish(width, !result) && !refused)
+    ProcessError(true, nullptr, TOLV_12604_VIA_TOO_COMPLEX, row, column, -1, VESK_BLOCK_LADDER,
+                 nullptr);
   return result;
+}
+
+SizeReference EVesk_Compiler::complexSizeReference(HVariable* variable,
+                                                   ELadderElementDeclared* element, int row,
+                                                   int column) {
+  SizeReference size;
+  // The cell's own operand only (not the base of an outer one), at a pin.
+  const int kind = element->GetKind();
+  if (m_operands.operandDepth != 1 || (kind != LADDER_DATA_INPUT && kind != LADDER_DATA_OUTPUT))
+    return size;
+  auto* pin = dynamic_cast<ELadderFunctionSegment*>(
+      CellAt(row, kind == LADDER_DATA_INPUT ? column + 1 : column - 1));
+  const HOperandDetails* details = !pin                         ? nullptr
+                                   : kind == LADDER_DATA_INPUT ? pin->GetInputOperandDetails()
+                                                               : pin->GetOutputOperandDetails();
+  if (!details || !details->m_sizeReference) return size;
+  // The operand's own size as its road's reader gave it (a BOOL's in bits).
+  int bytes = 0;
+  bool bits = false;
+  variable->GetElementSize(bytes, bits);
+  size.wanted = true;
+  size.boolOperand = bits;
+  long long width = 0;
+  if (auto* array = dynamic_cast<HVariableIndexArrayRef*>(variable)) width = array->m_width;
+  else if (auto* member = dynamic_cast<HStructRef*>(variable)) width = member->m_width;
+  size.size = static_cast<std::uint32_t>(
+      width > 0 && !SornVarIndexIsModifier(variable->m_declIndex) ? width : bytes);
+  return size;
 }
 
 bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* reference,
                                                  ELadderElementDeclared* element, int row,
                                                  int column, MoxMemoryRangeEnum* areaOut,
-                                                 int* offsetOut, bool discrete) {
+                                                 int* offsetOut, bool discrete,
+                                                 CompoundFrame& frame, std::uint32_t& width) {
   auto report = [&](long code) {
     ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   };
@@ -118,23 +140,17 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
   int elementSize = 0;
   bool bits = false;
   base->GetElementSize(elementSize, bits);
-  OperandGroupWriter group(this,
-                           bits ? OperandGroup::kBitArrayElement : OperandGroup::kArrayElement);
   if (SornVarIndexIsIndirectReference(base->m_declIndex)) report(TOLV_12605_VIA_WITH_INDIRECT);
 
   bool result = true;
   bool baseCompiled = false;
-  long long lastIndex = -1;
+  int count = 0;
+  WORD d1 = 0, d2 = 0;
+  base->GetDimensions(count, d1, d2);
+  const ElementStep step = ResolveElementStep(bits, static_cast<std::uint32_t>(elementSize), d1);
   const bool mismatch = reference->m_dimensionCheck && arrayIndexCountMismatch(reference, row, column);
   if (!mismatch) {
-    int count = 0;
-    WORD d1 = 0, d2 = 0;
-    base->GetDimensions(count, d1, d2);
-    lastIndex = static_cast<long long>(d1) - 1;
-    BYTE head[8];
-    for (int i = 0; i < 4; ++i) head[i] = static_cast<BYTE>(static_cast<std::uint32_t>(elementSize) >> (8 * i));
-    for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<BYTE>(static_cast<std::uint32_t>(lastIndex) >> (8 * i));
-    WriteByteBuffer(head, 8, false);
+    frame.WriteElementHead(step);
     bool known = false;
     const bool own = reference->IsDiscrete(known);
     // The base of bit-sized elements is a bit reference: its first bit's
@@ -144,12 +160,10 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
     baseCompiled = result;
   }
   const HOperandData& index = reference->m_index;
-  if (index.sizeCode == 0xFF) {
+  if (index.sizeCode == IL_INDEX_NONE)
     report(TOLV_12600_VIA_INVALID_INDEX_TYPE);
-  } else {
-    const BYTE type = index.sizeCode;
-    WriteByteBuffer(&type, 1, false);
-  }
+  else
+    frame.WriteIndexType(index.sizeCode);
   if (index.kind == HOperandData::kVariable) {
     if (SornVarIndexIsIndirectReference(index.index)) {
       report(TOLV_12605_VIA_WITH_INDIRECT);
@@ -165,12 +179,21 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
     }
   } else if (index.kind == HOperandData::kConstant) {
     // Nothing of the element is written after a dimension mismatch.
-    if (!mismatch) processConstantArrayIndex(index, lastIndex, row, column);
+    if (!mismatch && index.sizeCode != IL_INDEX_NONE) {
+      const IndexStep constant = ResolveConstantIndex(index.sizeCode, index.constant.GetData(), step.last);
+      if (constant.refusal == TOLV_ARRAY_REFERENCE_OUT_OF_RANGE) {
+        CString text;
+        text.Format("%lld", constant.value);
+        ProcessError(text.GetString(), TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, row, column, -1);
+      } else if (constant.refusal) {
+        report(constant.refusal);
+      }
+      frame.WriteConstantIndex(constant);
+    }
   } else {
     report(TOLV_12600_VIA_INVALID_INDEX_TYPE);
   }
-  group.Close(static_cast<std::uint32_t>(arrayElementWidth(reference, element, elementSize, row,
-                                                           column)));
+  width = static_cast<std::uint32_t>(arrayElementWidth(reference, element, elementSize, row, column));
   CString context = TolvFldMgrHelper::GetTolvBlockContextString(
       7, coordinator() ? coordinator()->blockName.GetString() : "", true);
   usingFeature(83, BlockIndex(), context, BlockType());
@@ -193,41 +216,10 @@ bool EVesk_Compiler::arrayIndexCountMismatch(HVariableIndexArrayRef* reference, 
   int count = 0;
   WORD d1 = 0, d2 = 0;
   if (innermost) innermost->GetDimensions(count, d1, d2);
-  if (count == indices) return false;
-  ProcessError(true, nullptr,
-               count > indices ? TOLV_12603_VIA_INSUFFICIENT_INDICES : TOLV_12602_VIA_TOO_MANY_INDICES,
-               row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  const long refusal = IndexCountRefusal(count, indices);
+  if (!refusal) return false;
+  ProcessError(true, nullptr, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   return true;
-}
-
-// A constant index of an array element, of its width; refused when out
-// of range (below 0 as much as above the last index).
-void EVesk_Compiler::processConstantArrayIndex(const HOperandData& index, long long lastIndex,
-                                               int row, int column) {
-  // The index is a signed value of its width.
-  const std::uint64_t raw = index.constant.GetData();
-  long long value = 0;
-  switch (index.constant.GetSize()) {
-    case 1:
-      value = static_cast<std::int8_t>(raw);
-      break;
-    case 2:
-      value = index.constant.IsSigned() ? static_cast<long long>(static_cast<std::int16_t>(raw))
-                                        : static_cast<long long>(static_cast<std::uint16_t>(raw));
-      break;
-    default:
-      value = index.constant.IsSigned() ? static_cast<long long>(static_cast<std::int32_t>(raw))
-                                        : static_cast<long long>(static_cast<std::uint32_t>(raw));
-      break;
-  }
-  if (value < 0 || value > lastIndex) {
-    CString text;
-    text.Format("%lld", value);
-    ProcessError(text.GetString(), TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, row, column, -1);
-    return;
-  }
-  const int width = index.sizeCode == 4 || index.sizeCode == 6 ? 2 : index.sizeCode == 5 ? 4 : 0;
-  writeConstant(static_cast<std::uint64_t>(value), width, false);
 }
 
 // The width of an array element's group: the reference's own, else for a
@@ -268,14 +260,14 @@ bool EVesk_Compiler::processGroupBase(HVariable* base, ELadderElementDeclared* e
 
 bool EVesk_Compiler::processOperandStructure(HStructRef* reference, ELadderElementDeclared* element,
                                              int row, int column, MoxMemoryRangeEnum* areaOut,
-                                             int* offsetOut, bool discrete) {
+                                             int* offsetOut, bool discrete, CompoundFrame& frame,
+                                             std::uint32_t& width) {
   HVariable* base = reference->m_base;
   if (!base) {
     ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
                  VESK_BLOCK_LADDER, nullptr);
     return true;
   }
-  OperandGroupWriter group(this, OperandGroup::kMember);
   if (SornVarIndexIsIndirectReference(base->m_declIndex))
     ProcessError(true, nullptr, TOLV_12605_VIA_WITH_INDIRECT, row, column, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -297,20 +289,19 @@ bool EVesk_Compiler::processOperandStructure(HStructRef* reference, ELadderEleme
       result = false;
     }
   } else {
-    BYTE place[5] = {static_cast<BYTE>(offset), static_cast<BYTE>(offset >> 8),
-                     static_cast<BYTE>(offset >> 16), static_cast<BYTE>(offset >> 24), mask};
-    WriteByteBuffer(place, 5, false);
+    // The member's place as the host answers it: the mask of a BOOL, else 1.
+    frame.WriteMember({offset, mask});
   }
-  long long width = reference->m_width;
-  if (width <= 0) {
+  long long w = reference->m_width;
+  if (w <= 0) {
     int size = 0;
     bool bits = false;
     reference->GetElementSize(size, bits);
     int count = 0;
     WORD d1 = 0, d2 = 0;
     reference->GetDimensions(count, d1, d2);
-    width = count > 0 ? static_cast<long long>(size) * count : size;
+    w = count > 0 ? static_cast<long long>(size) * count : size;
   }
-  group.Close(static_cast<std::uint32_t>(width));
+  width = static_cast<std::uint32_t>(w);
   return result;
 }

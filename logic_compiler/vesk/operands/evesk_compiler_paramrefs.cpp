@@ -477,6 +477,18 @@ unsigned char EVesk_Compiler::getParameterIndexCheckSegSel(
   return getParameterIndex(list, adjust, row, column);
 }
 
+std::uint32_t EVesk_Compiler::parameterMemberSelect(BYTE* buffer, unsigned char parameter,
+                                                   std::uint32_t memberWidth,
+                                                   std::uint16_t width, std::uint32_t offset,
+                                                   std::uint8_t mask, int bit) {
+  // A member is as wide as its own type, whatever the place (a structure
+  // pin measures it by that); a bit of it is the bit group around it, one
+  // bit wide.
+  if (bit == 0 && memberWidth > 0 && memberWidth < 0x10000)
+    width = static_cast<std::uint16_t>(memberWidth);
+  return fillBufferForElementSelect(buffer, parameter, width, offset, mask, bit);
+}
+
 namespace {
 
 // A diagnostic of a parameter-structure reference, with its text when it
@@ -560,6 +572,8 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
                                                  blockCallParameter, maskFollows, proxy.area,
                                                  proxy.bitIndex, details);
   m_operands.lastReferenceWasBit = refType == VESK_REF_BIT;
+  // A bit of a member: its own byte and mask (an IL operand writes the
+  // bit group around the member instead, the same bit).
   if (EQorCompilerHelper::IsTrueBitReference(&proxy)) {
     mask = SornNormalizeIfEmptyBitMask(mask);
     unsigned long o = offset;
@@ -582,14 +596,10 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
     n = PutLe(buffer, n, offset, 4);
     if (refType == VESK_REF_BIT) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
   } else {
-    // A member is as wide as its own type, whatever the place (a structure
-    // pin measures it by that), as the IL writes it.
     // A bit of it keeps the bit's width.
-    const std::uint32_t width = proxy.bitIndex == 0 ? resolver.GetMemberWidth() : 0;
-    n = fillBufferForElementSelect(
-        buffer, parameterIndex,
-        static_cast<std::uint16_t>(width > 0 && width < 0x10000 ? width : proxy.size), offset,
-        mask, 0);
+    n = parameterMemberSelect(buffer, parameterIndex,
+                              proxy.bitIndex == 0 ? resolver.GetMemberWidth() : 0,
+                              static_cast<std::uint16_t>(proxy.size), offset, mask, 0);
   }
   QorCompilerAssert(n <= 46);
   WriteByteBuffer(buffer, n, false);

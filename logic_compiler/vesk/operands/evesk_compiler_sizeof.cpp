@@ -10,6 +10,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "sorn/instructionset.h"
 #include "vesk/types/evesk_slotvalue.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::kIdArraySize;
@@ -54,6 +55,20 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
       return;
     }
     in.entry->m_declIndex = index;
+    // A member chain measures only what it names: one its host cannot
+    // resolve (no such member, a subscript the reader refused) is refused
+    // as every other place refuses it, never measured as one bit.
+    if (auto* chain = dynamic_cast<HParamStructRef*>(in.entry)) {
+      EQorParamRefCompiler resolver(&c);
+      unsigned char selector = 0xFF, mask = 0;
+      std::uint32_t offset = 0;
+      if (const long code = resolver.GetParamOffsetInfo(chain->m_list, selector, offset, mask, nullptr)) {
+        c.ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+        in.done = true;
+        in.result = false;
+        return;
+      }
+    }
     in.entry->GetDimensions(in.dimensionCount, in.d1, in.d2);
     return;
   }

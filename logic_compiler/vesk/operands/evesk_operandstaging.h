@@ -45,6 +45,8 @@ class OperandStagingBuffer {
   // Hands the staged bytes to the code writer in one write; false (and
   // nothing written) after an overflow or when the buffer is not open.
   bool Flush();
+  // Closes the buffer and writes nothing of it (a refused operand).
+  void Drop();
 
  private:
   EVesk_Compiler* m_compiler;

@@ -35,3 +35,8 @@ bool OperandStagingBuffer::Flush() {
   if (!m_compiler->CloseStaging(m_storage, used)) return false;
   return m_compiler->WriteByteBuffer(m_storage, used, false);
 }
+
+void OperandStagingBuffer::Drop() {
+  std::uint32_t used = 0;
+  m_compiler->CloseStaging(m_storage, used);
+}

@@ -126,8 +126,8 @@ struct FrameOperand {
 // reference type, this selector and the parameter's index.
 constexpr std::uint8_t kParameterSelector = 2;
 
-// Reads one operand of a box body at i: prefixes (0x12 size, 0x15
-// in-out) go with the operand after them. False on a byte no operand
+// Reads one operand of a box body at i: prefixes (0x11 bit size, 0x12
+// byte size, 0x15 in-out) go with the operand after them. False on a byte no operand
 // starts with, or one cut short.
 inline bool ReadFrameOperand(const std::vector<std::uint8_t>& b, std::size_t& i, std::size_t end,
                              FrameOperand& out) {
@@ -150,7 +150,7 @@ inline bool ReadFrameOperand(const std::vector<std::uint8_t>& b, std::size_t& i,
       ++i;
       continue;
     }
-    if (tag == 0x12) {
+    if (tag == 0x11 || tag == 0x12) {
       if (!take(5)) return false;
       continue;
     }

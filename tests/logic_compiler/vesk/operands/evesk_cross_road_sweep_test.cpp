@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -675,13 +676,29 @@ TEST_F(CrossRoadSweep, ABitsPlaceIsOneAnswerOnBothRoads) {
 
 }  // namespace
 
+namespace {
+
+std::string Hex(const Bytes& b) {
+  std::string s;
+  char t[4];
+  for (unsigned char x : b) {
+    std::snprintf(t, sizeof t, "%02x ", x);
+    s += t;
+  }
+  return s;
+}
+
+}  // namespace
+
 // COPY_MEM's measured memory is preceded by its size on both roads (12
-// and the bytes): a located structure, an array (its elements' bytes) and
-// a symbolic structure (sized by its declaration when no instance sizes
-// it), the same frame from the ladder's box as from the IL's call.
+// and the bytes): a located structure, an array (its elements' bytes), a
+// symbolic structure (sized by its declaration when no instance sizes
+// it), a member and an element (a constant or a variable index), the same
+// frame from the ladder's box as from the IL's call.
 TEST_F(CrossRoadSweep, ACopysMeasuredMemoryCarriesItsSizeOnBothRoads) {
   const std::string desc =
       "struct Big\nmember Big x LREAL 0\nmember Big y LREAL 8\nmember Big z LREAL 16\n"
+      "struct Fl\nmember Fl w WORD 0\nmember Fl f BOOL 2 2\nvar F Fl %R700\n"
       "var Src Big %R400\nvar Arr INT %R300 [12]\nvar Sym Big symbolic\nvar Dst Big %R500\n"
       "var Len INT %R600\nvar Ok BOOL %M801\n";
   const struct {
@@ -691,6 +708,21 @@ TEST_F(CrossRoadSweep, ACopysMeasuredMemoryCarriesItsSizeOnBothRoads) {
       {"Src", {0x12, 24, 0, 0, 0, 0x09, 0x08, 0x1E, 0x03, 0, 0}},
       {"Arr", {0x12, 24, 0, 0, 0, 0x09, 0x08, 0x56, 0x02, 0, 0}},
       {"Sym", {0x12, 24, 0, 0, 0, 0x09, 0x21}},
+      // A member or element: the size of the one named (a BOOL's, 11, in
+      // bits), then its group: 0C L kind, an element's size and last index,
+      // the base, an element's index type and index or a member's offset
+      // and bit, the width, 0D.
+      {"Src.y",
+       {0x12, 8, 0, 0, 0, 0x0C, 0x11, 0x82, 0x09, 0x08, 0x1E, 0x03, 0, 0, 8, 0, 0, 0, 1, 8, 0, 0,
+        0, 0x0D}},
+      {"Arr[3]", {0x12, 2, 0, 0, 0, 0x0C, 0x18, 0x83, 2, 0, 0, 0, 11, 0, 0, 0, 0x09, 0x08, 0x56,
+                  0x02, 0, 0, 0x04, 0x04, 3, 0, 2, 0, 0, 0, 0x0D}},
+      {"Arr[Len]", {0x12, 2, 0, 0, 0, 0x0C, 0x1B, 0x83, 2, 0, 0, 0, 11, 0, 0, 0, 0x09, 0x08, 0x56,
+                    0x02, 0, 0, 0x04, 0x09, 0x08, 0xAE, 0x04, 0, 0, 2, 0, 0, 0, 0x0D}},
+      {"F.f", {0x11, 1, 0, 0, 0, 0x0C, 0x11, 0x82, 0x09, 0x08, 0x76, 0x05, 0, 0, 2, 0, 0, 0, 2, 1,
+               0, 0, 0, 0x0D}},
+      {"F.w", {0x12, 2, 0, 0, 0, 0x0C, 0x11, 0x82, 0x09, 0x08, 0x76, 0x05, 0, 0, 0, 0, 0, 0, 1, 2,
+               0, 0, 0, 0x0D}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -700,7 +732,7 @@ TEST_F(CrossRoadSweep, ACopysMeasuredMemoryCarriesItsSizeOnBothRoads) {
         << err_;
     const Bytes ladder = Body();
     ASSERT_EQ(IL(desc, std::string("call 636 ") + c.in + " Len => Ok Dst\n"), 0) << err_;
-    EXPECT_TRUE(Contains(ladder, c.operand)) << ::testing::PrintToString(ladder);
-    EXPECT_TRUE(Contains(Body(), c.operand)) << ::testing::PrintToString(Body());
+    EXPECT_TRUE(Contains(ladder, c.operand)) << Hex(ladder);
+    EXPECT_TRUE(Contains(Body(), c.operand)) << Hex(Body());
   }
 }

@@ -10,6 +10,8 @@
 
 #include "sorn/tolv_errors.h"
 #include "vesk/operands/evesk_operandplace.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
+#include "vesk/types/evesk_slotvalue.h"
 
 namespace operandplace_test {
 
@@ -148,6 +150,55 @@ TEST(OperandPlace, AnArrayReachesItsLastUnit) {
   EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 4), 20);
   proxy.indirect = 1;
   EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 4), -1);
+}
+
+// The steps of an element both roads write: a constant index is read as
+// its index type reads it (an INT or DINT may be negative, a UINT not; a
+// value wider than its type is never cut to it), takes 2 bytes (4 for a
+// DINT) and lies in 0 to the last index; an array of no elements has no
+// index at all.
+TEST(CompoundOperandSteps, ConstantIndicesAreReadByTheirIndexType) {
+  using namespace logic_compiler::vesk;
+  const struct {
+    std::uint8_t type;
+    std::uint64_t data;
+    long long last;
+    long refusal;
+    long long value;
+    int width;
+  } cases[] = {
+      {IL_INDEX_INT, 3, 9, 0, 3, 2},
+      {IL_INDEX_INT, 9, 9, 0, 9, 2},
+      {IL_INDEX_INT, 10, 9, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 10, 2},
+      {IL_INDEX_INT, 0xFFFF, 9, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, -1, 2},
+      {IL_INDEX_UINT, 0xFFFF, 70000, 0, 65535, 2},
+      {IL_INDEX_UINT, 0x1FFFF, 70000, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 0x1FFFF, 2},  // not cut
+      {IL_INDEX_INT, 0x10003, 9, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 0x10003, 2},
+      {IL_INDEX_DINT, 69999, 69999, 0, 69999, 4},
+      {IL_INDEX_DINT, 0xFFFFFFFFu, 69999, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, -1, 4},
+      {IL_INDEX_INT, 0, -1, TOLV_ARRAY_REFERENCE_OUT_OF_RANGE, 0, 2},
+      {IL_INDEX_NONE, 0, 9, TOLV_12600_VIA_INVALID_INDEX_TYPE, 0, 0},
+      {7, 0, 9, TOLV_12600_VIA_INVALID_INDEX_TYPE, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.data));
+    const IndexStep step = ResolveConstantIndex(c.type, c.data, c.last);
+    EXPECT_EQ(step.refusal, c.refusal);
+    if (c.refusal == TOLV_12600_VIA_INVALID_INDEX_TYPE) continue;
+    EXPECT_EQ(step.value, c.value);
+    EXPECT_EQ(step.width, c.width);
+  }
+  // The head of an element's group: BOOL elements count bits; the last
+  // index of an array of none is -1 (no constant index lies in it).
+  const auto bits = ResolveElementStep(true, 1, 16);
+  EXPECT_EQ(bits.group, OperandGroup::kBitArrayElement);
+  EXPECT_EQ(bits.lastIndex, 15u);
+  const auto none = ResolveElementStep(false, 2, 0);
+  EXPECT_EQ(none.group, OperandGroup::kArrayElement);
+  EXPECT_EQ(none.last, -1);
+  EXPECT_EQ(IndexCountRefusal(2, 1), TOLV_12603_VIA_INSUFFICIENT_INDICES);
+  EXPECT_EQ(IndexCountRefusal(1, 2), TOLV_12602_VIA_TOO_MANY_INDICES);
+  EXPECT_EQ(IndexCountRefusal(2, 2), 0);
 }
 
 }  // namespace operandplace_test

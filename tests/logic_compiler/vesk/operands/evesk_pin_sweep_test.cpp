@@ -44,12 +44,15 @@ using vesk_test::FrameOperand;
 constexpr int kFlow = 25, kCalledBlock = 30, kMeasured = 32, kStructure = 36, kInstance = 12;
 
 // The declarations every run shares: a variable, an array and a member of
-// each elementary type, a structure, an instance, a pointer and three
-// parameters of the block (an INT, a REAL, a structure).
+// each elementary type, a structure (with a structure member) and an array
+// of them, an instance, a pointer and three parameters of the block (an
+// INT, a REAL, a structure).
 constexpr const char* kDeclarations =
+    "struct In\nmember In a INT 0\nmember In b BOOL 2 1\n"
     "struct All\nmember All bo BOOL 0 3\nmember All by BYTE 1\nmember All wo WORD 2\n"
     "member All in INT 4\nmember All ui UINT 6\nmember All di DINT 8\nmember All dw DWORD 12\n"
     "member All re REAL 16\nmember All lr LREAL 20\nmember All ar INT 28 [4]\n"
+    "member All sub In 36\nvar AS All %R600 [2]\n"
     "fbtype P\n"
     "var VBO BOOL %M1\nvar VBY BYTE %R300\nvar VWO WORD %R301\nvar VIN INT %R302\n"
     "var VUI UINT %R303\nvar VDI DINT %R304\nvar VDW DWORD %R306\nvar VRE REAL %R308\n"
@@ -60,9 +63,23 @@ constexpr const char* kDeclarations =
 
 std::string OwnDeclarations();
 
+// The compound forms beyond the plain element and member: bits of an
+// element and a member, variable indices, members of an element of an
+// array of structures, nested member chains and their bits, and members,
+// elements and bits of a structured parameter.
+const std::vector<const char*>& CompoundForms() {
+  static const std::vector<const char*> forms = {
+      "AIN[2].3",  "ADI[VIN]",    "ABO[VIN]",   "AIN[VIN].15", "S.ar[VIN]", "S.ar[1].3",
+      "S.di.31",   "S.sub.a",     "S.sub.b",    "S.sub.a.3",   "S.sub",     "AS[1].in",
+      "AS[VIN].re", "AS[1].bo",   "AS[1].ar[2]", "AS[VIN].ar[VIN]", "AS[1].sub.a", "AS[1].in.2", "AS[1]",
+      "Cfg.ar[1]", "Cfg.in.3",    "Cfg.di.31",  "Cfg.sub.a",   "Cfg.sub.b", "Cfg.ar[1].3"};
+  return forms;
+}
+
 // An operand form: its ladder cell word and its IL word.
 struct Form {
   std::string ladder, il;
+  bool compound = false;  // one of CompoundForms()
 };
 
 const std::vector<Form>& Forms() {
@@ -79,6 +96,7 @@ const std::vector<Form>& Forms() {
                           "S.ar[1]", "S.ar", "S.in.4", "S"})
       same(m);
     for (const char* p : {"Pw", "Pw.3", "Pr", "Cfg.in", "Cfg.re", "Cfg.bo"}) same(p);
+    for (const char* c : CompoundForms()) f.push_back({c, c, true});
     same("@Ptr");
     // Constants: the ladder writes a size where the IL reads one from the
     // value; a real written plainly is a value of its place's type.
@@ -188,7 +206,8 @@ std::vector<Bytes> OperandBytes(const std::vector<FrameOperand>& operands) {
     if (op.tag == 0x01 || op.tag == 0x14) continue;
     std::size_t i = 0;
     while (i < op.bytes.size() && op.bytes[i] == 0x15) ++i;
-    b.emplace_back(op.bytes.begin() + static_cast<long>(std::min(i, op.bytes.size())), op.bytes.end());
+    b.push_back(
+        Bytes(op.bytes.begin() + static_cast<long>(std::min(i, op.bytes.size())), op.bytes.end()));
   }
   return b;
 }
@@ -409,23 +428,6 @@ const HInstructionDefinition* PinOfType(int dt, bool output, std::vector<Slot>& 
   return best;
 }
 
-// Disagreements of single boxes that are still open (each named in the
-// report of the change that added this sweep): PULSE_FB's instance (the
-// ladder takes plain memory in its head and refuses a declared instance,
-// 13040; the IL takes a declared instance only, 13032), so every run of it
-// differs.
-const char* OpenBoxClass(const HInstructionDefinition* def, const Slot& slot, const Form& form,
-                         int, int) {
-  const int id = static_cast<int>(def->GetInstID());
-  // The size reference ahead of COPY_MEM's measured memory: both roads
-  // write it for a variable named whole; for a member or an element only
-  // the IL does.
-  if (id == 636 && !slot.output && slot.index == 0 &&
-      form.il.find_first_of(".[") != std::string::npos)
-    return "COPY_MEM's IN given a member or an element";
-  return nullptr;
-}
-
 // MOVE_FLAT (740) moves a flat area into a structure through a temporary
 // the IL has none of: the IL refuses every call of it (12586, or its text
 // reader's refusal of an operand first), where the ladder writes the box.
@@ -438,7 +440,7 @@ constexpr long kILRefusesMoveFlat = 12586;
 TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
   const std::string desc = kDeclarations + OwnDeclarations();
   std::mt19937 random(71);
-  int boxes = 0, written = 0, refused = 0, open = 0;
+  int boxes = 0, written = 0, refused = 0;
   std::vector<std::string> disagreements;
   for (const HInstructionDefinition* def : SharedBoxes()) {
     std::vector<Slot> slots;
@@ -465,11 +467,12 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
     {
       const auto [rung, call] = BoxTexts(def, slots, -1, {});
       const std::string wrong = Agree(Compile(true, desc, rung), Compile(false, desc, call));
-      if (!wrong.empty() && !OpenBoxClass(def, {}, {}, -1, -1)) disagreements.push_back(std::string(def->Mnemonic()) + " own: " + wrong);
+      if (!wrong.empty()) disagreements.push_back(std::string(def->Mnemonic()) + " own: " + wrong);
     }
     for (std::size_t s = 0; s < slots.size(); ++s) {
       for (const Form& form : Forms()) {
-        if (!Sampled(random)) continue;
+        // The compound forms have a sweep of their own (below).
+        if (form.compound || !Sampled(random)) continue;
         const auto [rung, call] = BoxTexts(def, slots, static_cast<int>(s), form);
         const Run ladder = Compile(true, desc, rung);
         const Run il = Compile(false, desc, call);
@@ -488,9 +491,7 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
           continue;
         }
         const std::string wrong = Agree(ladder, il);
-        if (!wrong.empty() && OpenBoxClass(def, slots[s], form, ladder.outcome, il.outcome))
-          ++open;
-        else if (!wrong.empty())
+        if (!wrong.empty())
           disagreements.push_back(std::string(def->Mnemonic()) + " slot " + std::to_string(s) +
                                   " " + form.il + ": " + wrong + "\n" + rung + call);
       }
@@ -500,8 +501,81 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
   EXPECT_GE(boxes, 6);
   EXPECT_GT(written, 20);
   EXPECT_GT(refused, 20);
-  // The open classes above are all that is left; the rest agree.
-  EXPECT_LT(open, written + refused);
+}
+
+// The compound forms at an input and an output of each data type a pin
+// of the boxes both roads place has (the box with the fewest pins that has
+// one) and at the measured memory of COPY_MEM (its size reference ahead):
+// the same operands written on both roads (the frame read by the tests'
+// reader, the highest-used map covering them) or the same refusal; and
+// each at a contact and a coil against a BOOL load and store, the same
+// outcome.
+TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
+  const std::string desc = kDeclarations + OwnDeclarations();
+  struct Place {
+    const HInstructionDefinition* box;
+    std::vector<Slot> slots;
+    int at;
+  };
+  // Of the boxes both roads place, the one with the fewest pins for each
+  // (type, direction), and COPY_MEM's measured input.
+  std::map<std::pair<int, bool>, Place> chosen;
+  for (const HInstructionDefinition* def : SharedBoxes()) {
+    std::vector<Slot> slots;
+    for (int i = 0; i < def->GetInputOperandCount(); ++i)
+      slots.push_back({false, i, static_cast<int>(def->GetInputOperandDetails(i)->GetDataType())});
+    for (int k = 0; k < def->GetOutputOperandCount(); ++k)
+      slots.push_back({true, k, static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType())});
+    if (def->GetInstID() == kMoveFlat) continue;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      const bool measured = def->GetInstID() == 636 && s == 0;
+      if (slots[s].dataType == kInstance) continue;
+      const std::pair<int, bool> key{measured ? -1 : slots[s].dataType, slots[s].output};
+      const auto known = chosen.find(key);
+      if (known == chosen.end() || known->second.slots.size() > slots.size())
+        chosen[key] = Place{def, slots, static_cast<int>(s)};
+    }
+  }
+  std::vector<Place> places;
+  for (auto& [key, place] : chosen) places.push_back(std::move(place));
+  ASSERT_GE(places.size(), 8u);
+  // Each form at every third place in turn (each place meets a third of
+  // the forms, each form a third of the places), so that the sweep stays a
+  // few seconds long under the sanitizers.
+  int written = 0, refused = 0;
+  std::vector<std::string> disagreements;
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    const Place& place = places[p];
+    for (std::size_t f = 0; f < CompoundForms().size(); ++f) {
+      if ((p + f) % 3) continue;
+      const char* word = CompoundForms()[f];
+      const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
+      const Run ladder = Compile(true, desc, rung);
+      const Run il = Compile(false, desc, call);
+      (ladder.outcome == 0 ? written : refused)++;
+      if (const std::string wrong = Agree(ladder, il); !wrong.empty())
+        disagreements.push_back(std::string(place.box->Mnemonic()) + " slot " +
+                                std::to_string(place.at) + " " + word + ": " + wrong + "\n" +
+                                rung + call);
+    }
+  }
+  // A contact or a coil (in turn) against a BOOL load or store.
+  for (std::size_t f = 0; f < CompoundForms().size(); ++f) {
+    const char* word = CompoundForms()[f];
+    {
+      const bool store = f % 2 != 0;
+      const std::string rung = store ? std::string("* C:OB0 Q:") + word + "\n"
+                                     : std::string("* C:") + word + " Q:OB1\n";
+      const std::string il = std::string("op ") + (store ? "3" : "1") + " 1 " + word + "\n";
+      const Run a = Compile(true, desc, rung), b = Compile(false, desc, il);
+      if (a.outcome != b.outcome)
+        disagreements.push_back(rung + il + ": ladder " + std::to_string(a.outcome) + ", IL " +
+                                std::to_string(b.outcome) + "\n" + a.err + b.err);
+    }
+  }
+  for (const std::string& d : disagreements) ADD_FAILURE() << d;
+  EXPECT_GT(written, 30);
+  EXPECT_GT(refused, 10);
 }
 
 // The operand an IL operator wrote: the bytes between its op-codes, with

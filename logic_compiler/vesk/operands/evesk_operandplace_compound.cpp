@@ -1,0 +1,119 @@
+// logic_compiler (library): the compound operands of the newer family
+// (evesk_operandplace_compound.h), one answer for the ladder's element and
+// member references and the IL's indexed operands.
+#include "vesk/operands/evesk_operandplace_compound.h"
+
+#include "sorn/tolv_errors.h"
+#include "vesk/evesk_compiler.h"
+#include "vesk/types/evesk_slotvalue.h"
+
+namespace logic_compiler::vesk {
+
+namespace {
+
+bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
+
+void Put32(BYTE* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+}  // namespace
+
+ElementStep ResolveElementStep(bool bitElements, std::uint32_t elementSize,
+                               std::uint32_t firstDimension) {
+  ElementStep s;
+  s.group = bitElements ? OperandGroup::kBitArrayElement : OperandGroup::kArrayElement;
+  s.elementSize = elementSize;
+  s.last = static_cast<long long>(firstDimension) - 1;
+  s.lastIndex = static_cast<std::uint32_t>(s.last);
+  return s;
+}
+
+long IndexCountRefusal(int dimensions, int indices) {
+  if (dimensions == indices) return 0;
+  return dimensions > indices ? TOLV_12603_VIA_INSUFFICIENT_INDICES
+                              : TOLV_12602_VIA_TOO_MANY_INDICES;
+}
+
+IndexStep ResolveConstantIndex(std::uint8_t indexType, std::uint64_t data, long long last) {
+  IndexStep s;
+  // A value wider than its index type is read whole (and so refused
+  // below), never cut to the type's width.
+  const auto whole = static_cast<long long>(data);
+  switch (indexType) {
+    case IL_INDEX_INT:
+      s.value = data <= 0xFFFF ? static_cast<std::int16_t>(data) : whole;
+      s.width = 2;
+      break;
+    case IL_INDEX_UINT:
+      s.value = data <= 0xFFFF ? static_cast<long long>(data) : whole;
+      s.width = 2;
+      break;
+    case IL_INDEX_DINT:
+      s.value = data <= 0xFFFFFFFFu ? static_cast<std::int32_t>(data) : whole;
+      s.width = 4;
+      break;
+    default:
+      s.refusal = TOLV_12600_VIA_INVALID_INDEX_TYPE;
+      return s;
+  }
+  if (s.value < 0 || s.value > last) s.refusal = TOLV_ARRAY_REFERENCE_OUT_OF_RANGE;
+  return s;
+}
+
+CompoundFrame::CompoundFrame(EVesk_Compiler& c, std::uint8_t group, std::uint8_t bit,
+                             const SizeReference& size)
+    : c_(c),
+      bit_(bit),
+      errorsBefore_(c.coordinator() ? static_cast<unsigned>(c.coordinator()->errorCount) : 0u) {
+  if (size.wanted) {
+    BYTE prefix[5] = {static_cast<BYTE>(size.boolOperand ? 0x11 : 0x12)};
+    Put32(prefix + 1, size.size);
+    c.WriteByteBuffer(prefix, 5, false);
+  }
+  if (!c.IsRedirected()) staging_.emplace(&c);
+  if (bit_) bitGroup_.emplace(&c, OperandGroup::kBit);
+  group_.emplace(&c, group);
+}
+
+void CompoundFrame::WriteElementHead(const ElementStep& step) {
+  BYTE head[8];
+  Put32(head, step.elementSize);
+  Put32(head + 4, step.lastIndex);
+  c_.WriteByteBuffer(head, 8, false);
+}
+
+void CompoundFrame::WriteIndexType(std::uint8_t indexType) { Write8(c_, indexType); }
+
+void CompoundFrame::WriteConstantIndex(const IndexStep& step) {
+  if (!step.refusal) c_.writeConstant(static_cast<std::uint64_t>(step.value), step.width, false);
+}
+
+void CompoundFrame::WriteMember(const MemberStep& step) {
+  BYTE place[5];
+  Put32(place, step.offset);
+  place[4] = step.bit;
+  c_.WriteByteBuffer(place, 5, false);
+}
+
+bool CompoundFrame::Finish(std::uint32_t width, bool failed) {
+  bool written = group_->Close(width);
+  if (bitGroup_) {
+    Write8(c_, bit_);
+    written = bitGroup_->Close(1) && written;
+  }
+  // The base of an outer operand: the outer frame's staging tells.
+  if (!staging_) return true;
+  const bool refused =
+      failed || (c_.coordinator() &&
+                 static_cast<unsigned>(c_.coordinator()->errorCount) != errorsBefore_);
+  if (refused) {
+    // A refused operand leaves nothing in the code.
+    staging_->Drop();
+    return true;
+  }
+  const bool flushed = staging_->Flush();
+  return written && flushed;
+}
+
+}  // namespace logic_compiler::vesk
