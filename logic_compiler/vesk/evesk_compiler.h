@@ -1292,6 +1292,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     // The rung's graph leads each ENO on itself: the box only writes its
     // ENO's byte, 0x07 when enoLeads is set, else 0x01.
     bool enoLeads = false;
+    // A generic box types its pins in the instruction set's own definition
+    // (shared by every compile of the process): each definition retyped is
+    // remembered as the set had it and put back when the compile ends.
+    std::vector<const void*> retypedDefinitions;
+    std::vector<std::function<void()>> restoreDefinitions;
   };
   BoxState m_boxes;  // room: vesk/boxes/
 

@@ -1,6 +1,10 @@
 // logic_compiler (library): EVesk_Compiler, the data types of the operands
 // wired to a box, as the generic copy boxes need them before their
 // operands are compiled.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "base/ebin_ids.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -230,6 +234,26 @@ void TypeAsStructure(HOperandDetails* details, const CString& name) {
   details->m_structureTypeName = name.GetString();
 }
 
+// The pins' details of a definition the boxes are about to retype, kept
+// once per compile so that its end puts them back.
+void RememberDefinitionTypes(std::vector<const void*>& seen,
+                             std::vector<std::function<void()>>& restore,
+                             HInstructionDefinition* def) {
+  if (std::find(seen.begin(), seen.end(), def) != seen.end()) return;
+  seen.push_back(def);
+  std::vector<HOperandDetails> inputs, outputs;
+  for (int i = 0; i < def->GetInputOperandCount(); ++i)
+    inputs.push_back(*def->GetInputOperandDetails(i));
+  for (int i = 0; i < def->GetOutputOperandCount(); ++i)
+    outputs.push_back(*def->GetOutputOperandDetails(i));
+  restore.emplace_back([def, inputs = std::move(inputs), outputs = std::move(outputs)] {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      *def->GetInputOperandDetails(static_cast<int>(i)) = inputs[i];
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+      *def->GetOutputOperandDetails(static_cast<int>(i)) = outputs[i];
+  });
+}
+
 bool ByteOrWord(VESK_PARAM_TYPE type) {
   return type == VESK_PARAM_BYTE_BOOL || type == VESK_PARAM_WORD;
 }
@@ -240,6 +264,7 @@ int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefiniti
                                       int column) {
   if (code != 612 && code != 555 && code != 613 && code != 556 && code != 626) return 1;
   if (!def) return 0;
+  RememberDefinitionTypes(m_boxes.retypedDefinitions, m_boxes.restoreDefinitions, def);
   const int s = code == 626 ? 1 : 0;
   const bool twoInputs = code == 613 || code == 556;
   const MoxInstrId id = def ? def->GetInstID() : 0;

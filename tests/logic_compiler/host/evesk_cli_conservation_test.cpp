@@ -389,6 +389,43 @@ std::string Judge(int exit, const Bytes& body, const std::string& err, const Box
   return "";
 }
 
+// A generic box types its pins in the instruction set's own definitions,
+// which every compile of a process shares: a compile leaves each pin of
+// the set as it found it, so that what it typed (here the moves and the
+// copy of a structure) reaches no later compile.
+TEST_F(Conservation, ACompileLeavesTheSetsPinsAsItFoundThem) {
+  auto pins = [] {
+    std::vector<std::string> all;
+    for (const HInstructionDefinition* d : SornGetInstructionSet()->All()) {
+      auto add = [&](const HOperandDetails* p) {
+        if (p)
+          all.push_back(std::to_string(d->GetInstID()) + " " + std::to_string(p->GetDataType()) +
+                        " " + p->m_structureTypeName + " " + p->GetEnumSubType() + " " +
+                        std::to_string(p->MustBeConstant()));
+      };
+      for (int i = 0; i < d->GetInputOperandCount(); ++i) add(d->GetInputOperandDetails(i));
+      for (int i = 0; i < d->GetOutputOperandCount(); ++i) add(d->GetOutputOperandDetails(i));
+    }
+    return all;
+  };
+  const std::string recipe =
+      "struct Recipe\nmember Recipe speed INT 0\nmember Recipe time INT 2\nvar A Recipe %R1\n"
+      "var S Recipe %R11\nvar WA2 WORD %R31 [2]\nvar BA4 BYTE %R61 [4]\n";
+  const std::string rungs[] = {
+      "* C:%I1 B:TO_BITS Q:%Q1\n| I:A S/R O:WA2\n",
+      "* C:%I1 B:MOVE_FLAT Q:%Q1\n| I:WA2 S/R O:A\n",
+      "* C:%I1 B:TO_BITS Q:%Q1\n| I:A S/R O:BA4\n",
+      "* C:%I1 B:MOVE_ANY Q:%Q1\n| I:A S/R O:S\n",
+      "* C:%I1 B:EQ_ANY Q:%Q1\n| I:A\n| I:S\n",
+  };
+  const std::vector<std::string> before = pins();
+  for (const std::string& rung : rungs) {
+    SCOPED_TRACE(rung);
+    Ladder(recipe, rung);
+    EXPECT_EQ(pins(), before);
+  }
+}
+
 // Every box with a plain reference at each slot: each found at its slot.
 TEST_F(Conservation, EveryBoxWritesEachOperandAtItsSlot) {
   int boxes = 0, calls = 0;
