@@ -81,8 +81,7 @@ EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator) {
 EVesk_Compiler::~EVesk_Compiler() {
   // The instruction set's definitions as they were before this compile
   // typed its generic boxes.
-  for (auto it = m_boxes.restoreDefinitions.rbegin(); it != m_boxes.restoreDefinitions.rend(); ++it)
-    (*it)();
+  restoreRetypedDefinitions();
   // The writer goes first: it works on the code file.
   m_code.codeWriter.reset();
   m_code.codeFile.reset();

@@ -966,6 +966,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool IsFunctionBlockType(const CString& typeName) const;
   int GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type, CString& typeName,
                                     bool* isFunctionBlock);
+  // Puts back the instruction set's pins the generic boxes typed.
+  void restoreRetypedDefinitions();
   int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
   // The internal error of the box code (message 8519 with the line).
   void ReportFunctionsInternalError(int line);

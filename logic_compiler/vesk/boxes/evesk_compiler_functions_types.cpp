@@ -260,6 +260,13 @@ bool ByteOrWord(VESK_PARAM_TYPE type) {
 
 }  // namespace
 
+void EVesk_Compiler::restoreRetypedDefinitions() {
+  for (auto it = m_boxes.restoreDefinitions.rbegin(); it != m_boxes.restoreDefinitions.rend(); ++it)
+    (*it)();
+  m_boxes.restoreDefinitions.clear();
+  m_boxes.retypedDefinitions.clear();
+}
+
 int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row,
                                       int column) {
   if (code != 612 && code != 555 && code != 613 && code != 556 && code != 626) return 1;
