@@ -434,6 +434,16 @@ const HInstructionDefinition* PinOfType(int dt, bool output, std::vector<Slot>& 
 constexpr int kMoveFlat = 740;
 constexpr long kILRefusesMoveFlat = 12586;
 
+// A box's pins in frame order: its inputs, then its outputs.
+std::vector<Slot> SlotsOf(const HInstructionDefinition* def) {
+  std::vector<Slot> slots;
+  for (int i = 0; i < def->GetInputOperandCount(); ++i)
+    slots.push_back({false, i, static_cast<int>(def->GetInputOperandDetails(i)->GetDataType())});
+  for (int k = 0; k < def->GetOutputOperandCount(); ++k)
+    slots.push_back({true, k, static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType())});
+  return slots;
+}
+
 // Each pin of each box both roads place, with every form: the same
 // operands written (the call's whole frame read by the tests' reader) or
 // the same refusal.
@@ -443,11 +453,7 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
   int boxes = 0, written = 0, refused = 0;
   std::vector<std::string> disagreements;
   for (const HInstructionDefinition* def : SharedBoxes()) {
-    std::vector<Slot> slots;
-    for (int i = 0; i < def->GetInputOperandCount(); ++i)
-      slots.push_back({false, i, static_cast<int>(def->GetInputOperandDetails(i)->GetDataType())});
-    for (int k = 0; k < def->GetOutputOperandCount(); ++k)
-      slots.push_back({true, k, static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType())});
+    const std::vector<Slot> slots = SlotsOf(def);
     ++boxes;
     if (def->GetInstID() == kMoveFlat) {
       for (std::size_t s = 0; s <= slots.size(); ++s) {
@@ -521,11 +527,7 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
   // (type, direction), and COPY_MEM's measured input.
   std::map<std::pair<int, bool>, Place> chosen;
   for (const HInstructionDefinition* def : SharedBoxes()) {
-    std::vector<Slot> slots;
-    for (int i = 0; i < def->GetInputOperandCount(); ++i)
-      slots.push_back({false, i, static_cast<int>(def->GetInputOperandDetails(i)->GetDataType())});
-    for (int k = 0; k < def->GetOutputOperandCount(); ++k)
-      slots.push_back({true, k, static_cast<int>(def->GetOutputOperandDetails(k)->GetDataType())});
+    const std::vector<Slot> slots = SlotsOf(def);
     if (def->GetInstID() == kMoveFlat) continue;
     for (std::size_t s = 0; s < slots.size(); ++s) {
       const bool measured = def->GetInstID() == 636 && s == 0;
