@@ -55,8 +55,9 @@ class NetworkDrawTest : public WalkerTest {
   }
 };
 
+// Every one-column join of 2 to 8 rows with every set of exits.
 TEST_F(NetworkDrawTest, OneColumnJoinsReadBackAsTheSameCircuit) {
-  for (int n = 2; n <= 6; ++n)
+  for (int n = 2; n <= 8; ++n)
     for (unsigned exits = 1; exits < (1u << n); ++exits) {
       ExpectSameCircuit(vesk_test::OneColumn(n, exits), n);
       if (HasFatalFailure()) return;

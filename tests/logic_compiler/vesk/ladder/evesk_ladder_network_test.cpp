@@ -50,14 +50,11 @@ class LadderNetwork : public LadderFixture {
 };
 
 // Rows 0 to n-1 each with a contact joined in one column; coils on every
-// non-empty set of rows (up to 5 rows every set, above that a fixed
-// sample: one row, all rows, and every 13th set).
+// non-empty set of rows, for 2 to 8 rows.
 TEST_F(LadderNetwork, EveryOneColumnJoinWithEveryExitSetCompilesAsDrawn) {
   int drawings = 0;
   for (int n = 2; n <= 8; ++n) {
     for (unsigned exits = 1; exits < (1u << n); ++exits) {
-      const bool one = (exits & (exits - 1)) == 0, all = exits + 1 == (1u << n);
-      if (n > 5 && !one && !all && exits % 13 != 0) continue;
       const Layered d = OneColumn(n, exits);
       const std::string text = d.Text();
       ASSERT_TRUE(CompileAndRun(text, n)) << text;
@@ -65,7 +62,7 @@ TEST_F(LadderNetwork, EveryOneColumnJoinWithEveryExitSetCompilesAsDrawn) {
       ++drawings;
     }
   }
-  EXPECT_EQ(drawings, 112);
+  EXPECT_EQ(drawings, 501);
 }
 
 // The shapes: a join with exits on its lower rows, a row of the
