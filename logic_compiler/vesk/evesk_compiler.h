@@ -514,6 +514,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // the ladder's rule of a parameter's type name).
   bool checkILStructureParameter(ELogic* argument, const HOperandDetails* row);
   bool processILFunctionInputs(EInstruction* call);
+  bool checkILMeasuredMemory(EILOperand* variable);
   bool processILFunctionOutputs(EInstruction* call);
   // pinType: the data type of the argument's pin (-1 unknown); an
   // indirect argument reaches the bytes of its pin's elementary type.

@@ -408,13 +408,7 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       // structure or an array carries: a plain elementary variable (whose
       // operand compiler knows no size) is refused, not written with an
       // unknown size.
-      if (variable && variable->GetClassType() == IL_CLASS_OPERAND &&
-          variable->GetOperandType() != IL_TYPE_NONE && !variable->GetArrayBase() &&
-          !variable->GetStructureMember() && !SornVarIndexIsPSBRef(variable->GetVarIndex())) {
-        if (const HVariableEntry* entry = VariableEntryOf(variable->GetVarIndex());
-            entry && !SizedCopyMeasures(*entry))
-          return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
-      }
+      if (!checkILMeasuredMemory(variable)) return false;
       details.copy.m_sizeReference = 1;
     }
     if (id == kIdSizeOf && variable)
@@ -434,6 +428,21 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
     ok = processILFunctionParameter(input(i), nullptr, nullptr);
   }
   return ok;
+}
+
+// The memory a sized copy measures by a size reference, which only a
+// structure or an array carries: a plain elementary variable (whose
+// operand compiler knows no size) is refused, not written with an unknown
+// size. False when refused (reported).
+bool EVesk_Compiler::checkILMeasuredMemory(EILOperand* variable) {
+  if (variable && variable->GetClassType() == IL_CLASS_OPERAND &&
+      variable->GetOperandType() != IL_TYPE_NONE && !variable->GetArrayBase() &&
+      !variable->GetStructureMember() && !SornVarIndexIsPSBRef(variable->GetVarIndex())) {
+    if (const HVariableEntry* entry = VariableEntryOf(variable->GetVarIndex());
+        entry && !SizedCopyMeasures(*entry))
+      return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
+  }
+  return true;
 }
 
 bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
@@ -471,6 +480,10 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
       // A function's outputs in the order of its definition's.
       const HOperandDetails* out = box->GetOutputOperandDetails(i);
       if (out && !out->m_sizeReference) pinType = static_cast<int>(out->GetDataType());
+      // A sized copy's destination is measured as its source is.
+      if (out && SizedCopyMeasuredPin(id, *out) &&
+          !checkILMeasuredMemory(DYNAMIC_DOWNCAST(EILOperand, output)))
+        return false;
     }
     // An output writes its argument: a written parameter of the block is
     // held to the store's rule (no bit of an input), as the ladder's

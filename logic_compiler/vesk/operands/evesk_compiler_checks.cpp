@@ -817,18 +817,22 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
   // A copy measured by a size reference measures only an array or a
   // structure: an elementary variable named plainly is refused, as the
   // IL's call refuses it (SizedCopyMeasures).
+  // The destination of such a copy is measured as its source is; a bit
+  // of a variable carries no size either.
   if (const HVARINDEX index = element->GetDeclIndex();
-      element->GetKind() == LADDER_DATA_INPUT && index != kVarIndexNone &&
-      !SornVarIndexIsModifier(index) && !SornVarIndexIsPSBRef(index) &&
-      !SornVarIndexIsExtended(index) && !SornVarIndexIsIndirectReference(index)) {
-    auto* pin = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, column + 1));
+      (element->GetKind() == LADDER_DATA_INPUT || element->GetKind() == LADDER_DATA_OUTPUT) &&
+      index != kVarIndexNone && !SornVarIndexIsPSBRef(index) && !SornVarIndexIsExtended(index) &&
+      !SornVarIndexIsIndirectReference(index)) {
+    const bool output = element->GetKind() == LADDER_DATA_OUTPUT;
+    auto* pin = DYNAMIC_DOWNCAST(ELadderFunctionSegment, CellAt(row, output ? column - 1 : column + 1));
     const ELadderFunctionHead* head = pin ? pin->GetParent() : nullptr;
     const HInstructionDefinition* def = head ? head->GetDefinition() : nullptr;
-    const HOperandDetails* details = pin ? pin->GetInputOperandDetails() : nullptr;
+    const HOperandDetails* details =
+        !pin ? nullptr : output ? pin->GetOutputOperandDetails() : pin->GetInputOperandDetails();
     auto* data = DYNAMIC_DOWNCAST(ELadderData, element);
     const HVariableEntry* entry = data && data->IsConstant() ? nullptr : VariableEntryOf(index);
     if (def && details && entry && SizedCopyMeasuredPin(def->GetInstID(), *details) &&
-        !SizedCopyMeasures(*entry)) {
+        (SornVarIndexIsModifier(index) || !SizedCopyMeasures(*entry))) {
       CString message;
       SornFormatError(TOLV_FORMAL_PARM_TYPE_MISMATCH, 0, message, "s", cellOperandName().c_str());
       ProcessError(true, message, TOLV_FORMAL_PARM_TYPE_MISMATCH, row, column, -1,

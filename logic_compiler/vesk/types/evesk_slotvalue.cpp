@@ -263,7 +263,7 @@ bool SizedCopyMeasuredPin(int id, const HOperandDetails& details) {
       if (std::toupper(static_cast<unsigned char>(name[i])) != other[i]) return false;
     return true;
   };
-  return !same("DC") && !same("LENGTH");
+  return !same("DC") && !same("LENGTH") && !same("ENO");
 }
 
 bool SizedCopyMeasures(const HVariableEntry& entry) {

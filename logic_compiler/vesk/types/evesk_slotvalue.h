@@ -161,11 +161,12 @@ EBIN_EXPORT long long MeasuredSize(long long one, int dimensions, unsigned first
 EBIN_EXPORT long long MeasuredCount(int id, int dimensions, unsigned first, unsigned second);
 
 // The copies measured by a size reference (COPY_MEM and its kin, ids of
-// IsSizedCopy): whether input `details` of box `id` is one such measured
-// memory (every pin but the length and DC), and whether a variable named
-// plainly (no element, member or parameter) can stand there: only an array
-// or a structure carries the size the reference gives; an elementary
-// variable is refused (13032) on both roads.
+// IsSizedCopy): whether pin `details` of box `id` is one such measured
+// memory (every pin but the length, DC and ENO: its source and its
+// destination), and whether a variable named plainly (no element, member
+// or parameter) can stand there: only an array or a structure carries the
+// size the reference gives; an elementary variable is refused (13032) on
+// both roads.
 EBIN_EXPORT bool SizedCopyMeasuredPin(int id, const HOperandDetails& details);
 EBIN_EXPORT bool SizedCopyMeasures(const HVariableEntry& entry);
 

@@ -523,10 +523,11 @@ void SweepSlots(Conservation& t, int part, int parts, int& found, int& refused) 
         const int wordType = w < Types().size() ? ElementaryOf(Types()[w].dataTypes.back())
                                                 : ElementaryOf(slot.dataType);
         // A copy measured by a size reference takes no elementary variable
-        // at its measured memory (only an array or a structure carries the
-        // size).
-        const HOperandDetails* pin =
-            slot.output || slot.index < 0 ? nullptr : def->GetInputOperandDetails(slot.index);
+        // at its measured memory, source or destination (only an array or a
+        // structure carries the size).
+        const HOperandDetails* pin = slot.index < 0 ? nullptr
+                                     : slot.output ? def->GetOutputOperandDetails(slot.index)
+                                                   : def->GetInputOperandDetails(slot.index);
         const bool measured = w < Types().size() && pin &&
                               logic_compiler::vesk::SizedCopyMeasuredPin(def->GetInstID(), *pin);
         // A function block's instance is a variable of a function-block

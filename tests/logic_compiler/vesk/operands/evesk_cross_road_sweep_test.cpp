@@ -644,6 +644,33 @@ TEST_F(CrossRoadSweep, AMoveToOrFromFlatWordsNeverPassesTheirEnd) {
   }
 }
 
+// A copy's destination is measured as its source is: an elementary
+// variable there (a BOOL, whose bit the copy's bytes would run past, an
+// INT) is refused on both roads; a structure, an array, an element or a
+// member is written with its size.
+TEST_F(CrossRoadSweep, ACopysDestinationIsMeasuredAsItsSourceIs) {
+  const std::string desc =
+      "struct Big\nmember Big x LREAL 0\nmember Big y LREAL 8\nmember Big z LREAL 16\n"
+      "var Src Big %R400\nvar Dst Big %R500\nvar Arr INT %R300 [12]\nvar Len INT %R600\n"
+      "var Ok BOOL %M801\nvar Bit BOOL %M809\nvar Val INT %R610\n";
+  const struct {
+    const char* out;
+    int outcome;
+  } cases[] = {
+      {"Dst", 0}, {"Arr", 0}, {"Arr[3]", 0}, {"Dst.y", 0}, {"Bit", 13032}, {"Val", 13032},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const int ladder = Outcome(
+        Ladder(desc, std::string("* - B:COPY_MEM/L\n| I:Src S/R O:Ok\n| I:Len S/R O:") + c.out + "\n"));
+    const std::string ladderErr = err_;
+    const Bytes ladderBody = ladder == 0 ? Body() : Bytes{};
+    const int il = Outcome(IL(desc, std::string("call 636 Src Len => Ok ") + c.out + "\n"));
+    EXPECT_EQ(ladder, c.outcome) << ladderErr;
+    EXPECT_EQ(il, c.outcome) << err_;
+  }
+}
+
 // The place of a BOOL both roads resolve in one function: the first-scan
 // bit (FST_EXE at %S8 or %S121 is bit 1 of selector 1), a plain bit of %S
 // under another name, bits of %M at and past a byte's first: a contact's
