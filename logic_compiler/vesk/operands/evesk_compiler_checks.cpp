@@ -20,6 +20,7 @@
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/operands/evesk_operandplace.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/report/evesk_report_helpers.h"
 
@@ -570,6 +571,9 @@ bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
   if (area == MOX_PARAM || (area & kSymbolicBitAreas) || area == MOX_FAULT ||
       !isBitMemory(proxy->area)) {
     if (!isReferenceAligned(element, proxy, details, entry, row, column)) return false;
+  } else if (OperandSelector(proxy->area, entry) == ebin_ids::selectors::kSelectorNone) {
+    // Memory no selector names is refused as such where its place is
+    // resolved (13040, as the IL's operand), wherever it starts.
   } else if (dt == DT_BYTE_BITS) {
     if (proxy->value % 8 != 0 || partial) return fail(TOLV_MUST_BE_BYTE_ALIGNED);
   } else if ((bitish || proxy->kind == PROXY_OP_FUNC_BIT_OR_WORD) && isSizeInBits(details)) {

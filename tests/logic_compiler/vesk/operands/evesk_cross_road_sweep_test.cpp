@@ -385,7 +385,7 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
 // mistake on both roads: 13040 at the IL's operand as at the ladder's cell,
 // never the internal 13004.
 TEST_F(CrossRoadSweep, MemoryNoSelectorNamesIsOneRefusalOnBothRoads) {
-  for (const char* place : {"%SYS1", "%GA1", "%GE9"}) {
+  for (const char* place : {"%SYS1", "%SYS5", "%GA1", "%GA5", "%GE9", "%GE12"}) {
     SCOPED_TRACE(place);
     const std::string desc = std::string("var G INT ") + place + "\nvar Q INT %R5\n";
     EXPECT_EQ(Outcome(IL(desc, "op 1 16 G\nop 3 16 Q\n")), 13040) << err_;
