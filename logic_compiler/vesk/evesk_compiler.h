@@ -357,24 +357,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
   bool checkStacks(int row, int column);  // the rung walk's (ladder/)
-  // One cell on in direction (right 1, up 2, down 4, else left); inline:
-  // the walk moves a cell per element.
-  static void moveOneCell(int& row, int& column, int direction) {
-    switch (direction) {
-      case 1:
-        ++column;
-        break;
-      case 4:
-        ++row;
-        break;
-      case 2:
-        --row;
-        break;
-      default:
-        --column;
-        break;
-    }
-  }
   static int getByteLength(EDataType type);
   static int getBitLength(EDataType type);
 

@@ -107,16 +107,7 @@ TEST_F(VeskWriter, CheckStacksPassesAt254AndFailsAt255) {
   EXPECT_EQ(coord_.errorCount, 2);
 }
 
-TEST_F(VeskWriter, MoveOneCellAndTypeWidths) {
-  struct Move {
-    int direction, row, column;
-  } moves[] = {{1, 5, 6}, {4, 6, 5}, {2, 4, 5}, {8, 5, 4}, {0, 5, 4}};
-  for (const auto& m : moves) {
-    int row = 5, column = 5;
-    EVesk_Compiler::moveOneCell(row, column, m.direction);
-    EXPECT_EQ(row, m.row) << m.direction;
-    EXPECT_EQ(column, m.column) << m.direction;
-  }
+TEST_F(VeskWriter, TypeWidths) {
   struct Width {
     int type, bytes, bits;
   } widths[] = {{1, 2, 1},  {2, 1, 1},   {3, 1, 8},   {6, 4, 32},
