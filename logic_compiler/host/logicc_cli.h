@@ -138,6 +138,12 @@ bool LoadDatabase();
 // --cpu, an unknown name) and returns null.
 HCpuDefinition* FindCpu(const std::string& command, const std::string& name);
 
+// The folder and block name of a block file given to be read back (decompile,
+// draw): kExitOk, or what FileError returned for a file that is too large,
+// no regular file, or whose name is no block name (the text names the block
+// after its file).
+int BlockFileToRead(const std::string& file, std::string& dir, std::string& name);
+
 // A block file read by the decompiler into `block` of `project` (the
 // project of the file's folder); `offsets`, when given, receive where each
 // item of the list begins in the file.

@@ -142,18 +142,8 @@ int Decompile(int argc, char** argv) {
   HCpuDefinition* cpu = FindCpu("decompile", o.cpu);
   const std::string& out = o.out;
   if (!cpu) return kExitUsage;
-  std::string reason;
-  if (!CheckInputSize(file, kMaxDecompiledFileBytes, reason)) return FileError(file, reason);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return FileError(file, "not a regular file");
-  std::string dir = std::filesystem::path(file).parent_path().string();
-  if (dir.empty()) dir.push_back('.');  // assigning "." draws a false -Wrestrict from g++ 12
-  const std::string name = std::filesystem::path(file).stem().string();
-  // The text names the block after its file: a name the block text takes.
-  if (!blocktext::IsBlockName(name))
-    return FileError(file, "the file name '" + name + "' is not a block name (1 to " +
-                               std::to_string(blocktext::kMaxNameLength) +
-                               " letters, digits or '_'): rename the file");
+  std::string dir, name;
+  if (const int status = BlockFileToRead(file, dir, name); status != kExitOk) return status;
   // The listing and image copy the decompiler writes beside the block file
   // with DecompTextFile set are outputs as well.
   std::vector<std::string> outputs{out.empty() ? "-" : out};
@@ -189,6 +179,21 @@ int Decompile(int argc, char** argv) {
   if (block->GetHeader()->Basic()->GetBlockType() == BLOCK_EXTERNAL_C)
     return WriteExternalCImage(block, file, out, status);
   return WriteBlockText(*block, set, &project.VarDec(), file, out, status);
+}
+
+int BlockFileToRead(const std::string& file, std::string& dir, std::string& name) {
+  std::string reason;
+  if (!CheckInputSize(file, kMaxDecompiledFileBytes, reason)) return FileError(file, reason);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return FileError(file, "not a regular file");
+  dir = std::filesystem::path(file).parent_path().string();
+  if (dir.empty()) dir.push_back('.');  // assigning "." draws a false -Wrestrict from g++ 12
+  name = std::filesystem::path(file).stem().string();
+  if (!blocktext::IsBlockName(name))
+    return FileError(file, "the file name '" + name + "' is not a block name (1 to " +
+                               std::to_string(blocktext::kMaxNameLength) +
+                               " letters, digits or '_'): rename the file");
+  return kExitOk;
 }
 
 logic_compiler::ReadResult DecompileBlockFile(data::Project& project, EBlockDoc* block,

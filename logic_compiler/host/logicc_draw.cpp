@@ -298,13 +298,8 @@ std::string MarkRungs(const std::string& file, const std::vector<DWORD>& offsets
 }
 
 int DrawBlockFile(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
-  std::string reason;
-  if (!CheckInputSize(file, kMaxDecompiledFileBytes, reason)) return FileError(file, reason);
-  std::string dir = std::filesystem::path(file).parent_path().string();
-  if (dir.empty()) dir = std::string(1, '.');
-  const std::string name = std::filesystem::path(file).stem().string();
-  if (name.empty() || name.size() > blocktext::kMaxNameLength)
-    return FileError(file, "the file name is not a block name");
+  std::string dir, name;
+  if (const int status = BlockFileToRead(file, dir, name); status != kExitOk) return status;
   // The block file and its rung map are read as one set: a compile that
   // puts its files in this folder waits until both are read.
   const platform::FolderLock reading(dir, false);

@@ -150,6 +150,11 @@ TEST(LogiccBlockLock, TheBlockFilesNameIsABlockName) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Has(r.err, "a-b.pdt: the file name 'a-b' is not a block name")) << r.err;
   EXPECT_TRUE(r.out.empty());
+  // draw reads a block file back as decompile does: the same name check.
+  r = Logicc(f, {"draw", "--cpu", "MOX-1L", "-o", "a.svg", "a-b.pdt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Has(r.err, "a-b.pdt: the file name 'a-b' is not a block name")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "a.svg"));
 }
 
 // An image file longer than its header says is cut to the header's length
