@@ -80,10 +80,13 @@ void Linker::use(LinkRecord& record) {
   if (d->usecount != UINT32_MAX) ++d->usecount;
 }
 
+Failure Linker::toomanymodules(const TextString& path) const {
+  return Failure{msg::kFileException, parv::shownpath(path).narrow(), {},
+                 "too many modules in one link (limit is " + std::to_string(kMaxModules) + ")"};
+}
+
 Result<> Linker::addmodule(std::unique_ptr<LinkModule> module, bool withdebug) {
-  if (modules_.size() >= kMaxModules)
-    return Failure{msg::kFileException, parv::shownpath(module->path()).narrow(), {},
-                   "too many modules in one link (limit is " + std::to_string(kMaxModules) + ")"};
+  if (modules_.size() >= kMaxModules) return toomanymodules(module->path());
   modules_.push_back(std::move(module));
   return modules_.back()->read(*this, withdebug);
 }
@@ -109,6 +112,9 @@ Result<> Linker::loadmodules(bool withdebug) {
     if (!members)
       return Failure{msg::kFileException, parv::shownpath(path).narrow(), {},
                      members.failure().text};
+    // A directory of more members than the link takes is refused before
+    // any member is read.
+    if (members.value().size() > kMaxModules - modules_.size()) return toomanymodules(path);
     TextString library = filename(path);
     for (const LibraryMember& m : members.value()) {
       TextString display = library + u"(" + m.name + u")";

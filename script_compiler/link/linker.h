@@ -123,6 +123,8 @@ class Linker {
   bool number();
 
  private:
+  // The refusal of a module past kMaxModules, naming the file that brought it.
+  [[nodiscard]] Failure toomanymodules(const TextString& path) const;
   struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const {
       return comparenocase(a, b) < 0;
