@@ -14,19 +14,8 @@ cd "$here"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# refused STATUS TEXT COMMAND...: the command must fail with that exit
-# status and standard error holding that text; standard error is shown.
-refused() {
-  local want_status=$1 want_text=$2
-  shift 2
-  local status=0
-  "$@" > /dev/null 2> "$work/err" || status=$?
-  cat "$work/err"
-  if [ "$status" -ne "$want_status" ] || ! grep -qF "$want_text" "$work/err"; then
-    echo "expected exit status $want_status and '$want_text', got $status"
-    exit 1
-  fi
-}
+# refused STATUS TEXT COMMAND... (refused.sh)
+. "$here/refused.sh"
 
 echo "--- external C block: motor_ctl.exe (3 pages, 100 bytes in the last) into MOTOR_CTL.pdt"
 "$logicc" compile-c --cpu MOX-1L -o "$work" MOTOR_CTL motor_ctl.exe

@@ -108,19 +108,8 @@ grep -A 3 '^  LBL' "$work/il/back/BOXFLOW.blk" | tr -d '\n' |
   grep -q 'LBL 1  LD %M1001  AND %I9  ST %Q6'
 echo "BOXFLOW: the contact after the box is kept (Q6 = I6 AND ENO AND I9)"
 
-# Runs a command that must fail with the given exit status and standard
-# error holding the given text, and shows that standard error.
-refused() {
-  local want_status=$1 want_text=$2
-  shift 2
-  local status=0
-  "$@" > /dev/null 2> "$work/err" || status=$?
-  cat "$work/err"
-  if [ "$status" -ne "$want_status" ] || ! grep -qF "$want_text" "$work/err"; then
-    echo "expected exit status $want_status and '$want_text', got $status"
-    exit 1
-  fi
-}
+# refused STATUS TEXT COMMAND... (refused.sh)
+. "$here/refused.sh"
 
 echo "--- refused: a bad operand"
 refused 1 "bad_operand.blk:5:" "$logicc" compile --cpu MOX-1L -o "$work" bad_operand.blk

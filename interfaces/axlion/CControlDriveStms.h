@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "automation/Collection.h"
 #include "axlion/CDriveStatement.h"
+#include "axlion/StatementList.h"
 
 namespace axlion {
 
-class CControlDriveStms {
+class CControlDriveStms : public StatementList<CDriveStatement> {
  public:
   // Appends a drive statement with these values (flags False) and returns
   // it. The second argument is passed through by callers as 0 and kept.
@@ -26,18 +26,6 @@ class CControlDriveStms {
   CDriveStatement* AddDefaults(long count);
   std::shared_ptr<CDriveStatement>& Item(long index) { return items_.Item(index); }
   const std::shared_ptr<CDriveStatement>& Item(long index) const { return items_.Item(index); }
-  long Count() const noexcept { return items_.Count(); }
-  // Room for `count` items in all, so that adding up to it moves nothing.
-  void Reserve(long count) { items_.Reserve(count); }
-  void Remove(long index) { items_.Remove(index); }
-
-  auto begin() { return items_.begin(); }
-  auto end() { return items_.end(); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
-
- private:
-  automation::Collection<std::shared_ptr<CDriveStatement>> items_;
 };
 
 }  // namespace axlion

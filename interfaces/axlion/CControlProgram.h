@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "automation/Collection.h"
 #include "axlion/CControlStatement.h"
+#include "axlion/StatementList.h"
 
 namespace axlion {
 
-class CControlProgram {
+class CControlProgram : public StatementList<CControlStatement> {
  public:
   // Appends a statement with these values (flags False) and returns it. The
   // drive-statement collection is shared, not copied.
@@ -23,18 +23,6 @@ class CControlProgram {
                                          const std::string& key = {});
   std::shared_ptr<CControlStatement>& item(long index) { return items_.Item(index); }
   const std::shared_ptr<CControlStatement>& item(long index) const { return items_.Item(index); }
-  long Count() const noexcept { return items_.Count(); }
-  // Room for `count` items in all, so that adding up to it moves nothing.
-  void Reserve(long count) { items_.Reserve(count); }
-  void Remove(long index) { items_.Remove(index); }
-
-  auto begin() { return items_.begin(); }
-  auto end() { return items_.end(); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
-
- private:
-  automation::Collection<std::shared_ptr<CControlStatement>> items_;
 };
 
 }  // namespace axlion

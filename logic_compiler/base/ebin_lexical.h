@@ -1,8 +1,9 @@
 // logic_compiler (library): the low-level pieces the text readers share
 // (the host's block text, the block description, the IL text and the
-// matrix harness): byte classes of the C locale, case folding, lines with
-// their numbers, and the blank-separated words of a line with their
-// columns. Each reader keeps its own grammar above these.
+// matrix harness) and the newer family's name comparisons: byte classes
+// of the C locale, case folding, lines with their numbers, and the
+// blank-separated words of a line with their columns. Each reader keeps
+// its own grammar above these.
 // Layer: library (logic_compiler), base/: uses nothing of the library.
 #pragma once
 
@@ -52,6 +53,18 @@ constexpr bool SameUpper(std::string_view word, std::string_view upper) {
   for (std::size_t i = 0; i < word.size(); ++i)
     if (UpperAscii(word[i]) != upper[i]) return false;
   return true;
+}
+
+// Whether a and b, each up to its first null, are the same text in any
+// letter case (ASCII letters, as the C locale folds them); false when
+// either is null. The newer family compares the names of pins, members and
+// MCR labels so.
+constexpr bool SameNoCase(const char* a, const char* b) {
+  if (!a || !b) return false;
+  for (;; ++a, ++b) {
+    if (UpperAscii(*a) != UpperAscii(*b)) return false;
+    if (!*a) return true;
+  }
 }
 
 // The line up to its first '#' (a comment to the line's end).

@@ -9,12 +9,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "base/ebin_checksumcalc.h"
+#include "base/ebin_clocktext.h"
 #include "base/ebin_ids.h"
 #include "decompile/ebin_blockfile_damage.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
@@ -90,15 +90,6 @@ constexpr UINT kListingGrowth = 1024;
 // The checksums GetCheckSums gives after a run of the matrix test harness.
 constexpr BYTE kHarnessChecksumByte = 0x12;
 constexpr WORD kHarnessChecksumWord = 0x1234;
-
-CString TimeText() {
-  char buffer[16] = {};
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(buffer, sizeof buffer, "%M:%S", &local);
-  return CString(buffer);
-}
 
 bool FileExists(const char* path) { return path && *path && access(path, F_OK) == 0; }
 
@@ -463,13 +454,15 @@ int EBin_DecompileListInserter::WriteDebugTextFileToDisk(const char* name) {
 
 int EBin_DecompileListInserter::TimeStampBegin() {
   if (!m_pReporter) return InternalError(kNotSetUp);
-  m_pReporter->PostMessageA(CString("___Started Decompile @ ") + TimeText());
+  m_pReporter->PostMessageA(CString("___Started Decompile @ ") +
+                            logic_compiler::LocalMinutesSeconds());
   return 1;
 }
 
 int EBin_DecompileListInserter::TimeStampEnd() {
   if (!m_pReporter) return InternalError(kNotSetUp);
-  m_pReporter->PostMessageA(CString("___Finished Decompile @ ") + TimeText());
+  m_pReporter->PostMessageA(CString("___Finished Decompile @ ") +
+                            logic_compiler::LocalMinutesSeconds());
   return 1;
 }
 

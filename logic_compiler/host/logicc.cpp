@@ -43,6 +43,7 @@
 #include "platform/diagnostics.h"
 #include "platform/pages.h"
 #include "platform/stagedfile.h"
+#include "platform/usage.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 
@@ -58,7 +59,7 @@ namespace {
 
 using namespace logicc;
 
-constexpr char kUsage[] =
+constexpr auto kUsage = platform::usage::Join(
     "usage: logicc [--verbose] COMMAND [OPTIONS] ARGUMENTS\n"
     "       logicc --help | --version\n"
     "\n"
@@ -97,13 +98,8 @@ constexpr char kUsage[] =
     "input; '-o -' writes standard output. A run that goes well prints nothing;\n"
     "--verbose (-v) shows what it wrote and the library's internal-error reports.\n"
     "\n"
-    "diagnostics (before or after the command):\n"
-    "  --diagnostics-format=F  text (default), json (one object a line) or sarif\n"
-    "                          (a SARIF 2.1.0 log), on standard error\n"
-    "  --no-caret              no source line and caret under a diagnostic\n"
-    "                          (also -fno-diagnostics-show-caret)\n"
-    "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
-    "be read, an output that cannot be written or an internal failure.\n";
+    "diagnostics (before or after the command):\n",
+    platform::usage::kDiagnosticsOptions, platform::usage::kExitStatus);
 
 constexpr char kCompileUsage[] =
     "usage: logicc compile --cpu NAME [--type 0|2|3] [--keep-refs] [-o DIR | -o FILE.pdt]\n"
@@ -533,7 +529,7 @@ int Main(int argc, char** argv) {
   for (; first < argc && argv[first][0] == '-'; ++first) {
     const std::string a = argv[first];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage.data(), stdout);
       return kExitOk;
     }
     if (a == "--version") {

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "base/ebin_clocktext.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "codegen/ebin_compiler.h"
@@ -50,25 +50,6 @@ constexpr int kHighestRefWordsLoaded = EBin_Compile_Helper::kHighestRefSlots;
 using logic_compiler::ebin_ids::kIdEndMain;
 using logic_compiler::ebin_ids::kIdEndSubroutine;
 constexpr char kRungMapExtension[] = "nob";
-
-// Removes a file, ignoring a missing one and every file exception.
-void RemoveQuietly(const char* path) {
-  if (!path || !*path) return;
-  try {
-    CFile::Remove(path);
-  } catch (const CFileException&) {
-  }
-}
-
-// "mm:ss." of the local time.
-CString LocalMinutesSeconds() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16] = {};
-  std::strftime(text, sizeof text, "%M:%S.", &local);
-  return CString(text);
-}
 
 }  // namespace
 
@@ -382,15 +363,23 @@ void EBin_CompileListWalker::ReportWriteFailure(const char* path, int error) {
   m_core.pReporter->ReportError(kErrorWriteFailed, line.c_str());
 }
 
+void EBin_CompileListWalker::RemoveQuietly(const char* path) {
+  if (!path || !*path) return;
+  try {
+    CFile::Remove(path);
+  } catch (const CFileException&) {
+  }
+}
+
 void EBin_CompileListWalker::TimeStampBegin() {
   if (!m_core.pReporter) return;
-  CString text = CString("___Started Compile @ ") + LocalMinutesSeconds();
+  CString text = CString("___Started Compile @ ") + logic_compiler::LocalMinutesSeconds() + ".";
   m_core.pReporter->PostMessageA(text.GetString());
 }
 
 void EBin_CompileListWalker::TimeStampEnd() {
   if (!m_core.pReporter) return;
-  CString text = CString("___Finished Compile @ ") + LocalMinutesSeconds();
+  CString text = CString("___Finished Compile @ ") + logic_compiler::LocalMinutesSeconds() + ".";
   m_core.pReporter->PostMessageA(text.GetString());
 }
 

@@ -209,6 +209,8 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   static constexpr unsigned short kCommunicationStatusSize = 4;
 
   // ---- compile road -------------------------------------------------------
+  // Removes a file, ignoring a missing one and every file exception.
+  static void RemoveQuietly(const char* path);
   void TimeStampBegin();
   void TimeStampEnd();
   int GetBlockLanguage();

@@ -29,14 +29,6 @@ using logic_compiler::ebin_ids::kErrorException;
 // The image is copied into the logic file in pieces of this many bytes.
 constexpr DWORD kCopyPiece = 4096;
 
-void RemoveQuietly(const char* path) {
-  if (!path || !*path) return;
-  try {
-    CFile::Remove(path);
-  } catch (const CFileException&) {
-  }
-}
-
 }  // namespace
 
 ReadResult EBin_CompileListWalker::CompileExternalCBlock(EBlockDoc* block, const char* /*text*/) {

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <exception>
 #include <new>
 
+#include "base/ebin_clocktext.h"
 #include "data/ladder.h"
 #include "data/ladderconverter.h"
 #include "lumo/gfile.h"
@@ -37,16 +37,6 @@ constexpr int kLineLogOpen = 294;
 constexpr logic_compiler::Fault kNoRungs{"no row of the matrix begins a rung"};
 constexpr int kLineMatrixSizes = 362;
 
-// "%M:%S." of the current time.
-CString MinutesSeconds() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16] = {};
-  std::strftime(text, sizeof text, "%M:%S.", &local);
-  return CString(text);
-}
-
 bool FileExists(const char* path) {
   struct stat st{};
   return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
@@ -70,14 +60,14 @@ const char* CauseText(int cause) {
 EBin_CompileMatrixWalker::EBin_CompileMatrixWalker(tagProxyFillPtrs* fill) : m_pFillPtrs(fill) {
   m_nTimings = SornRegGetDebugInt("VornTransactionTimings", 0);
   if (SornRegGetDebugInt("DecompTextFile", 0)) {
-    CString line = "___Created Matrix Walker @ " + MinutesSeconds();
+    CString line = "___Created Matrix Walker @ " + logic_compiler::LocalMinutesSeconds() + ".";
     SornConsoleOutputHdg(line, 1, -1);
   }
 }
 
 EBin_CompileMatrixWalker::~EBin_CompileMatrixWalker() {
   if (SornRegGetDebugInt("DecompTextFile", 0)) {
-    CString line = "___Destroying Matrix Walker @ " + MinutesSeconds();
+    CString line = "___Destroying Matrix Walker @ " + logic_compiler::LocalMinutesSeconds() + ".";
     SornConsoleOutputHdg(line, 1, -1);
   }
   // Freed in this order: the cell proxy goes back to the helper before the

@@ -1368,6 +1368,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void simpleOperandWriteBitPlace(SimpleOperand& s);
   void simpleOperandWriteWordPlace(SimpleOperand& s);
   void simpleOperandWriteSelector(SimpleOperand& s);
+  std::uint32_t simpleOperandFixup(SimpleOperand& s, bool first, bool second);
+  void simpleOperandWriteOffset(SimpleOperand& s, std::uint32_t offset, bool follows, BYTE after);
   // The steps of checkOperand over its shared state (operands/
   // evesk_compiler_checks.cpp).
   struct OperandCheck;

@@ -51,6 +51,7 @@
 #include "platform/modulepath.h"
 #include "platform/options.h"
 #include "platform/stagedfile.h"
+#include "platform/usage.h"
 #include "plot/MotionPlot.h"
 
 #ifndef PLC_VERSION
@@ -245,7 +246,7 @@ constexpr const char* kUsagePlot =
     "  -o, --output FILE the SVG file (default: the input with .svg); - standard output\n"
     "  -v, --verbose     name the file written\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
-constexpr const char* kUsageHost =
+constexpr auto kUsageHost = platform::usage::Join(
     "usage: motionc COMMAND [OPTIONS] INPUT\n"
     "       motionc --help | --version\n"
     "Commands:\n"
@@ -253,14 +254,9 @@ constexpr const char* kUsageHost =
     "  compile   check a motion program and write its program object (JSON)\n"
     "  totext    turn a program object back into program text\n"
     "  plot      draw the path of a motion program as SVG\n"
-    "Diagnostics (before or after the command):\n"
-    "  --diagnostics-format=F  text (default), json (one object a line) or sarif\n"
-    "                          (a SARIF 2.1.0 log), on standard error\n"
-    "  --no-caret              no source line and caret under a diagnostic\n"
-    "                          (also -fno-diagnostics-show-caret)\n"
-    "'motionc COMMAND --help' describes a command's options.\n"
-    "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
-    "be read, an output that cannot be written or an internal failure.\n";
+    "Diagnostics (before or after the command):\n",
+    platform::usage::kDiagnosticsOptions,
+    "'motionc COMMAND --help' describes a command's options.\n", platform::usage::kExitStatus);
 
 // A usage mistake: the message, a hint, exit status 2.
 int UsageError(const std::string& what, const std::string& command) {
@@ -531,6 +527,46 @@ int RunTimeFailure(const std::string& name, motion_compiler::CCompiler& compiler
   return kExitErrors;
 }
 
+// What a run reads: the defaults and its input (at most `limit` bytes),
+// with the input's name as messages show it.
+struct RunInputs {
+  std::shared_ptr<axlion::CControlDefaults> defaults;
+  std::string text;
+  std::string name;
+};
+
+// Reads them, the defaults first; nothing after the message, with `status`
+// the exit status.
+std::optional<RunInputs> ReadRunInputs(const Options& o, std::size_t limit, int& status) {
+  auto defaults = LoadDefaults(o.defaults, status);
+  if (!defaults) return std::nullopt;
+  auto text = ReadInput(o.input, limit);
+  if (!text) {
+    status = kExitFailure;
+    return std::nullopt;
+  }
+  return RunInputs{std::move(defaults), std::move(*text), Shown(o.input)};
+}
+
+// Runs `compiler` over source with the run's defaults and comma handling
+// into program, the compile or (compile false) the check, with the
+// library's messages held; an event it raises is reported against the
+// input and sets `missing`.
+long RunCompiler(motion_compiler::CCompiler& compiler, const Options& o, const RunInputs& in,
+                 std::string source, std::shared_ptr<axlion::CControlProgram> program, bool compile,
+                 bool& missing) {
+  compiler.Error.Subscribe([&in, &missing](long number, bool&) {
+    FileProblem(in.name, EventText(number));
+    missing = true;
+  });
+  compiler.mCommaHandle(o.comma);
+  compiler.mObjControlDefaults(in.defaults);
+  compiler.mObjControlProgram(std::move(program));
+  compiler.Text(automation::Variant(std::move(source)));
+  return Held(compiler,
+              [&] { return compile ? compiler.CompileToCControl() : compiler.Pruefen(); });
+}
+
 int Check(const Options& o) {
   const bool compile = o.command == "compile";
   std::string output = o.output;
@@ -539,25 +575,14 @@ int Check(const Options& o) {
   if (compile && !OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
 
   int loaded = kExitOk;
-  auto defaults = LoadDefaults(o.defaults, loaded);
-  if (!defaults) return loaded;
-  auto text = ReadInput(o.input, kMaxProgramTextBytes);
-  if (!text) return kExitFailure;
-  const std::string name = Shown(o.input);
+  auto in = ReadRunInputs(o, kMaxProgramTextBytes, loaded);
+  if (!in) return loaded;
+  const std::string& name = in->name;
 
   motion_compiler::CCompiler compiler;
   bool missing = false;
-  compiler.Error.Subscribe([&](long number, bool&) {
-    FileProblem(name, EventText(number));
-    missing = true;
-  });
   auto program = std::make_shared<axlion::CControlProgram>();
-  compiler.mCommaHandle(o.comma);
-  compiler.mObjControlDefaults(defaults);
-  compiler.mObjControlProgram(program);
-  compiler.Text(automation::Variant(std::move(*text)));
-  const long count = Held(
-      compiler, [&] { return compile ? compiler.CompileToCControl() : compiler.Pruefen(); });
+  const long count = RunCompiler(compiler, o, *in, std::move(in->text), program, compile, missing);
   if (missing) return kExitFailure;
   if (!compiler.RunTimeFailure().empty()) {
     // The check cannot go on with what the defaults say (a DIN group of
@@ -588,12 +613,10 @@ int ToText(const Options& o) {
   const std::string output = o.output.empty() ? "-" : o.output;
   if (!OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
   int loaded = kExitOk;
-  auto defaults = LoadDefaults(o.defaults, loaded);
-  if (!defaults) return loaded;
-  auto json = ReadInput(o.input, kMaxJsonBytes);
-  if (!json) return kExitFailure;
-  const std::string name = Shown(o.input);
-  const auto read = axlion::json::ParseProgram(*json);
+  auto in = ReadRunInputs(o, kMaxJsonBytes, loaded);
+  if (!in) return loaded;
+  const std::string& name = in->name;
+  const auto read = axlion::json::ParseProgram(in->text);
   if (!read) {
     Message(read.Refused().Message(name));
     return kExitErrors;
@@ -606,7 +629,7 @@ int ToText(const Options& o) {
     missing = true;
   });
   toText.ControlProgram(program);
-  toText.ObjIniFile(defaults);
+  toText.ObjIniFile(in->defaults);
   toText.Text(std::string());
   toText.CompileToText();
   if (missing) return kExitFailure;
@@ -621,27 +644,14 @@ int Plot(const Options& o) {
   if (const int status = OutputFile(o, ".svg", "SVG file", output)) return status;
   if (!OutputAllowed(output, {o.input, o.defaults})) return kExitFailure;
   int loaded = kExitOk;
-  auto defaults = LoadDefaults(o.defaults, loaded);
-  if (!defaults) return loaded;
-  auto text = ReadInput(o.input, kMaxProgramTextBytes);
-  if (!text) return kExitFailure;
-  const std::string name = Shown(o.input);
+  auto in = ReadRunInputs(o, kMaxProgramTextBytes, loaded);
+  if (!in) return loaded;
+  const std::string& name = in->name;
+  std::string& text = in->text;
   bool missing = false;
-  auto run = [&](const std::string& source, motion_compiler::CCompiler& compiler,
-                 std::shared_ptr<axlion::CControlProgram> program) {
-    compiler.Error.Subscribe([&](long number, bool&) {
-      FileProblem(name, EventText(number));
-      missing = true;
-    });
-    compiler.mCommaHandle(o.comma);
-    compiler.mObjControlDefaults(defaults);
-    compiler.mObjControlProgram(std::move(program));
-    compiler.Text(automation::Variant(source));
-    return Held(compiler, [&] { return compiler.CompileToCControl(); });
-  };
   motion_compiler::CCompiler whole;
   auto program = std::make_shared<axlion::CControlProgram>();
-  const long count = run(*text, whole, program);
+  const long count = RunCompiler(whole, o, *in, text, program, true, missing);
   if (missing) return kExitFailure;
   if (!whole.RunTimeFailure().empty()) return RunTimeFailure(name, whole);
   motion_compiler::plot::Stop stop;
@@ -654,20 +664,20 @@ int Plot(const Options& o) {
   if (stop.line > 0) {
     // The program up to the first error, checked again alone.
     std::size_t end = 0;
-    for (long line = 1; line < stop.line && end < text->size(); ++line) {
-      const std::size_t feed = text->find('\n', end);
-      end = feed == std::string::npos ? text->size() : feed + 1;
+    for (long line = 1; line < stop.line && end < text.size(); ++line) {
+      const std::size_t feed = text.find('\n', end);
+      end = feed == std::string::npos ? text.size() : feed + 1;
     }
     motion_compiler::CCompiler before;
     program = std::make_shared<axlion::CControlProgram>();
-    run(text->substr(0, end), before, program);
+    RunCompiler(before, o, *in, text.substr(0, end), program, true, missing);
     if (!before.RunTimeFailure().empty()) return RunTimeFailure(name, before);
     if (missing) return kExitFailure;
   }
-  const auto path = motion_compiler::plot::Trace(*program, *defaults, o.plane);
+  const auto path = motion_compiler::plot::Trace(*program, *in->defaults, o.plane);
   const std::string svg = motion_compiler::plot::WriteSvg(
       path, o.plane, std::filesystem::path(name).filename().string(), stop);
-  WriteErrors(name, std::move(*text), *whole.mErrorCollection());
+  WriteErrors(name, std::move(text), *whole.mErrorCollection());
   if (!WriteOutput(output, svg)) return kExitFailure;
   return count != 0 ? kExitErrors : kExitOk;
 }
@@ -743,7 +753,7 @@ int Run(int argc, char** argv) {
   optind = 1;
   for (int c; (c = getopt_long(argc, argv, "+:hV", hostOptions, nullptr)) != -1;) {
     if (c == 'h') {
-      WriteOut(kUsageHost);
+      WriteOut(kUsageHost.data());
       return kExitOk;
     }
     if (c == 'V') {

@@ -40,6 +40,7 @@
 #include "platform/pages.h"
 #include "platform/stagedfile.h"
 #include "platform/stringmodule.h"
+#include "platform/usage.h"
 
 #ifndef PLC_VERSION
 #define PLC_VERSION "0"
@@ -98,7 +99,7 @@ constexpr int kFailureMessages[] = {pvrc::msg::kFileIo,           pvrc::msg::kCa
                                     pvrc::msg::kCannotOpenObject, pvrc::msg::kOutOfMemory,
                                     pvrc::msg::kFileException,    pvrc::msg::kInternal};
 
-const char kMainUsage[] =
+constexpr auto kMainUsage = platform::usage::Join(
     "usage: pvrc [--help] [--version] [--verbose] COMMAND [OPTION]... ARGUMENT...\n"
     "Compiles and links setup scripts.\n"
     "\n"
@@ -107,16 +108,12 @@ const char kMainUsage[] =
     "  link      link objects and libraries into a script file (.pvx) and its map (.map)\n"
     "  lib       pack object files into an object library (.obl)\n"
     "\n"
-    "diagnostics (before or after the command):\n"
-    "  --diagnostics-format=F  text (default), json (one object a line) or sarif\n"
-    "                          (a SARIF 2.1.0 log), on standard error\n"
-    "  --no-caret              no source line and caret under a diagnostic\n"
-    "                          (also -fno-diagnostics-show-caret)\n"
+    "diagnostics (before or after the command):\n",
+    platform::usage::kDiagnosticsOptions,
     "\n"
     "--verbose (-v, also after the command) names each file written.\n"
-    "'pvrc COMMAND --help' describes a command.\n"
-    "Exit status: 0 done, 1 the input has mistakes, 2 usage, an input that cannot\n"
-    "be read, an output that cannot be written or an internal failure.\n";
+    "'pvrc COMMAND --help' describes a command.\n",
+    platform::usage::kExitStatus);
 
 const char kCompileUsage[] =
     "usage: pvrc compile [OPTION]... SOURCE...\n"
@@ -1117,7 +1114,7 @@ int run(int argc, char** argv) {
     return -1;
   });
   if (status >= 0) return status;
-  if (what == 'h') return printtext(kMainUsage);
+  if (what == 'h') return printtext(kMainUsage.data());
   if (what == kOptVersion) return printtext("pvrc " PLC_VERSION "\n");
   if (optind >= argc) return usageerror("no command given", nullptr);
   std::string command = argv[optind];

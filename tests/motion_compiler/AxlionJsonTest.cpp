@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -82,32 +83,27 @@ TEST(AxlionJson, WritesTheProgramCompactlyInPropertyOrder) {
   }
 }
 
+// A statement's fields in the full form, in property order, each value
+// followed by its flag: the fields given valid with their values, the
+// others 0 and not valid.
+std::string FullFields(const std::map<std::string, long>& given) {
+  std::string text;
+  for (const char* key : {"Number", "StepOver", "DwellTime", "PathSpeed", "M1", "M2", "M3", "D",
+                          "SubProg", "LoopCount"}) {
+    const auto it = given.find(key);
+    const bool valid = it != given.end();
+    text += "    \"" + std::string(key) + "\": " + std::to_string(valid ? it->second : 0) + ",\n";
+    text += "    \"" + std::string(key) + "Valid\": " + (valid ? "true" : "false") + ",\n";
+  }
+  return text;
+}
+
 // The full form, every value and flag written (as earlier versions wrote
 // the file), reads to the same program.
 TEST(AxlionJson, ReadsTheFullForm) {
-  const std::string full = R"([
-  {
-    "Number": 10,
-    "NumberValid": true,
-    "StepOver": 1,
-    "StepOverValid": true,
-    "DwellTime": 0,
-    "DwellTimeValid": false,
-    "PathSpeed": 2500,
-    "PathSpeedValid": true,
-    "M1": 3,
-    "M1Valid": true,
-    "M2": 0,
-    "M2Valid": false,
-    "M3": 0,
-    "M3Valid": false,
-    "D": 0,
-    "DValid": false,
-    "SubProg": 0,
-    "SubProgValid": false,
-    "LoopCount": 0,
-    "LoopCountValid": false,
-    "DriveStms": [
+  const std::string full =
+      "[\n  {\n" + FullFields({{"Number", 10}, {"StepOver", 1}, {"PathSpeed", 2500}, {"M1", 3}}) +
+      R"(    "DriveStms": [
       {
         "Axis": 2,
         "AxisValid": true,
@@ -129,27 +125,8 @@ TEST(AxlionJson, ReadsTheFullForm) {
     ]
   },
   {
-    "Number": 0,
-    "NumberValid": false,
-    "StepOver": 0,
-    "StepOverValid": false,
-    "DwellTime": 0,
-    "DwellTimeValid": false,
-    "PathSpeed": 0,
-    "PathSpeedValid": false,
-    "M1": 0,
-    "M1Valid": false,
-    "M2": 0,
-    "M2Valid": false,
-    "M3": 0,
-    "M3Valid": false,
-    "D": 0,
-    "DValid": false,
-    "SubProg": 0,
-    "SubProgValid": false,
-    "LoopCount": 0,
-    "LoopCountValid": false,
-    "DriveStms": null
+)" + FullFields({}) +
+      R"(    "DriveStms": null
   }
 ]
 )";

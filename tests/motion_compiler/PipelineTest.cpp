@@ -265,18 +265,26 @@ Outcome Compile(const std::string& text, int16_t comma,
   return out;
 }
 
+// The compile and the plain reference agree on text: the normal form, the
+// errors, the source lines and the program.
+void ExpectSameAsPlain(
+    const std::string& text, int16_t comma,
+    std::shared_ptr<axlion::CControlDefaults> defaults = motion_test::MakeDefaults()) {
+  const Outcome plain = PlainCompile(text, comma, defaults);
+  const Outcome quick = Compile(text, comma, defaults);
+  EXPECT_EQ(quick.text, plain.text);
+  EXPECT_EQ(quick.errors, plain.errors);
+  EXPECT_EQ(quick.sourceLines, plain.sourceLines);
+  EXPECT_EQ(quick.program, plain.program);
+}
+
 TEST(Pipeline, LongProgramsCheckAsTheirStepsDescribe) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     ProgramMaker maker(seed);
     const std::string text = maker.Program(seed % 2 ? 3000 : 400);
     for (int16_t comma : {0, 1, 2}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " comma " + std::to_string(comma));
-      const Outcome plain = PlainCompile(text, comma);
-      const Outcome quick = Compile(text, comma);
-      EXPECT_EQ(quick.text, plain.text);
-      EXPECT_EQ(quick.errors, plain.errors);
-      EXPECT_EQ(quick.sourceLines, plain.sourceLines);
-      EXPECT_EQ(quick.program, plain.program);
+      ExpectSameAsPlain(text, comma);
     }
   }
 }
@@ -306,12 +314,7 @@ TEST(Pipeline, PlainBlocksTakeTheShortRoadToTheSameOutcome) {
                      std::to_string(d.positionDecimals) + "," + std::to_string(d.speedDecimals) +
                      " comma " + std::to_string(comma));
         const auto defaults = OtherDefaults(d.positionDecimals, d.speedDecimals);
-        const Outcome plain = PlainCompile(text, comma, defaults);
-        const Outcome quick = Compile(text, comma, defaults);
-        EXPECT_EQ(quick.text, plain.text);
-        EXPECT_EQ(quick.errors, plain.errors);
-        EXPECT_EQ(quick.sourceLines, plain.sourceLines);
-        EXPECT_EQ(quick.program, plain.program);
+        ExpectSameAsPlain(text, comma, defaults);
       }
     }
   }
@@ -328,12 +331,7 @@ TEST(Pipeline, TextsAroundThePieceBoundsTokenizeAsAWhole) {
       text.resize(size);
       text += "Y2" + end + "N3 Z1";
       SCOPED_TRACE(std::to_string(size) + " [" + end + "]");
-      const Outcome plain = PlainCompile(text, 0);
-      const Outcome quick = Compile(text, 0);
-      EXPECT_EQ(quick.text, plain.text);
-      EXPECT_EQ(quick.errors, plain.errors);
-      EXPECT_EQ(quick.sourceLines, plain.sourceLines);
-      EXPECT_EQ(quick.program, plain.program);
+      ExpectSameAsPlain(text, 0);
     }
   }
 }
@@ -357,12 +355,7 @@ TEST(Pipeline, TextInNormalFormIsKeptAndAnyChangeFound) {
   };
   for (const auto& text : changed) {
     SCOPED_TRACE(text.size());
-    const Outcome plain = PlainCompile(text, 0);
-    const Outcome quick = Compile(text, 0);
-    EXPECT_EQ(quick.text, plain.text);
-    EXPECT_EQ(quick.errors, plain.errors);
-    EXPECT_EQ(quick.sourceLines, plain.sourceLines);
-    EXPECT_EQ(quick.program, plain.program);
+    ExpectSameAsPlain(text, 0);
   }
   EXPECT_EQ(Compile(normal, 0).text, normal);
 }

@@ -272,10 +272,10 @@ bool Types() {
 }
 
 
-// A structure of the host: it answers the element collection definition
-// only under the interface id the host's documents give it,
-// {837CA950-AF81-11DD-AD8B-0800200C9A66}, spelled out here.
-class HostCollection final : public IElementCollectionDefinition {
+// The reference count of a host object made for the library: AddRef and
+// Release of every interface it implements; the last Release deletes it.
+template <class... Interfaces>
+class HostCounted : public Interfaces... {
  public:
   std::uint32_t AddRef() override { return ++refs_; }
   std::uint32_t Release() override {
@@ -283,6 +283,19 @@ class HostCollection final : public IElementCollectionDefinition {
     if (r == 0) delete this;
     return r;
   }
+
+ protected:
+  virtual ~HostCounted() = default;
+
+ private:
+  std::uint32_t refs_ = 1;
+};
+
+// A structure of the host: it answers the element collection definition
+// only under the interface id the host's documents give it,
+// {837CA950-AF81-11DD-AD8B-0800200C9A66}, spelled out here.
+class HostCollection final : public HostCounted<IElementCollectionDefinition> {
+ public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     static constexpr IID kCollection = {
         0x837CA950, 0xAF81, 0x11DD, {0xAD, 0x8B, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66}};
@@ -304,20 +317,13 @@ class HostCollection final : public IElementCollectionDefinition {
   }
 
  private:
-  ~HostCollection() = default;
-  std::uint32_t refs_ = 1;
+  ~HostCollection() override = default;
 };
 
 // A host document that knows one structure type, Setup, through its
 // structure provider; it keeps the structure alive.
-class HostDocument final : public ITolvDocument, public ITolvCSDProvider {
+class HostDocument final : public HostCounted<ITolvDocument, ITolvCSDProvider> {
  public:
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
-    const std::uint32_t r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_ITolvCSDProvider) {
       *out = static_cast<ITolvCSDProvider*>(this);
@@ -357,8 +363,7 @@ class HostDocument final : public ITolvDocument, public ITolvCSDProvider {
   int typeRequests = 0;
 
  private:
-  ~HostDocument() { collection->Release(); }
-  std::uint32_t refs_ = 1;
+  ~HostDocument() override { collection->Release(); }
 };
 
 // The state a program sets through the installed stand-ins reaches the

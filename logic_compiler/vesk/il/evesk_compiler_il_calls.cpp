@@ -10,6 +10,7 @@
 
 #include "base/ebin_datatypes.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_lexical.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
 #include "data/parms.h"
@@ -52,17 +53,6 @@ bool IsMemberOrElement(const EILOperand& operand) {
 }
 // Operand type of the IL temporaries that carry in/out values (8 bytes).
 constexpr unsigned long kInOutTempType = 256;
-
-// Whether a and b are the same text in any letter case (the C locale's),
-// compared in place.
-bool SameNoCase(const char* a, const char* b) {
-  if (!a || !b) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  for (;; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-    if (!*a) return true;
-  }
-}
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
 
@@ -717,11 +707,11 @@ bool EVesk_Compiler::processILArraySizeOperand(int id, EILOperand* operand) {
 std::uint16_t EVesk_Compiler::GetOperandSizeOnMoveFlatInstruction(HOperandDetails* details,
                                                                   EInstruction* instruction) {
   if (!instruction || instruction->GetInstructionIndex() != kIdMoveFlatToStruct || !details ||
-      !SameNoCase(details->GetIdentifier(), "IN"))
+      !logic_compiler::lexical::SameNoCase(details->GetIdentifier(), "IN"))
     return 0;
   const HInstructionDefinition* definition = SornGetInstructionDef(kIdMoveFlatToStruct);
   const HOperandDetails* out0 = definition ? definition->GetOutputOperandDetails(0) : nullptr;
-  if (!out0 || !SameNoCase(out0->GetIdentifier(), "Q")) return 0;
+  if (!out0 || !logic_compiler::lexical::SameNoCase(out0->GetIdentifier(), "Q")) return 0;
   // The report names the call's structure output, Q (its only output: the
   // box copies IN into Q).
   auto* output = DYNAMIC_DOWNCAST(EILOperand, instruction->GetNthILOutput(0));

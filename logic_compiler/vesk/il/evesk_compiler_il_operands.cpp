@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/ebin_ids.h"
+#include "base/ebin_lexical.h"
 #include "base/ebin_compilehelper.h"
 #include "data/blockdoc.h"
 #include "data/ilitems.h"
@@ -81,17 +82,6 @@ class OperandBytes {
   unsigned count_ = 0;
 };
 
-// Whether a and b are the same text in any letter case (the C locale's),
-// compared in place.
-bool SameNoCase(const char* a, const char* b) {
-  if (!a || !b) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  for (;; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-    if (!*a) return true;
-  }
-}
-
 }  // namespace
 
 bool EVesk_Compiler::reportILOperandError(EILOperand* operand, long code) {
@@ -157,7 +147,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
   if (details && details->m_sizeReference && instruction &&
       (id == kIdCopyMemory || id == kIdCopyOutputAbove) &&
-      SameNoCase(details->GetIdentifier(), "IN")) {
+      logic_compiler::lexical::SameNoCase(details->GetIdentifier(), "IN")) {
     // The size of what output 1 names goes ahead of the constant.
     unsigned long bits = 0, bytes = 0;
     auto* target = DYNAMIC_DOWNCAST(EILOperand, instruction->GetNthILOutput(1));
@@ -517,7 +507,7 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
 
   const MoxInstrId id = instruction ? instruction->GetInstructionIndex() : -1;
   if (details && instruction && (details->m_sizeReference || IsSizedCopy(id)) &&
-      !SameNoCase(details->GetIdentifier(), "length")) {
+      !logic_compiler::lexical::SameNoCase(details->GetIdentifier(), "length")) {
     if (const HVariableEntry* typed = symbolic ? &entry : VariableEntryOf(v))
       RetypeSizeReference(details, *typed);
   }

@@ -7,6 +7,7 @@
 
 #include "base/ebin_ids.h"
 #include "base/ebin_language.h"
+#include "base/ebin_lexical.h"
 #include "data/blockdoc.h"
 #include "data/ladder.h"
 #include "lumo/gfile.h"
@@ -35,14 +36,10 @@ std::string ControlText(ELadderElement* element) {
   return control ? std::string(control->GetText().GetString()) : std::string();
 }
 
-// As CString::CompareNoCase compares them: up to the first null, each
-// character in lower case.
+// As CString::CompareNoCase compares them: up to the first null, in any
+// letter case.
 bool SameNoCase(const std::string& a, const std::string& b) {
-  for (const char *p = a.c_str(), *q = b.c_str();; ++p, ++q) {
-    const int x = std::tolower(static_cast<unsigned char>(*p));
-    if (x != std::tolower(static_cast<unsigned char>(*q))) return false;
-    if (x == 0) return true;
-  }
+  return logic_compiler::lexical::SameNoCase(a.c_str(), b.c_str());
 }
 
 }  // namespace

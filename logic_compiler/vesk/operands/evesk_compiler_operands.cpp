@@ -628,24 +628,37 @@ void EVesk_Compiler::simpleOperandWriteBitPlace(SimpleOperand& s) {
   std::uint32_t offset = s.place.offset;
   const std::uint8_t mask = s.place.mask;
   if (proxy.area & kSymbolicAreas) {
-    // The fix-up names the place's first byte: the selector goes first.
-    simpleOperandWriteSelector(s);
-    const std::uint32_t position = ByteCount() + m_staging.stagingUsed + 1;
-    offset = AddEntryToFixupTable(s.entry, &proxy, position, s.maskFollows, false,
-                                  s.compiler.get());
-    proxy.value = static_cast<std::int32_t>(offset);
-    if (s.offsetOut) *s.offsetOut = proxy.value;
+    offset = simpleOperandFixup(s, s.maskFollows, false);
     CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  // The reference type and selector (when they are still to come), the
-  // offset and the mask in one write.
+  simpleOperandWriteOffset(s, offset, s.maskFollows, mask);
+}
+
+// The fix-up of a symbolic operand's place, registered at the offset's
+// position (the selector written first: the fix-up names the place's first
+// byte), with the bytes after the offset that it covers; the offset it gives.
+std::uint32_t EVesk_Compiler::simpleOperandFixup(SimpleOperand& s, bool first, bool second) {
+  simpleOperandWriteSelector(s);
+  const std::uint32_t position = ByteCount() + m_staging.stagingUsed + 1;
+  const std::uint32_t offset =
+      AddEntryToFixupTable(s.entry, &s.proxy, position, first, second, s.compiler.get());
+  s.proxy.value = static_cast<std::int32_t>(offset);
+  if (s.offsetOut) *s.offsetOut = s.proxy.value;
+  return offset;
+}
+
+// The reference type and selector (when they are still to come), the
+// offset and, when `follows`, the byte after it (a bit's mask, a word's
+// auxiliary byte) in one write.
+void EVesk_Compiler::simpleOperandWriteOffset(SimpleOperand& s, std::uint32_t offset, bool follows,
+                                              BYTE after) {
   BYTE place[7];
   unsigned n = 0;
   if (s.refTypePending) place[n++] = s.refType;
   if (s.selectorPending) place[n++] = s.selector;
   s.refTypePending = s.selectorPending = false;
   for (int i = 0; i < 4; ++i) place[n++] = static_cast<BYTE>(offset >> (8 * i));
-  if (s.maskFollows) place[n++] = mask;
+  if (follows) place[n++] = after;
   WriteByteBuffer(place, n, false);
 }
 
@@ -669,29 +682,14 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
   // A bit of a word read whole: its mask stands where the auxiliary byte does.
   if (s.place.maskFollows && s.auxiliary == 0) s.auxiliary = s.place.mask;
   if (proxy.area & kSymbolicWordAreas) {
-    // The fix-up names the place's first byte: the selector goes first.
-    simpleOperandWriteSelector(s);
-    const std::uint32_t position = ByteCount() + m_staging.stagingUsed + 1;
-    const bool first = s.auxiliary != 0 && selector != kSelectorAlarm8192;
-    const bool second = selector == kSelectorAlarm8192;
-    offset = AddEntryToFixupTable(s.entry, &proxy, position, first, second, s.compiler.get());
-    proxy.value = static_cast<std::int32_t>(offset);
-    if (s.offsetOut) *s.offsetOut = proxy.value;
+    offset = simpleOperandFixup(s, s.auxiliary != 0 && selector != kSelectorAlarm8192,
+                                selector == kSelectorAlarm8192);
     if (s.entry->m_varKind == kVarKindFunctionBlockInstance)
       CheckSymbolicSizeForFBOperand(s.entry, s.length, s.row, s.column);
     else
       CheckSymbolicSizeForOperand(s.entry, &proxy, s.details, s.row, s.column);
   }
-  // The reference type and selector (when they are still to come), the
-  // offset and the auxiliary byte in one write.
-  BYTE place[7];
-  unsigned n = 0;
-  if (s.refTypePending) place[n++] = s.refType;
-  if (s.selectorPending) place[n++] = s.selector;
-  s.refTypePending = s.selectorPending = false;
-  for (int i = 0; i < 4; ++i) place[n++] = static_cast<BYTE>(offset >> (8 * i));
-  if (s.auxiliary) place[n++] = s.auxiliary;
-  WriteByteBuffer(place, n, false);
+  simpleOperandWriteOffset(s, offset, s.auxiliary != 0, s.auxiliary);
   if (proxy.indirect) {
     std::uint32_t size = proxy.size;
     if (isSizeInBits(s.details)) size = size / 8 + (size % 16 ? 1 : 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ebin_compilehelper.h"
+#include "base/proxy_operand.h"
 #include "codegen/ebin_compiler.h"
 #include "lumo/gfile.h"
 #include "sorn/instructionset.h"
@@ -20,33 +21,15 @@ namespace codegen_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+using proxy_test::Const;
+
 inline _OperandProxy Bit(MoxMemoryRangeEnum area, int reference) {
-  _OperandProxy op{};
-  op.area = area;
-  op.kind = PROXY_OP_BOOL;
-  op.size = 1;
-  op.value = reference;
-  return op;
+  return proxy_test::Operand(area, reference, PROXY_OP_BOOL, 1);
 }
 
 inline _OperandProxy Word(MoxMemoryRangeEnum area, int reference, std::uint32_t size = 2,
                           EProxyOperandType kind = PROXY_OP_WORD) {
-  _OperandProxy op{};
-  op.area = area;
-  op.kind = kind;
-  op.size = size;
-  op.value = reference;
-  return op;
-}
-
-inline _OperandProxy Const(std::int32_t value, EProxyOperandType kind = PROXY_OP_INT_CONST,
-                           std::uint32_t size = 2) {
-  _OperandProxy op{};
-  op.area = MOX_CONST;
-  op.kind = kind;
-  op.size = size;
-  op.value = value;
-  return op;
+  return proxy_test::Operand(area, reference, kind, size);
 }
 
 // plcType 0: generation 2 (EBin2_Compiler); 1 or 2: generation 3.

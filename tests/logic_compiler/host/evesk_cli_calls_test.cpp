@@ -185,12 +185,7 @@ TEST_F(VeskCliCalls, AnUnwiredOptionalPinWritesNoOperand) {
        {}, "b.lad:4:3: error 13050: Missing input operand: PV."},
   };
   for (const Case& c : cases) {
-    const int rc = Ladder("", c.ladder);
-    if (c.error) {
-      ExpectRefused(rc, c.error, c.what);
-      continue;
-    }
-    ASSERT_EQ(rc, 0) << c.what << "\n" << err_;
+    if (!DoneAsExpected(Ladder("", c.ladder), c.error, c.what)) continue;
     Frame frame;
     ASSERT_TRUE(FirstFrame(frame)) << c.what;
     EXPECT_EQ(Pins(frame), Pins(c.pins)) << c.what;

@@ -67,6 +67,17 @@ class VeskCliBlock : public ::testing::Test {
     EXPECT_NE(err_.find(error), std::string::npos) << what << "\n" << err_;
     EXPECT_FALSE(Written()) << what;
   }
+  // A case's run as the case expects it: refused with error when the case
+  // names one, else done; whether it was done, so that the case's own
+  // checks of the files follow.
+  bool DoneAsExpected(int rc, const char* error, const char* what) const {
+    if (error) {
+      ExpectRefused(rc, error, what);
+      return false;
+    }
+    EXPECT_EQ(rc, 0) << what << "\n" << err_;
+    return rc == 0;
+  }
   // The command gives the library's internal-error lines on its standard
   // output (the host shows them on standard error).
   bool NoInternalError() const {

@@ -115,12 +115,7 @@ TEST_F(VeskCliPins, TheFamilysOwnBoxesLeaveTheirOptionalPinsOpen) {
        "b.lad:4:3: error 13050: Missing input operand: STEP."},
   };
   for (const Case& c : cases) {
-    const int rc = Ladder("", c.ladder);
-    if (c.error) {
-      ExpectRefused(rc, c.error, c.what);
-      continue;
-    }
-    ASSERT_EQ(rc, 0) << c.what << "\n" << err_;
+    if (!DoneAsExpected(Ladder("", c.ladder), c.error, c.what)) continue;
     EXPECT_EQ(FirstFramePins(), c.pins) << c.what;
   }
 }

@@ -20,17 +20,6 @@ namespace {
 
 using namespace logicc_test;
 
-const std::string kLadder =
-    "block CONVEYOR main ld\n"
-    "rung\n"
-    "  LD %I1\n"
-    "  AND %I2\n"
-    "  ANDN %M9\n"
-    "  ST %Q1\n"
-    "rung\n"
-    "  LD %Q1\n"
-    "  ADD %R1 %R2 -> %R3\n";
-
 std::string Source() { return PLC_SOURCE_DIR; }
 
 
@@ -75,7 +64,7 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
     EXPECT_EQ(r.status, 0) << args.back();
     EXPECT_EQ(r.err, "") << args.back();
   }
-  Spit(f.path() + "/x.blk", kLadder);
+  Spit(f.path() + "/x.blk", kConveyorText);
   const Outcome needs = Logicc(f, {"compile", "--cpu", "MOX-1L", "x.blk"});
   logicc_test::DataDirOfRuns().clear();
   EXPECT_NE(needs.status, 0);
@@ -121,7 +110,7 @@ TEST(LogiccCli, HelpVersionAndUsageMistakes) {
 // "no --cpu").
 TEST(LogiccCli, EmptyOptionValuesAreRefusedEverywhere) {
   Folder f;
-  Spit(f / "x.blk", kLadder);
+  Spit(f / "x.blk", kConveyorText);
   const struct {
     const char* command;
     const char* longName;
@@ -177,7 +166,7 @@ TEST(LogiccCli, DatabaseImageOrText) {
   sameSize.replace(sameSize.find(row), row.size(), "MOX-1L     1         0          65535         moxlist\n");
   const std::string shippedImage = Slurp(std::string(PLC_DATA_DIR) + "/sorn_instructions.bin");
   ASSERT_FALSE(shippedImage.empty());
-  Spit(f / "x.blk", kLadder);
+  Spit(f / "x.blk", kConveyorText);
   const std::string shippedRow = "\nMOX-1L       1        65536        moxlist\n";
   const struct {
     const char* what;
@@ -230,10 +219,10 @@ TEST(LogiccCli, DatabaseImageOrText) {
 // named "-"; "--" ends the options.
 TEST(LogiccCli, StandardStreams) {
   Folder f;
-  Spit(f / "c.blk", kLadder);
+  Spit(f / "c.blk", kConveyorText);
   const Outcome formatted = Logicc(f, {"format", "--cpu", "MOX-1L", "c.blk"});
   ASSERT_EQ(formatted.status, 0) << formatted.err;
-  const Outcome piped = Logicc(f, {"format", "--cpu", "mox-1l", "-o", "-", "-"}, {kLadder});
+  const Outcome piped = Logicc(f, {"format", "--cpu", "mox-1l", "-o", "-", "-"}, {kConveyorText});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, formatted.out);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "--", "c.blk"}).status, 0);
@@ -241,7 +230,8 @@ TEST(LogiccCli, StandardStreams) {
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_TRUE(Has(text.out, "block CONVEYOR main ld"));
   EXPECT_FALSE(std::filesystem::exists(f / "-"));
-  const Outcome compiled = Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "in", "-"}, {kLadder});
+  const Outcome compiled =
+      Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "in", "-"}, {kConveyorText});
   EXPECT_EQ(compiled.status, 0) << compiled.err;
   EXPECT_EQ(Slurp(f / "in/CONVEYOR.pdt"), Slurp(f / "CONVEYOR.pdt"));
 }
@@ -251,12 +241,12 @@ TEST(LogiccCli, StandardStreams) {
 // written: the input and the node stay as they were.
 TEST(LogiccCli, AnOutputIsNeverAnInputNorANode) {
   Folder f;
-  Spit(f / "c.blk", kLadder);
+  Spit(f / "c.blk", kConveyorText);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
   const std::string pdt = Slurp(f / "CONVEYOR.pdt");
   Spit(f / "m.txt", Slurp(Source() + "/examples/logic_compiler/matrix_rungs.txt"));
   std::filesystem::create_directory(f / "lad");
-  Spit(f / "lad/CONVEYOR.pdt", kLadder);  // a block text named as its own block file
+  Spit(f / "lad/CONVEYOR.pdt", kConveyorText);  // a block text named as its own block file
   Spit(f / "IMG.pdt", Slurp(Source() + "/examples/logic_compiler/motor_ctl.exe"));
   std::filesystem::create_symlink("c.blk", f / "alias.blk");
   ASSERT_EQ(::mkfifo((f / "fifo").c_str(), 0600), 0);
@@ -293,7 +283,7 @@ TEST(LogiccCli, AnOutputIsNeverAnInputNorANode) {
 // round ends with the whole block file and rung map, and no temporary.
 TEST(LogiccCli, ConcurrentCompilesOfOneBlockNeverMixOrLoseAFile) {
   Folder f;
-  Spit(f / "c.blk", kLadder);
+  Spit(f / "c.blk", kConveyorText);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "ref", "c.blk"}).status, 0);
   const std::string pdt = Slurp(f / "ref/CONVEYOR.pdt"), nob = Slurp(f / "ref/CONVEYOR.nob");
   ASSERT_FALSE(nob.empty());
@@ -354,10 +344,10 @@ TEST(LogiccCli, AFailedMatrixRunKeepsTheEarlierBlockAndLog) {
 // partial file or temporary is left under any name.
 TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
   Folder f;
-  Spit(f / "c.blk", kLadder);
+  Spit(f / "c.blk", kConveyorText);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
   const std::string pdt = Slurp(f / "CONVEYOR.pdt"), nob = Slurp(f / "CONVEYOR.nob");
-  Spit(f / "c.blk", kLadder + "  ST %Q7\n");
+  Spit(f / "c.blk", kConveyorText + "  ST %Q7\n");
   const Outcome full = Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}, {"", 100});
   EXPECT_EQ(full.status, 2);
   EXPECT_TRUE(Has(full.err, "logicc: error 8274: Unable to write the block file ./CONVEYOR.pdt: "
@@ -403,7 +393,7 @@ TEST(LogiccCli, ARunThatCannotWriteLeavesTheOldFilesAndSaysWhy) {
 // file and the system's reason; never an internal error, nothing left.
 TEST(LogiccCli, AListingTheDiskRefusesIsANumberedWriteFailure) {
   Folder f;
-  Spit(f / "c.blk", kLadder);
+  Spit(f / "c.blk", kConveyorText);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
   ASSERT_EQ(Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR",
                        Source() + "/examples/logic_compiler/motor_ctl.exe"})
@@ -462,7 +452,7 @@ TEST(LogiccCli, ReadingIsBoundedBeforeItStarts) {
 // and a message say so.
 TEST(LogiccCli, AStandardOutputThatCannotBeWrittenFailsTheRun) {
   Folder f;
-  Spit(f / "c.blk", kLadder);
+  Spit(f / "c.blk", kConveyorText);
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
   Spit(f / "w.txt", Slurp(Source() + "/examples/logic_compiler/walk_rungs.txt"));
   Spit(f / "p.zip", Slurp(Source() + "/examples/logic_compiler/project.zip"));
@@ -604,7 +594,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
 // Mnemonics, keywords and CPU names in any case; a comment after code.
 TEST(LogiccCli, AnyCaseAndTrailingComments) {
   Folder f;
-  Spit(f / "a.blk", kLadder);
+  Spit(f / "a.blk", kConveyorText);
   Spit(f / "b.blk",
        "BLOCK CONVEYOR Main LD  # the conveyor\n"
        "Rung\n"
@@ -626,8 +616,8 @@ TEST(LogiccCli, AnyCaseAndTrailingComments) {
 // anything is written.
 TEST(LogiccCli, OutputFoldersAndOneBlockDeclaredTwice) {
   Folder f;
-  Spit(f / "a.blk", kLadder);
-  Spit(f / "b.blk", kLadder);
+  Spit(f / "a.blk", kConveyorText);
+  Spit(f / "b.blk", kConveyorText);
   const Outcome twice =
       Logicc(f, {"compile", "--cpu", "MOX-1L", "-o", "new/dir", "a.blk", "b.blk"});
   EXPECT_EQ(twice.status, 2);
@@ -661,7 +651,7 @@ TEST(LogiccCli, OutputFoldersAndOneBlockDeclaredTwice) {
 // removes the one beside the named file.
 TEST(LogiccCli, AnOutputEndingInPdtNamesTheBlockFile) {
   Folder f;
-  Spit(f / "a.blk", kLadder);
+  Spit(f / "a.blk", kConveyorText);
   Spit(f / "b.blk", "block OTHER main ld\nrung\n  LD %I1\n  ST %Q1\n");
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "a.blk"}).status, 0);
   const std::string pdt = Slurp(f / "CONVEYOR.pdt"), nob = Slurp(f / "CONVEYOR.nob");
@@ -704,11 +694,11 @@ TEST(LogiccCli, AnOutputEndingInPdtNamesTheBlockFile) {
 // place, and the earlier ones stay as they were.
 TEST(LogiccCli, AFailedBlockLeavesEveryOutputOfTheRunAsItWas) {
   Folder f;
-  Spit(f / "a.blk", kLadder);
+  Spit(f / "a.blk", kConveyorText);
   Spit(f / "b.blk", "block OTHER main ld\nrung\n  LD %I1\n  ST %Q1\n");
   ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "a.blk", "b.blk"}).status, 0);
   const std::string a = Slurp(f / "CONVEYOR.pdt"), b = Slurp(f / "OTHER.pdt");
-  Spit(f / "a.blk", kLadder + "  ST %Q9\n");
+  Spit(f / "a.blk", kConveyorText + "  ST %Q9\n");
   Spit(f / "b.blk", "block OTHER main ld\nrung\n  LD %R1\n  ST %Q1\n");
   const Outcome r = Logicc(f, {"compile", "--cpu", "MOX-1L", "a.blk", "b.blk"});
   EXPECT_EQ(r.status, 1);

@@ -18,22 +18,12 @@ namespace {
 
 using namespace logicc_test;
 
-const std::string kLadder =
-    "block CONVEYOR main ld\n"
-    "rung\n"
-    "  LD %I1\n"
-    "  AND %I2\n"
-    "  ST %Q1\n"
-    "rung\n"
-    "  LD %Q1\n"
-    "  ADD %R1 %R2 -> %R3\n";
-
 std::string Examples() { return std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler"; }
 
 // The inputs every case of a folder takes.
 void Inputs(const Folder& f) {
   namespace fs = std::filesystem;
-  Spit(f / "c.blk", kLadder);
+  Spit(f / "c.blk", kConveyorText);
   for (const char* name : {"motor_ctl.exe", "project.zip", "matrix_rungs.txt", "walk_rungs.txt"})
     fs::copy_file(Examples() + "/" + name, f / name);
   fs::create_directory(f / "vesk");
@@ -119,7 +109,7 @@ TEST(LogiccOutcomes, AFileTheSystemRefusesEndsEveryRoadAlike) {
     Spit(f / name, "EARLIER");
   }
   const std::string nob = Slurp(f / "CONVEYOR.nob"), pdt = Slurp(f / "CONVEYOR.pdt");
-  Spit(f / "c.blk", kLadder + "  ST %Q7\n");  // a change the refused run does not write
+  Spit(f / "c.blk", kConveyorText + "  ST %Q7\n");  // a change the refused run does not write
   const std::string kTooLarge = ": File too large.";
   const struct {
     std::vector<std::string> args;

@@ -31,6 +31,19 @@ struct Outcome {
 
 using plc_test::WithoutSourceLines;
 
+// The block text the command tests compile, format, decompile and draw:
+// CONVEYOR, a main ladder block of two rungs.
+inline const std::string kConveyorText =
+    "block CONVEYOR main ld\n"
+    "rung\n"
+    "  LD %I1\n"
+    "  AND %I2\n"
+    "  ANDN %M9\n"
+    "  ST %Q1\n"
+    "rung\n"
+    "  LD %Q1\n"
+    "  ADD %R1 %R2 -> %R3\n";
+
 // Whether a run's output holds a part.
 inline bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

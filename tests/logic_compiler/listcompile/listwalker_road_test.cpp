@@ -67,15 +67,22 @@ Bytes ExpectedRungMap(std::uint8_t language, std::uint8_t codeKind, const Bytes&
   return n;
 }
 
+// A ladder block's list of one rung: contact %I1 and, with `coil`, coil
+// %Q1; the builder, to append more.
+data::ListBuilder ContactRung(EBlockDoc* b, bool coil = true) {
+  data::ListBuilder l(b);
+  l.Rung();
+  l.Instruction(7, {Bit(MOX_I, 1)});
+  if (coil) l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  return l;
+}
+
 // ---- golden block files ----------------------------------------------------------------
 
 TEST(ListWalkerGolden, Kvtc3RungOfContactAndCoil) {
   Harness h("MOX-1L");
   EBlockDoc* b = h.Block("RUNG", 1);
-  data::ListBuilder l(b);
-  l.Rung();
-  l.Instruction(7, {Bit(MOX_I, 1)});
-  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  ContactRung(b);
   Result r = h.Compile(b);
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "13 Q1:1/1", "16"}));
@@ -94,10 +101,7 @@ TEST(ListWalkerGolden, Kvtc3RungOfContactAndCoil) {
 TEST(ListWalkerGolden, Kvtc2RungOfContactAndCoilInASubroutine) {
   Harness h("KVTC2-R1L");
   EBlockDoc* b = h.Block("SUB", 1, false);
-  data::ListBuilder l(b);
-  l.Rung();
-  l.Instruction(7, {Bit(MOX_I, 1)});
-  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  ContactRung(b);
   Result r = h.Compile(b);
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.log, (std::vector<std::string>{"7 I1:1/1", "13 Q1:1/1", "23"}));
@@ -327,9 +331,7 @@ TEST(ListWalkerRefusals, ABlockPastTheSixteenBitFieldsIsRefused) {
 TEST(ListWalkerRefusals, AFailedRecompileKeepsTheOldBlockFileAndItsRungMap) {
   Harness h("MOX-1L");
   EBlockDoc* b = h.Block("KEEP", 1);
-  data::ListBuilder l(b);
-  l.Rung();
-  l.Instruction(7, {Bit(MOX_I, 1)});
+  data::ListBuilder l = ContactRung(b, false);
   Result first = h.Compile(b);
   ASSERT_EQ(first.ok, 1);
   ASSERT_TRUE(first.nobExists);
@@ -346,9 +348,7 @@ TEST(ListWalkerRefusals, AFailedRecompileKeepsTheOldBlockFileAndItsRungMap) {
 TEST(ListWalkerMends, TheBlockFileIsReplacedWholeOrNotAtAll) {
   Harness h("MOX-1L");
   EBlockDoc* b = h.Block("WHOLE", 1);
-  data::ListBuilder l(b);
-  l.Rung();
-  l.Instruction(7, {Bit(MOX_I, 1)});
+  data::ListBuilder l = ContactRung(b, false);
   Result first = h.Compile(b);
   ASSERT_EQ(first.ok, 1);
   // The temporary file cannot be created, or the disk fills while it is
@@ -582,10 +582,7 @@ namespace {
 TEST(ListWalkerRefusals, AnExceptionDuringTheCompileIs8279AndKeepsBothFiles) {
   Harness h("MOX-1L");
   EBlockDoc* b = h.Block("THROW", 1);
-  data::ListBuilder l(b);
-  l.Rung();
-  l.Instruction(7, {Bit(MOX_I, 1)});
-  l.Instruction(13, {}, {Bit(MOX_Q, 1)});
+  ContactRung(b);
   const Result first = h.Compile(b);
   ASSERT_EQ(first.ok, 1);
   ASSERT_TRUE(first.pdtExists && first.nobExists);

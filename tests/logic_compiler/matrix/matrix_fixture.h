@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/ebin_errorreporter.h"
+#include "base/proxy_operand.h"
 #include "data/builder.h"
 #include "data/gmatrix.h"
 #include "data/ladder.h"
@@ -30,30 +31,17 @@ struct EBin_DecompileMatrixInserterTestAccess {
 
 namespace matrix_test {
 
+using proxy_test::Const;
+
 inline _OperandProxy Var(MoxMemoryRangeEnum area, int reference,
                          EProxyOperandType kind = PROXY_OP_BOOL, std::uint32_t size = 1) {
-  _OperandProxy op{};
-  op.area = area;
-  op.kind = kind;
-  op.size = size;
-  op.value = reference;
-  return op;
+  return proxy_test::Operand(area, reference, kind, size);
 }
 
 inline _OperandProxy Out(MoxMemoryRangeEnum area, int reference,
                          EProxyOperandType kind = PROXY_OP_WORD, std::uint32_t size = 2) {
   _OperandProxy op = Var(area, reference, kind, size);
   op.output = 1;
-  return op;
-}
-
-inline _OperandProxy Const(std::int32_t value, EProxyOperandType kind = PROXY_OP_INT_CONST,
-                           std::uint32_t size = 2) {
-  _OperandProxy op{};
-  op.area = MOX_CONST;
-  op.kind = kind;
-  op.size = size;
-  op.value = value;
   return op;
 }
 

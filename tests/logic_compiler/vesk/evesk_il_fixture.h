@@ -4,6 +4,7 @@
 // the tests' way into an IL operator's flags.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -56,6 +57,12 @@ class ILFixture : public VeskFixture {
     out_.clear();
     err_.clear();
     return VeskCommand(5, argv, out_, err_);
+  }
+  // RunVeskPdt into an output folder emptied first: no file of an earlier
+  // run stands in for one this run did not write.
+  int RunVeskPdtFresh(const std::string& description, const std::string& il) {
+    std::filesystem::remove_all(dir_ + "/logic");
+    return RunVeskPdt(description, il);
   }
   std::string out_, err_;
   // The code of block T (the name the vesk-pdt tests give their block) as

@@ -61,6 +61,23 @@ class LadderFixture : public VeskFixture {
     return r;
   }
 
+  // Compiles text as the ladder of a block of its own named name, with a
+  // new compiler and nothing of an earlier compile counted (its findings,
+  // its error count); whether it compiled and whether its files were
+  // written.
+  struct Compiled {
+    bool ok = false, write = false;
+  };
+  Compiled CompileAsNewBlock(const std::string& name, const std::string& text) {
+    UseBlock(name.c_str());
+    compiler_.reset();
+    host_->errors.clear();
+    coord_.errorCount = 0;
+    Compiled c;
+    CompileLadder(text.c_str(), &c.ok, &c.write);
+    return c;
+  }
+
   // The code without the block's start and end byte.
   // When the block was written the code is read back from its block file
   // (after the header, whose length stands at offset 2).

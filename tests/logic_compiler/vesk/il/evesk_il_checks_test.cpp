@@ -20,14 +20,8 @@ constexpr const char* kDescription =
     "block Pump 2 1 INT,BOOL DINT\n";
 
 class ILChecksTest : public ILFixture {
- public:
-  using ILFixture::err_;
-  int Run(const std::string& il) {
-    std::filesystem::remove_all(dir_ + "/logic");
-    return RunVeskPdt(kDescription, il);
-  }
-  using ILFixture::CodeOfT;
-  using ILFixture::Written;
+ protected:
+  int Run(const std::string& il) { return RunVeskPdtFresh(kDescription, il); }
 };
 
 struct Refusal {

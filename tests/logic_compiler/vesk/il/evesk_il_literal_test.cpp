@@ -19,13 +19,8 @@ namespace {
 constexpr const char* kDescription = "name T\ntype 9\nsubtype 1\nvar Speed INT %R5\n";
 
 class ILLiteralTest : public ILFixture {
- public:
-  using ILFixture::err_;
-  int Run(const std::string& il) {
-    std::filesystem::remove_all(dir_ + "/logic");
-    return RunVeskPdt(kDescription, il);
-  }
-  using ILFixture::CodeOfT;
+ protected:
+  int Run(const std::string& il) { return RunVeskPdtFresh(kDescription, il); }
 };
 
 // LD of a constant: the general form 0x41, the constant's size tag (a BOOL

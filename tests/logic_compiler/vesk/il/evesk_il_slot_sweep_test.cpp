@@ -439,8 +439,7 @@ TEST_F(ILCallSweep, ConstantsAtTheInputsOfEveryCalledFunction) {
         call += " =>";
         for (const std::string& o : outputs) call += " " + o;
         SCOPED_TRACE(call);
-        std::filesystem::remove_all(dir_ + "/logic");
-        const int status = RunVeskPdt(description, call + "\n");
+        const int status = RunVeskPdtFresh(description, call + "\n");
         Bytes value;
         // An input whose row takes no constant refuses every literal, before
         // its value (13073 of the compile, as the ladder's cell).

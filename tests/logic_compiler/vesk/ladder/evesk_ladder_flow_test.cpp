@@ -475,12 +475,7 @@ TEST_F(LadderFlow, RandomDrawingsThatCompileFollowTheDrawnGraph) {
         if (d.At(r, c).kind == DrawnCell::kWire && !d.At(r, c).sides) d.At(r, c) = DrawnCell{};
     }
     const std::string text = d.Text();
-    UseBlock(("X" + std::to_string(trial)).c_str());
-    compiler_.reset();
-    host_->errors.clear();
-    coord_.errorCount = 0;
-    bool ok = true, write = true;
-    CompileLadder(text.c_str(), &ok, &write);
+    const auto [ok, write] = CompileAsNewBlock("X" + std::to_string(trial), text);
     const auto codes = ErrorCodes();
     EXPECT_EQ(std::find(codes.begin(), codes.end(), TOLV_VESK_INTERNAL_ERROR), codes.end()) << text;
     if (!codes.empty() || !(ok && write)) {

@@ -25,12 +25,7 @@ class LadderNetwork : public LadderFixture {
   // (then its code follows the drawing for every input pattern), false
   // when it was refused with a numbered error of the drawing and no files.
   bool CompileAndRun(const std::string& text, int inputs) {
-    UseBlock(("N" + std::to_string(number_++)).c_str());
-    compiler_.reset();
-    host_->errors.clear();
-    coord_.errorCount = 0;
-    bool ok = false, write = false;
-    CompileLadder(text.c_str(), &ok, &write);
+    const auto [ok, write] = CompileAsNewBlock("N" + std::to_string(number_++), text);
     const auto codes = ErrorCodes();
     refusal_.clear();
     for (long code : codes) refusal_ += " " + std::to_string(code);
@@ -179,12 +174,7 @@ TEST_F(LadderNetwork, BoxFlowPinsTakeAndLeadThePowerTheirRowsDraw) {
       }
       if (side.rows[3][0]) text += std::string("| ") + side.rows[3] + "\n";
       SCOPED_TRACE(text);
-      UseBlock(("P" + std::to_string(number_++)).c_str());
-      compiler_.reset();
-      host_->errors.clear();
-      coord_.errorCount = 0;
-      bool ok = false, write = false;
-      CompileLadder(text.c_str(), &ok, &write);
+      const auto [ok, write] = CompileAsNewBlock("P" + std::to_string(number_++), text);
       ASSERT_TRUE(ErrorCodes().empty() && ok && write);
       const Bytes body = Body();
       // Lanes: inputs 1 to 5 and Q (input 9) in each of 64 patterns.
@@ -369,12 +359,7 @@ TEST_F(LadderNetwork, RandomLayeredDrawingsWithBoxesCompileAsDrawn) {
       for (int r = 0; r + 1 < d.rows; ++r) above += d.Box(k, r) ? 1 : 0;
     rungs.push_back(d);
     if (rungs.size() < 10) continue;
-    UseBlock(("B" + std::to_string(number_++)).c_str());
-    compiler_.reset();
-    host_->errors.clear();
-    coord_.errorCount = 0;
-    bool ok = false, write = false;
-    CompileLadder(block.c_str(), &ok, &write);
+    const auto [ok, write] = CompileAsNewBlock("B" + std::to_string(number_++), block);
     ASSERT_TRUE(ErrorCodes().empty() && ok && write) << "refused\n" << block;
     const Bytes body = Body();
     for (unsigned pattern = 0; pattern < (1u << inputs); ++pattern) {

@@ -515,12 +515,7 @@ TEST_F(Ladder, RandomMatricesEndInErrorsOrABlock) {
       }
       text += "\n";
     }
-    UseBlock(("R" + std::to_string(trial)).c_str());
-    compiler_.reset();
-    host_->errors.clear();
-    coord_.errorCount = 0;
-    bool ok = true, write = true;
-    CompileLadder(text.c_str(), &ok, &write);
+    const auto [ok, write] = CompileAsNewBlock("R" + std::to_string(trial), text);
     const auto codes = ErrorCodes();
     // However it is drawn, a rung's mistakes are the drawing's.
     EXPECT_EQ(std::find(codes.begin(), codes.end(), TOLV_VESK_INTERNAL_ERROR), codes.end())
