@@ -1186,7 +1186,7 @@ class Reader {
         // A function block's instance is held to its rule by the compile,
         // as the IL's call's is (a member chain there is no instance); any
         // other box's instance names no member chain.
-        if (chain_ && !def->NeedsInstanceStructure()) {
+        if (chain_ && !(ctx_.chainsAtInstances && def->NeedsInstanceStructure())) {
           chain_ = nullptr;
           return Fail(TOLV_MATRIX_INSTANCE_CHAIN, a);
         }
