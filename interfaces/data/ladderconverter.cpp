@@ -35,6 +35,8 @@ int ELadderConverter2Matrix::DoConversion() {
   context.vars = block_->LadderText()->m_pVarDecDoc;
   context.scope = block_->GetName();
   context.memberChain = block_->LadderText()->m_memberChain;
+  // The compile holds a function block's instance to its rule.
+  context.chainsAtInstances = true;
   const CString& text = block_->LadderText()->m_text;  // may hold a zero byte: read whole, in place
   if (const platform::ReadResult read = data::ReadMatrixText(
           std::string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())), *matrix,

@@ -1183,12 +1183,17 @@ class Reader {
         HVARINDEX index = kVarIndexNone;
         HVariableModifier modifier;
         if (!Operand(a, index, modifier)) return false;
-        if (chain_) {
+        // A function block's instance is held to its rule by the compile,
+        // as the IL's call's is (a member chain there is no instance); any
+        // other box's instance names no member chain.
+        if (chain_ && !(ctx_.chainsAtInstances && def->NeedsInstanceStructure())) {
           chain_ = nullptr;
           return Fail(TOLV_MATRIX_INSTANCE_CHAIN, a);
         }
         head->SetDeclIndex(index);
         head->SetModifier(modifier);
+        head->SetExEntry(chain_);
+        chain_ = nullptr;
         haveOperand = true;
       }
     }

@@ -96,6 +96,11 @@ struct MatrixTextContext {
   // variable (blockdoc.h). Empty: member chains are refused, and elements
   // of arrays are read as symbolic names ("Lamps[0]").
   MemberChainResolver memberChain = {};
+  // A member chain at the instance of a function block's box (PULSE_FB,
+  // CTU_FB) is left on the head for the caller's instance rule (a compile
+  // refuses it there, as its IL refuses the same argument); false: refused
+  // here with 13326, as at every other box's head.
+  bool chainsAtInstances = false;
 };
 
 // Replaces matrix's size, cells and rung marks by those of text. Refused,

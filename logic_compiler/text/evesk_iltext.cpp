@@ -1332,8 +1332,12 @@ bool ILTextReader::Call(const Words& w) {
           static_cast<std::size_t>(inputs) < b->second.size())
         blockInput = FindILTextType(b->second[static_cast<std::size_t>(inputs)]);
     if (blockInput) slot = ILSlotOfDataType(blockInput->dataType);
-    // SIZEOF and the array sizes measure an array member named whole.
-    wholeArrayMember_ = !output && numeric && IsSizeQuery(static_cast<MoxInstrId>(id));
+    // SIZEOF and the array sizes measure an array member named whole; a
+    // function block's instance is held to its rule by the compile, as the
+    // ladder's head is (a member chain there is no instance).
+    wholeArrayMember_ = !output && numeric &&
+                        (IsSizeQuery(static_cast<MoxInstrId>(id)) ||
+                         (inputs == 0 && definition && definition->NeedsInstanceStructure()));
     std::unique_ptr<ELogic> argument;
     const ILTextType* own = nullptr;
     const bool read = Argument(w[i], argument, TypeCodeOfSlot(slot), &own);

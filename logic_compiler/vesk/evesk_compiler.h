@@ -876,8 +876,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // 0 when the declaration v names one (or names nothing: a plain
   // reference, which only the ladder writes and whose place the operand
   // checks hold), else the refusal: a member or an element 13326, any
-  // other declaration 13032.
-  long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement);
+  // other declaration 13032, an instance whose type the host sizes below
+  // the box's instanceBytes 13031.
+  long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement,
+                                    std::uint32_t instanceBytes);
+  // The instance bytes the host gives the type typeName (its second
+  // instance size, the byte segment), -1 when it gives none; the type name
+  // of a block parameter (the block's own for its instance, 65).
+  long long hostInstanceBytes(const CString& typeName) const;
+  CString parameterTypeName(unsigned char kind, short index);
+  // The name a box head's instance operand is known by (its variable, its
+  // parameter, its member chain); empty for a plain reference.
+  CString instanceOperandName(const ELadderElementDeclared* head);
   // A block parameter of a structure or instance type (9, 128, 130) at a
   // pin typed by the structure pinTypeName (none: any memory) holds that
   // type, on both roads: 0, or 13032 when the names differ (ignoring case).

@@ -356,9 +356,14 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
       named && def && def->NeedsInstanceStructure()) {
     // A bit past its variable is refused as such first, as the IL's text does.
     if (!checkOperandBit(head, row, column)) return false;
-    if (const long refusal =
-            functionBlockInstanceRefusal(head->GetDeclIndex(), head->GetExEntry() != nullptr)) {
-      ProcessError(true, nullptr, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    if (const long refusal = functionBlockInstanceRefusal(
+            head->GetDeclIndex(), head->GetExEntry() != nullptr, def->GetInstanceSize())) {
+      // Named by the operand, as the IL's call names its argument.
+      const CString operand = instanceOperandName(head);
+      CString text;
+      if (!operand.IsEmpty()) SornFormatError(refusal, 0, text, "s", operand.GetString());
+      ProcessError(true, operand.IsEmpty() ? nullptr : text.GetString(), refusal, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
       return false;
     }
   }

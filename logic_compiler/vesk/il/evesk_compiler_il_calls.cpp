@@ -316,9 +316,24 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
         static_cast<int>(instance->GetExpectedType()) != kDeferredType) {
       // One rule with the ladder's head (functionBlockInstanceRefusal).
       const HVARINDEX v = instance->GetVarIndex();
-      instanceRefusal = functionBlockInstanceRefusal(v, IsMemberOrElement(*instance));
+      instanceRefusal = functionBlockInstanceRefusal(v, IsMemberOrElement(*instance),
+                                                     definition->GetInstanceSize());
       const bool isInstance = instanceRefusal == 0 && v != kVarIndexNone;
-      if (isInstance) {
+      if (isInstance && SornVarIndexIsPSBRef(v)) {
+        // A parameter is written as the ladder's head writes it: its
+        // reference alone, the box's instance data lying in the memory it
+        // refers to (no instance-data reference of its type, which would
+        // name an entry the parameter does not have).
+        _OperandProxy proxy{};
+        _OperandProxy* filled = &proxy;
+        bool error = false;
+        const ReportedWord reported(m_il.ilReportedWord, instance);
+        if (!GetOperandProxyForILOperand(instance, filled))
+          return reportILOperandError(instance, TOLV_BIN_COMP_EXT_EXCEPT);
+        ok = processOperandPSBParam(&proxy, nullptr, VESK_REF_WORD, error) ||
+             reportILOperandError(instance, TOLV_INVALID_REFERENCE);
+        if (ok) start = 1;
+      } else if (isInstance) {
         ok = processILFunctionParameter(instance, nullptr, nullptr);
         if (ok) start = 1;
       }
@@ -334,11 +349,18 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
           named && static_cast<int>(named->GetExpectedType()) == kDeferredType;
       if (!deferred) {
         if (named && named->GetClassType() == IL_CLASS_OPERAND &&
-            named->GetOperandType() != IL_TYPE_NONE)
-          return reportILOperandError(
-              named, instanceRefusal ? instanceRefusal : TOLV_FORMAL_PARM_TYPE_MISMATCH);
+            named->GetOperandType() != IL_TYPE_NONE) {
+          // About the operand's word, named as it is written.
+          const ReportedWord reported(m_il.ilReportedWord, named);
+          const long code = instanceRefusal ? instanceRefusal : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+          CString text;
+          SornFormatError(code, 0, text, "s", named->GetText().GetString());
+          ProcessError(true, text, code, -1, -1, -1, BlockType(), nullptr);
+          return false;
+        }
         const bool none = named != nullptr || !input(0);
         const long code = none ? TOLV_MISSING_ADDR_OPERAND : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+        const ReportedWord reported(m_il.ilReportedWord, input(0));
         CString text;
         SornFormatError(code, 0, text, "s", first->GetIdentifier());
         ProcessError(true, text, code, -1, -1, -1, BlockType(), nullptr);

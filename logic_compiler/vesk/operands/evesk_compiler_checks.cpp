@@ -21,6 +21,7 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandplace.h"
+#include "vesk/operands/evesk_proxies.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/report/evesk_report_helpers.h"
 
@@ -502,7 +503,21 @@ bool EVesk_Compiler::checkOperandParameter(OperandCheck& c, int dt) {
   // as the reference's encoding takes it: never one element more, never a
   // bit before the first.
   const short first = element1 < 1 ? short{1} : element1;
-  const long long following = static_cast<long long>(parameter.length) + 1 - first;
+  long long following = static_cast<long long>(parameter.length) + 1 - first;
+  // A parameter of an instance type holds, element by element, the bytes
+  // the host gives its type's instance (a function block's box measures
+  // its instance by the same rule, functionBlockInstanceRefusal); a type
+  // the host gives no sizes stays unmeasured at a box's instance, as there.
+  if (parameter.type == VESK_PARAM_FB && following > 0) {
+    const long long bytes = hostInstanceBytes(parameterTypeName(refKind, index));
+    const auto* head = dynamic_cast<const ELadderFunctionHead*>(c.element);
+    const HInstructionDefinition* box = head ? head->GetDefinition() : nullptr;
+    const bool instance = box && box->NeedsInstanceStructure();
+    if (bytes >= 0)
+      following *= bytes;
+    else if (instance)
+      following = box->GetInstanceSize();
+  }
   if (!checkParamSize(c.element, proxy, c.row, c.column, c.details,
                       following < 0 ? 0u : static_cast<std::uint32_t>(following),
                       parameter.type, parameter.typeName, false))
@@ -1011,9 +1026,67 @@ void EVesk_Compiler::GetOperandTypeFromInstructionDetails(unsigned char kind, sh
   if (typeName) *typeName = name;
 }
 
-long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement) {
+long long EVesk_Compiler::hostInstanceBytes(const CString& typeName) const {
+  if (typeName.IsEmpty() || !iSymbolics()) return -1;
+  std::uint32_t first = 0, second = 0;
+  Bstr type(typeName);
+  if (FAILED(iSymbolics()->GetInstanceSizes(type.get(), &first, &second))) return -1;
+  return second;
+}
+
+CString EVesk_Compiler::parameterTypeName(unsigned char kind, short index) {
+  const char* block = coordinator() ? coordinator()->blockName.GetString() : "";
+  if (isThisPointer(kind, index)) return block;
+  CString name = GetBlockParameterTypeName(block, kind, index);
+  if (name.IsEmpty()) {
+    unsigned char type = 0xFF;
+    GetOperandTypeFromInstructionDetails(kind, index, type, &name);
+  }
+  return name;
+}
+
+CString EVesk_Compiler::instanceOperandName(const ELadderElementDeclared* head) {
+  const HVARINDEX v = head->GetDeclIndex();
+  if (const HVariable* chain = head->GetExEntry();
+      chain && !chain->GetNameWithLocalScope().IsEmpty())
+    return chain->GetNameWithLocalScope();
+  if (SornVarIndexIsPSBRef(v) && !SornVarIndexIsExtended(v)) {
+    short index = 0, element = 0;
+    unsigned char size = 0, kind = 0;
+    const bool decoded =
+        SornVarIndexIsUDFBRef(v)
+            ? decodePsbRefParam(v, index, element, size, kind, nullptr)
+            : decodePsbRef(static_cast<std::uint16_t>((v >> 8) & 0xFFFF), index, element, size, kind);
+    const tagVeskPitEntry* e = decoded && kind < 2 ? pitEntryOfIndex(index) : nullptr;
+    if (!e) return CString();
+    std::string name = e->name;
+    if (SornVarIndexIsModifier(v) && head->GetModifier().bitNumber >= 0)
+      name += "." + std::to_string(head->GetModifier().bitNumber);
+    return CString(name.c_str());
+  }
+  const HVariableEntry* e = SornVarIndexIsExtended(v) ? nullptr : VariableEntryOf(v);
+  if (!e || e->m_name.IsEmpty()) return CString();
+  // As written: '@' of an indirect operand, the bit of one.
+  std::string name = SornVarIndexIsIndirectReference(v) ? "@" : "";
+  name += e->m_name.GetString();
+  if (SornVarIndexIsModifier(v) && head->GetModifier().bitNumber >= 0)
+    name += "." + std::to_string(head->GetModifier().bitNumber);
+  return CString(name.c_str());
+}
+
+long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement,
+                                                  std::uint32_t instanceBytes) {
   if (memberOrElement) return TOLV_MATRIX_INSTANCE_CHAIN;
   if (v == kVarIndexNone) return 0;
+  // The instance holds the box's instance data: the host's instance size
+  // of its type is measured against it (a type the host gives no sizes
+  // stays unmeasured, as the host's own instance of a symbolic variable).
+  auto measured = [&](const CString& typeName) -> long {
+    const long long bytes = hostInstanceBytes(typeName);
+    return bytes >= 0 && bytes < static_cast<long long>(instanceBytes)
+               ? TOLV_FORMAL_PARM_SIZE_MISMATCH
+               : 0;
+  };
   if (SornVarIndexIsPSBRef(v)) {
     short index = 0, element = 0;
     unsigned char size = 0, kind = 0;
@@ -1023,11 +1096,12 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
             : decodePsbRef(static_cast<std::uint16_t>((v >> 8) & 0xFFFF), index, element, size, kind);
     unsigned char type = 0xFF;
     if (decoded) GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
-    return decoded && type == VESK_PARAM_FB ? 0 : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+    if (!decoded || type != VESK_PARAM_FB) return TOLV_FORMAL_PARM_TYPE_MISMATCH;
+    return measured(parameterTypeName(kind, index));
   }
   const HVariableEntry* entry = VariableEntryOf(v);
   if (!entry) return TOLV_FORMAL_PARM_TYPE_MISMATCH;
-  if (entry->m_varKind == kVarKindFunctionBlockInstance) return 0;
+  if (entry->m_varKind == kVarKindFunctionBlockInstance) return measured(CString(entry->m_typeName.GetString()));
   // A declaration of no type of its own (a plain reference, a name nothing
   // declares) is held by the operand checks.
   int dimensions = 0;

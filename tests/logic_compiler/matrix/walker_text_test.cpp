@@ -433,12 +433,23 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
       {"* C:Cfg.x.40\n", true, "line 1, column 3: error 13040: Invalid reference: Cfg.x.40."},
       {"* C:@Cfg.x\n", true, "line 1, column 3: error 13348: a member chain is not indirect: \"@Cfg.x\""},
       {"* - B:TONL:Cfg.t\n", true, "line 1, column 5: error 13326: a box instance is no member chain in \"Cfg.t\""},
+      {"* - B:PULSE_FB:Cfg.t\n", true, "line 1, column 5: error 13326: a box instance is no member chain in \"Cfg.t\""},
   };
   for (const auto& c : refused) {
     data::MatrixTextContext plain{set_, &project_->VarDec(), "Blk"};
     EXPECT_FALSE(ReadMatrix(c.text, matrix, c.resolver ? context : plain, &error)) << c.text;
     EXPECT_EQ(error, c.message) << c.text;
   }
+  // A compile's reader leaves a chain at a function block's instance on
+  // the head, for the compile's instance rule; any other box's head still
+  // names none.
+  context.chainsAtInstances = true;
+  ASSERT_TRUE(ReadMatrix("* - B:PULSE_FB:Cfg.t\n", matrix, context, &error)) << error;
+  auto* head = dynamic_cast<ELadderElementDeclared*>(matrix.GetAt(0, 2));
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetExEntry(), made.back().get());
+  EXPECT_FALSE(ReadMatrix("* - B:TONL:Cfg.t\n", matrix, context, &error));
+  EXPECT_EQ(error, "line 1, column 5: error 13326: a box instance is no member chain in \"Cfg.t\"");
 }
 
 // Elements and members of variables, and parameters named alone, are what

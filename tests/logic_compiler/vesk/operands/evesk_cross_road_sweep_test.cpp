@@ -326,10 +326,21 @@ TEST_F(CrossRoadSweep, ABitOfAnInputParameterIsNotWritten) {
 // declaration is refused with 13032 on both, a member or an element with
 // 13326, never written as the instance or as the call's first input.
 TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
-  const std::string desc =
-      "fbtype P\nvar Inst P %R100\nvar Speed INT %R10\nvar Start BOOL %M1\nvar Done BOOL %M2\n"
+  // Every form an instance may take: a variable of a function-block type,
+  // a parameter of one (an output of type 10, 9 in the block's table), a
+  // variable of each elementary type, a structure, an array, a member, an
+  // element, an array member whole and one of its elements (of a variable
+  // and of a structured parameter), parameters of other types, bits, an
+  // indirect operand.
+  std::string desc =
+      "subtype 1\nfbtype P\ninstancesizes P 0 8\noutput Po 10 1 P\ninput Pw 7 1 0\n"
+      "var Inst P %R100\nvar Speed INT %R10\nvar Start BOOL %M1\nvar Done BOOL %M2\n"
       "var Elapsed INT %R11\nvar Pt INT %R12\nvar W WORD %R13\nvar Ptr DINT %R14\n"
-      "struct A\nmember A a INT 0\nvar St A %R200\nvar Arr INT %R300 [4]\n";
+      "struct A\nmember A a INT 0\nmember A ar INT 2 [4]\nvar St A %R200\nvar Arr INT %R300 [4]\n"
+      "input Cfg 10 1 0 A\n";
+  for (std::size_t i = 0; i < std::size(kTypes); ++i)
+    desc += std::string("var V") + kTypes[i].type + " " + kTypes[i].type +
+            (kTypes[i].width == 1 ? " %M40\n" : " %R" + std::to_string(400 + 10 * i) + "\n");
   auto rung = [](const std::string& instance) {
     return "* - B:PULSE_FB:" + instance + "/L\n| I:Start S/R O:Done\n| I:Pt S/R O:Elapsed\n";
   };
@@ -341,12 +352,13 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
   const Bytes operands = {0x09, 0x08, 0xC6, 0x00, 0x00, 0x00, 0x06, 0x08, 0x16, 0x00, 0x00,
                           0x00, 0x00, 0x01, 0x09, 0x08, 0x16, 0x00, 0x00, 0x00, 0x09, 0x08,
                           0x14, 0x00, 0x00, 0x00, 0x08, 0x16, 0x00, 0x00, 0x00, 0x00, 0x02};
-  // The operands of the frame (code, 38 06, its length), as many as above.
-  auto frame = [&](const Bytes& body, std::uint8_t code) {
+  // The operands of the frame (code, 38 06, its length), n of them (the
+  // ladder's length counts its ENO's flow byte after them as well).
+  auto frame = [&](const Bytes& body, std::uint8_t code, std::size_t n = 33) {
     for (std::size_t i = 0; i + 5 < body.size(); ++i)
       if (body[i] == code && body[i + 1] == 0x38 && body[i + 2] == 0x06)
         return Bytes(body.begin() + static_cast<long>(i + 5),
-                     body.begin() + static_cast<long>(std::min(body.size(), i + 5 + operands.size())));
+                     body.begin() + static_cast<long>(std::min(body.size(), i + 5 + n)));
     return Bytes{};
   };
   ASSERT_EQ(Outcome(IL(desc, call("Inst"))), 0) << err_;
@@ -355,16 +367,39 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
   EXPECT_EQ(frame(Body(), 0x3A), operands);
   ASSERT_EQ(Outcome(Ladder(desc, rung("%R100"))), 0) << err_;
   EXPECT_EQ(frame(Body(), 0x3A), operands);
-  const struct {
-    const char* instance;
+  // The parameter of the instance type: the same frame on both roads.
+  ASSERT_EQ(Outcome(IL(desc, call("Po"))), 0) << err_;
+  const Bytes ilParameter = frame(Body(), 0x3D, operands.size() - 3);
+  ASSERT_EQ(Outcome(Ladder(desc, rung("Po"))), 0) << err_;
+  EXPECT_EQ(frame(Body(), 0x3A, operands.size() - 3), ilParameter);
+  // Its reference alone (09, selector 2, its entry 3: the output after the
+  // three input entries), then the frame's other operands.
+  const Bytes parameter = {0x09, 0x02, 0x03};
+  Bytes expected = parameter;
+  expected.insert(expected.end(), operands.begin() + 6, operands.end());
+  EXPECT_EQ(ilParameter, expected);
+  // Every other form is refused with one number on both roads, at the
+  // operand (the IL's argument, column 10; the ladder's head, column 5),
+  // named as it is written.
+  struct Refused {
+    std::string instance;
     int refusal;
-  } refused[] = {{"Speed", 13032}, {"Start", 13032}, {"W", 13032},   {"W.3", 13032},
-                 {"@Ptr", 13032},  {"St", 13032},    {"Arr", 13032}, {"St.a", 13326},
-                 {"Arr[1]", 13326}};
+  };
+  std::vector<Refused> refused = {
+      {"Speed", 13032},  {"Start", 13032}, {"W", 13032},     {"W.3", 13032},
+      {"@Ptr", 13032},   {"St", 13032},    {"Arr", 13032},   {"Pw", 13032},
+      {"Pw.3", 13032},   {"Cfg", 13032},   {"St.a", 13326},  {"Arr[1]", 13326},
+      {"St.ar", 13326},  {"St.ar[2]", 13326}, {"Cfg.a", 13326}, {"Cfg.ar", 13326},
+      {"Cfg.ar[1]", 13326}, {"Inst.3", 13040}};
+  for (const TypeCase& t : kTypes) refused.push_back({std::string("V") + t.type, 13032});
   for (const auto& r : refused) {
     SCOPED_TRACE(r.instance);
     EXPECT_EQ(Outcome(IL(desc, call(r.instance))), r.refusal) << err_;
+    EXPECT_TRUE(NumberedAt(dir_ + "/b.il:1:10")) << err_;
+    EXPECT_NE(err_.find(r.instance), std::string::npos) << err_;
     EXPECT_EQ(Outcome(Ladder(desc, rung(r.instance))), r.refusal) << err_;
+    EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:1:5")) << err_;
+    EXPECT_NE(err_.find(r.instance), std::string::npos) << err_;
   }
   // Each output is typed by its own row of the box on both roads (the IL's
   // function-block outputs in the order of the definition's, as the
@@ -373,12 +408,58 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceIsAnInstanceOnBothRoads) {
   EXPECT_EQ(Outcome(Ladder(desc, "* - B:PULSE_FB:Inst/L\n| I:Start S/R O:Elapsed\n| I:Pt S/R O:Done\n")),
             13032)
       << err_;
-  // The IL names no plain memory: its other non-instances.
-  for (const char* instance : {"INT#3", "_"}) {
+  // The IL names no plain memory: its other non-instances, at the argument.
+  for (const auto& [instance, refusal] : {std::pair{"INT#3", 13032}, std::pair{"_", 13049}}) {
     SCOPED_TRACE(instance);
-    const int outcome = Outcome(IL(desc, call(instance)));
-    EXPECT_TRUE(outcome == 13032 || outcome == 13049) << err_;
+    EXPECT_EQ(Outcome(IL(desc, call(instance))), refusal) << err_;
+    EXPECT_TRUE(NumberedAt(dir_ + "/b.il:1:10")) << err_;
   }
+}
+
+// The instance holds the box's instance data (PULSE_FB 8 bytes, CTU_FB 4):
+// a variable or parameter of a function-block type whose instance the host
+// sizes smaller (its byte size, the second of the description's
+// instancesizes line) is refused on both roads at the operand (13031),
+// never written for the box to run past. A type the host gives no sizes
+// stays unmeasured, as the host's own instance of a symbolic variable.
+TEST_F(CrossRoadSweep, AFunctionBlocksInstanceHoldsTheBoxsInstanceData) {
+  struct Box {
+    const char* il;      // the call, INSTANCE for its instance (none: ladder only)
+    const char* ladder;  // the rung, INSTANCE for its instance
+    int bytes;
+  };
+  const Box boxes[] = {
+      {"call 638 INSTANCE Start Pt => Done Elapsed\n",
+       "* - B:PULSE_FB:INSTANCE/L\n| I:Start S/R O:Done\n| I:Pt S/R O:Elapsed\n", 8},
+      // (the IL's set has no CTU_FB: its ladder alone)
+      {nullptr,
+       "* - B:CTU_FB:INSTANCE/L\n| C:Start S/R Q:Done\n| C:Reset S/R O:Elapsed\n| I:Pt S\n", 4},
+  };
+  auto with = [](std::string text, const std::string& instance) {
+    return text.replace(text.find("INSTANCE"), 8, instance);
+  };
+  for (const Box& box : boxes)
+    for (const char* sizes : {"", "instancesizes P 0 3\n", "instancesizes P 0 4\n",
+                              "instancesizes P 0 7\n", "instancesizes P 0 8\n",
+                              "instancesizes P 0 9\n", "instancesizes P 64 0\n"})
+      for (const char* instance : {"Inst", "Po"}) {
+        const std::string desc = std::string("subtype 1\nfbtype P\n") + sizes +
+                                 "output Po 10 1 P\nvar Inst P %R100\nvar Start BOOL %M1\n"
+                                 "var Reset BOOL %M3\nvar Done BOOL %M2\nvar Elapsed INT %R11\n"
+                                 "var Pt INT %R12\n";
+        SCOPED_TRACE(std::string(box.ladder) + sizes + instance);
+        int second = -1;
+        if (*sizes) second = std::atoi(std::strrchr(sizes, ' ') + 1);
+        const int expected = second >= 0 && second < box.bytes ? 13031 : 0;
+        if (box.il) {
+          EXPECT_EQ(Outcome(IL(desc, with(box.il, instance))), expected) << err_;
+          if (expected) EXPECT_TRUE(NumberedAt(dir_ + "/b.il:1:10")) << err_;
+          if (expected) EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_;
+        }
+        EXPECT_EQ(Outcome(Ladder(desc, with(box.ladder, instance))), expected) << err_;
+        if (expected) EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:1:5")) << err_;
+        if (expected) EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_;
+      }
 }
 
 // Memory no segment selector names (%SYS, %GA to %GE) is the user's

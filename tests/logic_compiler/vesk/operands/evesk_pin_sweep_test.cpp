@@ -118,16 +118,6 @@ bool IsConstant(const Form& form) {
          std::isdigit(static_cast<unsigned char>(form.il[0]));
 }
 
-// Whether a form names a member or an element (a '.' before a name, not a
-// bit's number, or a '[').
-bool NamesMemberOrElement(const Form& form) {
-  const std::string& w = form.il;
-  for (std::size_t i = 0; i + 1 < w.size(); ++i)
-    if (w[i] == '[' || (w[i] == '.' && !std::isdigit(static_cast<unsigned char>(w[i + 1]))))
-      return true;
-  return false;
-}
-
 // The number of the first error reported; 0 when the block was written,
 // -1 when a run that exits 0 wrote nothing, -2 an error without a number.
 int Outcome(int rc, const std::string& err, bool written) {
@@ -483,17 +473,13 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
         const Run ladder = Compile(true, desc, rung);
         const Run il = Compile(false, desc, call);
         (ladder.outcome == 0 ? written : refused)++;
-        // A head's `:#N` is the box's length, no instance, and a head names
-        // no member chain or element (its text reader refuses one, 13326):
-        // a constant, a member or an element at the instance has no ladder
-        // counterpart, and both roads refuse it (the IL a member or an
-        // element with the same 13326, unless its text reader refused the
-        // form first).
-        if (slots[s].dataType == kInstance &&
-            (IsConstant(form) || NamesMemberOrElement(form))) {
+        // A head's `:#N` is the box's length, no instance: a constant at
+        // the instance has no ladder counterpart, and the IL refuses it (a
+        // member or an element is one refusal on both roads, 13326).
+        if (slots[s].dataType == kInstance && IsConstant(form)) {
           if (ladder.outcome == 0 || il.outcome == 0)
             disagreements.push_back(std::string(def->Mnemonic()) + " " + form.il +
-                                    ": a constant, member or element written as the instance");
+                                    ": a constant written as the instance");
           continue;
         }
         const std::string wrong = Agree(ladder, il);
