@@ -634,13 +634,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                                     const char* member, short element,
                                                     std::uint32_t elementSize,
                                                     EUDFBOperandCompiler* compiler);
-  // The element select of a member chain of an input of the block, one
-  // for the ladder's cells and the IL's operands: width is the member's own
-  // (memberWidth) unless it is none or a bit (bit n + 1, the IL's bit
-  // group; a ladder cell gives the bit's own byte and mask, bit 0) is named.
-  std::uint32_t parameterMemberSelect(BYTE* buffer, unsigned char parameter,
-                                      std::uint32_t memberWidth, std::uint16_t width,
-                                      std::uint32_t offset, std::uint8_t mask, int bit);
+  // The element select of a member of input parameter index
+  // (ElementSelectBytes, vesk/operands/evesk_operandplace_compound.h).
   std::uint32_t fillBufferForElementSelect(BYTE* buffer, unsigned char index,
                                            std::uint16_t width, std::uint32_t offset,
                                            std::uint8_t mask, int bitNumber);
