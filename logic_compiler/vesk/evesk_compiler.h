@@ -457,10 +457,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                   bool isBool, HOperandDetails* details);
   // The place of a parameter-structure reference's last member; with
   // width, the bytes of one element of it (EQorParamRefCompiler::
-  // GetMemberWidth), the width both roads write its element select with.
+  // GetMemberWidth), the width both roads write its element select with;
+  // with bitMember, whether it is a BOOL member.
   bool getParamRefElemOffset(HParamStructRef* reference, bool unused, std::uint32_t& offset,
                              std::uint8_t& mask, std::uint8_t& segment, int& errorCode,
-                             std::uint32_t* width = nullptr);
+                             std::uint32_t* width = nullptr, bool* bitMember = nullptr);
   int ApplyByteSizeHack(int size, EILOperand* operand);
   // Decodes a parameter reference of the block: a function-block reference
   // from its whole word, any other from its 16-bit index (kind 0 input,

@@ -242,7 +242,8 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
 
 bool EVesk_Compiler::getParamRefElemOffset(HParamStructRef* reference, bool, std::uint32_t& offset,
                                            std::uint8_t& mask, std::uint8_t& segment,
-                                           int& errorCode, std::uint32_t* width) {
+                                           int& errorCode, std::uint32_t* width,
+                                           bool* bitMember) {
   if (!reference) {
     errorCode = TOLV_INVALID_REFERENCE;
     return false;
@@ -250,6 +251,7 @@ bool EVesk_Compiler::getParamRefElemOffset(HParamStructRef* reference, bool, std
   EQorParamRefCompiler resolver(this);
   errorCode = static_cast<int>(resolver.GetParamOffsetInfo(reference->m_list, segment, offset, mask, nullptr));
   if (width) *width = errorCode == 0 ? resolver.GetMemberWidth() : 0;
+  if (bitMember) *bitMember = errorCode == 0 && resolver.GetParameterType() == VESK_PARAM_BIT;
   return errorCode == 0;
 }
 
@@ -262,7 +264,8 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   std::uint8_t mask = 0, segment = 0xFF;
   int code = 0;
   std::uint32_t width = 0;
-  if (!getParamRefElemOffset(reference, false, offset, mask, segment, code, &width))
+  bool bitMember = false;
+  if (!getParamRefElemOffset(reference, false, offset, mask, segment, code, &width, &bitMember))
     return reportILOperandError(operand, code);
   const bool modifier = SornVarIndexIsModifier(operand->GetVarIndex());
   const _tagPARAM_STRUCT_REF_ENTRY& last = reference->m_list.back();
@@ -286,6 +289,7 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   chain.offset = offset;
   chain.mask = mask;
   chain.memberWidth = width;
+  chain.bitMember = bitMember;
   if (reference->m_list.front().kind == 0) {
     const unsigned char parameter = getParameterIndexCheckSegSel(reference->m_list, segment, -1, -1);
     if (parameter == 255) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
@@ -295,6 +299,6 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   const std::uint32_t n =
       ParameterChainBytes(buffer, chain, ReferenceForm(modifier, isBool),
                           modifier ? operand->GetModifier().bitNumber : -1, size,
-                          getRefSizeRequired(details, nullptr, reference));
+                          ParameterChainSize(chain, getRefSizeRequired(details, nullptr, reference) != 0));
   return WriteByteBuffer(buffer, n, false);
 }

@@ -486,16 +486,10 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   proxy.value = static_cast<std::int32_t>(offset);
   proxy.fbFlag = element->GetFBFlag();
   if (resolver.IsBitField()) proxy.bitIndex = -1;
+  // A bit of the member (its range checked with the cell's, checkOperandBit).
   if (SornVarIndexIsModifier(reference->m_declIndex)) {
-    const int bit = element->GetModifier().bitNumber;
-    proxy.bitIndex = static_cast<std::int8_t>(bit + 1);
+    proxy.bitIndex = static_cast<std::int8_t>(element->GetModifier().bitNumber + 1);
     proxy.kind = PROXY_OP_BOOL;
-    CString text;
-    if (const long code = SornValidateBitReference(
-            bit, SornConvert_VESK_PARAM_TYPE_To_eVarType(resolver.GetParameterType()), text)) {
-      ProcessError(true, text, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-      return true;
-    }
   }
   const HOperandDetails* details = nullptr;
   bool boxParameter = false, blockCallParameter = false;
@@ -539,11 +533,13 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   chain.offset = offset;
   chain.mask = mask;
   chain.memberWidth = resolver.GetMemberWidth();
+  chain.bitMember = resolver.GetParameterType() == VESK_PARAM_BIT;
   chain.parameter = firstIsInput ? parameterIndex : -1;
   BYTE buffer[kParameterChainBytes] = {};
   const std::uint32_t n = ParameterChainBytes(
       buffer, chain, refType, EQorCompilerHelper::IsTrueBitReference(&proxy) ? proxy.bitIndex - 1 : -1,
-      static_cast<std::uint16_t>(proxy.size), getRefSizeRequired(details, nullptr, reference));
+      static_cast<std::uint16_t>(proxy.size),
+      ParameterChainSize(chain, getRefSizeRequired(details, nullptr, reference) != 0));
   WriteByteBuffer(buffer, n, false);
   return true;
 }

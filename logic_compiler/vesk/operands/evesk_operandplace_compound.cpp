@@ -7,6 +7,7 @@
 #include "sorn/sorn_vesk.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/types/evesk_bytes.h"
 #include "vesk/types/evesk_slotvalue.h"
 
@@ -152,12 +153,19 @@ std::uint32_t ElementSelectBytes(BYTE* out, std::uint8_t parameter, std::uint16_
   return n;
 }
 
+long ParameterChainRefusal(EVesk_Compiler& c, const HParamStructRef& chain) {
+  EQorParamRefCompiler resolver(&c);
+  unsigned char selector = 0xFF, mask = 0;
+  std::uint32_t offset = 0;
+  return resolver.GetParamOffsetInfo(chain.m_list, selector, offset, mask, nullptr);
+}
+
 std::uint32_t ParameterChainBytes(BYTE* out, const ParameterChain& chain, std::uint8_t form,
-                                  int bit, std::uint16_t placeWidth, std::uint32_t sizeReference) {
+                                  int bit, std::uint16_t placeWidth, const SizeReference& size) {
   std::uint32_t n = 0;
-  if (sizeReference) {
-    out[n++] = 0x12;
-    n = PutLe(out, n, sizeReference, 4);
+  if (size.wanted) {
+    out[n++] = size.boolOperand ? 0x11 : 0x12;
+    n = PutLe(out, n, size.size, 4);
   }
   std::uint32_t offset = chain.offset;
   std::uint8_t mask = chain.mask;

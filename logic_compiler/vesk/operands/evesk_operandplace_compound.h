@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "sorn/hvariable_ref.h"
 #include "vesk/operands/evesk_operandstaging.h"
 
 class EVesk_Compiler;
@@ -126,30 +127,50 @@ inline std::uint8_t ReferenceForm(bool bit, bool boolPlace) {
 
 // A member chain as its resolver placed it: the segment of its root, the
 // member's byte offset, its mask (a BOOL member's bit; 0 for none), its
-// width in bytes (0 when the resolver gives none), and the entry of the
-// input parameter its element select names (-1: the chain's root is no
-// input, and the member is written at its place).
+// width in bytes (0 when the resolver gives none), whether it is a BOOL
+// member, and the entry of the input parameter its element select names
+// (-1: the chain's root is no input, and the member is written at its
+// place).
 struct ParameterChain {
   std::uint8_t selector = 0;
   std::uint32_t offset = 0;
   std::uint8_t mask = 0;
   std::uint32_t memberWidth = 0;
+  bool bitMember = false;
   int parameter = -1;
 };
+
+// The size reference of a member chain at a pin that measures it (wanted):
+// the member's own, as a member of a structure variable's is (a BOOL
+// member 11 and 1 bit, any other 12 and its bytes), never the size of the
+// structure the chain starts from.
+inline SizeReference ParameterChainSize(const ParameterChain& chain, bool wanted) {
+  SizeReference r;
+  r.wanted = wanted;
+  r.boolOperand = chain.bitMember;
+  r.size = chain.bitMember ? 1u : chain.memberWidth;
+  return r;
+}
+
+// Whether the host resolves a member chain: 0, or the refusal of one it
+// cannot (13040 no such member or a subscript past the last, 13072 a
+// private member, 12579): what every place refuses, a size query too,
+// before it measures the chain.
+long ParameterChainRefusal(EVesk_Compiler& c, const HParamStructRef& chain);
 
 // The longest a chain's bytes get (a size reference and an element select
 // in a bit group).
 inline constexpr std::uint32_t kParameterChainBytes = 46;
 
 // The bytes of a member chain at a place, into out (kParameterChainBytes):
-// the size reference a measuring pin wants (12 and sizeReference, when it
-// is not 0), then the member: at its place (form, segment, offset, the
+// the size reference a measuring pin wants (ParameterChainSize), then the
+// member: at its place (form, segment, offset, the
 // mask of a bit form) or as an element select of its input parameter
 // (ElementSelectBytes). A bit of the member (bit >= 0) counts on from the
 // member's first byte and is one bit wide; the member itself is as wide as
 // its own type (its width, else placeWidth). The count written.
 std::uint32_t ParameterChainBytes(BYTE* out, const ParameterChain& chain, std::uint8_t form,
-                                  int bit, std::uint16_t placeWidth, std::uint32_t sizeReference);
+                                  int bit, std::uint16_t placeWidth, const SizeReference& size);
 
 // The element select of a member of input parameter `parameter`:
 // 0C 0E 82 09 02 p, the byte offset (4), the mask (FF for none), the width

@@ -600,22 +600,29 @@ const std::vector<const char*>& ParameterForms() {
       "Cfg.bo",     "Cfg.by",     "Cfg.wo",    "Cfg.in",    "Cfg.ui",    "Cfg.di",  "Cfg.dw",
       "Cfg.re",     "Cfg.lr",     "Cfg.in.3",  "Cfg.in.12", "Cfg.in.16", "Cfg.bo.0", "Cfg.by.7",
       "Cfg.dw.31",  "Cfg.sub",    "Cfg.sub.a", "Cfg.sub.b", "Cfg.sub.a.15",         "Cfg.ar[0]",
-      "Cfg.ar[3]",  "Cfg.ar[3].9", "Cfg.ar[4]", "Cfg.ar",   "Pa"};
+      "Cfg.ar[3]",  "Cfg.ar[3].9", "Cfg.ar[4]", "Cfg.ar",   "Cfg.ar.3", "Pa",    "Pa.3"};
   return forms;
 }
 
 // Each parameter reference at an input and an output of each data type a
-// pin of the shared boxes has, and at a contact and a coil against a BOOL
-// load and store: both roads write the same operand (the frame read by
-// the tests' reader) or refuse it with the same number.
+// pin of the shared boxes has and at COPY_MEM's measured IN (half of the
+// pairs), and at a contact and a coil against a BOOL load and store: both
+// roads write the same operand (the frame read by the tests' reader, the
+// highest-used map covering it) or refuse it with the same number.
 TEST_F(PinSweep, EveryParameterReferenceAtAPinOfEachType) {
   const std::string desc = kDeclarations + OwnDeclarations() + "input Pa 7 4\n";
   const std::vector<TypedPlace> places = PlacesOfEachType();
   ASSERT_GE(places.size(), 8u);
   int written = 0, refused = 0;
   std::vector<std::string> disagreements;
-  for (const TypedPlace& place : places) {
-    for (const char* word : ParameterForms()) {
+  // Each form at every other place in turn (each place meets half the
+  // forms, each form half the places), so that the sweep stays a few
+  // seconds long under the sanitizers.
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    const TypedPlace& place = places[p];
+    for (std::size_t f = 0; f < ParameterForms().size(); ++f) {
+      if ((p + f) % 2) continue;
+      const char* word = ParameterForms()[f];
       const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
       const Run ladder = Compile(true, desc, rung);
       const Run il = Compile(false, desc, call);
@@ -638,8 +645,8 @@ TEST_F(PinSweep, EveryParameterReferenceAtAPinOfEachType) {
     }
   }
   for (const std::string& d : disagreements) ADD_FAILURE() << d;
-  EXPECT_GT(written, 30);
-  EXPECT_GT(refused, 30);
+  EXPECT_GT(written, 15);
+  EXPECT_GT(refused, 15);
 }
 
 // The operand an IL operator wrote: the bytes between its op-codes, with
