@@ -381,7 +381,7 @@ void NameParameters(BlockDescription& desc) {
       const std::string t = ParameterTypeName(type, p.typeName, il);
       if (parameter.empty() || t.empty() || il.variables.count(parameter)) return;
       if (!il.functionBlock && (id >= 7 || position == 0)) return;
-      il.parameters[parameter] = {t, kind, id, position};
+      il.parameters[parameter] = {t, kind, id, position, p.length};
     };
     name(p.input, p.inputType, 0, id + 1);
     name(p.output, p.outputType, 1, 14 - id);

@@ -280,6 +280,7 @@ struct Typed {
   const ILTextType* elementary = nullptr;
   int dimensions = 0;
   WORD first = 0, second = 0;
+  bool manyElements = false;  // a parameter of many elements named whole
 };
 
 // A name the block's declarations give, as the reader finds it: the
@@ -596,6 +597,7 @@ bool ILTextReader::Named(std::string_view name, const DeclaredName& found, Typed
     out.op = NewOperand(vi, t ? t->typeCode : kStructureTypeCode, t ? t->dataType : DT_STRUCTURE);
     out.type = parm.type;
     out.elementary = t;
+    out.manyElements = parm.length > 1;
     const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
     out.op->SetElementSizes(bytes, bytes);
     return true;
@@ -651,15 +653,17 @@ bool ILTextReader::ParameterChain(Typed& out, std::size_t at) {
   if (!t && structure != declarations_->structures.end())
     bytes = static_cast<int>(structure->second.bytes);
   out.op->SetElementSizes(bytes, bytes);
-  // An array member named whole: its elements (for SIZEOF and the array sizes).
+  // An array member named whole: its elements (for SIZEOF and the array
+  // sizes; a bit of it is none).
   out.op->SetArrayDimensions(chain->m_dimensionCount, chain->m_dimension1, 0);
+  const int dimensions = chain->m_dimensionCount;
   out.op->SetExEntry(chain.release());
   // The type as the declarations hold it (the chain's own copy goes).
   out.type = t                                        ? std::string_view(t->name)
              : structure != declarations_->structures.end() ? std::string_view(structure->first)
                                                             : std::string_view();
   out.elementary = t;
-  out.dimensions = 0;
+  out.dimensions = dimensions;
   at_ = stop;
   return true;
 }
@@ -870,7 +874,7 @@ bool ILTextReader::Expression(std::string_view word, Typed& out) {
     const long refusal =
         !Number(word_.substr(at_ + 1), 0, 31, bit)
             ? TOLV_INVALID_REFERENCE
-            : BitOfOperandRefusal(t ? t->dataType : -1, out.dimensions > 0, bit);
+            : BitOfOperandRefusal(t ? t->dataType : -1, out.dimensions > 0 || out.manyElements, bit);
     if (refusal == TOLV_INVALID_REFERENCE) {
       out.op.reset();
       return FailAt(TOLV_INVALID_REFERENCE, "bad bit reference in '" + std::string(word) + "'");

@@ -80,6 +80,7 @@ struct ILTextParameter {
   int kind = 0;
   int id = 0;
   int position = 0;
+  int length = 1;  // its elements: a bit of one of many is none
 };
 
 struct ILTextDeclarations {

@@ -457,10 +457,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                   bool isBool, HOperandDetails* details);
   // The place of a parameter-structure reference's last member; with
   // width, the bytes of one element of it (EQorParamRefCompiler::
-  // GetMemberWidth), the width both roads write its element select with.
+  // GetMemberWidth), the width both roads write its element select with;
+  // with bitMember, whether it is a BOOL member.
   bool getParamRefElemOffset(HParamStructRef* reference, bool unused, std::uint32_t& offset,
                              std::uint8_t& mask, std::uint8_t& segment, int& errorCode,
-                             std::uint32_t* width = nullptr);
+                             std::uint32_t* width = nullptr, bool* bitMember = nullptr);
   int ApplyByteSizeHack(int size, EILOperand* operand);
   // Decodes a parameter reference of the block: a function-block reference
   // from its whole word, any other from its 16-bit index (kind 0 input,
@@ -634,13 +635,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                                     const char* member, short element,
                                                     std::uint32_t elementSize,
                                                     EUDFBOperandCompiler* compiler);
-  // The element select of a member chain of an input of the block, one
-  // for the ladder's cells and the IL's operands: width is the member's own
-  // (memberWidth) unless it is none or a bit (bit n + 1, the IL's bit
-  // group; a ladder cell gives the bit's own byte and mask, bit 0) is named.
-  std::uint32_t parameterMemberSelect(BYTE* buffer, unsigned char parameter,
-                                      std::uint32_t memberWidth, std::uint16_t width,
-                                      std::uint32_t offset, std::uint8_t mask, int bit);
+  // The element select of a member of input parameter index
+  // (ElementSelectBytes, vesk/operands/evesk_operandplace_compound.h).
   std::uint32_t fillBufferForElementSelect(BYTE* buffer, unsigned char index,
                                            std::uint16_t width, std::uint32_t offset,
                                            std::uint8_t mask, int bitNumber);

@@ -21,6 +21,8 @@
 #include "sorn/sorn_il.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_il_reportedword.h"
 #include "vesk/types/evesk_slotvalue.h"
@@ -248,8 +250,27 @@ bool EVesk_Compiler::checkILBoxRow(ELogic* argument, const HOperandDetails* row)
 bool EVesk_Compiler::checkILStructureParameter(ELogic* argument, const HOperandDetails* row) {
   auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || !row || variable->GetClassType() != IL_CLASS_OPERAND ||
-      static_cast<int>(row->GetDataType()) != DT_STRUCTURE || IsMemberOrElement(*variable))
+      static_cast<int>(row->GetDataType()) != DT_STRUCTURE)
     return true;
+  // A member chain of a parameter (Cfg.sub): its last link's type, as the
+  // ladder's cell asks it (checkParamSize).
+  if (auto* chain = variable->GetExEntry();
+      chain && SornVarIndexIsPSBRef(variable->GetVarIndex()) &&
+      SornVarIndexIsExtended(variable->GetVarIndex()) &&
+      !SornVarIndexIsModifier(variable->GetVarIndex())) {
+    EQorParamRefCompiler resolver(this);
+    unsigned char selector = 0, mask = 0;
+    std::uint32_t offset = 0;
+    if (resolver.GetParamOffsetInfo(chain->m_list, selector, offset, mask, nullptr)) return true;
+    const int type = resolver.GetParameterType();
+    const CString name = type == VESK_PARAM_FB || type == VESK_PARAM_STRUCT
+                             ? resolver.GetParamExtraInfo()
+                             : CString();
+    const long refusal = StructureParameterRefusal(static_cast<unsigned char>(type), name,
+                                                   row->m_structureTypeName.c_str());
+    return !refusal || reportILOperandError(variable, refusal);
+  }
+  if (IsMemberOrElement(*variable)) return true;
   const HVARINDEX v = variable->GetVarIndex();
   if (!SornVarIndexIsPSBRef(v) || SornVarIndexIsModifier(v)) return true;
   short index = 0, element = 0;
@@ -693,10 +714,21 @@ bool WriteSizeConstants(EVesk_Compiler& c, long long value) {
 
 }  // namespace
 
+// A member chain of a parameter measures only what it names: one its host
+// cannot resolve is refused as the ladder's size query refuses it
+// (ParameterChainRefusal), never measured as one bit. 0 or the refusal.
+static long SizedChainRefusal(EVesk_Compiler& c, EILOperand* operand) {
+  const HParamStructRef* chain = operand->GetExEntry();
+  if (!chain || !SornVarIndexIsExtended(operand->GetVarIndex())) return 0;
+  return ParameterChainRefusal(c, *chain);
+}
+
 bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
   // '_' names nothing to measure.
   if (operand->GetOperandType() == IL_TYPE_NONE)
     return reportILOperandError(operand, TOLV_MISSING_INPUT_OPERAND);
+  if (const long refusal = SizedChainRefusal(*this, operand))
+    return reportILOperandError(operand, refusal);
   SizedArgument a = SizeOfArgument(*this, operand);
   long long size = a.bits;
   if (size == 0 && !a.typeName.IsEmpty()) {
@@ -721,6 +753,8 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
 }
 
 bool EVesk_Compiler::processILArraySizeOperand(int id, EILOperand* operand) {
+  if (const long refusal = SizedChainRefusal(*this, operand))
+    return reportILOperandError(operand, refusal);
   const SizedArgument a = SizeOfArgument(*this, operand);
   return WriteSizeConstants(*this, MeasuredCount(id, a.dimensions, a.first, a.second)) ||
          reportILFailure();

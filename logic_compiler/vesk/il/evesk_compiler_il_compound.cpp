@@ -30,11 +30,6 @@ using namespace logic_compiler::ebin_ids::selectors;
 
 namespace {
 
-// The byte forms of a parameter are built in a buffer of the reference
-// visitors' size; what reaches the code is at most this long.
-constexpr std::uint32_t kParameterBytes = 50;
-constexpr std::uint32_t kExtendedParameterBytes = 46;
-
 // Whether the operand or any array base below it is a structure member
 // access.
 bool ReachesMember(EILOperand* operand) {
@@ -235,29 +230,20 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
     typeName = known.emplace(std::move(key), GetBlockParameterTypeName(block, kind, index)).first;
   FBProxyFromUDFBType holder(typeName->second, iDoc());
   EUDFBOperandCompiler compiler(holder.Get(), iDoc(), details);
-  // A bit of a parameter is one bit wide: its group closes with 1, as a
-  // ladder cell's does.
-  if (proxy.bitIndex != 0 && proxy.size == 0) proxy.size = 1;
-  BYTE buffer[EUDFBCompileReferenceOperand::kBufferBytes] = {};
-  std::uint32_t count = 0;
-  const bool built =
-      proxy.bitIndex == 0
-          ? processOperandPSBParamNoModifier(buffer, count, isBool ? VESK_REF_BIT : VESK_REF_WORD,
-                                             kind, index, element, elementSize, size, &compiler)
-          : processOperandPSBParamWithBitRef(buffer, count, &proxy, kind, index, element,
-                                             elementSize, size, &compiler);
-  if (!built) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
-  // Checked before anything reaches the code.
-  if (count > kParameterBytes) {
-    QorCompilerAssert(false);
-    return false;
-  }
-  return WriteByteBuffer(buffer, count, false);
+  // The one writer of a parameter reference (the ladder's cell writes
+  // through it too): the operand's place is as wide as the IL's size, a
+  // bit of it one bit.
+  proxy.size = proxy.bitIndex != 0 ? (proxy.size ? proxy.size : 1u) : size;
+  bool errorFlag = false;
+  if (!processOperandPSBParam(&proxy, &compiler, ReferenceForm(false, isBool), errorFlag))
+    return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
+  return true;
 }
 
 bool EVesk_Compiler::getParamRefElemOffset(HParamStructRef* reference, bool, std::uint32_t& offset,
                                            std::uint8_t& mask, std::uint8_t& segment,
-                                           int& errorCode, std::uint32_t* width) {
+                                           int& errorCode, std::uint32_t* width,
+                                           bool* bitMember) {
   if (!reference) {
     errorCode = TOLV_INVALID_REFERENCE;
     return false;
@@ -265,6 +251,7 @@ bool EVesk_Compiler::getParamRefElemOffset(HParamStructRef* reference, bool, std
   EQorParamRefCompiler resolver(this);
   errorCode = static_cast<int>(resolver.GetParamOffsetInfo(reference->m_list, segment, offset, mask, nullptr));
   if (width) *width = errorCode == 0 ? resolver.GetMemberWidth() : 0;
+  if (bitMember) *bitMember = errorCode == 0 && resolver.GetParameterType() == VESK_PARAM_BIT;
   return errorCode == 0;
 }
 
@@ -277,12 +264,10 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
   std::uint8_t mask = 0, segment = 0xFF;
   int code = 0;
   std::uint32_t width = 0;
-  if (!getParamRefElemOffset(reference, false, offset, mask, segment, code, &width))
+  bool bitMember = false;
+  if (!getParamRefElemOffset(reference, false, offset, mask, segment, code, &width, &bitMember))
     return reportILOperandError(operand, code);
   const bool modifier = SornVarIndexIsModifier(operand->GetVarIndex());
-  const std::uint8_t form = isBool || modifier ? VESK_REF_BIT : VESK_REF_WORD;
-  const int bit = modifier ? operand->GetModifier().bitNumber + 1 : 0;
-
   const _tagPARAM_STRUCT_REF_ENTRY& last = reference->m_list.back();
   if (details && iDoc()) {
     Bstr typeName(last.structureType);
@@ -299,38 +284,21 @@ bool EVesk_Compiler::processExtendedILParameter(EILOperand* operand, bool, std::
     if (name) SysFreeString(name);
   }
 
-  BYTE buffer[EUDFBCompileReferenceOperand::kBufferBytes] = {};
-  std::uint32_t n = 0;
-  if (const std::uint32_t required = getRefSizeRequired(details, nullptr, reference)) {
-    buffer[n++] = 0x12;
-    n = PutLe(buffer, n, required, 4);
-  }
-  if (reference->m_list.front().kind != 0) {
-    if (modifier) {
-      // The bit number counts on from the member's first bit, as every
-      // bit reference does.
-      mask = 1;
-      SornAdvanceOffsetAndBitMask(offset, mask, bit - 1, true);
-    }
-    buffer[n++] = form;
-    buffer[n++] = segment;
-    n = PutLe(buffer, n, offset, 4);
-    if (form == 0x08) buffer[n++] = mask ? mask : 1;
-  } else {
+  ParameterChain chain;
+  chain.selector = segment;
+  chain.offset = offset;
+  chain.mask = mask;
+  chain.memberWidth = width;
+  chain.bitMember = bitMember;
+  if (reference->m_list.front().kind == 0) {
     const unsigned char parameter = getParameterIndexCheckSegSel(reference->m_list, segment, -1, -1);
     if (parameter == 255) return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
-    // A bit of a member selects its byte and mask, one bit wide, as the
-    // ladder's cell does (a bit group around one byte misses bits 8 up).
-    if (modifier) {
-      mask = 1;
-      SornAdvanceOffsetAndBitMask(offset, mask, bit - 1, true);
-    }
-    n += parameterMemberSelect(buffer + n, parameter, modifier ? 0 : width,
-                               modifier ? std::uint16_t{1} : size, offset, mask, 0);
+    chain.parameter = parameter;
   }
-  if (n > kExtendedParameterBytes) {
-    QorCompilerAssert(false);
-    return false;
-  }
+  BYTE buffer[kParameterChainBytes] = {};
+  const std::uint32_t n =
+      ParameterChainBytes(buffer, chain, ReferenceForm(modifier, isBool),
+                          modifier ? operand->GetModifier().bitNumber : -1, size,
+                          ParameterChainSize(chain, getRefSizeRequired(details, nullptr, reference) != 0));
   return WriteByteBuffer(buffer, n, false);
 }

@@ -38,6 +38,8 @@ class EBIN_EXPORT EQorParamRefCompiler {
   CString GetParamExtraInfo() const;
   unsigned char GetRootPassBy() const { return m_rootPassBy; }
   int GetParameterType() const { return m_parameterType; }
+  // The last member's data type (an EDataType), after GetParamOffsetInfo.
+  int GetDataType() const { return m_dataType; }
   bool IsBitField() const { return m_bitField; }
 
  private:

@@ -18,6 +18,7 @@
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/operands/eqor_compilerhelper.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandplace.h"
@@ -790,10 +791,17 @@ int EVesk_Compiler::operandElementaryType(ELadderElementDeclared* element) {
     return extended ? extended->m_elementaryType : 0;
   }
   // A parameter of the block named by its name is of its parameter's
-  // type; one named by its number, and a structure, are held to their pin
-  // by size and type name (checkParamSize).
-  if (SornVarIndexIsPSBRef(index))
-    return SornVarIndexIsNamedParameter(index) ? parameterValueType(index) : 0;
+  // type, one of many elements of its elements' type, as the IL's reader
+  // types it (no bit of it is a bit: checkOperandBit); one named by its
+  // number, and a structure, are held to their pin by size and type name
+  // (checkParamSize).
+  if (SornVarIndexIsPSBRef(index)) {
+    DecodedParameter d;
+    if (!SornVarIndexIsNamedParameter(index) || !DecodeParameter(*this, index, d) ||
+        (isThisPointer(d.kind, d.index) && IsFunctionBlock()))
+      return 0;
+    return DataTypeOfParameterType(describeParameter(d.kind, d.index).type);
+  }
   const HVariableEntry* entry = VariableEntryOf(index);
   return entry ? entry->m_elementaryType : 0;
 }
@@ -876,6 +884,17 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
         (dynamic_cast<const HStructRef*>(member) ||
          dynamic_cast<const HVariableIndexArrayRef*>(member)))
       whole = true;
+    // So is a member chain of a parameter whose last link is a structure
+    // (Cfg.sub), as the IL's reader reads it.
+    if (auto* chain = dynamic_cast<const HParamStructRef*>(member);
+        chain && chain->m_dimensionCount == 0) {
+      EQorParamRefCompiler resolver(this);
+      unsigned char selector = 0, mask = 0;
+      std::uint32_t offset = 0;
+      if (resolver.GetParamOffsetInfo(chain->m_list, selector, offset, mask, nullptr) == 0 &&
+          resolver.GetDataType() == DT_STRUCTURE)
+        whole = true;
+    }
   }
   if (wholeMember) {
     const int kind = element->GetKind();
@@ -957,9 +976,32 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
 
 bool EVesk_Compiler::checkOperandBit(ELadderElementDeclared* element, int row, int column) {
   const HVARINDEX index = element->GetDeclIndex();
-  if (index == kVarIndexNone || !SornVarIndexIsModifier(index) || SornVarIndexIsExtended(index) ||
+  if (index == kVarIndexNone || !SornVarIndexIsModifier(index) ||
       SornVarIndexIsIndirectReference(index))
     return true;
+  if (SornVarIndexIsExtended(index)) {
+    // A bit of a member chain of a parameter: of its last member's type,
+    // as the IL's reader reads it (a bit of a BOOL member or of an array
+    // member named whole is none).
+    auto* chain = dynamic_cast<HParamStructRef*>(element->GetExEntry());
+    if (!chain) return true;
+    EQorParamRefCompiler resolver(this);
+    unsigned char selector = 0, mask = 0;
+    std::uint32_t offset = 0;
+    // A chain that does not resolve is refused by its own step.
+    if (resolver.GetParamOffsetInfo(chain->m_list, selector, offset, mask, nullptr)) return true;
+    const int bit = element->GetModifier().bitNumber;
+    const long refusal =
+        BitOfOperandRefusal(resolver.GetDataType(), chain->m_dimensionCount > 0, bit);
+    if (refusal == 0) return true;
+    CString name;
+    resolver.GetFullParamName(chain->m_list, name);
+    const std::string text = std::string(name.GetString()) + "." + std::to_string(bit);
+    CString message;
+    SornFormatError(refusal, 0, message, "s", text.c_str());
+    ProcessError(true, message, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
   if (SornVarIndexIsPSBRef(index) && !SornVarIndexIsNamedParameter(index))
     return true;  // by its number: the parameter checks' own rule (P8)
   if (SornVarIndexIsPSBRef(index)) {

@@ -22,6 +22,7 @@
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/operands/evesk_operandplace.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
@@ -900,7 +901,7 @@ unsigned char EVesk_Compiler::determineRefType(bool indirect, bool isBit, bool b
     type = isBit ? VESK_REF_INDIRECT_BIT : area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT;
   } else {
     const int dt = resolvedDataType(details, boxParameter && !blockCallParameter);
-    if (bitIndex != 0 || dt == DT_BIT || dt == DT_BOOL) type = VESK_REF_BIT;
+    type = ReferenceForm(bitIndex != 0, dt == DT_BIT || dt == DT_BOOL);
   }
   if (isBit && type != VESK_REF_BIT) maskFollows = false;
   return type;

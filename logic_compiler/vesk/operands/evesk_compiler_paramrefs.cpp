@@ -14,6 +14,7 @@
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/operands/evesk_operandstaging.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
@@ -396,34 +397,7 @@ std::uint32_t EVesk_Compiler::fillBufferForElementSelect(BYTE* buffer, unsigned 
                                                          std::uint16_t width,
                                                          std::uint32_t offset, std::uint8_t mask,
                                                          int bitNumber) {
-  std::uint32_t n = 0;
-  const bool bit = bitNumber != 0 && bitNumber != -1;
-  if (bit) {
-    buffer[n++] = OperandGroup::kOpen;
-    buffer[n++] = 0;
-    buffer[n++] = OperandGroup::kBit;
-  }
-  const std::uint32_t inner = n;
-  const BYTE head[6] = {OperandGroup::kOpen, 0x0E, OperandGroup::kMember, 0x09, 0x02, index};
-  std::memcpy(buffer + n, head, sizeof head);
-  n += sizeof head;
-  n = PutLe(buffer, n, offset, 4);
-  buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
-  n = PutLe(buffer, n, bit ? 1u : width, 2);
-  buffer[n++] = 0;
-  buffer[n++] = 0;
-  buffer[n++] = OperandGroup::kClose;
-  buffer[inner + 1] = static_cast<BYTE>(n - inner - 2);
-  if (bit) {
-    buffer[n++] = static_cast<BYTE>(bitNumber);
-    n = PutLe(buffer, n, width, 2);
-    buffer[n++] = 0;
-    buffer[n++] = 0;
-    buffer[n++] = OperandGroup::kClose;
-    // The length counts what the bit group holds.
-    buffer[1] = static_cast<BYTE>(n - 2);
-  }
-  return n;
+  return ElementSelectBytes(buffer, index, width, offset, mask, bitNumber);
 }
 
 std::uint32_t EVesk_Compiler::getRefSizeRequired(const HOperandDetails* details,
@@ -477,18 +451,6 @@ unsigned char EVesk_Compiler::getParameterIndexCheckSegSel(
   return getParameterIndex(list, adjust, row, column);
 }
 
-std::uint32_t EVesk_Compiler::parameterMemberSelect(BYTE* buffer, unsigned char parameter,
-                                                   std::uint32_t memberWidth,
-                                                   std::uint16_t width, std::uint32_t offset,
-                                                   std::uint8_t mask, int bit) {
-  // A member is as wide as its own type, whatever the place (a structure
-  // pin measures it by that); a bit of it is the bit group around it, one
-  // bit wide.
-  if (bit == 0 && memberWidth > 0 && memberWidth < 0x10000)
-    width = static_cast<std::uint16_t>(memberWidth);
-  return fillBufferForElementSelect(buffer, parameter, width, offset, mask, bit);
-}
-
 namespace {
 
 // A diagnostic of a parameter-structure reference, with its text when it
@@ -524,16 +486,10 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
   proxy.value = static_cast<std::int32_t>(offset);
   proxy.fbFlag = element->GetFBFlag();
   if (resolver.IsBitField()) proxy.bitIndex = -1;
+  // A bit of the member (its range checked with the cell's, checkOperandBit).
   if (SornVarIndexIsModifier(reference->m_declIndex)) {
-    const int bit = element->GetModifier().bitNumber;
-    proxy.bitIndex = static_cast<std::int8_t>(bit + 1);
+    proxy.bitIndex = static_cast<std::int8_t>(element->GetModifier().bitNumber + 1);
     proxy.kind = PROXY_OP_BOOL;
-    CString text;
-    if (const long code = SornValidateBitReference(
-            bit, SornConvert_VESK_PARAM_TYPE_To_eVarType(resolver.GetParameterType()), text)) {
-      ProcessError(true, text, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
-      return true;
-    }
   }
   const HOperandDetails* details = nullptr;
   bool boxParameter = false, blockCallParameter = false;
@@ -572,36 +528,18 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
                                                  blockCallParameter, maskFollows, proxy.area,
                                                  proxy.bitIndex, details);
   m_operands.lastReferenceWasBit = refType == VESK_REF_BIT;
-  // A bit of a member: its own byte and mask (an IL operand writes the
-  // bit group around the member instead, the same bit).
-  if (EQorCompilerHelper::IsTrueBitReference(&proxy)) {
-    mask = SornNormalizeIfEmptyBitMask(mask);
-    unsigned long o = offset;
-    EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&proxy, &o, &mask);
-    offset = static_cast<std::uint32_t>(o);
-  }
-  // The size reference goes straight to the code, ahead of any staged
-  // bytes; while output is discarded it is not written either.
-  if (const std::uint32_t n = getRefSizeRequired(details, nullptr, reference);
-      n && !m_staging.discardOutput) {
-    BYTE sizeReference[5] = {0x12};
-    PutLe(sizeReference, 1, n, 4);
-    WriteByteBuffer(sizeReference, 5, true);
-  }
-  BYTE buffer[kReferenceBuffer] = {};
-  std::uint32_t n = 0;
-  if (!firstIsInput) {
-    buffer[n++] = refType;
-    buffer[n++] = selector;
-    n = PutLe(buffer, n, offset, 4);
-    if (refType == VESK_REF_BIT) buffer[n++] = SornNormalizeIfEmptyBitMask(mask);
-  } else {
-    // A bit of it keeps the bit's width.
-    n = parameterMemberSelect(buffer, parameterIndex,
-                              proxy.bitIndex == 0 ? resolver.GetMemberWidth() : 0,
-                              static_cast<std::uint16_t>(proxy.size), offset, mask, 0);
-  }
-  QorCompilerAssert(n <= 46);
+  ParameterChain chain;
+  chain.selector = selector;
+  chain.offset = offset;
+  chain.mask = mask;
+  chain.memberWidth = resolver.GetMemberWidth();
+  chain.bitMember = resolver.GetParameterType() == VESK_PARAM_BIT;
+  chain.parameter = firstIsInput ? parameterIndex : -1;
+  BYTE buffer[kParameterChainBytes] = {};
+  const std::uint32_t n = ParameterChainBytes(
+      buffer, chain, refType, EQorCompilerHelper::IsTrueBitReference(&proxy) ? proxy.bitIndex - 1 : -1,
+      static_cast<std::uint16_t>(proxy.size),
+      ParameterChainSize(chain, getRefSizeRequired(details, nullptr, reference) != 0));
   WriteByteBuffer(buffer, n, false);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "data/parms.h"
 #include "matrix/ebin_compilematrixwalker.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "sorn/instructionset.h"
 #include "vesk/types/evesk_slotvalue.h"
@@ -59,10 +60,7 @@ static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, b
     // resolve (no such member, a subscript the reader refused) is refused
     // as every other place refuses it, never measured as one bit.
     if (auto* chain = dynamic_cast<HParamStructRef*>(in.entry)) {
-      EQorParamRefCompiler resolver(&c);
-      unsigned char selector = 0xFF, mask = 0;
-      std::uint32_t offset = 0;
-      if (const long code = resolver.GetParamOffsetInfo(chain->m_list, selector, offset, mask, nullptr)) {
+      if (const long code = ParameterChainRefusal(c, *chain)) {
         c.ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
         in.done = true;
         in.result = false;

@@ -3,8 +3,12 @@
 // member references and the IL's indexed operands.
 #include "vesk/operands/evesk_operandplace_compound.h"
 
+#include "sorn/hvariable_ref.h"
+#include "sorn/sorn_vesk.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/operands/eqor_paramrefcompiler.h"
+#include "vesk/types/evesk_bytes.h"
 #include "vesk/types/evesk_slotvalue.h"
 
 namespace logic_compiler::vesk {
@@ -115,5 +119,78 @@ bool CompoundFrame::Finish(std::uint32_t width, bool failed) {
   const bool flushed = staging_->Flush();
   return written && flushed;
 }
+
+// ---- references to the block's own parameters ------------------------------------
+
+std::uint32_t ElementSelectBytes(BYTE* out, std::uint8_t parameter, std::uint16_t width,
+                                 std::uint32_t offset, std::uint8_t mask, int bitNumber) {
+  std::uint32_t n = 0;
+  const bool bit = bitNumber != 0 && bitNumber != -1;
+  if (bit) {
+    out[n++] = OperandGroup::kOpen;
+    out[n++] = 0;
+    out[n++] = OperandGroup::kBit;
+  }
+  const std::uint32_t inner = n;
+  const BYTE head[6] = {OperandGroup::kOpen, 0x0E, OperandGroup::kMember, 0x09, 0x02, parameter};
+  for (const BYTE b : head) out[n++] = b;
+  n = PutLe(out, n, offset, 4);
+  out[n++] = SornNormalizeIfEmptyBitMask(mask);
+  n = PutLe(out, n, bit ? 1u : width, 2);
+  out[n++] = 0;
+  out[n++] = 0;
+  out[n++] = OperandGroup::kClose;
+  out[inner + 1] = static_cast<BYTE>(n - inner - 2);
+  if (bit) {
+    out[n++] = static_cast<BYTE>(bitNumber);
+    n = PutLe(out, n, width, 2);
+    out[n++] = 0;
+    out[n++] = 0;
+    out[n++] = OperandGroup::kClose;
+    // The length counts what the bit group holds.
+    out[1] = static_cast<BYTE>(n - 2);
+  }
+  return n;
+}
+
+long ParameterChainRefusal(EVesk_Compiler& c, const HParamStructRef& chain) {
+  EQorParamRefCompiler resolver(&c);
+  unsigned char selector = 0xFF, mask = 0;
+  std::uint32_t offset = 0;
+  return resolver.GetParamOffsetInfo(chain.m_list, selector, offset, mask, nullptr);
+}
+
+std::uint32_t ParameterChainBytes(BYTE* out, const ParameterChain& chain, std::uint8_t form,
+                                  int bit, std::uint16_t placeWidth, const SizeReference& size) {
+  std::uint32_t n = 0;
+  if (size.wanted) {
+    out[n++] = size.boolOperand ? 0x11 : 0x12;
+    n = PutLe(out, n, size.size, 4);
+  }
+  std::uint32_t offset = chain.offset;
+  std::uint8_t mask = chain.mask;
+  if (bit >= 0) {
+    // A bit counts on from the member's first byte: its byte and mask.
+    mask = 1;
+    SornAdvanceOffsetAndBitMask(offset, mask, bit, true);
+  }
+  if (chain.parameter < 0) {
+    out[n++] = form;
+    out[n++] = chain.selector;
+    n = PutLe(out, n, offset, 4);
+    if (form == 0x08) out[n++] = SornNormalizeIfEmptyBitMask(mask);
+    return n;
+  }
+  // A member is as wide as its own type, whatever the place (a structure
+  // pin measures it by that); a bit of it one bit.
+  const std::uint16_t width =
+      bit >= 0 ? std::uint16_t{1}
+      : chain.memberWidth > 0 && chain.memberWidth < 0x10000
+          ? static_cast<std::uint16_t>(chain.memberWidth)
+          : placeWidth;
+  return n + ElementSelectBytes(out + n, static_cast<std::uint8_t>(chain.parameter), width, offset,
+                                mask, 0);
+}
+
 
 }  // namespace logic_compiler::vesk

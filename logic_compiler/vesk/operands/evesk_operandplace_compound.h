@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "sorn/hvariable_ref.h"
 #include "vesk/operands/evesk_operandstaging.h"
 
 class EVesk_Compiler;
@@ -104,5 +105,78 @@ class CompoundFrame {
   std::optional<OperandGroupWriter> bitGroup_;
   std::optional<OperandGroupWriter> group_;
 };
+
+// ---- references to the block's own parameters ------------------------------------
+//
+// A parameter named alone or by a bit (Pw, Pw.3) and a member chain of a
+// structured parameter (Cfg.speed, Cfg.range.high, Cfg.flags.3,
+// Cfg.temps[2], Cfg.axes[1].high) are written by one writer for both
+// roads: a ladder cell (processOperandPSBParam, processOperandPSBStructure)
+// and an IL operand or call argument (processILParameter,
+// processExtendedILParameter). Each road reads its operand (the cell's
+// chain or the IL's extended entry, both resolved by
+// EQorParamRefCompiler), says whether its place takes a BOOL, and reports
+// a refusal at its own place.
+
+// The form byte of a reference that is not indirect: a bit reference (08)
+// for a bit of the operand or at a place that takes a BOOL, else a word
+// reference (09).
+inline std::uint8_t ReferenceForm(bool bit, bool boolPlace) {
+  return bit || boolPlace ? 0x08 : 0x09;
+}
+
+// A member chain as its resolver placed it: the segment of its root, the
+// member's byte offset, its mask (a BOOL member's bit; 0 for none), its
+// width in bytes (0 when the resolver gives none), whether it is a BOOL
+// member, and the entry of the input parameter its element select names
+// (-1: the chain's root is no input, and the member is written at its
+// place).
+struct ParameterChain {
+  std::uint8_t selector = 0;
+  std::uint32_t offset = 0;
+  std::uint8_t mask = 0;
+  std::uint32_t memberWidth = 0;
+  bool bitMember = false;
+  int parameter = -1;
+};
+
+// The size reference of a member chain at a pin that measures it (wanted):
+// the member's own, as a member of a structure variable's is (a BOOL
+// member 11 and 1 bit, any other 12 and its bytes), never the size of the
+// structure the chain starts from.
+inline SizeReference ParameterChainSize(const ParameterChain& chain, bool wanted) {
+  SizeReference r;
+  r.wanted = wanted;
+  r.boolOperand = chain.bitMember;
+  r.size = chain.bitMember ? 1u : chain.memberWidth;
+  return r;
+}
+
+// Whether the host resolves a member chain: 0, or the refusal of one it
+// cannot (13040 no such member or a subscript past the last, 13072 a
+// private member, 12579): what every place refuses, a size query too,
+// before it measures the chain.
+long ParameterChainRefusal(EVesk_Compiler& c, const HParamStructRef& chain);
+
+// The longest a chain's bytes get (a size reference and an element select
+// in a bit group).
+inline constexpr std::uint32_t kParameterChainBytes = 46;
+
+// The bytes of a member chain at a place, into out (kParameterChainBytes):
+// the size reference a measuring pin wants (ParameterChainSize), then the
+// member: at its place (form, segment, offset, the
+// mask of a bit form) or as an element select of its input parameter
+// (ElementSelectBytes). A bit of the member (bit >= 0) counts on from the
+// member's first byte and is one bit wide; the member itself is as wide as
+// its own type (its width, else placeWidth). The count written.
+std::uint32_t ParameterChainBytes(BYTE* out, const ParameterChain& chain, std::uint8_t form,
+                                  int bit, std::uint16_t placeWidth, const SizeReference& size);
+
+// The element select of a member of input parameter `parameter`:
+// 0C 0E 82 09 02 p, the byte offset (4), the mask (FF for none), the width
+// (2), 00 00, 0D; a bit of it (bitNumber: the bit + 1, 0 or -1 for none)
+// wrapped in the bit group 0C L 80 ( ... ) bit width 00 00 0D.
+std::uint32_t ElementSelectBytes(BYTE* out, std::uint8_t parameter, std::uint16_t width,
+                                 std::uint32_t offset, std::uint8_t mask, int bitNumber);
 
 }  // namespace logic_compiler::vesk

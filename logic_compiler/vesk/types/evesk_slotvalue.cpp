@@ -275,8 +275,17 @@ bool SizedCopyMeasures(const HVariableEntry& entry) {
 
 bool ILOperandIsWholeStructure(const EILOperand* op) {
   const HVARINDEX v = op ? op->GetVarIndex() : 0;
-  return op && op->GetOperandType() == IL_TYPE_STRUCTURE && !SornVarIndexIsIndirectReference(v) &&
-         !SornVarIndexIsModifier(v) && !(SornVarIndexIsPSBRef(v) && SornVarIndexIsExtended(v));
+  if (!op || op->GetOperandType() != IL_TYPE_STRUCTURE || SornVarIndexIsIndirectReference(v) ||
+      SornVarIndexIsModifier(v))
+    return false;
+  if (SornVarIndexIsPSBRef(v) && SornVarIndexIsExtended(v)) {
+    // A member chain of a parameter whose last link names a structure
+    // (Cfg.sub); one that names nothing is refused by the compile.
+    const HParamStructRef* chain = op->GetExEntry();
+    return chain && chain->m_dimensionCount == 0 && chain->m_elementaryType == 0 &&
+           chain->m_elementSize > 0;
+  }
+  return true;
 }
 
 }  // namespace logic_compiler::vesk

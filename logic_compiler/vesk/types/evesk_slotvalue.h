@@ -134,9 +134,9 @@ EBIN_EXPORT long BitOfOperandRefusal(int dataType, bool array, long long bit);
 
 // Whether an IL operand names an array whole (no element of it; not an
 // indirect operand), or a structure whole (a variable, element or member
-// of a structure type, or a structure parameter named alone; no bit of
-// it, and no member chain of a parameter, whose last link is one segment
-// of bytes). Where one value of an elementary type goes, both are refused
+// of a structure type, a structure parameter named alone, or a member
+// chain of a parameter whose last link is a structure; no bit of it).
+// Where one value of an elementary type goes, both are refused
 // (13040): the IL text reader and the IL calls ask these, as the ladder's
 // cells ask checkOperandType.
 EBIN_EXPORT bool ILOperandIsWholeArray(const EILOperand* operand);

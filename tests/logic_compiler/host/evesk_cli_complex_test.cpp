@@ -212,7 +212,7 @@ TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
       {"Cfg.ar", 64, 4}, {"Cfg.ar[2]", 16, 1}, {"Cfg.bb", 12, 12}, {"Cfg.nest", 24, 1},
       {"Cfg.nests", 48, 2}, {"Cfg.nests[1]", 24, 1},
       // Bits.
-      {"V.3", 1, 1}, {"S.in.3", 1, 1}, {"Cfg.in.2", 1, 1}, {"Cfg.ar.3", 1, 1}, {"AIN[1].2", 1, 1},
+      {"V.3", 1, 1}, {"S.in.3", 1, 1}, {"Cfg.in.2", 1, 1}, {"Cfg.ar[1].3", 1, 1}, {"AIN[1].2", 1, 1},
   };
   for (const auto& c : cases) {
     const std::string word = c.word;
@@ -241,6 +241,18 @@ TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
           << err_;
       EXPECT_EQ(SizeValue(), expected) << id;
     }
+  }
+  // A bit of an array named whole is no bit, of a variable or of an array
+  // member of a parameter (once its first element's bit), nor a chain that
+  // names nothing (once one bit on the IL road): refused on both roads.
+  for (const char* word : {"AIN.3", "Cfg.ar.3", "Cfg.nope", "Cfg.ar[9]"}) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Ladder(kWithParameters, std::string("* C:%I1 B:SIZEOF\n| I:") + word + " S/R O:%R5\n"), 1);
+    EXPECT_NE(err_.find(std::string("error 13040: Invalid reference: ") + word + "."), std::string::npos)
+        << err_;
+    EXPECT_NE(IL(kWithParameters, std::string("call 736 ") + word + " => V\n"), 0);
+    EXPECT_NE(err_.find("error 13040: "), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
   }
   EXPECT_NE(IL(kWithParameters, "op 1 16 S.ar\n"), 0);
   EXPECT_NE(err_.find("b.il:1:9: error 13040: 'ar' is an array member"), std::string::npos) << err_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evesk_cli_fixture.h"
+#include "vesk/evesk_slot_model.h"
 
 namespace {
 
@@ -209,13 +210,33 @@ TEST_F(VeskCliParamChain, ArrayMembersAreReachedBySubscripts) {
   EXPECT_NE(err_.find("b.txt:4: error 13422: expected: [N]"), std::string::npos) << err_;
 }
 
-// A whole nested structure as the last link: one byte segment (its size
-// query gives bytes only) whose instance proxy is no function-block
-// instance, so one element select of its bytes.
-TEST_F(VeskCliParamChain, AWholeNestedStructureIsOneSegment) {
-  // Its 4 bytes as a 4-byte operand (type code 64).
-  ASSERT_EQ(IL(kSetup, "op 1 64 Cfg.range\n"), 0) << err_;
-  EXPECT_EQ(Body(), Join({{0x41}, ElementSelect(4, 0xFF, 4)}));
+// A whole nested structure as the last link (Cfg.range, 4 bytes) is a
+// structure named whole, as S.sub of a variable is: where one value goes
+// (an operator, a contact, an elementary pin) both roads refuse it with
+// 13040 (once the IL read its first bytes as one value, even as a BOOL);
+// a structure pin of no named type holds it to the pin's type as the
+// whole parameter is held (13032 on both; once the IL wrote it with the
+// size of the structure the chain starts from).
+TEST_F(VeskCliParamChain, AWholeNestedStructureIsAStructureNamedWhole) {
+  const std::string desc = kSetup + std::string("var Src Setup %R400\nvar Len INT %R600\nvar Ok BOOL %M801\n");
+  EXPECT_EQ(IL(desc, "op 1 64 Cfg.range\n"), 2);
+  EXPECT_NE(err_.find("b.il:1:9: error 13040: 'Cfg.range' is a structure: name one of its members"),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(IL(desc, "op 1 1 Cfg.range\n"), 2);
+  EXPECT_NE(err_.find("error 13040: "), std::string::npos) << err_;
+  EXPECT_EQ(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:Cfg.range S/R O:%R5\n| I:%R1 S\n"), 1);
+  EXPECT_NE(err_.find("error 13040: Invalid reference: Cfg.range. in block B, rung 1 [B\\1\\1\\0]"),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(Ladder(desc, "* C:Cfg.range Q:%Q1\n"), 1);
+  EXPECT_NE(err_.find("error 13040: Invalid reference: Cfg.range."), std::string::npos) << err_;
+  EXPECT_FALSE(Written());
+  EXPECT_EQ(Ladder(desc, "* - B:COPY_MEM/L\n| I:Cfg.range S/R O:Ok\n| I:Len S/R O:Src\n"), 1);
+  EXPECT_NE(err_.find("error 13032: Formal parm type mismatch: Cfg.range."), std::string::npos) << err_;
+  EXPECT_EQ(IL(desc, "call 636 Cfg.range Len => Ok Src\n"), 1);
+  EXPECT_NE(err_.find("error 13032: Formal parm type mismatch: Cfg.range."), std::string::npos) << err_;
+  EXPECT_FALSE(Written());
 }
 
 // Members the host keeps private, or does not address directly, and
@@ -332,6 +353,76 @@ TEST_F(VeskCliParamChain, AMemberAtAStructurePinIsAsWideAsItsType) {
   EXPECT_EQ(IL(desc, "call 636 Src Len => Ok Cfg.ar\n"), 2);  // the IL text refuses it
   EXPECT_NE(err_.find("b.il:1:24: error 13040: 'Cfg.ar' is an array member"), std::string::npos)
       << err_;
+}
+
+// Where the two roads once wrote a member chain apart, the one writer
+// gives both the same bytes, read by the tests' frame reader: a member at
+// COPY_MEM's measured IN carries its own size ahead (12 and its bytes, a
+// BOOL member 11 and one bit), as a member of a structure variable does
+// (once 12 and the 12 bytes of the whole of Setup, on both roads). And the
+// chains one road wrote and the other refused are refused on both: a bit
+// of a BOOL member (the ladder wrote bit 0 of the member's byte, another
+// member), a bit past an INT member (the ladder measured it by SIZEOF), a
+// bit of an array member named whole (the ladder wrote its first
+// element's bit), a chain that names nothing at SIZEOF (the IL measured
+// one bit), an INT array parameter at a BOOL contact (the ladder wrote a
+// bit reference to it) and a bit of it.
+TEST_F(VeskCliParamChain, TheRoadsWriteAChainAlikeOrRefuseItAlike) {
+  const std::string desc = kSetup + std::string(kArrays) +
+                           "var Src Setup %R400\nvar Len INT %R600\nvar Ok BOOL %M801\n"
+                           "var Sz DINT %R700\ninput Pa 7 4\n";
+  const struct {
+    const char* chain;
+    Bytes operand;  // COPY_MEM's IN, size reference included
+  } measured[] = {
+      {"Cfg.speed", Join({{0x12, 2, 0, 0, 0}, ElementSelect(2, 0xFF, 2)})},
+      {"Cfg.jog", Join({{0x11, 1, 0, 0, 0}, ElementSelect(0, 0x08, 1)})},
+      {"Cfg.range.high", Join({{0x12, 2, 0, 0, 0}, ElementSelect(6, 0xFF, 2)})},
+      {"Cfg.totals[1]", Join({{0x12, 4, 0, 0, 0}, ElementSelect(20, 0xFF, 4)})},
+      {"Cfg.axes[1].high", Join({{0x12, 2, 0, 0, 0}, ElementSelect(30, 0xFF, 2)})},
+  };
+  for (const auto& m : measured) {
+    SCOPED_TRACE(m.chain);
+    for (const bool ladder : {true, false}) {
+      const int rc = ladder ? Ladder(desc, std::string("* - B:COPY_MEM/L\n| I:") + m.chain +
+                                               " S/R O:Ok\n| I:Len S/R O:Src\n")
+                            : IL(desc, std::string("call 636 ") + m.chain + " Len => Ok Src\n");
+      ASSERT_EQ(rc, 0) << err_;
+      const Bytes body = Body();
+      std::size_t at = 0;
+      ASSERT_TRUE(vesk_test::SkipToFrame(body, at));
+      at += 3;  // the call byte and its code
+      const std::size_t end = at + 2 + (body[at] | body[at + 1] << 8);
+      at += 2;
+      while (at < end && (body[at] == 0x06 || body[at] == 0x07)) ++at;  // flow bytes
+      vesk_test::FrameOperand in;
+      ASSERT_TRUE(vesk_test::ReadFrameOperand(body, at, end, in));
+      EXPECT_EQ(in.bytes, m.operand) << (ladder ? "ladder " : "IL ") << ::testing::PrintToString(in.bytes);
+    }
+  }
+  const struct {
+    std::string rung, il;
+    int ladderExit, ilExit;
+    const char* error;
+  } refused[] = {
+      {"* C:Cfg.jog.0 Q:%Q1\n", "op 1 1 Cfg.jog.0\n", 1, 2, "error 13040: "},
+      {"* - B:SIZEOF\n| I:Cfg.speed.16 S/R O:Sz\n", "call 736 Cfg.speed.16 => Sz\n", 1, 2,
+       "error 13903: "},
+      {"* C:Cfg.temps.3 Q:%Q1\n", "op 1 1 Cfg.temps.3\n", 1, 2, "error 13040: "},
+      {"* - B:SIZEOF\n| I:Cfg.nope S/R O:Sz\n", "call 736 Cfg.nope => Sz\n", 1, 1,
+       "error 13040: Invalid reference: Cfg.nope."},
+      {"* C:Pa Q:%Q1\n", "op 1 1 Pa\n", 1, 2, "error 13032: "},
+      {"* C:Pa.3 Q:%Q1\n", "op 1 1 Pa.3\n", 1, 2, "error 13040: "},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.il);
+    EXPECT_EQ(Ladder(desc, r.rung), r.ladderExit);
+    EXPECT_NE(err_.find(r.error), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
+    EXPECT_EQ(IL(desc, r.il), r.ilExit);
+    EXPECT_NE(err_.find(r.error), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
+  }
 }
 
 TEST_F(VeskCliParamChain, StructureMembersOfStructuresAreDeclaredInOrder) {

@@ -5,6 +5,7 @@
 
 #include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/operands/eudfb_operandcompiler.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/evesk_operand_fixture.h"
 #include "vesk/operands/evesk_proxies.h"
 
@@ -122,6 +123,59 @@ TEST_F(VeskParamRefs, ByteForms) {
   EXPECT_EQ(Slice(Bytes(b, b + n), 0, 3), (Bytes{0x0C, 0x17, 0x80}));
   EXPECT_EQ(Slice(Bytes(b, b + n), 14, 11), (Bytes{1, 0, 0, 0, 0x0D, 5, 2, 0, 0, 0, 0x0D}))
       << "inner width 1, then the bit number and the width";
+}
+
+// The one writer of a member chain's bytes (both roads call it): each
+// form, exact bytes. A chain whose root is no input is written at its
+// place; one of an input as the element select of that input's entry.
+TEST(ParameterChainBytes, EachFormOfAChainExactly) {
+  using logic_compiler::vesk::ParameterChain;
+  using logic_compiler::vesk::ParameterChainBytes;
+  using logic_compiler::vesk::ParameterChainSize;
+  using logic_compiler::vesk::SizeReference;
+  ParameterChain direct;  // at its place: segment 9, byte 6
+  direct.selector = 9;
+  direct.offset = 6;
+  ParameterChain input = direct;  // a member of input entry 2, 4 bytes wide
+  input.parameter = 2;
+  input.memberWidth = 4;
+  ParameterChain flag = input;  // a BOOL member: bit 3 of byte 6
+  flag.mask = 0x08;
+  flag.memberWidth = 1;
+  flag.bitMember = true;
+  const struct {
+    const char* what;
+    ParameterChain chain;
+    std::uint8_t form;
+    int bit;
+    std::uint16_t placeWidth;
+    bool measured;
+    Bytes bytes;
+  } cases[] = {
+      {"word at its place", direct, 0x09, -1, 2, false, {0x09, 9, 6, 0, 0, 0}},
+      {"bit form at its place, no mask", direct, 0x08, -1, 1, false, {0x08, 9, 6, 0, 0, 0, 0xFF}},
+      {"bit 12 at its place: byte 7, bit 4", direct, 0x08, 12, 1, false,
+       {0x08, 9, 7, 0, 0, 0, 0x10}},
+      {"member as wide as its type", input, 0x09, -1, 2, false,
+       {0x0C, 0x0E, 0x82, 0x09, 0x02, 2, 6, 0, 0, 0, 0xFF, 4, 0, 0, 0, 0x0D}},
+      {"no width of its own: the place's", {9, 6, 0, 0, false, 2}, 0x09, -1, 2, false,
+       {0x0C, 0x0E, 0x82, 0x09, 0x02, 2, 6, 0, 0, 0, 0xFF, 2, 0, 0, 0, 0x0D}},
+      {"bit 12 of it: byte 7, bit 4, one bit wide", input, 0x08, 12, 2, false,
+       {0x0C, 0x0E, 0x82, 0x09, 0x02, 2, 7, 0, 0, 0, 0x10, 1, 0, 0, 0, 0x0D}},
+      {"a BOOL member", flag, 0x08, -1, 1, false,
+       {0x0C, 0x0E, 0x82, 0x09, 0x02, 2, 6, 0, 0, 0, 0x08, 1, 0, 0, 0, 0x0D}},
+      {"measured: its own bytes", input, 0x09, -1, 2, true,
+       {0x12, 4, 0, 0, 0, 0x0C, 0x0E, 0x82, 0x09, 0x02, 2, 6, 0, 0, 0, 0xFF, 4, 0, 0, 0, 0x0D}},
+      {"measured BOOL member: one bit", flag, 0x08, -1, 1, true,
+       {0x11, 1, 0, 0, 0, 0x0C, 0x0E, 0x82, 0x09, 0x02, 2, 6, 0, 0, 0, 0x08, 1, 0, 0, 0, 0x0D}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BYTE b[logic_compiler::vesk::kParameterChainBytes] = {};
+    const std::uint32_t n = ParameterChainBytes(b, c.chain, c.form, c.bit, c.placeWidth,
+                                                ParameterChainSize(c.chain, c.measured));
+    EXPECT_EQ(Bytes(b, b + n), c.bytes);
+  }
 }
 
 TEST_F(VeskParamRefs, StructureSizesThatDoNotFitAreRefused) {

@@ -495,23 +495,17 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
   EXPECT_GT(refused, 20);
 }
 
-// The compound forms at an input and an output of each data type a pin
-// of the boxes both roads place has (the box with the fewest pins that has
-// one) and at the measured memory of COPY_MEM (its size reference ahead):
-// the same operands written on both roads (the frame read by the tests'
-// reader, the highest-used map covering them) or the same refusal; and
-// each at a contact and a coil against a BOOL load and store, the same
-// outcome.
-TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
-  const std::string desc = kDeclarations + OwnDeclarations();
-  struct Place {
-    const HInstructionDefinition* box;
-    std::vector<Slot> slots;
-    int at;
-  };
-  // Of the boxes both roads place, the one with the fewest pins for each
-  // (type, direction), and COPY_MEM's measured input.
-  std::map<std::pair<int, bool>, Place> chosen;
+// A pin of a box both roads place: the box, its slots and the swept slot.
+struct TypedPlace {
+  const HInstructionDefinition* box;
+  std::vector<Slot> slots;
+  int at;
+};
+
+// Of the boxes both roads place, the one with the fewest pins for each
+// (type, direction), and COPY_MEM's measured input.
+std::vector<TypedPlace> PlacesOfEachType() {
+  std::map<std::pair<int, bool>, TypedPlace> chosen;
   for (const HInstructionDefinition* def : SharedBoxes()) {
     const std::vector<Slot> slots = SlotsOf(def);
     if (def->GetInstID() == kMoveFlat) continue;
@@ -521,11 +515,24 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
       const std::pair<int, bool> key{measured ? -1 : slots[s].dataType, slots[s].output};
       const auto known = chosen.find(key);
       if (known == chosen.end() || known->second.slots.size() > slots.size())
-        chosen[key] = Place{def, slots, static_cast<int>(s)};
+        chosen[key] = TypedPlace{def, slots, static_cast<int>(s)};
     }
   }
-  std::vector<Place> places;
+  std::vector<TypedPlace> places;
   for (auto& [key, place] : chosen) places.push_back(std::move(place));
+  return places;
+}
+
+// The compound forms at an input and an output of each data type a pin
+// of the boxes both roads place has (the box with the fewest pins that has
+// one) and at the measured memory of COPY_MEM (its size reference ahead):
+// the same operands written on both roads (the frame read by the tests'
+// reader, the highest-used map covering them) or the same refusal; and
+// each at a contact and a coil against a BOOL load and store, the same
+// outcome.
+TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
+  const std::string desc = kDeclarations + OwnDeclarations();
+  const std::vector<TypedPlace> places = PlacesOfEachType();
   ASSERT_GE(places.size(), 8u);
   // Each form at every third place in turn (each place meets a third of
   // the forms, each form a third of the places), so that the sweep stays a
@@ -533,7 +540,7 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
   int written = 0, refused = 0;
   std::vector<std::string> disagreements;
   for (std::size_t p = 0; p < places.size(); ++p) {
-    const Place& place = places[p];
+    const TypedPlace& place = places[p];
     for (std::size_t f = 0; f < CompoundForms().size(); ++f) {
       if ((p + f) % 3) continue;
       const char* word = CompoundForms()[f];
@@ -564,6 +571,68 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
   for (const std::string& d : disagreements) ADD_FAILURE() << d;
   EXPECT_GT(written, 30);
   EXPECT_GT(refused, 10);
+}
+
+// The references to the block's own parameters: a parameter named alone
+// and bits of it (the first, the last and one past), the structured
+// parameter whole, a member of each type, a bit of a member (inside its
+// first byte, past it, past its width, of a BOOL member), a nested
+// structure and its members, elements of an array member and bits of
+// them, an element past the last, an array member whole, and an array
+// parameter whole.
+const std::vector<const char*>& ParameterForms() {
+  static const std::vector<const char*> forms = {
+      "Pw",         "Pw.0",       "Pw.15",     "Pw.16",     "Pr",        "Pr.31",   "Cfg",
+      "Cfg.bo",     "Cfg.by",     "Cfg.wo",    "Cfg.in",    "Cfg.ui",    "Cfg.di",  "Cfg.dw",
+      "Cfg.re",     "Cfg.lr",     "Cfg.in.3",  "Cfg.in.12", "Cfg.in.16", "Cfg.bo.0", "Cfg.by.7",
+      "Cfg.dw.31",  "Cfg.sub",    "Cfg.sub.a", "Cfg.sub.b", "Cfg.sub.a.15",         "Cfg.ar[0]",
+      "Cfg.ar[3]",  "Cfg.ar[3].9", "Cfg.ar[4]", "Cfg.ar",   "Cfg.ar.3", "Pa",    "Pa.3"};
+  return forms;
+}
+
+// Each parameter reference at an input and an output of each data type a
+// pin of the shared boxes has and at COPY_MEM's measured IN (half of the
+// pairs), and at a contact and a coil against a BOOL load and store: both
+// roads write the same operand (the frame read by the tests' reader, the
+// highest-used map covering it) or refuse it with the same number.
+TEST_F(PinSweep, EveryParameterReferenceAtAPinOfEachType) {
+  const std::string desc = kDeclarations + OwnDeclarations() + "input Pa 7 4\n";
+  const std::vector<TypedPlace> places = PlacesOfEachType();
+  ASSERT_GE(places.size(), 8u);
+  int written = 0, refused = 0;
+  std::vector<std::string> disagreements;
+  // Each form at every other place in turn (each place meets half the
+  // forms, each form half the places), so that the sweep stays a few
+  // seconds long under the sanitizers.
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    const TypedPlace& place = places[p];
+    for (std::size_t f = 0; f < ParameterForms().size(); ++f) {
+      if ((p + f) % 2) continue;
+      const char* word = ParameterForms()[f];
+      const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
+      const Run ladder = Compile(true, desc, rung);
+      const Run il = Compile(false, desc, call);
+      (ladder.outcome == 0 ? written : refused)++;
+      if (const std::string wrong = Agree(ladder, il); !wrong.empty())
+        disagreements.push_back(std::string(place.box->Mnemonic()) + " slot " +
+                                std::to_string(place.at) + " " + word + ": " + wrong + "\n" +
+                                rung + call);
+    }
+  }
+  for (const char* word : ParameterForms()) {
+    for (const bool store : {false, true}) {
+      const std::string rung = store ? std::string("* C:OB0 Q:") + word + "\n"
+                                     : std::string("* C:") + word + " Q:OB1\n";
+      const std::string il = std::string("op ") + (store ? "3" : "1") + " 1 " + word + "\n";
+      const Run a = Compile(true, desc, rung), b = Compile(false, desc, il);
+      if (a.outcome != b.outcome)
+        disagreements.push_back(rung + il + ": ladder " + std::to_string(a.outcome) + ", IL " +
+                                std::to_string(b.outcome) + "\n" + a.err + b.err);
+    }
+  }
+  for (const std::string& d : disagreements) ADD_FAILURE() << d;
+  EXPECT_GT(written, 15);
+  EXPECT_GT(refused, 15);
 }
 
 // The operand an IL operator wrote: the bytes between its op-codes, with
