@@ -1,0 +1,239 @@
+// Operands the ladder road and the IL road of `logicc vesk-pdt` still read
+// differently (each found by a sweep of forms x places; each test is
+// disabled until the class it shows is mended): one road writes what the
+// other refuses, the two write different bytes for one meaning, or the
+// highest-used map misses units the code addresses. The block files are
+// read here by their layout alone: the header length at offset 2, the
+// name's length at 32, the highest-used map after the name (a count, then
+// selector, 0 and the highest byte offset, 6 bytes an entry).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/evesk_cli_fixture.h"
+
+namespace {
+
+using vesk_cli_test::Bytes;
+
+// Declarations both roads share: word and bit memory, a BOOL in word
+// memory, symbolic variables, a structure with a nested one, an array, a
+// function-block type with instances (plain, symbolic) and parameters.
+constexpr const char* kDecl =
+    "struct In\nmember In a INT 0\nmember In b BOOL 2 1\n"
+    "struct All\nmember All in INT 4\nmember All lr LREAL 20\nmember All ar INT 28 [4]\n"
+    "member All sub In 36\n"
+    "fbtype P\n"
+    "var VIN INT %R302\nvar AIN INT %R320 [4]\nvar S All %R400\nvar MI INT %M9\n"
+    "var RB BOOL %R700\nvar SYI INT symbolic\nvar Inst P %R540\nvar InstM P %M201\n"
+    "var InstS P symbolic\nvar VBO BOOL %M1\nvar OB0 BOOL %M801\nvar OB1 BOOL %M809\n"
+    "var OI0 INT %R1\nvar OI1 INT %R2\nvar OI2 INT %R3\nvar OD0 DINT %R5\nvar OS0 All %R60\n"
+    "var ZZ INT %R30\nvar ZL LREAL %R34\n"
+    "subtype 1\ninput Pw 7 1\ninput Cfg 10 1 0 All\n"
+    "block Sub 1 1 INT INT\nblock SubL 1 1 LREAL LREAL\n";
+
+class CrossRoadFindings : public vesk_cli_test::VeskCliBlock {
+ protected:
+  struct Run {
+    int rc = 0;
+    bool written = false;
+    Bytes body;
+    std::map<int, std::uint32_t> highest;
+    std::string err;
+  };
+  Run Compile(bool ladder, const std::string& text) {
+    Run r;
+    r.rc = ladder ? Ladder(kDecl, text) : IL(kDecl, text);
+    r.written = Written();
+    r.err = err_;
+    if (!r.written) return r;
+    r.body = Body();
+    std::ifstream in(dir_ + "/logic/LDPROG1/B/B.pdt", std::ios::binary);
+    const std::string pdt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(pdt[i]); };
+    std::size_t p = 34 + (at(32) | at(33) << 8);
+    const std::size_t count = at(p) | at(p + 1) << 8;
+    p += 2;
+    for (std::size_t i = 0; i < count && p + 6 <= pdt.size(); ++i, p += 6)
+      r.highest[at(p)] = at(p + 2) | at(p + 3) << 8 | at(p + 4) << 16 |
+                         static_cast<std::uint32_t>(at(p + 5)) << 24;
+    return r;
+  }
+  // The first error number on standard error, 0 when none.
+  static std::uint32_t Last(const Run& r, int selector) {
+    const auto h = r.highest.find(selector);
+    return h == r.highest.end() ? 0 : h->second;
+  }
+  static int Number(const Run& r) {
+    const std::size_t at = r.err.find(": error ");
+    return at == std::string::npos ? 0 : std::atoi(r.err.c_str() + at + 8);
+  }
+};
+
+// The indirect form of a block parameter: the ladder refuses it (13039,
+// or 13031 at an LREAL parameter); the IL drops the '@' and writes the
+// parameter itself, a direct reference (`op 1 16 @Pw` is 41 09 02 00, the
+// bytes of `op 1 16 Pw`; `op 1 1 @Pw` a direct bit reference 08 02 00).
+TEST_F(CrossRoadFindings, DISABLED_AnIndirectParameterIsNeverWrittenDirect) {
+  const struct {
+    const char* rung;
+    const char* il;
+  } cases[] = {
+      {"* - BP:PCALL1:Sub/L\n| I:@Pw S/R O:ZZ\n", "call Sub @Pw => ZZ\n"},
+      {"* - BP:PCALL1:SubL/L\n| I:@Pw S/R O:ZL\n", "call SubL @Pw => ZL\n"},
+      {"* C:@Pw Q:OB1\n", "op 1 1 @Pw\nop 3 1 OB1\n"},
+      {"* - BP:PCALL1:Sub/L\n| I:@Pw S/R O:ZZ\n", "op 1 16 @Pw\nop 3 16 OI0\n"},
+  };
+  for (const auto& c : cases) {
+    const Run ladder = Compile(true, c.rung);
+    const Run il = Compile(false, c.il);
+    EXPECT_FALSE(ladder.written) << c.rung;
+    EXPECT_FALSE(il.written) << c.il << ::testing::PrintToString(il.body);
+    EXPECT_NE(Number(il), 0) << c.il;
+  }
+}
+
+// An indirect operand through bit memory (%M) or a symbolic variable: the
+// ladder refuses it (13039, its rule that a pointer lies in %AI, %AQ, %R,
+// %L, %P or %W); the IL writes an indirect reference through it, exit 0.
+TEST_F(CrossRoadFindings, DISABLED_AnIndirectOperandOutsideWordMemoryIsRefusedOnBothRoads) {
+  for (const char* pointer : {"@MI", "@SYI"}) {
+    const std::string rung = std::string("* - BP:PCALL1:Sub/L\n| I:") + pointer + " S/R O:ZZ\n";
+    const Run ladder = Compile(true, rung);
+    ASSERT_EQ(Number(ladder), 13039) << rung << ladder.err;
+    for (const std::string& il : {std::string("call Sub ") + pointer + " => ZZ\n",
+                                 std::string("op 1 16 ") + pointer + "\nop 3 16 OI0\n"}) {
+      const Run r = Compile(false, il);
+      EXPECT_EQ(Number(r), 13039) << il << ::testing::PrintToString(r.body);
+    }
+  }
+}
+
+// A nested structure member of a structured parameter named whole
+// (`Cfg.sub`, the 3-byte structure In) where one INT goes: the ladder
+// refuses it (13032), the IL writes a 3-byte element select under an INT
+// load, at MAX_INT's INT input and at a block call's INT parameter (the
+// same member of a variable, `S.sub`, is 13040 on the IL).
+TEST_F(CrossRoadFindings, DISABLED_AWholeNestedMemberOfAParameterIsNoElementaryValue) {
+  ASSERT_EQ(Number(Compile(true, "* - B:MAX_INT/L\n| I:Cfg.sub S/R O:OI2\n| I:OI1 S\n")), 13032);
+  ASSERT_EQ(Number(Compile(false, "op 1 16 S.sub\nop 3 16 OI0\n")), 13040);
+  for (const char* il : {"op 1 16 Cfg.sub\nop 3 16 OI0\n", "call 750 Cfg.sub OI1 => OI2\n",
+                         "call Sub Cfg.sub => ZZ\n"}) {
+    const Run r = Compile(false, il);
+    EXPECT_FALSE(r.written) << il << ::testing::PrintToString(r.body);
+  }
+}
+
+// A BOOL variable in word memory (`var RB BOOL %R700`): the IL's load and
+// store and the ladder's box pin write the bit reference with its mask
+// (selector 8, offset 1398, mask 01); the ladder's contact and coil write
+// the offset with no mask, so the next op-code reads as the mask.
+TEST_F(CrossRoadFindings, DISABLED_ABoolInWordMemoryCarriesItsMaskAtAContactAndACoil) {
+  const Bytes place{0x08, 0x76, 0x05, 0x00, 0x00, 0x01};
+  const Run load = Compile(false, "op 1 1 RB\nop 3 1 OB1\n");
+  ASSERT_TRUE(load.written) << load.err;
+  ASSERT_TRUE(Contains(load.body, place));
+  const Run contact = Compile(true, "* C:RB Q:OB1\n");
+  ASSERT_TRUE(contact.written) << contact.err;
+  EXPECT_TRUE(Contains(contact.body, Bytes{0x1C, 0x08, 0x76, 0x05, 0x00, 0x00, 0x01}))
+      << ::testing::PrintToString(contact.body);
+  const Run coil = Compile(true, "* C:OB0 Q:RB\n");
+  ASSERT_TRUE(coil.written) << coil.err;
+  EXPECT_TRUE(Contains(coil.body, Bytes{0x0D, 0x08, 0x76, 0x05, 0x00, 0x00, 0x01}))
+      << ::testing::PrintToString(coil.body);
+}
+
+// PULSE_FB's instance (8 bytes): the ladder's map covers it whole (%R540
+// to %R543, byte 1085; %M201 bytes 25 to 32), the IL's only its first
+// unit (1079; 25).
+TEST_F(CrossRoadFindings, DISABLED_AnInstanceIsRecordedWholeInTheMapOnBothRoads) {
+  const struct {
+    const char* instance;
+    int selector;
+    std::uint32_t last;
+  } cases[] = {{"Inst", 8, 1085}, {"InstM", 22, 32}};
+  for (const auto& c : cases) {
+    const std::string rung = std::string("* - B:PULSE_FB:") + c.instance +
+                             "/L\n| C:VBO S/R O:VBO\n| I:#5 S/R O:OI2\n";
+    const std::string il = std::string("call 638 ") + c.instance + " VBO 5 => VBO OI2\n";
+    const Run ladder = Compile(true, rung), r = Compile(false, il);
+    ASSERT_TRUE(ladder.written && r.written) << ladder.err << r.err;
+    EXPECT_EQ(Last(ladder, c.selector), c.last) << rung;
+    EXPECT_EQ(Last(r, c.selector), c.last) << il;
+  }
+}
+
+// A structure member and a whole structure: both roads record the
+// structure's first word only (%R400, byte 799) where the code writes
+// S.in at %R402 (805), S.lr at %R410-%R413 (827), S.ar[3] at %R417 (835),
+// and COPY_MEM's OUT S all 39 bytes (837).
+TEST_F(CrossRoadFindings, DISABLED_MembersAndWholeStructuresAreRecordedInTheMap) {
+  const struct {
+    const char* rung;
+    const char* il;
+    std::uint32_t last;
+  } cases[] = {
+      {"* - B:MAX_INT/L\n| I:OI0 S/R O:S.in\n| I:OI1 S\n", "call 750 OI0 OI1 => S.in\n", 805},
+      {"* - B:MAX_INT/L\n| I:OI0 S/R O:S.ar[3]\n| I:OI1 S\n", "call 750 OI0 OI1 => S.ar[3]\n", 835},
+      {"* - BP:PCALL1:SubL/L\n| I:ZL S/R O:S.lr\n", "call SubL ZL => S.lr\n", 827},
+      {"* - B:COPY_MEM/L\n| I:OS0 S/R O:OB0\n| I:OI0 S/R O:S\n", "call 636 OS0 OI0 => OB0 S\n", 837},
+  };
+  for (const auto& c : cases) {
+    const Run ladder = Compile(true, c.rung), r = Compile(false, c.il);
+    ASSERT_TRUE(ladder.written && r.written) << ladder.err << r.err;
+    EXPECT_GE(Last(ladder, 8), c.last) << c.rung;
+    EXPECT_GE(Last(r, 8), c.last) << c.il;
+  }
+}
+
+// A symbolic instance at PULSE_FB: the ladder writes one operand (09 21
+// and a fixed-up offset), the IL two (09 1F ..., then 09 21 ...), so the
+// IL frame holds one input more, and the fix-up files differ.
+TEST_F(CrossRoadFindings, DISABLED_ASymbolicInstanceIsOneOperandOnBothRoads) {
+  const Run ladder =
+      Compile(true, "* - B:PULSE_FB:InstS/L\n| C:VBO S/R O:VBO\n| I:#5 S/R O:OI2\n");
+  const Run il = Compile(false, "call 638 InstS VBO 5 => VBO OI2\n");
+  ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;
+  const Bytes twice{0x09, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x09, 0x21};
+  EXPECT_FALSE(Contains(il.body, twice)) << ::testing::PrintToString(il.body);
+  EXPECT_EQ(ladder.highest, il.highest);
+}
+
+// SIZEOF of a function-block instance: the ladder writes the size 0 (with
+// or without an `instancesizes` line), the IL refuses it (13040).
+TEST_F(CrossRoadFindings, DISABLED_SizeofOfAnInstanceIsOneAnswerOnBothRoads) {
+  const Run ladder = Compile(true, "* - B:SIZEOF/L\n| I:Inst S/R O:OD0\n");
+  const Run il = Compile(false, "call 736 Inst => OD0\n");
+  EXPECT_EQ(ladder.written, il.written) << ::testing::PrintToString(ladder.body) << il.err;
+  EXPECT_EQ(Number(ladder), Number(il));
+}
+
+// An index that is itself a member or an element (`AIN[S.in]`,
+// `AIN[AIN[1]]`): the IL writes the element (the index a nested group),
+// the ladder's cell refuses it with 13040.
+TEST_F(CrossRoadFindings, DISABLED_AnIndexThatIsAMemberOrAnElementReadsOnBothRoads) {
+  for (const char* word : {"AIN[S.in]", "AIN[AIN[1]]"}) {
+    const Run ladder = Compile(true, std::string("* - B:MAX_INT/L\n| I:") + word +
+                                         " S/R O:OI2\n| I:OI1 S\n");
+    const Run il = Compile(false, std::string("call 750 ") + word + " OI1 => OI2\n");
+    EXPECT_EQ(ladder.written, il.written) << word << "\n" << ladder.err << il.err;
+  }
+}
+
+// An indirect operand at an LREAL parameter: the ladder's map records the
+// pointer word and three more (%R302 to %R305, byte 609), the IL's the
+// pointer alone (603).
+TEST_F(CrossRoadFindings, DISABLED_AnIndirectOperandIsRecordedAlikeOnBothRoads) {
+  const Run ladder = Compile(true, "* - BP:PCALL1:SubL/L\n| I:@VIN S/R O:ZL\n");
+  const Run il = Compile(false, "call SubL @VIN => ZL\n");
+  ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;
+  EXPECT_EQ(ladder.highest, il.highest);
+}
+
+}  // namespace
