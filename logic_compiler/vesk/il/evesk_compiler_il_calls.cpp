@@ -555,6 +555,10 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   }
   const auto size16 = static_cast<std::uint16_t>(size);
   if (SornVarIndexIsPSBRef(v)) {
+    // A pointer is read through word memory only, never through a
+    // parameter (the ladder's rule of the area).
+    if (SornVarIndexIsIndirectReference(v))
+      return reportILOperandError(variable, TOLV_INVALID_INDIRECT_REFERENCE);
     const bool isBool = expected == 1 || expected == 2;
     if (SornVarIndexIsExtended(v))
       return processExtendedILParameter(variable, true, size16, isBool, details);

@@ -43,7 +43,6 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;  // %AI %AQ %R %L %P %W
 using logic_compiler::vesk::kSymbolicBitAreas;
 constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
 // The lines an internal error names (see VerifyFailed) for an operand
@@ -544,8 +543,7 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
       return fail(TOLV_INVALID_INDIRECT_REFERENCE);  // B10
     if (proxy->area == MOX_W) {  // B11
       if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordUndeclared);
-      const HVariableEntry* e = VariableEntryOf(declared->GetDeclIndex());
-      if (!e || e->m_dataTypeCode != HDT_DWORD)
+      if (IndirectThroughWordWarns(*proxy, VariableEntryOf(declared->GetDeclIndex())))
         ProcessError(false, nullptr, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, row, column, -1,
                      VESK_BLOCK_LADDER, nullptr);
     }
