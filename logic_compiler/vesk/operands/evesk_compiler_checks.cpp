@@ -539,8 +539,8 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
     if (dt != DT_FROM_CALLED_BLOCK && !boxParameter)
       if (const long refusal = BoxRowRefusal(*details, RowForm::kIndirect))
         return fail(refusal);  // B9
-    if (!(static_cast<std::uint32_t>(proxy->area) & kIndirectAreas))
-      return fail(TOLV_INVALID_INDIRECT_REFERENCE);  // B10
+    if (const long outside = IndirectAreaRefusal(true, static_cast<std::uint32_t>(proxy->area)))
+      return fail(outside);  // B10
     if (proxy->area == MOX_W) {  // B11
       if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordUndeclared);
       if (IndirectThroughWordWarns(*proxy, VariableEntryOf(declared->GetDeclIndex())))

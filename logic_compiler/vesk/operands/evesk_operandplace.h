@@ -62,6 +62,12 @@ std::int64_t ArrayBaseReach(const _OperandProxy& proxy, std::uint64_t bits);
 // %L, %P, %W): the controller's pointer form reads no other area.
 inline constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;
 
+// The refusal of an indirect operand in area (a parameter of the block's
+// among them): 13039 outside word memory, else 0. Every road asks it.
+inline long IndirectAreaRefusal(bool indirect, std::uint32_t area) {
+  return indirect && !(area & kIndirectAreas) ? TOLV_INVALID_INDIRECT_REFERENCE : 0;
+}
+
 // Whether an indirect operand through %W warns: its pointer is read as a
 // double word there, so a declaration of any other type (or none) is
 // likely a mistake. The compile goes on.
@@ -151,9 +157,9 @@ inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlace
     // An indirect operand has no bit form: it would be read as the byte it
     // points to.
     r.refusal = TOLV_INDIRECT_NOT_ALLOWED;
-  } else if (proxy.indirect && !(area & kIndirectAreas)) {
+  } else if (const long outside = IndirectAreaRefusal(proxy.indirect, area)) {
     // A pointer is read through word memory only.
-    r.refusal = TOLV_INVALID_INDIRECT_REFERENCE;
+    r.refusal = outside;
   } else if (placed && !BitBaseStartsByte(proxy.value) && (b > 0 || (!bit && !proxy.indirect))) {
     // A bit of a value in bit memory counts from its byte's first bit in
     // the code and from the value's own bit by its name, and a value of a
