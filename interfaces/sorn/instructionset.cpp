@@ -11,7 +11,8 @@
 //   [amend NAME...]             rows that change columns of definitions each
 //                               set NAME already has (instance, in_virtual,
 //                               inout, in_invalid, in_optional, out_optional,
-//                               in_ids, out_ids), keeping the rest; a
+//                               in_ids, out_ids, in_indirect, out_indirect),
+//                               keeping the rest; a
 //                               mnemonic given must be the definition's
 //   [errors]
 //
@@ -129,6 +130,9 @@ class SornDatabaseLoader {
   // in_optional, out_optional: the operands that may be left unwired (not
   // required).
   bool OptionalLists(const std::vector<std::string>& fields, HInstructionDefinition& def);
+  // in_indirect, out_indirect: the operands an indirect operand (a
+  // pointer's word) may stand at; refused on a pin that holds no word.
+  bool IndirectLists(const std::vector<std::string>& fields, HInstructionDefinition& def);
   // in_invalid: INPUT:MASK pairs, the memory areas the input may not use.
   bool InvalidList(const std::vector<std::string>& fields, HInstructionDefinition& def);
   bool ErrorRow(const std::vector<std::string>& fields);
@@ -452,6 +456,39 @@ bool SornDatabaseLoader::OptionalLists(const std::vector<std::string>& f,
          (!out || IndexList("out_optional", *out, def.outputs_, optional));
 }
 
+// An indirect operand is a pointer's word that names one value of the
+// pin's type at run time: a pin of one elementary value of a byte or more
+// takes it, never a bit, a power flow, an instance, measured memory, a
+// structure, a constant-only input or a size given by the box's length (a
+// called block's parameter, data type 30, is typed by that block).
+bool SornDatabaseLoader::IndirectLists(const std::vector<std::string>& f,
+                                       HInstructionDefinition& def) {
+  constexpr int kBit = 1, kBool = 2, kInstance = 12, kFlow = 25, kCalledBlock = 30,
+                kMeasured = 32, kStructure = 36;
+  bool fit = true;
+  std::string why;
+  auto mark = [&](HOperandDetails& d) {
+    const int t = static_cast<int>(d.GetDataType());
+    for (const int none : {kBit, kBool, kInstance, kFlow, kCalledBlock, kMeasured, kStructure})
+      if (t == none) why = "of data type " + std::to_string(t);
+    if (d.MustBeConstant()) why = "that takes a constant only";
+    if (d.ArrayLengthCheckBasedOnLen()) why = "sized by the box's length";
+    if (!why.empty()) fit = false;
+    d.SetCanBeIndirect(true);
+  };
+  for (const auto& [column, ops] : {std::pair<const char*, std::vector<HOperandDetails>*>{
+                                        "in_indirect", &def.inputs_},
+                                    {"out_indirect", &def.outputs_}}) {
+    const std::string* s = Field(f, column);
+    if (!s) continue;
+    if (!IndexList(column, *s, *ops, mark)) return false;
+    if (!fit)
+      return Fail("column '" + std::string(column) + "': an operand " + why +
+                  " takes no indirect operand");
+  }
+  return true;
+}
+
 bool SornDatabaseLoader::InvalidList(const std::vector<std::string>& f,
                                      HInstructionDefinition& def) {
   const std::string* s = Field(f, "in_invalid");
@@ -479,12 +516,13 @@ bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId 
                                   HInstructionSet& set) {
   static const std::set<std::string> amendable = {"id",         "mnemonic",     "instance", "in_virtual",
                                                  "inout",      "in_invalid",   "in_ids",   "out_ids",
-                                                 "in_optional", "out_optional"};
+                                                 "in_optional", "out_optional", "in_indirect",
+                                                 "out_indirect"};
   for (const std::string& column : columns_)
     if (!amendable.count(column))
       return Fail("column '" + column +
                   "' cannot be amended (instance, in_virtual, inout, in_invalid, in_ids, "
-                  "out_ids, in_optional, out_optional)");
+                  "out_ids, in_optional, out_optional, in_indirect, out_indirect)");
   const auto found = set.rows_.find(id);
   if (found == set.rows_.end())
     return Fail("id " + std::to_string(id) + " to amend is not defined in set '" +
@@ -510,6 +548,7 @@ bool SornDatabaseLoader::AmendRow(const std::vector<std::string>& f, MoxInstrId 
     return false;
   if (const std::string* s = Field(f, "out_ids"); s && !IdList("out_ids", *s, def->outputs_))
     return false;
+  if (!IndirectLists(f, *def)) return false;
   set.Put(id, std::move(def));
   return true;
 }
@@ -522,7 +561,7 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
       "il_direct", "il_accum", "il_nested", "ld2il", "stack",   "accum",   "class",   "dtype",
       "instance",  "flags",    "in",        "out",   "flow_in", "flow_out",
       "in_ids",    "out_ids",  "in_bylen",  "out_bylen", "in_virtual", "in_const", "in_mustconst", "inout", "in_check",
-      "in_sizeref", "in_invalid", "in_optional", "out_optional"};
+      "in_sizeref", "in_invalid", "in_optional", "out_optional", "in_indirect", "out_indirect"};
   const std::string* idText = Field(f, "id");
   if (!idText) return Fail("an instruction needs an id");
   long long v = 0;
@@ -626,7 +665,9 @@ bool SornDatabaseLoader::SetRow(const std::vector<std::string>& f) {
   if (const std::string* s = Field(f, "in_mustconst");
       s && !IndexList("in_mustconst", *s, def->inputs_, mustBeConstant))
     return false;
-  if (!InOutList(f, *def) || !InvalidList(f, *def) || !OptionalLists(f, *def)) return false;
+  if (!InOutList(f, *def) || !InvalidList(f, *def) || !OptionalLists(f, *def) ||
+      !IndirectLists(f, *def))
+    return false;
   // in_check: INPUT:KIND pairs, the constant check of the input (1 to 21,
   // 25 to 27; 22 to 24 and above 27 name no check).
   if (const std::string* s = Field(f, "in_check");

@@ -46,6 +46,44 @@ TEST_F(ShippedDatabase, FixedCodesOfBothGenerations) {
   EXPECT_LE(Code("kvtc2instr", 27), 0xFFFFFFu);
 }
 
+// Only the newer family's set marks pins that take an indirect operand
+// (the older family has rules of its own and reads no mark): the same ids
+// in the older sets have none, and no bit pin of any set has one.
+TEST_F(ShippedDatabase, OnlyTheNewerFamilysPinsTakeAnIndirectOperand) {
+  auto marks = [](const HInstructionDefinition* d) {
+    int n = 0;
+    for (int i = 0; i < d->GetInputOperandCount(); ++i)
+      n += d->GetInputOperandDetails(i)->CanBeIndirect() ? 1 : 0;
+    for (int k = 0; k < d->GetOutputOperandCount(); ++k)
+      n += d->GetOutputOperandDetails(k)->CanBeIndirect() ? 1 : 0;
+    return n;
+  };
+  HInstructionDefinition* add = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("veskinstr")->QueryByID(200, add));
+  EXPECT_EQ(marks(add), 3);
+  for (const char* older : {"moxinstr", "kvqinstr", "kvtc2instr", "moxlist", "kvtc2list",
+                            "moxlistx", "moxdecx", "kvtc2listx", "moxlisty", "moxmotionx",
+                            "moxlistm", "moxconvx"}) {
+    HInstructionSet* set = SornGetInstructionSetByName(older);
+    ASSERT_NE(set, nullptr) << older;
+    for (const HInstructionDefinition* d : set->All())
+      EXPECT_EQ(marks(d), 0) << older << " " << d->Mnemonic();
+  }
+  int marked = 0;
+  for (const HInstructionDefinition* d : SornGetInstructionSetByName("veskinstr")->All()) {
+    marked += marks(d);
+    for (int i = 0; i < d->GetInputOperandCount(); ++i) {
+      const int t = static_cast<int>(d->GetInputOperandDetails(i)->GetDataType());
+      if (t == 1 || t == 2) EXPECT_FALSE(d->GetInputOperandDetails(i)->CanBeIndirect()) << d->Mnemonic();
+    }
+    for (int k = 0; k < d->GetOutputOperandCount(); ++k) {
+      const int t = static_cast<int>(d->GetOutputOperandDetails(k)->GetDataType());
+      if (t == 1 || t == 2) EXPECT_FALSE(d->GetOutputOperandDetails(k)->CanBeIndirect()) << d->Mnemonic();
+    }
+  }
+  EXPECT_GE(marked, 20);
+}
+
 TEST_F(ShippedDatabase, EveryCachedIdExistsInEverySet) {
   const MoxInstrId ids[] = {0,  1,  2,  3,  4,  7,  8,  9,  10,  11,  12,
                             13, 14, 17, 18, 19, 20, 21, 22, 351, 352, 546};
@@ -384,6 +422,57 @@ TEST(SornDatabaseLoader, InvalidRegionsOfInputsFromRowsAndAmendments) {
   ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(5, x));
   EXPECT_EQ(x->GetInputOperandDetails(0)->GetInvalidRegion(), 0xCCDF8FF0u);
   EXPECT_EQ(x->GetInputOperandDetails(1)->GetInvalidRegion(), 0x20u);
+  ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
+}
+
+// The pins that take an indirect operand, from a row and from an
+// amendment of a set built on it (the base keeps its own); a mark on a pin
+// that holds no single value of a byte or more is refused, naming it.
+TEST(SornDatabaseLoader, IndirectPinsFromRowsAndAmendments) {
+  const char* text =
+      "[set a generation=3]\n"
+      "id mnemonic in out in_indirect out_indirect\n"
+      "5 X 13,6 13,1 1 0\n"
+      "6 Y 13,13 28 - -\n"
+      "[set b generation=3 base=a]\n"
+      "[amend b]\n"
+      "id in_indirect out_indirect\n"
+      "6 0,1 0\n";
+  ASSERT_EQ(sorn::LoadDatabaseText(text, "t").Message(), "");
+  HInstructionDefinition *x = nullptr, *y = nullptr;
+  ASSERT_TRUE(SornGetInstructionSetByName("a")->QueryByID(5, x));
+  EXPECT_FALSE(x->GetInputOperandDetails(0)->CanBeIndirect());
+  EXPECT_TRUE(x->GetInputOperandDetails(1)->CanBeIndirect());
+  EXPECT_TRUE(x->GetOutputOperandDetails(0)->CanBeIndirect());
+  EXPECT_FALSE(x->GetOutputOperandDetails(1)->CanBeIndirect());
+  ASSERT_TRUE(SornGetInstructionSetByName("a")->QueryByID(6, y));
+  EXPECT_FALSE(y->GetInputOperandDetails(0)->CanBeIndirect()) << "the base keeps its own";
+  ASSERT_TRUE(SornGetInstructionSetByName("b")->QueryByID(6, y));
+  EXPECT_TRUE(y->GetInputOperandDetails(0)->CanBeIndirect());
+  EXPECT_TRUE(y->GetInputOperandDetails(1)->CanBeIndirect());
+  EXPECT_TRUE(y->GetOutputOperandDetails(0)->CanBeIndirect());
+  const struct {
+    const char* row;
+    const char* why;
+  } refused[] = {
+      {"5 X 1,13 - 0 - - -", "an operand of data type 1 takes no indirect operand"},
+      {"5 X 13 1 - 0 - -", "'out_indirect': an operand of data type 1"},
+      {"5 X 12,13 - 0 - - -", "of data type 12"},
+      {"5 X 32 6 0 - - -", "of data type 32"},
+      {"5 X 36 36 - 0 - -", "of data type 36"},
+      {"5 X 13,25 - 1 - - -", "of data type 25"},
+      {"5 X 13,30 - 1 - - -", "of data type 30"},
+      {"5 X 13 - 0 - 0 -", "that takes a constant only"},
+      {"5 X 13 13 - 0 - 0", "'out_indirect': an operand sized by the box's length"},
+      {"5 X 13 - 1 - - -", "operand 1 is not declared"},
+  };
+  for (const auto& r : refused) {
+    const std::string bad = std::string("[set a generation=3]\n") +
+                            "id mnemonic in out in_indirect out_indirect in_mustconst out_bylen\n" +
+                            r.row + "\n";
+    const std::string message = sorn::LoadDatabaseText(bad, "t").Message();
+    EXPECT_NE(message.find(r.why), std::string::npos) << r.row << ": " << message;
+  }
   ASSERT_EQ(sorn::LoadDatabaseFile(sorn::DefaultDatabasePath()).Message(), "");
 }
 

@@ -25,6 +25,7 @@
 #include "vesk/operands/eqor_paramrefcompiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_il_reportedword.h"
+#include "vesk/operands/evesk_operandplace.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
@@ -588,6 +589,10 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   }
   const auto size16 = static_cast<std::uint16_t>(size);
   if (SornVarIndexIsPSBRef(v)) {
+    // A pointer is read through word memory only, never through a
+    // parameter (the ladder's rule of the area).
+    if (const long outside = IndirectAreaRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM))
+      return reportILOperandError(variable, outside);
     const bool isBool = expected == 1 || expected == 2;
     if (SornVarIndexIsExtended(v))
       return processExtendedILParameter(variable, true, size16, isBool, details);

@@ -85,6 +85,8 @@ class OperandBytes {
 }  // namespace
 
 bool EVesk_Compiler::reportILOperandError(EILOperand* operand, long code) {
+  // About the operand's word (a call's argument as an operator's operand).
+  const ReportedWord reported(m_il.ilReportedWord, operand);
   const CString text = operand ? operand->GetText() : CString();
   const int at = operand ? operand->GetSourcePosition() : -1;
   CString message;
@@ -125,6 +127,11 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
       const std::uint16_t size = ILOperandSize(typeCode);
       const HVARINDEX v = variable->GetVarIndex();
       if (SornVarIndexIsPSBRef(v)) {
+        // A pointer is read through word memory only, never through a
+        // parameter; under a BOOL operator it has no bit form first.
+        if (const long outside = IndirectAreaRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM))
+          return reportILOperandError(
+              variable, typeCode == IL_TYPE_BOOL ? TOLV_INDIRECT_NOT_ALLOWED : outside);
         if (SornVarIndexIsExtended(v))
           return processExtendedILParameter(variable, general, size, typeCode == IL_TYPE_BOOL,
                                             nullptr);
@@ -497,6 +504,14 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // Memory no selector names is the user's mistake, refused as the
   // ladder's cell is (13040).
   if (place.refusal) return reportILOperandError(operand, place.refusal);
+  if (IndirectThroughWordWarns(proxy, VariableEntryOf(v))) {
+    // A warning at the operand, as at the ladder's cell; the compile goes on.
+    const CString text = operand->GetText();
+    const int at = operand->GetSourcePosition();
+    CString message;
+    SornFormatError(TOLV_WRN_NON_DWORD_INDIRECT_IN_W, 0, message, "s", text.GetString());
+    ProcessError(false, message, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, at, -1, at, BlockType(), &text);
+  }
   const unsigned char seg = place.selector;
   const bool instance = seg == kSelectorInstance;
   const bool isBool = place.maskFollows;

@@ -45,7 +45,6 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;  // %AI %AQ %R %L %P %W
 using logic_compiler::vesk::kSymbolicBitAreas;
 constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
 // The lines an internal error names (see VerifyFailed) for an operand
@@ -556,12 +555,11 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
     if (dt != DT_FROM_CALLED_BLOCK && !boxParameter)
       if (const long refusal = BoxRowRefusal(*details, RowForm::kIndirect))
         return fail(refusal);  // B9
-    if (!(static_cast<std::uint32_t>(proxy->area) & kIndirectAreas))
-      return fail(TOLV_INVALID_INDIRECT_REFERENCE);  // B10
+    if (const long outside = IndirectAreaRefusal(true, static_cast<std::uint32_t>(proxy->area)))
+      return fail(outside);  // B10
     if (proxy->area == MOX_W) {  // B11
       if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordUndeclared);
-      const HVariableEntry* e = VariableEntryOf(declared->GetDeclIndex());
-      if (!e || e->m_dataTypeCode != HDT_DWORD)
+      if (IndirectThroughWordWarns(*proxy, VariableEntryOf(declared->GetDeclIndex())))
         ProcessError(false, nullptr, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, row, column, -1,
                      VESK_BLOCK_LADDER, nullptr);
     }

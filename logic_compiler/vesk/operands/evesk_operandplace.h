@@ -5,7 +5,8 @@
 // scan bit, a caller's diagnostic selector), the byte offset and bit mask
 // in bit or word memory, the reference type of the general form, the
 // operands that cannot be written (a bit or value in bit memory that does
-// not start a byte, an indirect bit, memory no selector names) and the
+// not start a byte, an indirect bit or one outside word memory, memory no
+// selector names) and the
 // last unit an operand or a whole array reaches in the highest-used map.
 // Layer: library (logic_compiler), vesk/operands/.
 #pragma once
@@ -56,6 +57,24 @@ struct OperandPlace {
 // recorded (an indirect base, a symbolic area, nothing or more than 32
 // bits of reference).
 std::int64_t ArrayBaseReach(const _OperandProxy& proxy, std::uint64_t bits);
+
+// The word memory an indirect operand may point through (%AI, %AQ, %R,
+// %L, %P, %W): the controller's pointer form reads no other area.
+inline constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;
+
+// The refusal of an indirect operand in area (a parameter of the block's
+// among them): 13039 outside word memory, else 0. Every road asks it.
+inline long IndirectAreaRefusal(bool indirect, std::uint32_t area) {
+  return indirect && !(area & kIndirectAreas) ? TOLV_INVALID_INDIRECT_REFERENCE : 0;
+}
+
+// Whether an indirect operand through %W warns: its pointer is read as a
+// double word there, so a declaration of any other type (or none) is
+// likely a mistake. The compile goes on.
+inline bool IndirectThroughWordWarns(const _OperandProxy& proxy, const HVariableEntry* declared) {
+  return proxy.indirect && proxy.area == MOX_W &&
+         (!declared || declared->m_dataTypeCode != HDT_DWORD);
+}
 
 // Inline: every operand of both roads asks it.
 // Marks a BOOL bit field (a BOOL of the 0x80000000 area) in proxy: bit
@@ -138,6 +157,9 @@ inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlace
     // An indirect operand has no bit form: it would be read as the byte it
     // points to.
     r.refusal = TOLV_INDIRECT_NOT_ALLOWED;
+  } else if (const long outside = IndirectAreaRefusal(proxy.indirect, area)) {
+    // A pointer is read through word memory only.
+    r.refusal = outside;
   } else if (placed && !BitBaseStartsByte(proxy.value) && (b > 0 || (!bit && !proxy.indirect))) {
     // A bit of a value in bit memory counts from its byte's first bit in
     // the code and from the value's own bit by its name, and a value of a

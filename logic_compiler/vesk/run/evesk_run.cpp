@@ -191,8 +191,9 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
   bytes = one * count;
   e.m_size = bytes;
   e.m_typeCode = t && t->bytes == 0 ? 1 : one >= 8 ? 5 : one >= 4 ? 4 : one == 1 ? 2 : 3;
-  // The host's data type code: 0 a BOOL, 13 a BYTE, 14 a WORD, 24 an
-  // array, 32 a structure or function-block instance (-1 the others).
+  // The host's data type code: 0 a BOOL, 13 a BYTE, 14 a WORD, 18 a
+  // DWORD (an indirect operand's pointer through %W is one), 24 an array,
+  // 32 a structure or function-block instance (-1 the others).
   if (!t)
     e.m_dataTypeCode = HDT_BY_NAME;
   else if (v.dimensions)
@@ -201,6 +202,7 @@ HVariableEntry VariableEntry(const VarLine& v, const BlockDescription& desc, DWO
     e.m_dataTypeCode = t->bytes == 0      ? HDT_BOOL
                        : v.type == "BYTE" ? HDT_BYTE
                        : v.type == "WORD" ? HDT_WORD
+                       : v.type == "DWORD" ? HDT_DWORD
                                           : HDT_NONE;
   // The declaration's kind code; a single value of a word kind has its
   // size in words.

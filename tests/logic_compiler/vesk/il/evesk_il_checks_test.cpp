@@ -157,19 +157,26 @@ TEST_F(ILChecksTest, InOutElementsOfOneArrayTakeTwoTemporaries) {
 TEST_F(ILChecksTest, AnIndirectReferenceHasOneSizeAsOperandAndArgument) {
   ASSERT_EQ(Run("op 1 16 @Speed\n"), 0) << err_;
   const Bytes op = CodeOfT();
-  // A box's row takes no indirect operand (13034, as the ladder's cell);
-  // a block call's parameter does.
-  EXPECT_EQ(Run("call 750 @Speed INT#1 => Speed\n"), 1);
+  // A box's row that takes no indirect operand refuses one (13034, as the
+  // ladder's cell: SWAP_INT's in/out pair); a block call's parameter and
+  // MAX_INT's IN1 take one.
+  EXPECT_EQ(Run("call 752 @Speed Speed => Speed Speed\n"), 1);
   EXPECT_NE(err_.find("error 13034: Indirect not allowed: @Speed."), std::string::npos) << err_;
+  ASSERT_GT(op.size(), 1u);
+  const Bytes reference(op.begin() + 1, op.end());
   ASSERT_EQ(Run("call Pump @Speed Start => D\n"), 0) << err_;
   const Bytes call = CodeOfT();
   // The operand's bytes after its op-code stand in the call after the
-  // header (3C, the call word, the block) and the length.
-  ASSERT_GT(op.size(), 1u);
-  const Bytes reference(op.begin() + 1, op.end());
+  // header (3C, the call word, the block) and the length; in a box's call
+  // after 3D, the code, the length and the flow byte.
   ASSERT_GT(call.size(), 7 + reference.size());
   EXPECT_EQ(Bytes(call.begin() + 7, call.begin() + 7 + static_cast<long>(reference.size())), reference)
       << ::testing::PrintToString(op) << " / " << ::testing::PrintToString(call);
+  ASSERT_EQ(Run("call 750 @Speed INT#1 => Speed\n"), 0) << err_;
+  const Bytes box = CodeOfT();
+  ASSERT_GT(box.size(), 6 + reference.size());
+  EXPECT_EQ(Bytes(box.begin() + 6, box.begin() + 6 + static_cast<long>(reference.size())), reference)
+      << ::testing::PrintToString(op) << " / " << ::testing::PrintToString(box);
 }
 
 }  // namespace

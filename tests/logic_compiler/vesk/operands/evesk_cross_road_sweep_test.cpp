@@ -498,13 +498,17 @@ TEST_F(CrossRoadSweep, OperandsThatDoNotFitTheirPlaceAreRefused) {
   // The ladder refuses the same forms.
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:M100 S/R O:%R5\n| I:%R1 S\n")), 13057);
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:AIN S/R O:%R5\n| I:%R1 S\n")), 13040);
-  // An indirect argument reaches its parameter's bytes (an INT: 2), not
-  // its pointer's declaration's (an LREAL's 8). A box's row takes none
-  // (13034 on both roads).
+  // An indirect argument reaches its parameter's or pin's bytes (an INT:
+  // 2), not its pointer's declaration's (an LREAL's 8), on both roads. A
+  // row that takes none refuses it (SWAP_INT's in/out pair: 13034).
   ASSERT_EQ(Outcome(IL(desc, "call Sub @PL => X\n")), 0) << err_;
   EXPECT_TRUE(Contains(Body(), {0x0B, 0x08, 0x62, 0, 0, 0, 0x02, 0, 0, 0}));
-  EXPECT_EQ(Outcome(IL(desc, "call 750 @PL INT#1 => X\n")), 13034);
-  EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:MAX_INT Q:%Q1\n| I:@PL S/R O:X\n| I:#1 S\n")), 13034);
+  ASSERT_EQ(Outcome(IL(desc, "call 750 @PL INT#1 => X\n")), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), {0x0B, 0x08, 0x62, 0, 0, 0, 0x02, 0, 0, 0}));
+  ASSERT_EQ(Outcome(Ladder(desc, "* C:%I1 B:MAX_INT Q:%Q1\n| I:@PL S/R O:X\n| I:#1 S\n")), 0);
+  EXPECT_TRUE(Contains(Body(), {0x0B, 0x08, 0x62, 0, 0, 0, 0x02, 0, 0, 0}));
+  EXPECT_EQ(Outcome(IL(desc, "call 752 @PL X => X X\n")), 13034);
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:SWAP_INT Q:%Q1\n| I:@PL S/R O:X\n| I:X S/R O:X\n")), 13034);
   // COPY_MEM's IN takes no constant (its row): refused on both roads,
   // never sized from the structure its output lies in.
   EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 13073);
@@ -843,4 +847,68 @@ TEST_F(CrossRoadSweep, ACopysMeasuredMemoryCarriesItsSizeOnBothRoads) {
     EXPECT_TRUE(Contains(ladder, c.operand)) << Hex(ladder);
     EXPECT_TRUE(Contains(Body(), c.operand)) << Hex(Body());
   }
+}
+
+// An indirect operand is one rule on both roads: no contact or coil takes
+// one (13034, as no BOOL operator); at a pin whose row takes one (MAX_INT's
+// IN1) and under an INT operator a pointer in word memory (%R, %L, %AI,
+// %W) is written in its pointer form, the same bytes on both, and one
+// through %W warns (13080) unless its declaration is a DWORD; any other
+// area (%M, %I, a parameter of the block) is 13039 on both, at the
+// operand's place.
+TEST_F(CrossRoadSweep, AnIndirectOperandIsOneRuleOnBothRoads) {
+  const std::string desc =
+      "var Ptr DINT %R520\nvar X INT %R10\nvar PM INT %M17\nvar PI INT %I17\nvar PL INT %L3\n"
+      "var PAI INT %AI3\nvar PW DWORD %W5\nvar PWI INT %W9\nsubtype 1\ninput Pw 7 1\n";
+  EXPECT_EQ(Outcome(IL(desc, "op 1 1 @Ptr\n")), 13034);
+  EXPECT_NE(err_.find("b.il:1:8: error 13034"), std::string::npos) << err_;
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:@Ptr Q:%Q1\n")), 13034);
+  EXPECT_NE(err_.find("b.lad:1:3: error 13034"), std::string::npos) << err_;
+  EXPECT_EQ(Outcome(IL(desc, "op 1 1 X.0\nop 3 1 @Ptr\n")), 13034);
+  EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 Q:@Ptr\n")), 13034);
+  const struct {
+    const char* word;
+    int outcome;
+    bool warns;
+    Bytes pointer;  // the operand written (empty: not pinned here)
+  } cases[] = {
+      {"@Ptr", 0, false, {0x0B, 0x08, 0x0E, 0x04, 0, 0, 0x02, 0, 0, 0}},
+      {"@PW", 0, false, {0x0F, 0xC4, 0x08, 0, 0, 0, 0x02, 0, 0, 0}},
+      {"@PWI", 0, true, {0x0F, 0xC4, 0x10, 0, 0, 0, 0x02, 0, 0, 0}},
+      {"@PL", 0, false, {}},
+      {"@PAI", 0, false, {}},
+      {"@PM", 13039, false, {}},
+      {"@PI", 13039, false, {}},
+      {"@Pw", 13039, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string w = c.word;
+    const int il = Outcome(IL(desc, "op 1 16 " + w + "\nop 3 16 X\n"));
+    const std::string ilErr = err_;
+    const Bytes ilBody = il == 0 ? Body() : Bytes{};
+    const int ladder = Outcome(Ladder(desc, "* C:%I1 B:MAX_INT Q:%Q1\n| I:" + w + " S/R O:X\n| I:X S\n"));
+    const std::string ladderErr = err_;
+    EXPECT_EQ(il, c.outcome) << ilErr;
+    EXPECT_EQ(ladder, c.outcome) << ladderErr;
+    if (c.outcome) {
+      EXPECT_NE(ilErr.find("b.il:1:9: error " + std::to_string(c.outcome)), std::string::npos) << ilErr;
+      EXPECT_NE(ladderErr.find("b.lad:2:3: error " + std::to_string(c.outcome)), std::string::npos)
+          << ladderErr;
+      continue;
+    }
+    EXPECT_EQ(ilErr.find("warning 13080") != std::string::npos, c.warns) << ilErr;
+    EXPECT_EQ(ladderErr.find("warning 13080") != std::string::npos, c.warns) << ladderErr;
+    // The operator's operand after its op-code (41, the general form) is
+    // the ladder's pin operand, byte for byte.
+    ASSERT_GT(ilBody.size(), 11u);
+    const Bytes operand(ilBody.begin() + 1, ilBody.begin() + 11);
+    if (!c.pointer.empty()) EXPECT_EQ(operand, c.pointer);
+    EXPECT_TRUE(Contains(Body(), operand)) << Hex(Body()) << " / " << Hex(ilBody);
+  }
+  // A call's argument is refused at its own place, as an operator's.
+  EXPECT_EQ(Outcome(IL(desc, "call 750 X @PM => X\n")), 13039);
+  EXPECT_NE(err_.find("b.il:1:12: error 13039"), std::string::npos) << err_;
+  EXPECT_EQ(Outcome(IL(desc, "call 752 X @Ptr => X X\n")), 13034);
+  EXPECT_NE(err_.find("b.il:1:12: error 13034"), std::string::npos) << err_;
 }

@@ -495,6 +495,133 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
   EXPECT_GT(refused, 20);
 }
 
+// The bytes an indirect operand's pointer reaches at a pin of an
+// elementary type (its length in the operand), 0 for any other pin.
+std::uint32_t IndirectLength(int dataType) {
+  switch (dataType) {
+    case 3:
+      return 1;
+    case 13: case 31: case 34:
+      return 2;
+    case 6: case 7: case 28:
+      return 4;
+    case 37:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// An indirect operand at every input and output of every box both roads
+// place, unsampled: where the box's row takes one (the instruction table's
+// in_indirect and out_indirect) both roads write the pointer form, read
+// by the tests' reader (0B or 0F through %W, the selector, the pointer's
+// byte offset and the bytes of the pin's type), the rest of the frame the
+// same on both; a pointer outside word memory is 13039 on both, one
+// through %W of another type than DWORD warns (13080) on both. Where the
+// row takes none both refuse it with 13034 (an instance's pin with the
+// instance's own 13032).
+TEST_F(PinSweep, AnIndirectOperandAtEveryPinOfEverySharedBox) {
+  const std::string desc = kDeclarations + OwnDeclarations() +
+                           "var PM DINT %M17\nvar PW DWORD %W5\nvar PWI INT %W9\n";
+  struct Pointer {
+    const char* word;
+    std::uint8_t form, selector;
+    std::uint32_t offset;
+    int outcome;
+    bool warns;
+  };
+  constexpr Pointer kPointers[] = {{"@Ptr", 0x0B, kSelectorR, 2 * (520 - 1), 0, false},
+                                   {"@PM", 0, 0, 0, 13039, false},
+                                   {"@PW", 0x0F, 0, 0, 0, false},
+                                   {"@PWI", 0x0F, 0, 0, 0, true}};
+  // The boxes both roads place, and those only a ladder draws (ADD, SUB,
+  // ROL_NOIL: the ladder alone is held to the row there).
+  std::vector<const HInstructionDefinition*> boxes = SharedBoxes();
+  for (const HInstructionDefinition* d : SornGetInstructionSet()->All())
+    if ((d->IsFunction() || d->IsFunctionBlock()) && d->IsSupportedInLD() && !d->IsSupportedInIL() &&
+        !d->IsParameterizedCall() && !d->HasInternalDataBuffer() && d->GetBinaryCode() != 0xFFFFFFFFu &&
+        d->GetInstanceSize() == 0) {
+      bool plain = true;
+      for (const Slot& slot : SlotsOf(d)) plain = plain && ModelPin(slot.dataType);
+      if (plain) boxes.push_back(d);
+    }
+  // Where the row takes none, its refusal comes before the area's: the
+  // pointers through %W say no more there than @Ptr and @PM.
+  int taken = 0, refused = 0, ladderOnly = 0;
+  std::vector<std::string> disagreements;
+  for (const HInstructionDefinition* def : boxes) {
+    const std::vector<Slot> slots = SlotsOf(def);
+    const bool shared = def->IsSupportedInIL();
+    ladderOnly += shared ? 0 : 1;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      const Slot& pin = slots[s];
+      const HOperandDetails* row = pin.output ? def->GetOutputOperandDetails(pin.index)
+                                              : def->GetInputOperandDetails(pin.index);
+      const std::string where = std::string(def->Mnemonic()) + " slot " + std::to_string(s);
+      for (const Pointer& p : kPointers) {
+        if (!row->CanBeIndirect() && p.form == 0x0F) continue;
+        const auto [rung, call] = BoxTexts(def, slots, static_cast<int>(s), {p.word, p.word});
+        const Run ladder = Compile(true, desc, rung);
+        if (def->GetInstID() == kMoveFlat) {
+          // The IL refuses every call of it; its pins take no pointer (the
+          // flat move's own check of its operands, 13052, comes first).
+          if (ladder.outcome <= 0) disagreements.push_back(where + " " + p.word + " written");
+          continue;
+        }
+        // A box only a ladder draws: the IL's run is the ladder's again.
+        const Run il = shared ? Compile(false, desc, call) : ladder;
+        const std::string what = where + " " + p.word + "\n" + rung + call;
+        if (!row->CanBeIndirect()) {
+          ++refused;
+          const int expected = pin.dataType == kInstance ? 13032 : 13034;
+          if (ladder.outcome != expected || il.outcome != expected)
+            disagreements.push_back(what + ": ladder " + std::to_string(ladder.outcome) + ", IL " +
+                                    std::to_string(il.outcome) + ", not " + std::to_string(expected));
+          continue;
+        }
+        ++taken;
+        if (const std::string wrong = Agree(ladder, il); !wrong.empty()) {
+          disagreements.push_back(what + ": " + wrong);
+          continue;
+        }
+        if (ladder.outcome != p.outcome) {
+          disagreements.push_back(what + ": " + std::to_string(ladder.outcome) + "\n" + ladder.err);
+          continue;
+        }
+        const bool warned = ladder.err.find("warning 13080") != std::string::npos &&
+                            il.err.find("warning 13080") != std::string::npos;
+        const bool quiet = ladder.err.find("13080") == std::string::npos &&
+                           il.err.find("13080") == std::string::npos;
+        if (p.warns ? !warned : !quiet) disagreements.push_back(what + ": " + ladder.err + il.err);
+        if (p.outcome != 0) continue;
+        // The pointer, read from each road's frame.
+        for (const Run* r : {&ladder, &il}) {
+          std::vector<FrameOperand> operands;
+          CallOperands(r->body, operands);
+          std::vector<const FrameOperand*> pointers;
+          for (const FrameOperand& op : operands)
+            if (op.tag == 0x0B || op.tag == 0x0F) pointers.push_back(&op);
+          if (pointers.size() != 1 || pointers[0]->bytes.size() != 10) {
+            disagreements.push_back(what + ": no one pointer in " + ::testing::PrintToString(r->body));
+            continue;
+          }
+          const Bytes& b = pointers[0]->bytes;
+          const std::uint32_t length = b[6] | b[7] << 8 | b[8] << 16 |
+                                       static_cast<std::uint32_t>(b[9]) << 24;
+          if (b[0] != p.form || (p.selector && (b[1] != p.selector || pointers[0]->value != p.offset)) ||
+              length != IndirectLength(pin.dataType) || length == 0)
+            disagreements.push_back(what + ": " + ::testing::PrintToString(b));
+        }
+      }
+    }
+  }
+  for (const std::string& d : disagreements) ADD_FAILURE() << d;
+  EXPECT_GE(taken, 4 * 8);
+  EXPECT_GE(refused, 2 * 8);
+  EXPECT_GE(ladderOnly, 3);
+}
+
 // A pin of a box both roads place: the box, its slots and the swept slot.
 struct TypedPlace {
   const HInstructionDefinition* box;
