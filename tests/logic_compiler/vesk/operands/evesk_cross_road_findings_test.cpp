@@ -80,7 +80,7 @@ class CrossRoadFindings : public vesk_cli_test::VeskCliBlock {
 // or 13031 at an LREAL parameter); the IL drops the '@' and writes the
 // parameter itself, a direct reference (`op 1 16 @Pw` is 41 09 02 00, the
 // bytes of `op 1 16 Pw`; `op 1 1 @Pw` a direct bit reference 08 02 00).
-TEST_F(CrossRoadFindings, DISABLED_AnIndirectParameterIsNeverWrittenDirect) {
+TEST_F(CrossRoadFindings, AnIndirectParameterIsNeverWrittenDirect) {
   const struct {
     const char* rung;
     const char* il;
@@ -102,7 +102,7 @@ TEST_F(CrossRoadFindings, DISABLED_AnIndirectParameterIsNeverWrittenDirect) {
 // An indirect operand through bit memory (%M) or a symbolic variable: the
 // ladder refuses it (13039, its rule that a pointer lies in %AI, %AQ, %R,
 // %L, %P or %W); the IL writes an indirect reference through it, exit 0.
-TEST_F(CrossRoadFindings, DISABLED_AnIndirectOperandOutsideWordMemoryIsRefusedOnBothRoads) {
+TEST_F(CrossRoadFindings, AnIndirectOperandOutsideWordMemoryIsRefusedOnBothRoads) {
   for (const char* pointer : {"@MI", "@SYI"}) {
     const std::string rung = std::string("* - BP:PCALL1:Sub/L\n| I:") + pointer + " S/R O:ZZ\n";
     const Run ladder = Compile(true, rung);
@@ -116,17 +116,17 @@ TEST_F(CrossRoadFindings, DISABLED_AnIndirectOperandOutsideWordMemoryIsRefusedOn
 }
 
 // A nested structure member of a structured parameter named whole
-// (`Cfg.sub`, the 3-byte structure In) where one INT goes: the ladder
-// refuses it (13032), the IL writes a 3-byte element select under an INT
-// load, at MAX_INT's INT input and at a block call's INT parameter (the
-// same member of a variable, `S.sub`, is 13040 on the IL).
-TEST_F(CrossRoadFindings, DISABLED_AWholeNestedMemberOfAParameterIsNoElementaryValue) {
-  ASSERT_EQ(Number(Compile(true, "* - B:MAX_INT/L\n| I:Cfg.sub S/R O:OI2\n| I:OI1 S\n")), 13032);
+// (`Cfg.sub`, the 3-byte structure In) where one INT goes is a structure
+// named whole: 13040 on both roads, as the same member of a variable
+// (`S.sub`), at MAX_INT's INT input, an INT load and a block call's INT
+// parameter (the IL once wrote a 3-byte element select there).
+TEST_F(CrossRoadFindings, AWholeNestedMemberOfAParameterIsNoElementaryValue) {
+  ASSERT_EQ(Number(Compile(true, "* - B:MAX_INT/L\n| I:Cfg.sub S/R O:OI2\n| I:OI1 S\n")), 13040);
   ASSERT_EQ(Number(Compile(false, "op 1 16 S.sub\nop 3 16 OI0\n")), 13040);
   for (const char* il : {"op 1 16 Cfg.sub\nop 3 16 OI0\n", "call 750 Cfg.sub OI1 => OI2\n",
                          "call Sub Cfg.sub => ZZ\n"}) {
     const Run r = Compile(false, il);
-    EXPECT_FALSE(r.written) << il << ::testing::PrintToString(r.body);
+    EXPECT_EQ(Number(r), 13040) << il << ::testing::PrintToString(r.body);
   }
 }
 
