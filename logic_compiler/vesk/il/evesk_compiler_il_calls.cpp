@@ -329,7 +329,10 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
       instanceRefusal = functionBlockInstanceRefusal(v, IsMemberOrElement(*instance));
       const bool isInstance = instanceRefusal == 0 && v != kVarIndexNone;
       if (isInstance) {
+        // The instance reaches the box's instance bytes, as the ladder's head.
+        m_il.ilInstanceBytes = definition->GetInstanceSize();
         ok = processILFunctionParameter(instance, nullptr, nullptr);
+        m_il.ilInstanceBytes = 0;
         if (ok) start = 1;
       }
     }
