@@ -433,11 +433,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool processILSlotConstant(EConstant* constant, int slot);
   bool processILVariable(EILOperand* operand, bool general, std::uint16_t size,
                          HOperandDetails* details, EInstruction* instruction);
-  // The highest reference an IL variable at proxy uses (size its bytes;
-  // an instance's through its proxy's answers).
-  void recordILHighestReference(const _OperandProxy& proxy, unsigned char seg, bool isBool,
-                                bool bitArea, std::uint16_t size, bool instance,
-                                ITolvFBInstanceProxy* instanceProxy);
   bool GetOperandProxyForILOperand(ELogic* operand, _OperandProxy*& proxy);
   bool GetOperandProxyForILConstant(EConstant* constant, _OperandProxy*& proxy);
   bool GetOperandProxyForILVariable(EILOperand* operand, _OperandProxy*& proxy);
@@ -551,9 +546,20 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
                               EUDFBOperandCompiler* compiler);
   void processOperandDLBChecks(unsigned char selector, int row, int column);
+  // The ladder's bits of an operand at its pin (declared: the variable it
+  // names, base: the base of an element or member), recorded by
+  // recordHighestReach.
   void processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
                                         unsigned char selector, unsigned char refType, bool isBit,
-                                        ITolvFBInstanceProxy* instance);
+                                        ITolvFBInstanceProxy* instance,
+                                        const HVariableEntry* declared = nullptr,
+                                        bool base = false);
+  // The one step of both roads that records in the highest-used map the
+  // last unit an operand at proxy (its place resolved, selector its
+  // segment) reaches with bits bits (OperandReachLast); an instance's in
+  // its memory and the 0x40000000 segment as its type keeps it.
+  void recordHighestReach(const _OperandProxy& proxy, unsigned char selector, bool bitArea,
+                          std::uint64_t bits, ITolvFBInstanceProxy* instance);
   // selector: in, the operand's own (OperandSelector); out, a diagnostic
   // or alarm contact's where its kind chooses one.
   bool processOperandGetSegmentSelector(ELadderElement* element, const _OperandProxy* proxy,
@@ -1251,9 +1257,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // IL of ST blocks: in-out temporaries (by the operand's text and reference
   // word), label offsets, jumps waiting for their label, the temporaries,
   // the IL item being compiled, the rules of the list's operators, the
-  // highest reference the list's operands recorded with the helper (by area
-  // bit: a reference at or below it records nothing new) and the places of
-  // the declared variables the list names.
+  // places of the declared variables the list names and the instance bytes
+  // of the box whose instance is being written.
   struct IlState {
     std::map<std::string, int> ilInOutTemps;
     CDWordArray ilLabelOffsets;
@@ -1263,10 +1268,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     const ETarvikObject* ilCurrentItem = nullptr;
     const ETarvikObject* ilReportedWord = nullptr;
     ILRuleMemo ilRules[64];
-    const EBin_Compile_Helper* ilHighHelper = nullptr;
-    DWORD ilHighRecorded[32] = {};
     std::vector<ILPlaceMemo> ilPlaces;
     const EVarDecDoc* ilPlacesOf = nullptr;
+    std::uint32_t ilInstanceBytes = 0;
   };
   IlState m_il;  // room: vesk/il/
 

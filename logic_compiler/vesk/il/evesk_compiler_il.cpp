@@ -170,7 +170,6 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   m_il.ilPendingJumps.assign(static_cast<std::size_t>(n), {});
   m_il.ilUnresolvedJumps = 0;
   for (ILRuleMemo& memo : m_il.ilRules) memo = ILRuleMemo{};
-  m_il.ilHighHelper = nullptr;
   m_il.ilPlaces.clear();
   m_il.ilPlacesOf = nullptr;
   // The block's index is asked again for each list (the project may have

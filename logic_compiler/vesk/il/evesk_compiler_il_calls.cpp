@@ -356,7 +356,10 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
              reportILOperandError(instance, TOLV_INVALID_REFERENCE);
         if (ok) start = 1;
       } else if (isInstance) {
+        // The instance reaches the box's instance bytes, as the ladder's head.
+        m_il.ilInstanceBytes = definition->GetInstanceSize();
         ok = processILFunctionParameter(instance, nullptr, nullptr);
+        m_il.ilInstanceBytes = 0;
         if (ok) start = 1;
       }
     }

@@ -422,50 +422,6 @@ void RetypeSizeReference(HOperandDetails* details, const HVariableEntry& typed) 
 
 }  // namespace
 
-void EVesk_Compiler::recordILHighestReference(const _OperandProxy& proxy, unsigned char seg,
-                                              bool isBool, bool bitArea, std::uint16_t size,
-                                              bool instance, ITolvFBInstanceProxy* instanceProxy) {
-  if (!helper() || seg == kSelectorFirstScan || seg == kSelectorWire || isDiagnosticMemory(seg))
-    return;
-  const int b = proxy.bitIndex;
-  long long hi = proxy.value;
-  if (proxy.indirect)
-    hi += proxy.area == MOX_W ? 1 : 0;
-  else if (isBool && b > 0 && !(proxy.area & kSymbolicAreas))
-    hi += bitArea ? b - 1 + size - 1 : (b - 1 > 15 ? 1 : 0) + size - 1;
-  else if (isBool)
-    hi += size - 1;
-  else if (bitArea)
-    hi += 8LL * size - 1;
-  else if (size > 1)
-    hi += size / 2 - 1;
-  if (m_il.ilHighHelper != helper()) {
-    m_il.ilHighHelper = helper();
-    std::fill(std::begin(m_il.ilHighRecorded), std::end(m_il.ilHighRecorded), DWORD{0});
-  }
-  auto record = [&](MoxMemoryRangeEnum area) {
-    if (hi < 1 || hi > 0xFFFFFFFFll) return;
-    // The helper keeps the highest reference: one at or below what the
-    // list being compiled recorded already changes nothing there.
-    const auto bits = static_cast<std::uint32_t>(area);
-    const bool oneArea = bits != 0 && (bits & (bits - 1)) == 0;
-    DWORD* recorded =
-        m_il.ilCurrentItem && oneArea ? &m_il.ilHighRecorded[std::countr_zero(bits)] : nullptr;
-    if (recorded && static_cast<DWORD>(hi) <= *recorded) return;
-    if (EBin_Compile_Helper::HighestReferenceSlot(area) >= 0 &&
-        helper()->SetHighestReferenceUsed(area, static_cast<DWORD>(hi)) && recorded)
-      *recorded = static_cast<DWORD>(hi);
-  };
-  if (!instance) {
-    record(proxy.area);
-  } else if (instanceProxy) {
-    std::int32_t answer = 1;
-    if (SUCCEEDED(instanceProxy->QueryNonDiscrete(&answer)) && answer == 0) record(proxy.area);
-    answer = 1;
-    if (SUCCEEDED(instanceProxy->QueryDiscrete(&answer)) && answer == 0) record(MOX_SYM_40000000);
-  }
-}
-
 // Long by design: an IL variable from its proxy to its code in the order the
 // code is written (its entry, segment, checks, then its bytes), each step
 // using the proxy and the entry the one before it made.
@@ -575,19 +531,16 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     compiler->CompileParameterInstanceData(visitor);
   }
 
-  // The highest reference used: the base of an element covers the whole
-  // array, whichever element the index picks.
-  recordILHighestReference(proxy, seg, isBool, bitArea, size, instance, instanceProxy.Get());
-  if (WORD first = 0, second = 0;
-      operand->IsArrayBase() && helper() && operand->GetArrayDimensions(first, second) > 0) {
-    const std::uint64_t count = second ? std::uint64_t{first} * second : first;
-    const std::uint64_t unit =
-        isBool ? 1
-               : 8 * static_cast<std::uint64_t>(
-                         std::max(ApplyByteSizeHack(operand->GetBaseElementSize(), operand), 1));
-    if (const std::int64_t last = ArrayBaseReach(proxy, count * unit);
-        last >= 0 && EBin_Compile_Helper::HighestReferenceSlot(proxy.area) >= 0)
-      helper()->SetHighestReferenceUsed(proxy.area, static_cast<DWORD>(last));
-  }
+  // The highest reference used: the operator's bytes (a BOOL's bits), and
+  // all of a variable named whole or of the base of an element or member,
+  // whichever element the index picks; a bit of a value that bit.
+  std::uint64_t bits = isBool ? size : 8ull * size;
+  if (const HVariableEntry* own = symbolic ? &entry : VariableEntryOf(v);
+      own && !proxy.indirect && (operand->IsArrayBase() || proxy.bitIndex <= 0))
+    bits = std::max(bits, DeclaredReachBits(*own, bitArea));
+  // The instance of a box reaches the box's instance bytes (at whichever
+  // selector its memory gives it).
+  bits = std::max<std::uint64_t>(bits, 8ull * m_il.ilInstanceBytes);
+  recordHighestReach(proxy, seg, bitArea, bits, instanceProxy.Get());
   return true;
 }

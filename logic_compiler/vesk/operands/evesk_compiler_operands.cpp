@@ -484,24 +484,11 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
     simpleOperandWriteBitPlace(s);
   else
     simpleOperandWriteWordPlace(s);
+  // The base of an element (an operand nested in the cell's) covers its
+  // whole variable in the highest-used map, whichever element the index
+  // picks.
   processOperandHighestAddressUsed(&s.proxy, s.details, s.selector, s.refType, s.isBit,
-                                   s.instance.Get());
-  // The base of an element (an operand nested in the cell's) covers the
-  // whole array in the highest-used map, whichever element the index picks.
-  if (const HVariableEntry* e = s.declared; e && helper() && m_operands.operandDepth >= 2) {
-    int dimensions = 0;
-    WORD first = 0, second = 0;
-    e->GetArrayDimensions(dimensions, first, second);
-    const std::uint64_t count =
-        dimensions == 0 ? 0 : dimensions == 1 ? first : std::uint64_t{first} * second;
-    const std::uint64_t bits = count == 0                                         ? 0
-                               : e->m_kind == PROXY_OP_BOOL                       ? count
-                               : e->m_typeCode == 2 && !isBitMemory(s.proxy.area) ? 16 * count
-                                                                                  : 8ull * e->m_size;
-    if (const std::int64_t last = ArrayBaseReach(s.proxy, bits);
-        last >= 0 && EBin_Compile_Helper::HighestReferenceSlot(s.proxy.area) >= 0)
-      helper()->SetHighestReferenceUsed(s.proxy.area, static_cast<DWORD>(last));
-  }
+                                   s.instance.Get(), s.declared, m_operands.operandDepth >= 2);
   s.encoded = true;
   return true;
 }
@@ -757,60 +744,58 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
                                                       const HOperandDetails* details,
                                                       unsigned char selector,
                                                       unsigned char refType, bool isBit,
-                                                      ITolvFBInstanceProxy* instance) {
-  if (!helper() || selector == kSelectorFirstScan || isDiagnosticMemory(selector) ||
-      proxy->bitIndex == -1)
-    return;
-  long long last = proxy->value;
-  const long long size = proxy->size;
-  const int bitIndex = proxy->bitIndex;
-  if (proxy->indirect && proxy->area == MOX_W) last += 1;
+                                                      ITolvFBInstanceProxy* instance,
+                                                      const HVariableEntry* declared, bool base) {
+  // The bits the pin moves: its size counts bits (a bit pin, a bit
+  // reference, bit memory measured by bit length) or bytes; a pin measured
+  // by a length in words reaches a word past it, as it always did.
+  const bool bitArea = isBitMemory(proxy->area);
+  const std::uint64_t size = proxy->size > 0 ? static_cast<std::uint64_t>(proxy->size) : 0;
+  std::uint64_t bits = 8 * size;
   if (isBit) {
-    if (!isSizeInBits(details)) {
-      if (!details || details->GetDataType() != DT_BYTE_BITS) last += 8 * size - 1;
-    } else {
-      if (bitIndex != 0 && !(proxy->area & kSymbolicWordAreas) && isBitMemory(proxy->area))
-        last += bitIndex - 1;
-      if (isBitMemory(proxy->area))
-        last += size - 1;
-      else
-        last += (size + bitIndex - 2) / 16;
-    }
-  } else if (size > 1) {
-    auto bitWords = [&] { last += size / 16 - 1 + (size % 16 ? 1 : 0); };
-    if (!details || !details->ArrayLengthCheckBasedOnBitLen()) {
-      if (refType == VESK_REF_BIT) {
-        bitWords();
-      } else {
-        last += size / 2 - 1;
-        if (proxy->kind == PROXY_OP_BYTE && size % 2 && size > 2) last += 1;
-      }
-    } else if (refType == VESK_REF_BIT || isBitMemory(proxy->area)) {
-      bitWords();
-    } else if (proxy->kind == PROXY_OP_BYTE) {
-      last += (size - 1) / 2;
-    } else {
-      last += size + (size % 2 && size > 2 ? 1 : 0);
-    }
+    if (isSizeInBits(details))
+      bits = size;
+    else if (details && details->GetDataType() == DT_BYTE_BITS)
+      bits = 1;
+  } else if (refType == VESK_REF_BIT) {
+    bits = size;
+  } else if (details && details->ArrayLengthCheckBasedOnBitLen() && size > 1) {
+    if (bitArea)
+      bits = size;
+    else if (proxy->kind != PROXY_OP_BYTE)
+      bits = 16 * (size + 1 + (size % 2 && size > 2 ? 1 : 0));
   }
-  // A reference the table cannot hold (none, or beyond 32 bits) is not
-  // recorded.
-  if (last < 1 || last > 0xFFFFFFFFll) return;
+  // A variable named whole (or the base of its element or member) reaches
+  // all of its own bytes too; a bit of it only that bit.
+  if (declared && !proxy->indirect && (base || proxy->bitIndex <= 0))
+    bits = std::max(bits, DeclaredReachBits(*declared, bitArea));
+  recordHighestReach(*proxy, selector, bitArea, bits, instance);
+}
+
+void EVesk_Compiler::recordHighestReach(const _OperandProxy& proxy, unsigned char selector,
+                                        bool bitArea, std::uint64_t bits,
+                                        ITolvFBInstanceProxy* instance) {
+  if (!helper() || selector == kSelectorFirstScan || selector == kSelectorWire ||
+      isDiagnosticMemory(selector))
+    return;
+  const std::int64_t last = OperandReachLast(proxy, bitArea, bits);
+  if (last < 0) return;
   auto record = [&](MoxMemoryRangeEnum area) {
     if (EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
       helper()->SetHighestReferenceUsed(area, static_cast<DWORD>(last));
   };
   if (selector != kSelectorInstance) {
-    record(proxy->area);
+    record(proxy.area);
     return;
   }
-  bool second = false, first = false;
-  if (!instance || FAILED(instance->HasSecondInstanceSegment(&second)) || !second)
-    record(proxy->area);
-  // The instance data of a function block lies in the 0x40000000 segment
-  // unless the type keeps it in an instance segment of its own.
-  if (!instance || FAILED(instance->HasFirstInstanceSegment(&first)) || !first)
-    record(MOX_SYM_40000000);
+  // A function block's instance lies where its type answers: in its
+  // memory when the non-discrete query answers 0, in the 0x40000000
+  // segment when the discrete one does; without a proxy, in its memory.
+  std::int32_t nonDiscrete = 0, discrete = 1;
+  if (instance && FAILED(instance->QueryNonDiscrete(&nonDiscrete))) nonDiscrete = 1;
+  if (instance && FAILED(instance->QueryDiscrete(&discrete))) discrete = 1;
+  if (nonDiscrete == 0) record(proxy.area);
+  if (discrete == 0) record(MOX_SYM_40000000);
 }
 
 bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,

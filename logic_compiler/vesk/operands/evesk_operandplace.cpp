@@ -2,15 +2,39 @@
 // one answer for the ladder's simple operands and the IL's variables.
 #include "vesk/operands/evesk_operandplace.h"
 
+#include <algorithm>
+
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
 namespace logic_compiler::vesk {
 
-std::int64_t ArrayBaseReach(const _OperandProxy& proxy, std::uint64_t bits) {
-  if (proxy.indirect || (static_cast<std::uint32_t>(proxy.area) & kSymbolicAreas) || bits == 0)
-    return -1;
-  const std::int64_t last = ArrayReachLast(IsBitMemoryArea(proxy.area), proxy.value, bits);
+std::uint64_t DeclaredReachBits(const HVariableEntry& entry, bool bitArea) {
+  int dimensions = 0;
+  WORD first = 0, second = 0;
+  entry.GetArrayDimensions(dimensions, first, second);
+  const std::uint64_t count =
+      dimensions == 0 ? 0 : dimensions == 1 ? first : std::uint64_t{first} * second;
+  if (entry.m_kind == PROXY_OP_BOOL) return count ? count : 1;
+  if (count) return entry.m_typeCode == 2 && !bitArea ? 16 * count : 8ull * entry.m_size;
+  // A structure or an instance has its size in words; an elementary value
+  // is as wide as the place that reads it (its pin's or operator's bits).
+  return entry.m_dataTypeCode == HDT_BY_NAME ? 16ull * entry.m_size : 0;
+}
+
+std::int64_t OperandReachLast(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits) {
+  const int b = proxy.bitIndex;
+  if (b == -1) return -1;
+  std::int64_t last = proxy.value;
+  if (proxy.indirect) {
+    if (proxy.area == MOX_W) last += 1;
+  } else {
+    // The bits from the operand's first unit: a bit of a value starts at
+    // the value's bit b - 1.
+    const std::uint64_t from = b > 0 ? static_cast<std::uint64_t>(b - 1) : 0;
+    const std::uint64_t lastBit = from + std::max<std::uint64_t>(bits, 1) - 1;
+    last += static_cast<std::int64_t>(bitArea ? lastBit : lastBit / 16);
+  }
   return last >= 1 && last <= 0xFFFFFFFFll ? last : -1;
 }
 

@@ -6,8 +6,7 @@
 // in bit or word memory, the reference type of the general form, the
 // operands that cannot be written (a bit or value in bit memory that does
 // not start a byte, an indirect bit or one outside word memory, memory no
-// selector names) and the
-// last unit an operand or a whole array reaches in the highest-used map.
+// selector names) and the last unit an operand reaches in the highest-used map.
 // Layer: library (logic_compiler), vesk/operands/.
 #pragma once
 
@@ -52,11 +51,19 @@ struct OperandPlace {
   std::uint8_t mask = 0;
 };
 
-// The last unit (1-based) an array based at proxy reaches, bits of it
-// from its first unit, whichever element an index picks; -1 when none is
-// recorded (an indirect base, a symbolic area, nothing or more than 32
-// bits of reference).
-std::int64_t ArrayBaseReach(const _OperandProxy& proxy, std::uint64_t bits);
+// The bits a declaration spans from its first unit, in bit memory
+// (bitArea) or word memory: every element of an array (a BOOL's one bit,
+// a BYTE's word in word memory; the entry's size counts an array's
+// bytes), a structure's or an instance's words, a BOOL's bit; 0 for
+// another single value, which is as wide as its place reads it.
+std::uint64_t DeclaredReachBits(const HVariableEntry& entry, bool bitArea);
+
+// The last unit (1-based) an operand at proxy reaches with bits bits
+// (at least one) from its first unit: a bit of a value counts from the
+// unit that holds the bit, an indirect operand reaches its pointer (two
+// words of %W). -1 when nothing is recorded: a BOOL bit field (placed by
+// its fix-up), no place, more than 32 bits of reference.
+std::int64_t OperandReachLast(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits);
 
 // The word memory an indirect operand may point through (%AI, %AQ, %R,
 // %L, %P, %W): the controller's pointer form reads no other area.

@@ -61,14 +61,6 @@ EBIN_EXPORT void SplitBitOffset(std::uint32_t bitOffset, std::uint32_t& byteOffs
 inline bool BitBaseStartsByte(std::int64_t reference) {
   return reference <= 1 || (reference - 1) % 8 == 0;
 }
-// The last unit (1-based reference) an array reaches from its first
-// unit first: bits bits of it in bit memory (bitArea), else the words
-// that hold them. The highest-used map records it for every element an
-// indexed operand may address.
-inline std::int64_t ArrayReachLast(bool bitArea, std::int64_t first, std::uint64_t bits) {
-  const std::uint64_t units = bitArea ? bits : (bits + 15) / 16;
-  return first + static_cast<std::int64_t>(units > 0 ? units - 1 : 0);
-}
 // 1 << n for n 0..7, else 0.
 EBIN_EXPORT std::uint8_t BitIndexToMask(std::uint32_t n);
 // The bit number of a one-bit mask (low byte only; 0 for 0 and 1), -1 for

@@ -152,7 +152,7 @@ TEST_F(CrossRoadFindings, DISABLED_ABoolInWordMemoryCarriesItsMaskAtAContactAndA
 // PULSE_FB's instance (8 bytes): the ladder's map covers it whole (%R540
 // to %R543, byte 1085; %M201 bytes 25 to 32), the IL's only its first
 // unit (1079; 25).
-TEST_F(CrossRoadFindings, DISABLED_AnInstanceIsRecordedWholeInTheMapOnBothRoads) {
+TEST_F(CrossRoadFindings, AnInstanceIsRecordedWholeInTheMapOnBothRoads) {
   const struct {
     const char* instance;
     int selector;
@@ -173,7 +173,7 @@ TEST_F(CrossRoadFindings, DISABLED_AnInstanceIsRecordedWholeInTheMapOnBothRoads)
 // structure's first word only (%R400, byte 799) where the code writes
 // S.in at %R402 (805), S.lr at %R410-%R413 (827), S.ar[3] at %R417 (835),
 // and COPY_MEM's OUT S all 39 bytes (837).
-TEST_F(CrossRoadFindings, DISABLED_MembersAndWholeStructuresAreRecordedInTheMap) {
+TEST_F(CrossRoadFindings, MembersAndWholeStructuresAreRecordedInTheMap) {
   const struct {
     const char* rung;
     const char* il;
@@ -229,7 +229,7 @@ TEST_F(CrossRoadFindings, DISABLED_AnIndexThatIsAMemberOrAnElementReadsOnBothRoa
 // An indirect operand at an LREAL parameter: the ladder's map records the
 // pointer word and three more (%R302 to %R305, byte 609), the IL's the
 // pointer alone (603).
-TEST_F(CrossRoadFindings, DISABLED_AnIndirectOperandIsRecordedAlikeOnBothRoads) {
+TEST_F(CrossRoadFindings, AnIndirectOperandIsRecordedAlikeOnBothRoads) {
   const Run ladder = Compile(true, "* - BP:PCALL1:SubL/L\n| I:@VIN S/R O:ZL\n");
   const Run il = Compile(false, "call SubL @VIN => ZL\n");
   ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;

@@ -572,6 +572,124 @@ TEST_F(CrossRoadSweep, TheHighestUsedMapCoversWholeArrays) {
   }
 }
 
+// The highest-used map read back from the block file covers every unit an
+// operand's bytes address, and both roads record the same unit for the
+// same operand: each form at a ladder place of its type (a pin, a contact
+// or coil, a box's instance) and in the IL (an operator of its type, the
+// call of the same box). The swept operand lies above everything else of
+// its area, so the map's entry for its area is its own; the expected
+// entry is the model's: %R, %AI, %AQ n count words (the last byte of word
+// n is 2n - 1), %M, %I, %Q n bits (bit n lies in byte (n - 1) / 8).
+// An operand reaches the bytes its pin or operator moves and, named whole
+// or as the base of an element or member, all of its variable; a bit of a
+// value only that bit; a box's instance the box's instance bytes; an
+// indirect operand its pointer; a parameter of the block none.
+TEST_F(CrossRoadSweep, TheHighestUsedMapCoversEveryUnitAnOperandAddresses) {
+  const std::string desc =
+      "struct All\nmember All bo BOOL 0 3\nmember All in INT 4\nmember All di DINT 8\n"
+      "member All lr LREAL 20\nmember All ar INT 28 [4]\n"
+      "fbtype P\nvar X INT %R5\nvar Y INT %R6\nvar I INT %R7\nvar B BOOL %M1\nvar Q BOOL %M9\n"
+      "var XS All %R100\nvar XT INT %R140 [10]\nvar XD DINT %R160 [10]\n"
+      "var RI INT %R3001\nvar RD DINT %R3001\nvar RR REAL %R3001\nvar RL LREAL %R3001\n"
+      "var RY BYTE %R3001\nvar RW WORD %R3001\nvar RU UINT %R3001\nvar RX DWORD %R3001\n"
+      "var MI INT %M3001\nvar MD DINT %M3001\nvar ML LREAL %M3001\nvar MY BYTE %M3001\n"
+      "var MW WORD %M3001\nvar MB BOOL %M3001\nvar MB9 BOOL %M3009\n"
+      "var AI INT %AI11\nvar AQ INT %AQ11\nvar AD DINT %AQ11\nvar II INT %I3001\n"
+      "var QD DINT %Q3001\n"
+      "var T INT %R3001 [10]\nvar TD DINT %R3001 [10]\nvar TM INT %M3001 [10]\n"
+      "var TB BOOL %M3001 [20]\nvar S All %R3001\nvar SM All %M3001\nvar AS All %R3001 [3]\n"
+      "var Inst P %R3001\nvar Ptr DINT %W3\n"
+      "subtype 1\ninput Pw 7 1\n";
+  constexpr int kR = kSelectorR, kM = kSelectorM, kAI = 10, kAQ = 12, kI = 16, kQ = 18, kW = 196;
+  // The last byte of n words from %R n0, of b bits from %M n0.
+  auto words = [](std::uint32_t n0, std::uint32_t bytes) { return 2 * (n0 - 1) + 2 * ((bytes + 1) / 2) - 1; };
+  auto bits = [](std::uint32_t n0, std::uint32_t b) { return (n0 - 1 + b - 1) / 8; };
+  // Ladder places: an INT pin read and written (ADD), a DINT pin written
+  // (SIZEOF's output), COPY_MEM's measured input and output.
+  auto addIn = [](const std::string& w) { return "* C:%I1 B:ADD Q:%Q1\n| I:" + w + " S/R O:X\n| I:Y S\n"; };
+  auto addOut = [](const std::string& w) { return "* C:%I1 B:ADD Q:%Q1\n| I:X S/R O:" + w + "\n| I:Y S\n"; };
+  auto sizeOut = [](const std::string& w) { return "* - B:SIZEOF/L\n| I:X S/R O:" + w + "\n"; };
+  auto copyIn = [](const std::string& w, const std::string& to) {
+    return "* - B:COPY_MEM/L\n| I:" + w + " S/R O:Q\n| I:#2 S/R O:" + to + "\n";
+  };
+  auto copyOut = [](const std::string& from, const std::string& w) {
+    return "* - B:COPY_MEM/L\n| I:" + from + " S/R O:Q\n| I:#2 S/R O:" + w + "\n";
+  };
+  struct Case {
+    std::string ladder;            // "" where the set has no ladder place of the type
+    std::vector<std::string> il;   // the IL's operators and calls
+    int selector;
+    std::uint32_t last;            // 0: no entry
+  };
+  const Case cases[] = {
+      // Each elementary type in word and bit memory, read and written.
+      {addIn("RI"), {"op 1 16 RI"}, kR, words(3001, 2)},
+      {addOut("RI"), {"op 3 16 RI"}, kR, words(3001, 2)},
+      {sizeOut("RD"), {"call 736 X => RD", "op 3 64 RD", "op 1 64 RD"}, kR, words(3001, 4)},
+      {"", {"op 1 128 RR", "op 3 128 RR"}, kR, words(3001, 4)},
+      {"", {"op 1 256 RL", "op 3 256 RL"}, kR, words(3001, 8)},
+      {"", {"op 1 2 RY"}, kR, words(3001, 1)},
+      {"", {"op 1 4 RW"}, kR, words(3001, 2)},
+      {"", {"op 1 32 RU"}, kR, words(3001, 2)},
+      {"", {"op 1 8 RX"}, kR, words(3001, 4)},
+      {addIn("MI"), {"op 1 16 MI"}, kM, bits(3001, 16)},
+      {sizeOut("MD"), {"call 736 X => MD", "op 3 64 MD"}, kM, bits(3001, 32)},
+      {"", {"op 1 256 ML"}, kM, bits(3001, 64)},
+      {"", {"op 1 2 MY"}, kM, bits(3001, 8)},
+      {"", {"op 1 4 MW"}, kM, bits(3001, 16)},
+      {"* C:MB Q:%Q1\n", {"op 1 1 MB"}, kM, bits(3001, 1)},
+      {"* C:%I1 Q:MB9\n", {"op 3 1 MB9"}, kM, bits(3009, 1)},
+      {addIn("AI"), {"op 1 16 AI"}, kAI, words(11, 2)},
+      {addOut("AQ"), {"op 3 16 AQ"}, kAQ, words(11, 2)},
+      {sizeOut("AD"), {"call 736 X => AD"}, kAQ, words(11, 4)},
+      {addIn("II"), {"op 1 16 II"}, kI, bits(3001, 16)},
+      {sizeOut("QD"), {"call 736 X => QD"}, kQ, bits(3001, 32)},
+      // A bit of a value: that bit.
+      {"* C:RI.15 Q:%Q1\n", {"op 1 1 RI.15"}, kR, words(3001, 2)},
+      {"* C:RD.16 Q:%Q1\n", {"op 1 1 RD.16"}, kR, words(3002, 2)},
+      {"* C:RL.31 Q:%Q1\n", {"op 1 1 RL.31"}, kR, words(3002, 2)},
+      {"* C:MD.31 Q:%Q1\n", {"op 1 1 MD.31"}, kM, bits(3001 + 31, 1)},
+      {"* C:MI.3 Q:%Q1\n", {"op 1 1 MI.3"}, kM, bits(3001 + 3, 1)},
+      // Elements, constant and variable indices: the whole array.
+      {addIn("T[9]"), {"op 1 16 T[9]", "op 3 16 T[1]"}, kR, words(3001, 20)},
+      {addOut("T[I]"), {"op 3 16 T[I]"}, kR, words(3001, 20)},
+      {sizeOut("TD[I]"), {"call 736 X => TD[9]", "op 1 64 TD[I]"}, kR, words(3001, 40)},
+      {addIn("TM[I]"), {"op 1 16 TM[I]"}, kM, bits(3001, 160)},
+      {"* C:TB[I] Q:%Q1\n", {"op 1 1 TB[I]", "op 1 1 TB[3]"}, kM, bits(3001, 20)},
+      // Whole arrays and structures at a measured pin: all of them.
+      {copyIn("T", "XT"), {"call 636 T INT#2 => Q XT"}, kR, words(3001, 20)},
+      {copyOut("XD", "TD"), {"call 636 XD INT#2 => Q TD"}, kR, words(3001, 40)},
+      {copyIn("TM", "XT"), {"call 636 TM INT#2 => Q XT"}, kM, bits(3001, 160)},
+      {copyOut("XS", "S"), {"call 636 XS INT#2 => Q S"}, kR, words(3001, 36)},
+      {copyIn("SM", "XS"), {"call 636 SM INT#2 => Q XS"}, kM, bits(3001, 288)},
+      {copyIn("AS", "XS"), {"call 636 AS INT#2 => Q XS"}, kR, words(3001, 108)},
+      // Members: the whole structure (or array of structures).
+      {addIn("S.in"), {"op 1 16 S.in", "op 1 256 S.lr", "op 1 16 S.ar[3]"}, kR, words(3001, 36)},
+      {sizeOut("S.di"), {"call 736 X => S.di", "op 3 64 S.di"}, kR, words(3001, 36)},
+      {"* C:S.bo Q:%Q1\n", {"op 1 1 S.bo"}, kR, words(3001, 36)},
+      {addOut("SM.in"), {"op 3 16 SM.in", "op 1 64 SM.di"}, kM, bits(3001, 288)},
+      {addIn("AS[I].in"), {"op 1 256 AS[2].lr", "op 1 16 AS[I].ar[1]"}, kR, words(3001, 108)},
+      // A box's instance: the box's instance bytes (8 of PULSE_FB).
+      {"* - B:PULSE_FB:Inst/L\n| I:B S/R O:Q\n| I:X S/R O:Y\n", {"call 638 Inst B X => Q Y"}, kR,
+       words(3001, 8)},
+      // A parameter of the block is no place in memory.
+      {"* C:Pw.3 Q:%Q1\n", {"op 1 1 Pw.3"}, kR, 0},
+      // An indirect operand reaches its pointer (two words of %W); the
+      // ladder refuses an indirect operand at every pin and cell.
+      {"", {"op 1 16 @Ptr"}, kW, words(3, 4)},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<bool, std::string>> runs;
+    if (!c.ladder.empty()) runs.push_back({true, c.ladder});
+    for (const std::string& il : c.il) runs.push_back({false, il + "\n"});
+    for (const auto& [ladder, text] : runs) {
+      SCOPED_TRACE(text);
+      ASSERT_EQ(Outcome(ladder ? Ladder(desc, text) : IL(desc, text)), 0) << err_;
+      EXPECT_EQ(Highest(c.selector), c.last);
+    }
+  }
+}
+
 // A block parameter named in a ladder cell and in the IL, at each place
 // of the parameter list and of each type: named alone at a contact and at
 // an INT pin, and each bit of it, one reading on both roads. A bit is the
@@ -707,11 +825,12 @@ TEST_F(CrossRoadSweep, AMoveToOrFromFlatWordsNeverPassesTheirEnd) {
   const struct {
     const char* flat;
     int outcome;
-    int at;  // the flat area's first word
+    int at;     // the flat area's first word
+    int words;  // its words
   } cases[] = {
-      {"W1", 13031, 0},      {"WA1", 13031, 0},     {"WA2", 0, 31},
-      {"WA3", 0, 41},        {"B1", 13031, 0},      {"BA4", 13052, 0},
-      {"IA2", 13052, 0},     {"WA3[1]", 13052, 0},  {"%R91", 13052, 0},
+      {"W1", 13031, 0, 0},     {"WA1", 13031, 0, 0},    {"WA2", 0, 31, 2},
+      {"WA3", 0, 41, 3},       {"B1", 13031, 0, 0},     {"BA4", 13052, 0, 0},
+      {"IA2", 13052, 0, 0},    {"WA3[1]", 13052, 0, 0}, {"%R91", 13052, 0, 0},
   };
   for (const auto& c : cases) {
     for (const bool toBits : {true, false}) {
@@ -721,10 +840,11 @@ TEST_F(CrossRoadSweep, AMoveToOrFromFlatWordsNeverPassesTheirEnd) {
       EXPECT_EQ(Outcome(Ladder(desc, rung)), c.outcome) << err_;
       if (c.outcome != 0) continue;
       // The flat area is the plain reference of its first word; the
-      // highest-used map reaches the structure's 4 bytes from it.
+      // highest-used map reaches all of its words (the structure's 4 bytes
+      // or more).
       const std::uint32_t offset = 2 * (static_cast<std::uint32_t>(c.at) - 1);
       EXPECT_TRUE(Contains(Body(), {0x09, kSelectorR, static_cast<unsigned char>(offset), 0, 0, 0}));
-      EXPECT_EQ(Highest(kSelectorR), offset + 3);
+      EXPECT_EQ(Highest(kSelectorR), offset + 2 * static_cast<std::uint32_t>(c.words) - 1);
     }
   }
 }

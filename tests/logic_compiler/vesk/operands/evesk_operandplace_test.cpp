@@ -138,18 +138,71 @@ TEST(OperandPlace, ADiagnosticSelectorCountsWords) {
   EXPECT_EQ(p.offset, 4u);
 }
 
-TEST(OperandPlace, AnArrayReachesItsLastUnit) {
-  _OperandProxy proxy{};
-  proxy.area = MOX_R;
-  proxy.value = 40;
-  // INT[10] at %R40: %R49.
-  EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 160), 49);
-  proxy.area = MOX_M;
-  proxy.value = 17;
-  // BOOL[4] at %M17: %M20.
-  EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 4), 20);
-  proxy.indirect = 1;
-  EXPECT_EQ(logic_compiler::vesk::ArrayBaseReach(proxy, 4), -1);
+// The last unit of the highest-used map an operand reaches, by hand:
+// %R n counts words, %M n bits; a bit of a value counts from the unit
+// that holds the bit; an indirect operand reaches its pointer.
+TEST(OperandPlace, AnOperandReachesTheLastUnitOfItsBits) {
+  struct Case {
+    MoxMemoryRangeEnum area;
+    std::int32_t value;
+    int bitIndex;  // 1-based; 0 none, -1 a BOOL bit field
+    bool indirect;
+    std::uint64_t bits;
+    std::int64_t last;
+  };
+  const Case cases[] = {
+      {MOX_R, 40, 0, false, 160, 49},     // INT[10] at %R40
+      {MOX_R, 40, 0, false, 16, 40},      {MOX_R, 40, 0, false, 17, 41},
+      {MOX_R, 40, 0, false, 0, 40},       // no bits: its first unit
+      {MOX_M, 17, 0, false, 4, 20},       // BOOL[4] at %M17
+      {MOX_M, 17, 0, false, 64, 80},      // an LREAL at %M17
+      {MOX_R, 6, 16, false, 1, 6},        // bit 15 of %R6
+      {MOX_R, 6, 17, false, 1, 7},        // bit 16 of %R6: %R7
+      {MOX_R, 6, 32, false, 1, 7},        // bit 31 of a DINT at %R6
+      {MOX_M, 17, 16, false, 1, 32},      // bit 15 of an INT at %M17
+      {MOX_W, 3, 0, true, 160, 4},        // a pointer of %W: two words
+      {MOX_R, 5, 0, true, 160, 5},
+      {MOX_M, 3, -1, false, 1, -1},       // a bit field: its fix-up places it
+      {MOX_R, 0, 0, false, 16, -1},       // no place
+      {MOX_M, 0x7FFFFFFF, 0, false, 1ull << 33, -1},  // past 32 bits of reference
+  };
+  for (const Case& c : cases) {
+    _OperandProxy proxy{};
+    proxy.area = c.area;
+    proxy.value = c.value;
+    proxy.bitIndex = c.bitIndex;
+    proxy.indirect = c.indirect ? 1 : 0;
+    SCOPED_TRACE(std::to_string(static_cast<unsigned>(c.area)) + " " + std::to_string(c.value) +
+                 " bit " + std::to_string(c.bitIndex) + " bits " + std::to_string(c.bits));
+    EXPECT_EQ(logic_compiler::vesk::OperandReachLast(proxy, c.area == MOX_M, c.bits), c.last);
+  }
+}
+
+// The bits a declaration spans: every element of an array (the entry's
+// size its bytes; a BYTE element a word of word memory), a structure's
+// words, a BOOL's bit; an elementary single value none of its own.
+TEST(OperandPlace, ADeclarationSpansItsElementsOrItsWords) {
+  auto entry = [](EProxyOperandType kind, int typeCode, DWORD size, int dims, WORD first,
+                  WORD second, int dataTypeCode) {
+    HVariableEntry e;
+    e.m_kind = kind;
+    e.m_typeCode = typeCode;
+    e.m_size = size;
+    e.m_dimensionCount = dims;
+    e.m_dimension1 = first;
+    e.m_dimension2 = second;
+    e.m_dataTypeCode = dataTypeCode;
+    return e;
+  };
+  using logic_compiler::vesk::DeclaredReachBits;
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_WORD, 3, 20, 1, 10, 0, HDT_ARRAY), false), 160u);
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_WORD, 4, 48, 2, 3, 4, HDT_ARRAY), false), 384u);
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_BOOL, 1, 3, 1, 20, 0, HDT_ARRAY), true), 20u);
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_WORD, 2, 4, 1, 4, 0, HDT_ARRAY), false), 64u);
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_WORD, 2, 4, 1, 4, 0, HDT_ARRAY), true), 32u);
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_WORD, 5, 20, 0, 0, 0, HDT_BY_NAME), false), 320u);
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_WORD, 3, 1, 0, 0, 0, HDT_NONE), false), 0u);
+  EXPECT_EQ(DeclaredReachBits(entry(PROXY_OP_BOOL, 1, 1, 0, 0, 0, HDT_BOOL), true), 1u);
 }
 
 // The steps of an element both roads write: a constant index is read as

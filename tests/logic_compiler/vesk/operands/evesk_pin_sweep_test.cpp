@@ -253,7 +253,12 @@ class PinSweep : public vesk_cli_test::VeskCliBlock {
       return "ladder " + ::testing::PrintToString(OperandBytes(a)) + "\nIL     " +
              ::testing::PrintToString(OperandBytes(b));
     const std::string l = Covered(a, ladder.highest), i = Covered(b, il.highest);
-    return l.empty() ? i : l;
+    if (!l.empty() || !i.empty()) return l.empty() ? i : l;
+    // The same operands reach the same units: one highest-used map.
+    if (compareOperands && ladder.highest != il.highest)
+      return "the highest-used maps differ: ladder " + ::testing::PrintToString(ladder.highest) +
+             ", IL " + ::testing::PrintToString(il.highest);
+    return "";
   }
 };
 
