@@ -245,11 +245,6 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
   return ok;
 }
 
-// A type without a width of its own counts as a word.
-int EVesk_Compiler::getByteLength(EDataType type) { return datatypes::ElementBytes(type, 2); }
-
-int EVesk_Compiler::getBitLength(EDataType type) { return datatypes::ElementBits(type, 16); }
-
 int IsFunctionBlockInstruction(int id) {
   using namespace logic_compiler::ebin_ids;
   return (id >= kIdFunctionBlockFirst && id <= kIdFunctionBlockLast) ||

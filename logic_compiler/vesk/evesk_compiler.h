@@ -33,7 +33,8 @@
 //             initialisation), functions_checks (special instruction and
 //             operand checks), functions_types (data types of box operands)
 //   types/    typed constants, data types, symbolic sizes, the host's block
-//             model (free of this class)
+//             model, the block format's types and selectors (free of this
+//             class)
 //   run/      the compile of a described block, the installed interface on
 //             parsed input (evesk_run.h; free of this class)
 // The text readers (block description, IL text) are in text/, below
@@ -90,6 +91,7 @@
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
+#include "vesk/types/evesk_blockformat.h"
 #include "vesk/types/evesk_hostmodel.h"
 #include "vesk/types/evesk_iltemp.h"
 
@@ -165,24 +167,10 @@ struct tagBuildCoordinatorVeskStruct {
 };
 
 // Block types (blockType) and the host's parameter types (HostParameterType):
-// vesk/types/evesk_hostmodel.h.
-
-// Parameter types of the block format (the parameter interface table's).
-enum VESK_PARAM_TYPE : std::uint8_t {
-  VESK_PARAM_BIT = 0,        // a BOOL
-  VESK_PARAM_BYTE_BOOL = 1,  // a BYTE
-  VESK_PARAM_WORD = 2,
-  VESK_PARAM_DWORD = 3,
-  VESK_PARAM_INT = 4,
-  VESK_PARAM_DINT = 5,
-  VESK_PARAM_UINT = 6,
-  VESK_PARAM_REAL = 7,
-  VESK_PARAM_LREAL = 8,
-  VESK_PARAM_FB = 9,                 // a function-block instance
-  VESK_PARAM_INSTANCE_FIRST = 128,   // first instance entry of a function-block parameter
-  VESK_PARAM_INSTANCE_SECOND = 129,  // second instance entry
-  VESK_PARAM_STRUCT = 130,           // structure typed by a GUID (and every type above)
-};
+// vesk/types/evesk_hostmodel.h; the block format's parameter types
+// (VESK_PARAM_TYPE) and passing modes (VeskPassingMode), and the free
+// helpers of the format the members call unqualified (getSegSelector,
+// getParamTypeInBytes, ...): vesk/types/evesk_blockformat.h.
 
 // Forms of a reference in the code (its first byte): bit references carry
 // a mask after the offset.
@@ -192,22 +180,6 @@ enum VESK_REFERENCE_FORM : std::uint8_t {
   VESK_REF_INDIRECT = 0x0B,
   VESK_REF_INDIRECT_BIT = 0x0C,
   VESK_REF_INDIRECT_W = 0x0F,  // indirect through %W
-};
-
-// Passing modes of a parameter entry, as the table is built: in a UDFB the
-// modes 1 to 4 take the forms 6 to 9; 50 and 51 are written as 0.
-enum VeskPassingMode : std::uint8_t {
-  kPassPlain = 0,              // any other parameter
-  kPassBoolInput = 1,          // a BOOL input of a block that is no UDFB
-  kPassBoolOutput = 2,         // a BOOL output of a block that is no UDFB
-  kPassPowerFlow = 3,          // the power-flow output (the only mode a C header keeps)
-  kPassUdfbInputKind0 = 6,     // a UDFB input of passing kind 0 (by value)
-  kPassUdfbInputKind1 = 7,     // a UDFB input of passing kind 1
-  kPassUdfbPowerFlow = 8,      // the UDFB form of kPassPowerFlow
-  kPassUdfbOutput = 9,         // a UDFB output
-  kPassInstance = 10,          // the instance entries of a UDFB
-  kPassByReference = 50,       // an input of passing kind 3
-  kPassByReferenceKind4 = 51,  // a UDFB input of passing kind 4
 };
 
 // One block parameter of the parameter interface table.
@@ -357,15 +329,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
   bool checkStacks(int row, int column);  // the rung walk's (ladder/)
-  static int getByteLength(EDataType type);
-  static int getBitLength(EDataType type);
 
   // ---- reporting (report/evesk_compiler_report.cpp) --------------------------
   void ProcessError(bool isError, const char* text, long code, int row, int column, int rung,
                     blockType type, const CString* extra);
   void ProcessError(const char* name, long code, int row, int column, int rung);
   void usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type);
-  static unsigned long doesInstructionRequireFWCheck(MoxInstrId id);
   // The texts the feature reports keep for the block, made when first
   // asked; the kept ones (null: none yet).
   logic_compiler::vesk::FeatureReportTexts& featureTexts();
@@ -394,26 +363,16 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int BlockIndex() const;
 
   // ---- parameter interface table (evesk_compiler_pit.cpp) ---------------------
-  static bool getParamTypeInBytes(int type, unsigned char& size);
-  // Whether a box of def takes a length in its head (`:#N`): one with a
-  // length operand, a data-initialisation box, or one with a pin measured
-  // by the length or a constant check that counts by it. A length on any
-  // other box is refused (13052), never dropped.
-  static bool boxTakesLength(const HInstructionDefinition* def);
   // Element size of the type and the element in words of 4- and 8-byte
   // types; whether the element lies within count.
   bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
   void initializePIT();
-  static unsigned char convertParamTypeToVeskType(unsigned char parameterType);
-  static unsigned char convertOperandTypeToVeskType(short dataType);
   // The headers and their entry encodings: vesk/files/evesk_blockfiles.h.
 
   // ---- block file (evesk_compiler_blockfile.cpp) --------------------------
   // The block's files (.pdt, .lnk, .fix) from the code, their headers and
   // tables (vesk/files/evesk_blockfiles.h: BlockFiles, BlockHeaderWriter).
   bool CopyOverMemFile();
-  static unsigned char getSegSelector(MoxMemoryRangeEnum area);
-  static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, evesk_compiler_inline.h
 
   // ---- IL of ST blocks (evesk_compiler_il*.cpp) -------------------------------
   bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
@@ -565,8 +524,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool isSizeInBits(const HOperandDetails* details);
   CString getStructureTypeName(ELadderElement* element, const HOperandDetails* details,
                                unsigned char selector);
-  static bool isDiagnosticMemory(unsigned char selector);  // inline, evesk_compiler_inline.h
-  static bool isPassedByValue(unsigned char code);
   // The one typing of a pin, for the ladder's boxes and the IL's calls
   // alike: the details' data type (its row of the set), with 30 (and any
   // pin, when resolve is set) resolved through the called block's header.
@@ -592,7 +549,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                                           std::uint32_t& offset,
                                                           std::uint8_t& mask,
                                                           const bool* preference);
-  static bool doesTypeRequireByteAlignment(int type);
   bool isReferenceAligned(ELadderElement* element, const _OperandProxy* proxy,
                           const HOperandDetails* details, const HVariableEntry* entry, int row,
                           int column);
@@ -661,7 +617,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkIndirectMemberPlace(HParamStructRef* reference, EQorParamRefCompiler& resolver,
                                 ELadderElementDeclared* element, int row, int column,
                                 bool& result);
-  static bool isThisPointer(unsigned char kind, short id) { return kind == 0 && id == 65; }
   // A parameter entry (input below the input count, else output) of a
   // decoded index; null when there is none.
   const tagVeskPitEntry* pitEntryOfIndex(short index) const;
@@ -878,12 +833,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // checks hold), else the refusal: a member or an element 13326, any
   // other declaration 13032.
   long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement);
-  // A block parameter of a structure or instance type (9, 128, 130) at a
-  // pin typed by the structure pinTypeName (none: any memory) holds that
-  // type, on both roads: 0, or 13032 when the names differ (ignoring case).
-  static long StructureParameterRefusal(unsigned char parameterType,
-                                        const CString& parameterTypeName,
-                                        const CString& pinTypeName);
   int getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
                             ELadderElement* head);
   bool isInputFlow(ELadderElement* cell);
@@ -1329,7 +1278,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   };
   LadderState m_ladder;  // room: vesk/ladder/
 
-  static std::size_t operandMemoHash(const OperandMemoKey& key);
   std::uint8_t operandMemoSlot(int kind, MoxInstrId instruction);
   OperandMemoCell& operandMemoCell(std::uint32_t number) {
     return m_operands.operandMemoChunks[number >> kMemoChunkShift]
@@ -1392,7 +1340,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int parameterValueType(HVARINDEX index);
   // The name of the block parameter a reference names ("" when none).
   std::string parameterName(HVARINDEX index);
-  static int DataTypeOfParameterType(int veskType);
   bool outputRestricted(const CString& scopedName);
   bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
                            const HOperandDetails* own, const HOperandDetails* parameter,

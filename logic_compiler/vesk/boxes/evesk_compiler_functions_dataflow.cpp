@@ -34,6 +34,7 @@ using logic_compiler::vesk::SlotTypeName;
 using logic_compiler::vesk::SlotValue;
 using logic_compiler::vesk::SlotValueOfBits;
 using logic_compiler::vesk::SlotValueText;
+using logic_compiler::vesk::getSegSelector;
 
 namespace {
 

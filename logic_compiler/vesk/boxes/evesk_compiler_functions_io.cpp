@@ -36,6 +36,7 @@ using logic_compiler::ebin_ids::kIdDrum;
 using logic_compiler::ebin_ids::kIdFor;
 using logic_compiler::ebin_ids::kIdSequenceRecord;
 using logic_compiler::ebin_ids::kIdSizeOf;
+using logic_compiler::vesk::getBitLength;
 
 namespace {
 

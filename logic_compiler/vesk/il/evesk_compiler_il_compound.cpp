@@ -80,7 +80,7 @@ int EVesk_Compiler::ApplyByteSizeHack(int size, EILOperand* operand) {
     reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
     return size;
   }
-  if (!ReachesMember(operand) && !isBitMemory(proxy.area)) return size * 2;
+  if (!ReachesMember(operand) && !IsBitMemoryArea(proxy.area)) return size * 2;
   return size;
 }
 

@@ -371,7 +371,7 @@ void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int 
   if (area != 0) {
     if (symbolic)
       bit = modifier;
-    else if (!isBitMemory(proxy->area) && !bitReferenced)
+    else if (!logic_compiler::vesk::IsBitMemoryArea(proxy->area) && !bitReferenced)
       bit = modifier % 16;
   }
   build->AddToConflictMap(area, offset, display.c_str(), bit, CPoint{column, row}, variable.c_str(),

@@ -198,9 +198,10 @@ const HOperandDetails* SlotDetails(int kind, MoxInstrId instruction) {
   return IsContactKind(kind) ? def->GetInputOperandDetails(0) : def->GetOutputOperandDetails(0);
 }
 
-}  // namespace
-
-std::size_t EVesk_Compiler::operandMemoHash(const OperandMemoKey& k) {
+// The slot of a kept operand's key in the table (the key's fields packed
+// and mixed; a template, as the key is the compiler's private record).
+template <class Key>
+std::size_t operandMemoHash(const Key& k) {
   const std::uint64_t packed = k.index | static_cast<std::uint64_t>(k.slot) << 32 |
                                static_cast<std::uint64_t>(k.flags) << 40 |
                                static_cast<std::uint64_t>(k.fbFlag) << 48 |
@@ -208,6 +209,8 @@ std::size_t EVesk_Compiler::operandMemoHash(const OperandMemoKey& k) {
   const std::uint64_t h = packed * 0x9E3779B97F4A7C15ull;
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
+
+}  // namespace
 
 namespace {
 
@@ -495,7 +498,7 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
         dimensions == 0 ? 0 : dimensions == 1 ? first : std::uint64_t{first} * second;
     const std::uint64_t bits = count == 0                                         ? 0
                                : e->m_kind == PROXY_OP_BOOL                       ? count
-                               : e->m_typeCode == 2 && !isBitMemory(s.proxy.area) ? 16 * count
+                               : e->m_typeCode == 2 && !IsBitMemoryArea(s.proxy.area) ? 16 * count
                                                                                   : 8ull * e->m_size;
     if (const std::int64_t last = ArrayBaseReach(s.proxy, bits);
         last >= 0 && EBin_Compile_Helper::HighestReferenceSlot(s.proxy.area) >= 0)
@@ -551,7 +554,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
   // bit or its place's type is a bit's (an indirect operand there is the
   // bits its length counts), outside it when its area or bit index says so
   // (the instruction's own byte tells a bit).
-  s.isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
+  s.isBit = IsBitMemoryArea(proxy.area) || proxy.bitIndex != 0;
   bool bit = s.isBit;
   if (general) {
     const int dt = resolvedDataType(s.details, s.boxParameter && !s.blockCallParameter);
@@ -770,9 +773,9 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
     if (!isSizeInBits(details)) {
       if (!details || details->GetDataType() != DT_BYTE_BITS) last += 8 * size - 1;
     } else {
-      if (bitIndex != 0 && !(proxy->area & kSymbolicWordAreas) && isBitMemory(proxy->area))
+      if (bitIndex != 0 && !(proxy->area & kSymbolicWordAreas) && IsBitMemoryArea(proxy->area))
         last += bitIndex - 1;
-      if (isBitMemory(proxy->area))
+      if (IsBitMemoryArea(proxy->area))
         last += size - 1;
       else
         last += (size + bitIndex - 2) / 16;
@@ -786,7 +789,7 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
         last += size / 2 - 1;
         if (proxy->kind == PROXY_OP_BYTE && size % 2 && size > 2) last += 1;
       }
-    } else if (refType == VESK_REF_BIT || isBitMemory(proxy->area)) {
+    } else if (refType == VESK_REF_BIT || IsBitMemoryArea(proxy->area)) {
       bitWords();
     } else if (proxy->kind == PROXY_OP_BYTE) {
       last += (size - 1) / 2;
@@ -950,16 +953,3 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
   return CString(details->m_structureTypeName.c_str());
 }
 
-bool EVesk_Compiler::isPassedByValue(unsigned char code) {
-  switch (code) {
-    case kPassBoolInput:
-    case kPassBoolOutput:
-    case kPassPowerFlow:
-    case kPassUdfbInputKind0:
-    case kPassUdfbInputKind1:
-    case kPassUdfbPowerFlow:
-      return true;
-    default:
-      return false;
-  }
-}

@@ -55,7 +55,7 @@ TEST_F(VeskParamRefs, ElementSizesAndRanges) {
     EXPECT_EQ(size, c.size) << c.type;
   }
   unsigned char size = 77;
-  EXPECT_FALSE(EVesk_Compiler::getParamTypeInBytes(10, size));
+  EXPECT_FALSE(logic_compiler::vesk::getParamTypeInBytes(10, size));
   EXPECT_EQ(size, 77) << "an unknown type leaves the size";
 }
 
