@@ -133,7 +133,7 @@ void EVesk_Compiler::Initialize(bool) {
     m_block.isParameterized = false;
     m_block.isFunctionBlock = false;
     m_block.extendedHeader = false;
-    if (auto* texts = keptFeatureTexts()) texts->symbolic.ForgetAnswers();
+    ++m_block.number;
     // Nothing a previous block left behind is the next one's: the rooms
     // that every block uses start here (the block file's with
     // forgetBlockFile), the ladder's, the boxes' and the IL's where their

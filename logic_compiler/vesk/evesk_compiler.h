@@ -103,6 +103,7 @@ struct FeatureReportTexts;
 class OperandDepth;
 class OutputPane;
 struct ReportRecord;
+struct SymbolicTexts;
 class CompoundFrame;
 struct SizeReference;
 }  // namespace logic_compiler::vesk
@@ -141,9 +142,6 @@ struct CPoint;
 class HDataInit;
 class HInstructionDefinition;
 struct _HDATAINITNUMERIC;
-struct _HDATAINITCOMM;
-struct _HDATAINITASCII;
-struct _HDATAINITZARN;
 struct BlockOpCode;
 
 // ---- records shared with the host ------------------------------------------
@@ -277,6 +275,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool ProcessExternalCBlock(unsigned long& crc);
   bool GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size,
                   bool quiet);
+  // Whether the writes go to a staging buffer or are discarded.
   bool IsRedirected() const { return m_staging.stagingBuffer != nullptr || m_staging.discardOutput; }
   ITolvSymbolics* iSymbolics() const { return m_host.symbolics; }
   ITolvDocument* iDoc() const { return m_host.document; }
@@ -320,15 +319,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool CloseStaging(const BYTE* storage, std::uint32_t& used);
   bool StagingOn(const BYTE* storage) const { return m_staging.stagingBuffer == storage; }
   bool StagingOpen() const { return m_staging.stagingBuffer != nullptr; }
-  // Whether the writes go to a staging buffer or are discarded.
-  bool WritesHeldBack() const { return m_staging.stagingBuffer || m_staging.discardOutput; }
-  std::uint32_t StagedBytes() const { return m_staging.stagingUsed; }
   // Sets the staged byte at (an operand group's length byte); nothing
   // outside the open buffer.
   void PatchStaged(std::uint32_t at, BYTE value);
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
-  bool checkStacks(int row, int column);  // the rung walk's (ladder/)
+  // The rung walk's depth test after a fork or a flow (ladder/): false
+  // (8142 reported at the cell, abort flag set) when either depth reached
+  // its limit.
+  bool checkStacks(int row, int column);
 
   // ---- reporting (report/evesk_compiler_report.cpp) --------------------------
   void ProcessError(bool isError, const char* text, long code, int row, int column, int rung,
@@ -363,9 +362,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int BlockIndex() const;
 
   // ---- parameter interface table (evesk_compiler_pit.cpp) ---------------------
-  // Element size of the type and the element in words of 4- and 8-byte
-  // types; whether the element lies within count.
-  bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
   void initializePIT();
   // The headers and their entry encodings: vesk/files/evesk_blockfiles.h.
 
@@ -506,8 +502,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                             int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
   void processBitOperandGetOffsetAndBitMask(const _OperandProxy* proxy, std::uint32_t& offset,
                                             std::uint8_t& mask);
-  void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
-                              EUDFBOperandCompiler* compiler);
   void processOperandDLBChecks(unsigned char selector, int row, int column);
   void processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
                                         unsigned char selector, unsigned char refType, bool isBit,
@@ -683,6 +677,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The symbol object of a scoped name for the helper target (a counted
   // reference), or null.
   ComPtr<IUnknown> LookupSymbol(const CString& scopedName);
+  // What symbolic operands asked of the host, the answers of this block
+  // (vesk/operands/evesk_compiler_symbolic.cpp).
+  logic_compiler::vesk::SymbolicTexts& symbolicTexts();
 
   // ---- constants (evesk_compiler_constants.cpp) ---------------------------------
   bool processConstant(ELadderElement* element, int row, int column);
@@ -783,9 +780,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool reportWiresOutOfRung(int columns);
   // Its reports, when its pass over the rung found a cell they may name.
   bool reportRungCellsOut(const GMatrix* matrix);
-  // The depth test after a fork or a flow: false (8142 reported at the
-  // cell, abort flag set) when either depth reached its limit.
-  bool depthTest(int row, int column);
   // The open FOR loop's end-address placeholder that function boxes ask
   // through EVeskRungWalk: whether one is open, where it stands.
   bool forLoopOpen() const;
@@ -860,18 +854,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int getPendingDataFlowFunctionIndex(int row, int column) const;
   void recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int index);
   bool processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column);
-  // The bytes of a data-initialisation table of each kind into block;
-  // false (block empty) for one whose length does not fit 16 bits or text
-  // that is no conversion.
-  bool getDataInitData(const _HDATAINITNUMERIC& record, unsigned short itemSize,
-                       std::vector<BYTE>& block);
   // Whether every item of a numeric table fits the table's type (13014 at
   // the box for the first that does not).
   bool checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& record, unsigned short itemSize,
                           int row, int column);
-  bool getDataInitComm(const _HDATAINITCOMM& record, std::vector<BYTE>& block);
-  bool getDataInitAscii(const _HDATAINITASCII& record, std::vector<BYTE>& block);
-  void getDataInitZarn(const _HDATAINITZARN& record, std::vector<BYTE>& block);
   // Checks.
   bool performSpecialInstructionChecks(HInstructionDefinition* def, int row, int column);
   bool performSpecialOperandChecks(ELadderElement* operandElement, ELadderElement* functionElement,
@@ -901,8 +887,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Puts back the instruction set's pins the generic boxes typed.
   void restoreRetypedDefinitions();
   int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
-  // The internal error of the box code (message 8519 with the line).
-  void ReportFunctionsInternalError(int line);
 
   // The variable entry of a declaration index from the variable document
   // (null when there is none).
@@ -969,6 +953,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int OperandNesting() const;
   // The block's kind and flags (see BlockState).
   blockType BlockType() const { return m_block.type; }
+  // The blocks begun so far (Initialize counts them): what a room's record
+  // of one block's answers is kept for.
+  std::uint32_t BlockNumber() const { return m_block.number; }
   // The block's state is written by its owners only (vesk/, vesk/files/);
   // the other rooms change it through these steps (evesk_compiler.cpp).
   bool IsMainBlock() const { return m_block.isMainBlock; }
@@ -1135,6 +1122,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     int errorsBeforeBlock = 0;
     std::uint16_t temporaryBytes = 0xFFFF;  // the header's temporary memory size
     int currentRung = -1;  // the rung being compiled, which reports name (-1: none)
+    std::uint32_t number = 0;  // the blocks begun (Initialize counts them)
   };
   BlockState m_block;  // room: vesk/ vesk/files/
 
@@ -1190,6 +1178,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     OperandDefinition operandDefinitions[kOperandDefinitions] = {};
   };
   OperandState m_operands;  // room: vesk/operands/
+  // What symbolic operands asked of the host (evesk_compiler_internal.h:
+  // SymbolicTexts), made at its first use.
+  std::unique_ptr<logic_compiler::vesk::SymbolicTexts> m_symbolic;  // room: vesk/operands/
 
   // IL of ST blocks: in-out temporaries (by the operand's text and reference
   // word), label offsets, jumps waiting for their label, the temporaries,
@@ -1210,6 +1201,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     DWORD ilHighRecorded[32] = {};
     std::vector<ILPlaceMemo> ilPlaces;
     const EVarDecDoc* ilPlacesOf = nullptr;
+    // The type names of block parameters the list's operands named, by
+    // block name, a zero, kind and index (asked of the document once a
+    // list).
+    std::unordered_map<std::string, CString> ilParameterTypes;
   };
   IlState m_il;  // room: vesk/il/
 

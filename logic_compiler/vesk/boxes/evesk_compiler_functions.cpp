@@ -32,10 +32,6 @@ using logic_compiler::ebin_ids::kIdFor;
 using logic_compiler::vesk::boxTakesLength;
 using logic_compiler::vesk::doesInstructionRequireFWCheck;
 
-void EVesk_Compiler::ReportFunctionsInternalError(int line) {
-  ReportInternalError(line, logic_compiler::kUnitVeskFunctions);
-}
-
 bool EVesk_Compiler::isInputFlow(ELadderElement* cell) {
   if (!cell) return false;
   const int kind = cell->GetKind();

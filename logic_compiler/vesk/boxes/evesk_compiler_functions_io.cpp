@@ -533,7 +533,7 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
                  VESK_BLOCK_LADDER, nullptr);
   if (record.reference) {
     if (m_boxes.inOutPatchPositions.empty()) {
-      ReportFunctionsInternalError(kLineNoWriteBack);
+      ReportInternalError(kLineNoWriteBack, logic_compiler::kUnitVeskFunctions);
       return false;
     }
     const std::uint32_t at = m_boxes.inOutPatchPositions.back();

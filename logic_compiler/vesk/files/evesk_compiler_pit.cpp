@@ -223,17 +223,6 @@ void ValidateMembers(EVesk_Compiler& compiler, const BlockFiles& files, EParmsPr
 
 }  // namespace
 
-// The element of a parameter reference in units of the parameter's type;
-// false past the parameter's length.
-bool EVesk_Compiler::decodePsbRefElemSize(short& element, unsigned char& size, int type,
-                                          std::uint32_t count) {
-  unsigned char s = 0;
-  if (getParamTypeInBytes(type, s)) size = s;
-  if (size == 4) element = static_cast<short>((element - 1) / 2 + 1);
-  if (size == 8) element = static_cast<short>((element - 1) / 4 + 1);
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(element)) <= count;
-}
-
 void EVesk_Compiler::initializePIT() {
   // The target extension is held until the table is built.
   ComPtr<ITolvTarget> target;
@@ -372,7 +361,7 @@ std::uint32_t BlockHeaderWriter::EntryV2(std::vector<BYTE>& b, const tagVeskPitE
     // The element size the reference decoder gives for the entry's type.
     short element = 1;
     unsigned char size = 0;
-    compiler_.decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
+    decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
     sizeRecord(size);
   }
   if (mode == kModeInstance) {

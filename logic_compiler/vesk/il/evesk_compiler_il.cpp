@@ -173,6 +173,7 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   m_il.ilHighHelper = nullptr;
   m_il.ilPlaces.clear();
   m_il.ilPlacesOf = nullptr;
+  m_il.ilParameterTypes.clear();
   // The block's index is asked again for each list (the project may have
   // changed since the last).
   if (auto* texts = keptFeatureTexts()) texts->blockIndex = -1;

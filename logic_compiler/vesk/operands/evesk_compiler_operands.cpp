@@ -722,8 +722,8 @@ void EVesk_Compiler::processBitOperandGetOffsetAndBitMask(const _OperandProxy* p
   mask = place.mask;
 }
 
-void EVesk_Compiler::processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id,
-                                            unsigned long size, EUDFBOperandCompiler* compiler) {
+void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
+                            EUDFBOperandCompiler* compiler) {
   if (!details || !compiler || (id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct)) return;
   const int dt = details->GetDataType();
   if (dt != DT_WORD && dt != DT_BYTE) return;

@@ -72,6 +72,14 @@ bool getParamTypeInBytes(int type, unsigned char& size) {
   }
 }
 
+bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count) {
+  unsigned char s = 0;
+  if (getParamTypeInBytes(type, s)) size = s;
+  if (size == 4) element = static_cast<short>((element - 1) / 2 + 1);
+  if (size == 8) element = static_cast<short>((element - 1) / 4 + 1);
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(element)) <= count;
+}
+
 unsigned char convertParamTypeToVeskType(unsigned char parameterType) {
   return parameterType < kParamTypeCount ? kParamToVesk[parameterType] : 0;
 }

@@ -58,6 +58,11 @@ namespace logic_compiler::vesk {
 // The bytes of one value of a parameter type (0 a bit, 255 an instance);
 // false, size untouched, for a type the format does not know.
 bool getParamTypeInBytes(int type, unsigned char& size);
+// A parameter reference's element: the element size of the parameter's
+// type (size untouched for a type the format does not know) and the
+// element counted in values of 4- and 8-byte types (from 16-bit words);
+// whether the element lies within count.
+bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
 // The host's parameter type (HostParameterType) as the table's
 // (VESK_PARAM_TYPE; 0 for one the host does not list).
 unsigned char convertParamTypeToVeskType(unsigned char parameterType);

@@ -14,8 +14,10 @@ namespace {
 
 using logic_compiler::vesk::convertOperandTypeToVeskType;
 using logic_compiler::vesk::convertParamTypeToVeskType;
+using logic_compiler::vesk::decodePsbRefElemSize;
 using logic_compiler::vesk::getBitLength;
 using logic_compiler::vesk::getByteLength;
+using logic_compiler::vesk::getParamTypeInBytes;
 using logic_compiler::vesk::getSegSelector;
 using logic_compiler::vesk::IsBitMemoryArea;
 
@@ -64,6 +66,39 @@ TEST(BlockFormat, SegmentSelectorsAndBitAreas) {
     EXPECT_EQ(getSegSelector(static_cast<MoxMemoryRangeEnum>(c.area)), c.selector) << c.area;
     EXPECT_EQ(IsBitMemoryArea(static_cast<MoxMemoryRangeEnum>(c.area)), c.bit) << c.area;
   }
+}
+
+TEST(BlockFormat, ParameterElementSizesAndRanges) {
+  struct Case {
+    int type;
+    short element;
+    std::uint32_t count;
+    short elementOut;
+    unsigned char size;
+    bool inRange;
+  };
+  const Case cases[] = {
+      {3, 5, 3, 3, 4, true},  // a 4-byte element 5 is element 3
+      {3, 5, 2, 3, 4, false},
+      {8, 9, 3, 3, 8, true},
+      {2, 4, 4, 4, 2, true},
+      {2, 5, 4, 5, 2, false},
+      {0, 16, 16, 16, 0, true},
+      {130, 1, 1, 1, 2, true},
+      {9, 1, 1, 1, 255, true},
+      {2, -1, 4, -1, 2, false},  // negative elements are out of range
+  };
+  for (const Case& c : cases) {
+    short element = c.element;
+    unsigned char size = 0;
+    EXPECT_EQ(decodePsbRefElemSize(element, size, c.type, c.count), c.inRange)
+        << c.type << "/" << c.element;
+    EXPECT_EQ(element, c.elementOut) << c.type << "/" << c.element;
+    EXPECT_EQ(size, c.size) << c.type;
+  }
+  unsigned char size = 77;
+  EXPECT_FALSE(getParamTypeInBytes(10, size));
+  EXPECT_EQ(size, 77) << "an unknown type leaves the size";
 }
 
 }  // namespace
