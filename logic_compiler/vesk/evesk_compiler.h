@@ -829,7 +829,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement);
   int getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
                             ELadderElement* head);
-  bool isInputFlow(ELadderElement* cell);
   bool isPowerFlow(const HOperandDetails* details, EDataType& type, int& length,
                    ELadderElement* head, CPoint& cell, GMatrix* matrix, bool leftSide);
   bool processFunctionInputs(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,

@@ -32,7 +32,7 @@ using logic_compiler::ebin_ids::kIdFor;
 using logic_compiler::vesk::boxTakesLength;
 using logic_compiler::vesk::doesInstructionRequireFWCheck;
 
-bool EVesk_Compiler::isInputFlow(ELadderElement* cell) {
+bool isInputFlow(ELadderElement* cell) {
   if (!cell) return false;
   const int kind = cell->GetKind();
   if (!IsDataKind(kind)) return true;

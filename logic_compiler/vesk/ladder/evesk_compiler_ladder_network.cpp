@@ -35,6 +35,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
+#include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 
 using logic_compiler::ebin_ids::IsCoilKind;
@@ -378,7 +379,7 @@ struct EVesk_Compiler::RungNetwork {
       }
       ELadderElement* cell = c.CellAt(y, column - 1);
       // (The frame counts each such cell a flow or a value.)
-      if (!drawn(y) || !cell || !c.isInputFlow(cell)) continue;
+      if (!drawn(y) || !cell || !isInputFlow(cell)) continue;
       const int kind = cell->GetKind();
       EDataType type;
       int length = 0;
