@@ -141,7 +141,7 @@ inline constexpr MoxInstrId kIdFunctionBlockFirst = 638, kIdFunctionBlockLast = 
 
 // Segment selectors of the newer family's operand encoding that the code
 // compares against. Those of areas are the table of
-// EVesk_Compiler::getSegSelector (the two symbolic areas whose members are
+// logic_compiler::vesk::getSegSelector (the two symbolic areas whose members are
 // counted in bits and in bytes among them); the others are chosen by the
 // operand: a member of a function-block instance (counted in bits, or in
 // bytes), the alarm and diagnostic contacts' areas, a first-scan bit, and

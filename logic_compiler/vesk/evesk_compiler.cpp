@@ -133,7 +133,7 @@ void EVesk_Compiler::Initialize(bool) {
     m_block.isParameterized = false;
     m_block.isFunctionBlock = false;
     m_block.extendedHeader = false;
-    if (auto* texts = keptFeatureTexts()) texts->symbolic.ForgetAnswers();
+    ++m_block.number;
     // Nothing a previous block left behind is the next one's: the rooms
     // that every block uses start here (the block file's with
     // forgetBlockFile), the ladder's, the boxes' and the IL's where their
@@ -244,11 +244,6 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
   }
   return ok;
 }
-
-// A type without a width of its own counts as a word.
-int EVesk_Compiler::getByteLength(EDataType type) { return datatypes::ElementBytes(type, 2); }
-
-int EVesk_Compiler::getBitLength(EDataType type) { return datatypes::ElementBits(type, 16); }
 
 int IsFunctionBlockInstruction(int id) {
   using namespace logic_compiler::ebin_ids;

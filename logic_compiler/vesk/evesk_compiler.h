@@ -33,7 +33,8 @@
 //             initialisation), functions_checks (special instruction and
 //             operand checks), functions_types (data types of box operands)
 //   types/    typed constants, data types, symbolic sizes, the host's block
-//             model (free of this class)
+//             model, the block format's types and selectors (free of this
+//             class)
 //   run/      the compile of a described block, the installed interface on
 //             parsed input (evesk_run.h; free of this class)
 // The text readers (block description, IL text) are in text/, below
@@ -90,6 +91,7 @@
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
+#include "vesk/types/evesk_blockformat.h"
 #include "vesk/types/evesk_hostmodel.h"
 #include "vesk/types/evesk_iltemp.h"
 
@@ -101,6 +103,7 @@ struct FeatureReportTexts;
 class OperandDepth;
 class OutputPane;
 struct ReportRecord;
+struct SymbolicTexts;
 class CompoundFrame;
 struct SizeReference;
 }  // namespace logic_compiler::vesk
@@ -139,9 +142,6 @@ struct CPoint;
 class HDataInit;
 class HInstructionDefinition;
 struct _HDATAINITNUMERIC;
-struct _HDATAINITCOMM;
-struct _HDATAINITASCII;
-struct _HDATAINITZARN;
 struct BlockOpCode;
 
 // ---- records shared with the host ------------------------------------------
@@ -165,24 +165,10 @@ struct tagBuildCoordinatorVeskStruct {
 };
 
 // Block types (blockType) and the host's parameter types (HostParameterType):
-// vesk/types/evesk_hostmodel.h.
-
-// Parameter types of the block format (the parameter interface table's).
-enum VESK_PARAM_TYPE : std::uint8_t {
-  VESK_PARAM_BIT = 0,        // a BOOL
-  VESK_PARAM_BYTE_BOOL = 1,  // a BYTE
-  VESK_PARAM_WORD = 2,
-  VESK_PARAM_DWORD = 3,
-  VESK_PARAM_INT = 4,
-  VESK_PARAM_DINT = 5,
-  VESK_PARAM_UINT = 6,
-  VESK_PARAM_REAL = 7,
-  VESK_PARAM_LREAL = 8,
-  VESK_PARAM_FB = 9,                 // a function-block instance
-  VESK_PARAM_INSTANCE_FIRST = 128,   // first instance entry of a function-block parameter
-  VESK_PARAM_INSTANCE_SECOND = 129,  // second instance entry
-  VESK_PARAM_STRUCT = 130,           // structure typed by a GUID (and every type above)
-};
+// vesk/types/evesk_hostmodel.h; the block format's parameter types
+// (VESK_PARAM_TYPE) and passing modes (VeskPassingMode), and the free
+// helpers of the format the members call unqualified (getSegSelector,
+// getParamTypeInBytes, ...): vesk/types/evesk_blockformat.h.
 
 // Forms of a reference in the code (its first byte): bit references carry
 // a mask after the offset.
@@ -192,22 +178,6 @@ enum VESK_REFERENCE_FORM : std::uint8_t {
   VESK_REF_INDIRECT = 0x0B,
   VESK_REF_INDIRECT_BIT = 0x0C,
   VESK_REF_INDIRECT_W = 0x0F,  // indirect through %W
-};
-
-// Passing modes of a parameter entry, as the table is built: in a UDFB the
-// modes 1 to 4 take the forms 6 to 9; 50 and 51 are written as 0.
-enum VeskPassingMode : std::uint8_t {
-  kPassPlain = 0,              // any other parameter
-  kPassBoolInput = 1,          // a BOOL input of a block that is no UDFB
-  kPassBoolOutput = 2,         // a BOOL output of a block that is no UDFB
-  kPassPowerFlow = 3,          // the power-flow output (the only mode a C header keeps)
-  kPassUdfbInputKind0 = 6,     // a UDFB input of passing kind 0 (by value)
-  kPassUdfbInputKind1 = 7,     // a UDFB input of passing kind 1
-  kPassUdfbPowerFlow = 8,      // the UDFB form of kPassPowerFlow
-  kPassUdfbOutput = 9,         // a UDFB output
-  kPassInstance = 10,          // the instance entries of a UDFB
-  kPassByReference = 50,       // an input of passing kind 3
-  kPassByReferenceKind4 = 51,  // a UDFB input of passing kind 4
 };
 
 // One block parameter of the parameter interface table.
@@ -305,6 +275,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool ProcessExternalCBlock(unsigned long& crc);
   bool GetDetails(short& highestL, short& highestP, unsigned long& crc, unsigned long& size,
                   bool quiet);
+  // Whether the writes go to a staging buffer or are discarded.
   bool IsRedirected() const { return m_staging.stagingBuffer != nullptr || m_staging.discardOutput; }
   ITolvSymbolics* iSymbolics() const { return m_host.symbolics; }
   ITolvDocument* iDoc() const { return m_host.document; }
@@ -348,24 +319,21 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool CloseStaging(const BYTE* storage, std::uint32_t& used);
   bool StagingOn(const BYTE* storage) const { return m_staging.stagingBuffer == storage; }
   bool StagingOpen() const { return m_staging.stagingBuffer != nullptr; }
-  // Whether the writes go to a staging buffer or are discarded.
-  bool WritesHeldBack() const { return m_staging.stagingBuffer || m_staging.discardOutput; }
-  std::uint32_t StagedBytes() const { return m_staging.stagingUsed; }
   // Sets the staged byte at (an operand group's length byte); nothing
   // outside the open buffer.
   void PatchStaged(std::uint32_t at, BYTE value);
   bool RemoveLastByte(unsigned char* removed);
   bool writeConstant(std::uint64_t value, int size, bool flag);
-  bool checkStacks(int row, int column);  // the rung walk's (ladder/)
-  static int getByteLength(EDataType type);
-  static int getBitLength(EDataType type);
+  // The rung walk's depth test after a fork or a flow (ladder/): false
+  // (8142 reported at the cell, abort flag set) when either depth reached
+  // its limit.
+  bool checkStacks(int row, int column);
 
   // ---- reporting (report/evesk_compiler_report.cpp) --------------------------
   void ProcessError(bool isError, const char* text, long code, int row, int column, int rung,
                     blockType type, const CString* extra);
   void ProcessError(const char* name, long code, int row, int column, int rung);
   void usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type);
-  static unsigned long doesInstructionRequireFWCheck(MoxInstrId id);
   // The texts the feature reports keep for the block, made when first
   // asked; the kept ones (null: none yet).
   logic_compiler::vesk::FeatureReportTexts& featureTexts();
@@ -394,26 +362,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int BlockIndex() const;
 
   // ---- parameter interface table (evesk_compiler_pit.cpp) ---------------------
-  static bool getParamTypeInBytes(int type, unsigned char& size);
-  // Whether a box of def takes a length in its head (`:#N`): one with a
-  // length operand, a data-initialisation box, or one with a pin measured
-  // by the length or a constant check that counts by it. A length on any
-  // other box is refused (13052), never dropped.
-  static bool boxTakesLength(const HInstructionDefinition* def);
-  // Element size of the type and the element in words of 4- and 8-byte
-  // types; whether the element lies within count.
-  bool decodePsbRefElemSize(short& element, unsigned char& size, int type, std::uint32_t count);
   void initializePIT();
-  static unsigned char convertParamTypeToVeskType(unsigned char parameterType);
-  static unsigned char convertOperandTypeToVeskType(short dataType);
   // The headers and their entry encodings: vesk/files/evesk_blockfiles.h.
 
   // ---- block file (evesk_compiler_blockfile.cpp) --------------------------
   // The block's files (.pdt, .lnk, .fix) from the code, their headers and
   // tables (vesk/files/evesk_blockfiles.h: BlockFiles, BlockHeaderWriter).
   bool CopyOverMemFile();
-  static unsigned char getSegSelector(MoxMemoryRangeEnum area);
-  static bool isBitMemory(MoxMemoryRangeEnum area);  // inline, evesk_compiler_inline.h
 
   // ---- IL of ST blocks (evesk_compiler_il*.cpp) -------------------------------
   bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
@@ -543,8 +498,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                             int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
   void processBitOperandGetOffsetAndBitMask(const _OperandProxy* proxy, std::uint32_t& offset,
                                             std::uint8_t& mask);
-  void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
-                              EUDFBOperandCompiler* compiler);
   void processOperandDLBChecks(unsigned char selector, int row, int column);
   // The ladder's bits of an operand at its pin (declared: the variable it
   // names, base: the base of an element or member), recorded by
@@ -572,8 +525,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool isSizeInBits(const HOperandDetails* details);
   CString getStructureTypeName(ELadderElement* element, const HOperandDetails* details,
                                unsigned char selector);
-  static bool isDiagnosticMemory(unsigned char selector);  // inline, evesk_compiler_inline.h
-  static bool isPassedByValue(unsigned char code);
   // The one typing of a pin, for the ladder's boxes and the IL's calls
   // alike: the details' data type (its row of the set), with 30 (and any
   // pin, when resolve is set) resolved through the called block's header.
@@ -599,7 +550,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                                           std::uint32_t& offset,
                                                           std::uint8_t& mask,
                                                           const bool* preference);
-  static bool doesTypeRequireByteAlignment(int type);
   bool isReferenceAligned(ELadderElement* element, const _OperandProxy* proxy,
                           const HOperandDetails* details, const HVariableEntry* entry, int row,
                           int column);
@@ -663,7 +613,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkIndirectMemberPlace(HParamStructRef* reference, EQorParamRefCompiler& resolver,
                                 ELadderElementDeclared* element, int row, int column,
                                 bool& result);
-  static bool isThisPointer(unsigned char kind, short id) { return kind == 0 && id == 65; }
   // A parameter entry (input below the input count, else output) of a
   // decoded index; null when there is none.
   const tagVeskPitEntry* pitEntryOfIndex(short index) const;
@@ -730,6 +679,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The symbol object of a scoped name for the helper target (a counted
   // reference), or null.
   ComPtr<IUnknown> LookupSymbol(const CString& scopedName);
+  // What symbolic operands asked of the host, the answers of this block
+  // (vesk/operands/evesk_compiler_symbolic.cpp).
+  logic_compiler::vesk::SymbolicTexts& symbolicTexts();
 
   // ---- constants (evesk_compiler_constants.cpp) ---------------------------------
   bool processConstant(ELadderElement* element, int row, int column);
@@ -830,9 +782,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool reportWiresOutOfRung(int columns);
   // Its reports, when its pass over the rung found a cell they may name.
   bool reportRungCellsOut(const GMatrix* matrix);
-  // The depth test after a fork or a flow: false (8142 reported at the
-  // cell, abort flag set) when either depth reached its limit.
-  bool depthTest(int row, int column);
   // The open FOR loop's end-address placeholder that function boxes ask
   // through EVeskRungWalk: whether one is open, where it stands.
   bool forLoopOpen() const;
@@ -890,15 +839,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // The name a box head's instance operand is known by (its variable, its
   // parameter, its member chain); empty for a plain reference.
   CString instanceOperandName(const ELadderElementDeclared* head);
-  // A block parameter of a structure or instance type (9, 128, 130) at a
-  // pin typed by the structure pinTypeName (none: any memory) holds that
-  // type, on both roads: 0, or 13032 when the names differ (ignoring case).
-  static long StructureParameterRefusal(unsigned char parameterType,
-                                        const CString& parameterTypeName,
-                                        const CString& pinTypeName);
   int getNumberOfFlowInputs(HInstructionDefinition* def, int row, int column,
                             ELadderElement* head);
-  bool isInputFlow(ELadderElement* cell);
   bool isPowerFlow(const HOperandDetails* details, EDataType& type, int& length,
                    ELadderElement* head, CPoint& cell, GMatrix* matrix, bool leftSide);
   bool processFunctionInputs(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
@@ -923,18 +865,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int getPendingDataFlowFunctionIndex(int row, int column) const;
   void recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int index);
   bool processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column);
-  // The bytes of a data-initialisation table of each kind into block;
-  // false (block empty) for one whose length does not fit 16 bits or text
-  // that is no conversion.
-  bool getDataInitData(const _HDATAINITNUMERIC& record, unsigned short itemSize,
-                       std::vector<BYTE>& block);
   // Whether every item of a numeric table fits the table's type (13014 at
   // the box for the first that does not).
   bool checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& record, unsigned short itemSize,
                           int row, int column);
-  bool getDataInitComm(const _HDATAINITCOMM& record, std::vector<BYTE>& block);
-  bool getDataInitAscii(const _HDATAINITASCII& record, std::vector<BYTE>& block);
-  void getDataInitZarn(const _HDATAINITZARN& record, std::vector<BYTE>& block);
   // Checks.
   bool performSpecialInstructionChecks(HInstructionDefinition* def, int row, int column);
   bool performSpecialOperandChecks(ELadderElement* operandElement, ELadderElement* functionElement,
@@ -964,8 +898,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // Puts back the instruction set's pins the generic boxes typed.
   void restoreRetypedDefinitions();
   int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
-  // The internal error of the box code (message 8519 with the line).
-  void ReportFunctionsInternalError(int line);
 
   // The variable entry of a declaration index from the variable document
   // (null when there is none).
@@ -1032,6 +964,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int OperandNesting() const;
   // The block's kind and flags (see BlockState).
   blockType BlockType() const { return m_block.type; }
+  // The blocks begun so far (Initialize counts them): what a room's record
+  // of one block's answers is kept for.
+  std::uint32_t BlockNumber() const { return m_block.number; }
   // The block's state is written by its owners only (vesk/, vesk/files/);
   // the other rooms change it through these steps (evesk_compiler.cpp).
   bool IsMainBlock() const { return m_block.isMainBlock; }
@@ -1198,6 +1133,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     int errorsBeforeBlock = 0;
     std::uint16_t temporaryBytes = 0xFFFF;  // the header's temporary memory size
     int currentRung = -1;  // the rung being compiled, which reports name (-1: none)
+    std::uint32_t number = 0;  // the blocks begun (Initialize counts them)
   };
   BlockState m_block;  // room: vesk/ vesk/files/
 
@@ -1253,6 +1189,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     OperandDefinition operandDefinitions[kOperandDefinitions] = {};
   };
   OperandState m_operands;  // room: vesk/operands/
+  // What symbolic operands asked of the host (evesk_compiler_internal.h:
+  // SymbolicTexts), made at its first use.
+  std::unique_ptr<logic_compiler::vesk::SymbolicTexts> m_symbolic;  // room: vesk/operands/
 
   // IL of ST blocks: in-out temporaries (by the operand's text and reference
   // word), label offsets, jumps waiting for their label, the temporaries,
@@ -1271,6 +1210,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::vector<ILPlaceMemo> ilPlaces;
     const EVarDecDoc* ilPlacesOf = nullptr;
     std::uint32_t ilInstanceBytes = 0;
+    // The type names of block parameters the list's operands named, by
+    // block name, a zero, kind and index (asked of the document once a
+    // list).
+    std::unordered_map<std::string, CString> ilParameterTypes;
   };
   IlState m_il;  // room: vesk/il/
 
@@ -1339,7 +1282,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   };
   LadderState m_ladder;  // room: vesk/ladder/
 
-  static std::size_t operandMemoHash(const OperandMemoKey& key);
   std::uint8_t operandMemoSlot(int kind, MoxInstrId instruction);
   OperandMemoCell& operandMemoCell(std::uint32_t number) {
     return m_operands.operandMemoChunks[number >> kMemoChunkShift]
@@ -1404,7 +1346,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   int parameterValueType(HVARINDEX index);
   // The name of the block parameter a reference names ("" when none).
   std::string parameterName(HVARINDEX index);
-  static int DataTypeOfParameterType(int veskType);
   bool outputRestricted(const CString& scopedName);
   bool checkOperandPinCall(OperandCheck& c, ELadderParamFunctionSegment* pin,
                            const HOperandDetails* own, const HOperandDetails* parameter,

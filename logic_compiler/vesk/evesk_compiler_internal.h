@@ -63,7 +63,11 @@ class Bstr {
 // the symbol the last symbolic entry was made for (its scoped name and the
 // symbol, null when the host knows none), handed from the entry's checks
 // to the operand's compile, which asks for the same symbol right after.
+// The operands' record (EVesk_Compiler::symbolicTexts(), which makes it
+// and forgets the answers of an earlier block; only vesk/operands/ writes
+// it).
 struct SymbolicTexts {
+  std::uint32_t block = 0;  // the block the answers are of (BlockNumber)
   CString owner;
   std::unique_ptr<Bstr> wideOwner;
   bool hasSymbol = false;
@@ -84,20 +88,15 @@ struct SymbolicTexts {
   std::unordered_map<int, Answer> answers;  // by declaration index
   // The values of fix-up symbols, by owner text, a zero, and symbol text.
   std::unordered_map<std::string, std::uint32_t> values;
-  // The type names of block parameters, by block name, a zero, kind and
-  // index.
-  std::unordered_map<std::string, CString> parameterTypes;
   void ForgetAnswers() {
     answers.clear();
     values.clear();
-    parameterTypes.clear();
   }
 };
 
 // The texts of the last feature report with their wide forms: a block
 // reports a feature for every instruction that needs one, each time with
-// the same location and, mostly, the same context. Beside them, the host
-// texts of symbolic operands.
+// the same location and, mostly, the same context.
 struct FeatureReportTexts {
   int type = -1;
   CString name, location, context;
@@ -107,7 +106,6 @@ struct FeatureReportTexts {
   // The last report was an IL feature: the wide texts are the block's
   // context and location (any other report clears it).
   bool ilReported = false;
-  SymbolicTexts symbolic;
 };
 
 // Counts the nesting of operands compiled inside one another (a base

@@ -29,30 +29,10 @@ using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
 using logic_compiler::ebin_ids::kIdDataInitZeros;
 using logic_compiler::ebin_ids::kIdFor;
+using logic_compiler::vesk::boxTakesLength;
+using logic_compiler::vesk::doesInstructionRequireFWCheck;
 
-bool EVesk_Compiler::boxTakesLength(const HInstructionDefinition* def) {
-  if (!def) return true;
-  if (def->GetZeroBasedIndexOfInputLengthOperand() >= 0 || IsDataInit(def->GetInstID()))
-    return true;
-  // A pin measured by the length, or a constant check that counts by it.
-  auto measured = [](const HOperandDetails* d) {
-    if (!d) return false;
-    const int check = d->GetConstantCheck();
-    return d->ArrayLengthCheckBasedOnLen() || d->ArrayLengthCheckBasedOnBitLen() ||
-           check == 7 || check == 11 || check == 12 || check == 25;
-  };
-  for (int i = 0; i < def->GetInputOperandCount(); ++i)
-    if (measured(def->GetInputOperandDetails(i))) return true;
-  for (int k = 0; k < def->GetOutputOperandCount(); ++k)
-    if (measured(def->GetOutputOperandDetails(k))) return true;
-  return false;
-}
-
-void EVesk_Compiler::ReportFunctionsInternalError(int line) {
-  ReportInternalError(line, logic_compiler::kUnitVeskFunctions);
-}
-
-bool EVesk_Compiler::isInputFlow(ELadderElement* cell) {
+bool isInputFlow(ELadderElement* cell) {
   if (!cell) return false;
   const int kind = cell->GetKind();
   if (!IsDataKind(kind)) return true;

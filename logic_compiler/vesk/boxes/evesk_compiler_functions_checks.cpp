@@ -99,7 +99,7 @@ bool EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
     auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, e);
     return declared && MatrixWalker() && MatrixWalker()->GetOperandProxyForOperand(declared, proxy);
   };
-  if (index == 0 && !(area & kSymbolicAreas) && isBitMemory(area)) {
+  if (index == 0 && !(area & kSymbolicAreas) && logic_compiler::vesk::IsBitMemoryArea(area)) {
     auto* declared = DYNAMIC_DOWNCAST(ELadderElementDeclared, operandElement);
     // An operand of a word type on bit memory was held to the same
     // rule by the operand checks, which have named it already.
@@ -156,7 +156,7 @@ bool EVesk_Compiler::checkDoIoOperand(ELadderElement* operandElement, int index,
             coordinator() ? coordinator()->blockName.GetString() : "", row, column, 0);
         usingFeature(58, BlockIndex(), text, BlockType());
       }
-    } else if (isBitMemory(start->area) != isBitMemory(area)) {
+    } else if (logic_compiler::vesk::IsBitMemoryArea(start->area) != logic_compiler::vesk::IsBitMemoryArea(area)) {
       report(TOLV_DOIO_DST_WRONG_AREA);
     }
   }

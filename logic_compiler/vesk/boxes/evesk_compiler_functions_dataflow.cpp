@@ -34,6 +34,7 @@ using logic_compiler::vesk::SlotTypeName;
 using logic_compiler::vesk::SlotValue;
 using logic_compiler::vesk::SlotValueOfBits;
 using logic_compiler::vesk::SlotValueText;
+using logic_compiler::vesk::getSegSelector;
 
 namespace {
 
@@ -81,6 +82,66 @@ std::string TableItemText(const _HDATAINITNUMERIC& record, std::size_t i, const 
   if (i >= record.values.size())
     if (const std::string* text = RealItemText(record, i - record.values.size())) return *text;
   return SlotValueText(value);
+}
+
+// The bytes of a data-initialisation table of each kind into block;
+// false (block empty) for one whose length does not fit 16 bits or text
+// that is no conversion. A numeric table's items are of the data type
+// type (the box's output), itemSize bytes each.
+bool getDataInitData(const _HDATAINITNUMERIC& record, unsigned short itemSize, int type,
+                     std::vector<BYTE>& block) {
+  // Each item as the table's type holds it (checkDataInitItems has said
+  // that every one fits), itemSize bytes.
+  const std::size_t n = TableItemCount(record);
+  if (n * itemSize > kMaxInitBlock) return false;
+  block.assign(n * itemSize, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t bits = 0;
+    int width = 0;
+    FitSlotValue(type, TableItem(record, i, type), bits, width);
+    for (unsigned b = 0; b < itemSize; ++b)
+      block[i * itemSize + b] = static_cast<BYTE>((bits >> (8 * b)) & 0xFF);
+  }
+  return true;
+}
+
+bool getDataInitComm(const _HDATAINITCOMM& record, std::vector<BYTE>& block) {
+  // Count, flag, segment, offset (%I and %Q: the byte of the 1-based bit
+  // reference's field shifted right by 3; others the reference less 1),
+  // the two settings and the values, 16 bits each.
+  const std::size_t n = record.values.size();
+  if (12 + 2 * n > kMaxInitBlock) return false;
+  block.clear();
+  block.reserve(12 + 2 * n);
+  auto put = [&](unsigned v) {
+    block.push_back(static_cast<BYTE>(v & 0xFF));
+    block.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
+  };
+  put(static_cast<unsigned>(n));
+  put(record.flag ? 1u : 0u);
+  put(getSegSelector(record.area));
+  put(record.area == MOX_I || record.area == MOX_Q ? record.offset >> 3u
+                                                   : static_cast<WORD>(record.offset - 1u));
+  put(record.setting1);
+  put(record.setting2);
+  for (WORD v : record.values) put(v);
+  return true;
+}
+
+bool getDataInitAscii(const _HDATAINITASCII& record, std::vector<BYTE>& block) {
+  // The text's bytes, padded with blanks up to the declared length.
+  const int converted = SornConvAsciiToBinary(record.text.GetString(), nullptr, nullptr);
+  if (converted < 0 || static_cast<std::size_t>(converted) > kMaxAsciiInit ||
+      record.length > kMaxAsciiInit)
+    return false;
+  block.assign(std::max<std::size_t>(static_cast<std::size_t>(converted), record.length), 0x20);
+  SornConvAsciiToBinary(record.text.GetString(), nullptr, block.data());
+  return true;
+}
+
+void getDataInitZarn(const _HDATAINITZARN& record, std::vector<BYTE>& block) {
+  block.assign(30, 0);
+  std::memcpy(block.data(), record.bytes.data(), std::min<std::size_t>(24, record.bytes.size()));
 }
 
 }  // namespace
@@ -147,25 +208,6 @@ void EVesk_Compiler::recoverDataFlowSpace(VESK_PENDING_DF_ENTRY& entry, int inde
   }
 }
 
-bool EVesk_Compiler::getDataInitData(const _HDATAINITNUMERIC& record, unsigned short itemSize,
-                                     std::vector<BYTE>& block) {
-  // Each item as the table's type holds it (checkDataInitItems has said
-  // that every one fits), itemSize bytes.
-  const std::size_t n = TableItemCount(record);
-  if (n * itemSize > kMaxInitBlock) return false;
-  block.assign(n * itemSize, 0);
-  // The box being compiled is the table's.
-  const int type = TableItemType(CurrentFunctionId());
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t bits = 0;
-    int width = 0;
-    FitSlotValue(type, TableItem(record, i, type), bits, width);
-    for (unsigned b = 0; b < itemSize; ++b)
-      block[i * itemSize + b] = static_cast<BYTE>((bits >> (8 * b)) & 0xFF);
-  }
-  return true;
-}
-
 bool EVesk_Compiler::checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& record,
                                         unsigned short itemSize, int row, int column) {
   // Each item goes into the table's type (the box's output) by the slot
@@ -189,45 +231,6 @@ bool EVesk_Compiler::checkDataInitItems(MoxInstrId id, const _HDATAINITNUMERIC& 
   return true;
 }
 
-bool EVesk_Compiler::getDataInitComm(const _HDATAINITCOMM& record, std::vector<BYTE>& block) {
-  // Count, flag, segment, offset (%I and %Q: the byte of the 1-based bit
-  // reference's field shifted right by 3; others the reference less 1),
-  // the two settings and the values, 16 bits each.
-  const std::size_t n = record.values.size();
-  if (12 + 2 * n > kMaxInitBlock) return false;
-  block.clear();
-  block.reserve(12 + 2 * n);
-  auto put = [&](unsigned v) {
-    block.push_back(static_cast<BYTE>(v & 0xFF));
-    block.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
-  };
-  put(static_cast<unsigned>(n));
-  put(record.flag ? 1u : 0u);
-  put(getSegSelector(record.area));
-  put(record.area == MOX_I || record.area == MOX_Q ? record.offset >> 3u
-                                                   : static_cast<WORD>(record.offset - 1u));
-  put(record.setting1);
-  put(record.setting2);
-  for (WORD v : record.values) put(v);
-  return true;
-}
-
-bool EVesk_Compiler::getDataInitAscii(const _HDATAINITASCII& record, std::vector<BYTE>& block) {
-  // The text's bytes, padded with blanks up to the declared length.
-  const int converted = SornConvAsciiToBinary(record.text.GetString(), nullptr, nullptr);
-  if (converted < 0 || static_cast<std::size_t>(converted) > kMaxAsciiInit ||
-      record.length > kMaxAsciiInit)
-    return false;
-  block.assign(std::max<std::size_t>(static_cast<std::size_t>(converted), record.length), 0x20);
-  SornConvAsciiToBinary(record.text.GetString(), nullptr, block.data());
-  return true;
-}
-
-void EVesk_Compiler::getDataInitZarn(const _HDATAINITZARN& record, std::vector<BYTE>& block) {
-  block.assign(30, 0);
-  std::memcpy(block.data(), record.bytes.data(), std::min<std::size_t>(24, record.bytes.size()));
-}
-
 bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, int column) {
   HDataInitRecord* record = buffer ? buffer->GetRecord() : nullptr;
   std::vector<BYTE> block;
@@ -240,7 +243,7 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
     if (id == kIdDataInitLong) item = 8;
     if (item && numeric) {
       if (!checkDataInitItems(id, *numeric, item, row, column)) return false;
-      made = getDataInitData(*numeric, item, block);
+      made = getDataInitData(*numeric, item, TableItemType(id), block);
       tooLarge = !made;
     } else if (id == kIdDataInitComm && dynamic_cast<_HDATAINITCOMM*>(record)) {
       // The table names %I and %Q by their byte: a start inside a byte

@@ -36,6 +36,7 @@ using logic_compiler::ebin_ids::kIdDrum;
 using logic_compiler::ebin_ids::kIdFor;
 using logic_compiler::ebin_ids::kIdSequenceRecord;
 using logic_compiler::ebin_ids::kIdSizeOf;
+using logic_compiler::vesk::getBitLength;
 
 namespace {
 
@@ -532,7 +533,7 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
                  VESK_BLOCK_LADDER, nullptr);
   if (record.reference) {
     if (m_boxes.inOutPatchPositions.empty()) {
-      ReportFunctionsInternalError(kLineNoWriteBack);
+      ReportInternalError(kLineNoWriteBack, logic_compiler::kUnitVeskFunctions);
       return false;
     }
     const std::uint32_t at = m_boxes.inOutPatchPositions.back();

@@ -23,6 +23,8 @@ using logic_compiler::ebin_ids::IsWireKind;
 using logic_compiler::ebin_ids::kIdCopyOutputAbove;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
 using logic_compiler::ebin_ids::kIdMoveStructToFlat;
+using logic_compiler::vesk::convertParamTypeToVeskType;
+using logic_compiler::vesk::isThisPointer;
 
 namespace {
 

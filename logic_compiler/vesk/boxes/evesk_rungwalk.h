@@ -11,6 +11,11 @@
 class ELadderElement;
 class ELadderElementConnectable;
 
+// Whether a box's input cell passes power flow: any cell but a data
+// cell, and a data output whose right side is enabled (null: none). The
+// boxes and the ladder's rung graph judge a box's inputs alike.
+bool isInputFlow(ELadderElement* cell);
+
 // A box is met by the ladder's rung compile (vesk/ladder/, from the
 // rung's graph) and compiled by vesk/boxes/, which reaches the ladder only
 // through this interface: the stack code and its depth test, the cells'

@@ -84,11 +84,11 @@ void BlockFiles::PutHighestUsedMap(std::vector<BYTE>& h, const DWORD* table,
           answer == 0)
         continue;
     }
-    Put8(h, EVesk_Compiler::getSegSelector(area));
+    Put8(h, getSegSelector(area));
     Put8(h, 0);
     if (IsSymbolicArea(area))
       fixups.SetHighestRefOffsetPosition(area, static_cast<std::uint32_t>(h.size()));
-    Put32(h, EVesk_Compiler::isBitMemory(area) ? (entry - 1) / 8 : (entry - 1) * 2 + 1);
+    Put32(h, IsBitMemoryArea(area) ? (entry - 1) / 8 : (entry - 1) * 2 + 1);
     ++count;
   }
   Patch16(h, countAt, count);

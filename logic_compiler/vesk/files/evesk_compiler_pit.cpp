@@ -20,29 +20,6 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-// Parameter type of the host's model -> VESK_PARAM_TYPE; ORDER: by type.
-constexpr unsigned char kParamToVesk[] = {
-    VESK_PARAM_BIT,  VESK_PARAM_BIT,   VESK_PARAM_WORD,  VESK_PARAM_WORD, VESK_PARAM_BYTE_BOOL,
-    VESK_PARAM_DINT, VESK_PARAM_DWORD, VESK_PARAM_INT,   VESK_PARAM_REAL, VESK_PARAM_UINT,
-    VESK_PARAM_FB,   VESK_PARAM_LREAL, VESK_PARAM_STRUCT};
-constexpr int kParamTypeCount = HOST_PARAM_TYPE_COUNT;
-static_assert(std::size(kParamToVesk) == kParamTypeCount);
-
-// EDataType -> parameter type; the first matching row wins.
-struct OperandTypeRow {
-  short dataType;
-  unsigned char parameterType;
-};
-constexpr OperandTypeRow kOperandTypes[] = {
-    {DT_NO_FLOW, HOST_PARAM_NONE}, {DT_BOOL, HOST_PARAM_BOOL},
-    {DT_WORD, HOST_PARAM_WORD},    {DT_BYTE, HOST_PARAM_BYTE},
-    {DT_DINT, HOST_PARAM_DINT},    {DT_DWORD, HOST_PARAM_DWORD},
-    {DT_INT, HOST_PARAM_INT},      {DT_REAL, HOST_PARAM_REAL},
-    {DT_UINT, HOST_PARAM_UINT},    {DT_STRUCTURE, HOST_PARAM_STRUCTURE},
-    {DT_LREAL, HOST_PARAM_LREAL},  {DT_ENUMERATION, HOST_PARAM_ENUMERATION},
-};
-constexpr unsigned char kUnlistedParameterType = HOST_PARAM_TYPE_COUNT;
-
 // Passing modes (VeskPassingMode): the only mode an external C header
 // keeps; instance entries, written as length 1 and a size sub-record; the
 // two written as 0.
@@ -155,7 +132,7 @@ void AddInputs(EVesk_Compiler& compiler, BlockFiles& files, EBlockParmArray* arr
                       : typed->GetInputPassingKind() == 3 ? kModeByRef50
                                                           : kPassPlain;
     }
-    e.type = EVesk_Compiler::convertParamTypeToVeskType(parameterType);
+    e.type = convertParamTypeToVeskType(parameterType);
     e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(i + 1) : 0;
     e.index = static_cast<std::uint8_t>(i);
     e.direction = 0;
@@ -215,7 +192,7 @@ void AddOutputs(EVesk_Compiler& compiler, BlockFiles& files, EBlockParmArray* ar
     e.passingMode = kind.isFunctionBlock               ? kPassUdfbOutput
                     : parameterType == HOST_PARAM_BOOL ? kPassBoolOutput
                                                        : kPassPlain;
-    e.type = EVesk_Compiler::convertParamTypeToVeskType(parameterType);
+    e.type = convertParamTypeToVeskType(parameterType);
     e.position = i < kFirstPositionalInputs ? static_cast<std::uint8_t>(14 - i) : 0;
     e.index = static_cast<std::uint8_t>(i);
     e.inputFlagByte = 1;
@@ -245,63 +222,6 @@ void ValidateMembers(EVesk_Compiler& compiler, const BlockFiles& files, EParmsPr
 }
 
 }  // namespace
-
-unsigned char EVesk_Compiler::convertParamTypeToVeskType(unsigned char parameterType) {
-  return parameterType < kParamTypeCount ? kParamToVesk[parameterType] : 0;
-}
-
-unsigned char EVesk_Compiler::convertOperandTypeToVeskType(short dataType) {
-  unsigned char parameterType = kUnlistedParameterType;
-  for (const auto& row : kOperandTypes)
-    if (row.dataType == dataType) {
-      parameterType = row.parameterType;
-      break;
-    }
-  return convertParamTypeToVeskType(parameterType);
-}
-
-bool EVesk_Compiler::getParamTypeInBytes(int type, unsigned char& size) {
-  switch (type) {
-    case VESK_PARAM_BIT:
-      size = 0;
-      return true;
-    case VESK_PARAM_BYTE_BOOL:
-      size = 1;
-      return true;
-    case VESK_PARAM_WORD:
-    case VESK_PARAM_INT:
-    case VESK_PARAM_UINT:
-    case VESK_PARAM_STRUCT:
-      size = 2;
-      return true;
-    case VESK_PARAM_DWORD:
-    case VESK_PARAM_DINT:
-    case VESK_PARAM_REAL:
-      size = 4;
-      return true;
-    case VESK_PARAM_LREAL:
-      size = 8;
-      return true;
-    case VESK_PARAM_FB:
-    case VESK_PARAM_INSTANCE_FIRST:
-    case VESK_PARAM_INSTANCE_SECOND:
-      size = 255;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The element of a parameter reference in units of the parameter's type;
-// false past the parameter's length.
-bool EVesk_Compiler::decodePsbRefElemSize(short& element, unsigned char& size, int type,
-                                          std::uint32_t count) {
-  unsigned char s = 0;
-  if (getParamTypeInBytes(type, s)) size = s;
-  if (size == 4) element = static_cast<short>((element - 1) / 2 + 1);
-  if (size == 8) element = static_cast<short>((element - 1) / 4 + 1);
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(element)) <= count;
-}
 
 void EVesk_Compiler::initializePIT() {
   // The target extension is held until the table is built.
@@ -441,7 +361,7 @@ std::uint32_t BlockHeaderWriter::EntryV2(std::vector<BYTE>& b, const tagVeskPitE
     // The element size the reference decoder gives for the entry's type.
     short element = 1;
     unsigned char size = 0;
-    compiler_.decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
+    decodePsbRefElemSize(element, size, VESK_PARAM_STRUCT, entry.length);
     sizeRecord(size);
   }
   if (mode == kModeInstance) {

@@ -172,6 +172,7 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   for (ILRuleMemo& memo : m_il.ilRules) memo = ILRuleMemo{};
   m_il.ilPlaces.clear();
   m_il.ilPlacesOf = nullptr;
+  m_il.ilParameterTypes.clear();
   // The block's index is asked again for each list (the project may have
   // changed since the last).
   if (auto* texts = keptFeatureTexts()) texts->blockIndex = -1;

@@ -26,6 +26,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_il_reportedword.h"
 #include "vesk/operands/evesk_operandplace.h"
+#include "vesk/report/evesk_report_helpers.h"
 #include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 

@@ -75,7 +75,7 @@ int EVesk_Compiler::ApplyByteSizeHack(int size, EILOperand* operand) {
     reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
     return size;
   }
-  if (!ReachesMember(operand) && !isBitMemory(proxy.area)) return size * 2;
+  if (!ReachesMember(operand) && !IsBitMemoryArea(proxy.area)) return size * 2;
   return size;
 }
 
@@ -220,11 +220,11 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
       details->SetDataType(DT_STRUCTURE);
   }
   const char* block = coordinator() ? coordinator()->blockName.GetString() : "";
-  // A parameter's type name is asked of the document once a block.
+  // A parameter's type name is asked of the document once a list.
   std::string key = block;
   key += '\0';
   key += std::to_string(kind) + ' ' + std::to_string(index);
-  auto& known = featureTexts().symbolic.parameterTypes;
+  auto& known = m_il.ilParameterTypes;
   auto typeName = known.find(key);
   if (typeName == known.end())
     typeName = known.emplace(std::move(key), GetBlockParameterTypeName(block, kind, index)).first;

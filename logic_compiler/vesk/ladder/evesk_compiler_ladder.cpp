@@ -58,7 +58,7 @@ class LadderRungWalk final : public EVeskRungWalk {
   bool emitFlowByte(BYTE code, int flowDelta, int heldDelta) override {
     return c_.emitFlowByte(code, flowDelta, heldDelta);
   }
-  bool depthTest(int row, int column) override { return c_.depthTest(row, column); }
+  bool depthTest(int row, int column) override { return c_.checkStacks(row, column); }
   ELadderElementConnectable* ConnectableAt(int row, int column) const override {
     return c_.ConnectableAt(row, column);
   }
@@ -369,7 +369,6 @@ bool EVesk_Compiler::processWRE(ELadderElement* element, int& row, int& column) 
   }
 }
 
-bool EVesk_Compiler::depthTest(int row, int column) { return checkStacks(row, column); }
 
 bool EVesk_Compiler::forLoopOpen() const { return !m_ladder.openForLoops.empty(); }
 

@@ -105,7 +105,7 @@ bool EVesk_Compiler::emitContactCode(MoxInstrId id, int row, int column,
       return true;
     case kIdContinuationContact:
       emitFlowByte(0x07, +1, 0);
-      if (!depthTest(row, column)) return false;
+      if (!checkStacks(row, column)) return false;
       emitFlowByte(0x22, -1, 0);
       m_ladder.contContactSeen = true;
       return true;
@@ -161,7 +161,7 @@ bool EVesk_Compiler::writeContact(ELadderElement* element, int row, int column, 
       result = result || a || b;
     }
     emitFlowByte(0x07, +1, 0);
-    if (!depthTest(row, column + 1)) {
+    if (!checkStacks(row, column + 1)) {
       stopped = true;
       return true;
     }
@@ -371,7 +371,7 @@ void EVesk_Compiler::updateCoilConflictMap(ELadderElementDeclared* element, int 
   if (area != 0) {
     if (symbolic)
       bit = modifier;
-    else if (!isBitMemory(proxy->area) && !bitReferenced)
+    else if (!logic_compiler::vesk::IsBitMemoryArea(proxy->area) && !bitReferenced)
       bit = modifier % 16;
   }
   build->AddToConflictMap(area, offset, display.c_str(), bit, CPoint{column, row}, variable.c_str(),

@@ -35,6 +35,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
+#include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 
 using logic_compiler::ebin_ids::IsCoilKind;
@@ -378,7 +379,7 @@ struct EVesk_Compiler::RungNetwork {
       }
       ELadderElement* cell = c.CellAt(y, column - 1);
       // (The frame counts each such cell a flow or a value.)
-      if (!drawn(y) || !cell || !c.isInputFlow(cell)) continue;
+      if (!drawn(y) || !cell || !isInputFlow(cell)) continue;
       const int kind = cell->GetKind();
       EDataType type;
       int length = 0;
@@ -819,11 +820,11 @@ struct EVesk_Compiler::RungNetwork {
     if (flow.enIsFlowInput) {
       c.emitFlowByte(0x2F, -1, +1);
       c.emitFlowByte(0x3E, +1, 0);
-      if (!c.depthTest(e.row, e.column)) return false;
+      if (!c.checkStacks(e.row, e.column)) return false;
       held.push_back(mark);
     }
     c.emitFlowByte(0x2F, -1, +1);
-    if (!c.depthTest(e.row, e.column)) return false;
+    if (!c.checkStacks(e.row, e.column)) return false;
     held.push_back(mark);
     slotsIn[static_cast<std::size_t>(mark - Nodes())] = 1;
     return true;
@@ -845,7 +846,7 @@ struct EVesk_Compiler::RungNetwork {
     // taken on a lower row (the frame takes every input back).
     if (pin.slot < box.pins || box.lastIsData) {
       c.emitFlowByte(0x2F, -1, +1);
-      if (!c.depthTest(pin.row, pin.column)) return false;
+      if (!c.checkStacks(pin.row, pin.column)) return false;
       held.push_back(mark);
       if (pin.slot < box.pins) return true;
     }
@@ -906,7 +907,7 @@ struct EVesk_Compiler::RungNetwork {
       if (flow.enIsFlowInput && entry) {
         k.emitFlowByte(0x2F, -1, +1);
         k.emitFlowByte(0x3E, +1, 0);
-        fine = k.depthTest(row, column);
+        fine = k.checkStacks(row, column);
       }
       fine = fine && k.boxDrawnWhole(head, row, column) &&
              k.processFunction(head, row, column, direction, stop);
@@ -919,7 +920,7 @@ struct EVesk_Compiler::RungNetwork {
   bool Arrive(int n, const Edge& e, bool& result, bool& write) {
     if (++arrived[n] < inputs[n]) {
       c.emitFlowByte(0x2F, -1, +1);
-      if (!c.depthTest(e.row, e.column)) return false;
+      if (!c.checkStacks(e.row, e.column)) return false;
       held.push_back(n);
       return true;
     }
@@ -940,7 +941,7 @@ struct EVesk_Compiler::RungNetwork {
     const std::span<const int> next = Out(n);
     for (std::size_t i = 1; i < next.size(); ++i) {
       c.emitFlowByte(0x2C, +1, 0);
-      if (!c.depthTest(placeRow[n], placeColumn[n])) return false;
+      if (!c.checkStacks(placeRow[n], placeColumn[n])) return false;
     }
     for (int i : next)
       if (!Take(edges[static_cast<std::size_t>(i)], result, write)) return false;
@@ -955,7 +956,7 @@ struct EVesk_Compiler::RungNetwork {
     for (int i : Out(rail)) {
       const Edge& e = edges[static_cast<std::size_t>(i)];
       c.emitFlowByte(0x01, +1, 0);
-      if (!c.depthTest(e.row, e.column)) return false;
+      if (!c.checkStacks(e.row, e.column)) return false;
       if (!Take(e, result, write)) return false;
     }
     if (!held.empty()) {

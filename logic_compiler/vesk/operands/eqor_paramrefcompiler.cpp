@@ -98,7 +98,7 @@ long EQorParamRefCompiler::GetParamOffsetInfo(const std::vector<_tagPARAM_STRUCT
     m_elementCount = m.count;
     m_elementIndex = e.elementIndex;
     m_dataType = m.dataType;
-    m_parameterType = EVesk_Compiler::convertOperandTypeToVeskType(static_cast<short>(m.dataType));
+    m_parameterType = convertOperandTypeToVeskType(static_cast<short>(m.dataType));
     m_memberName = m.name;
     m_typeName = m.typeText;
     if (m_parameterType == VESK_PARAM_STRUCT) m_structureExtra = m.structureText;
@@ -165,7 +165,7 @@ std::uint32_t EQorParamRefCompiler::GetMemberWidth() const {
     return m_owner->GetCSDSize(type.get());
   }
   unsigned char size = 0;
-  if (!EVesk_Compiler::getParamTypeInBytes(m_parameterType, size)) return 0;
+  if (!getParamTypeInBytes(m_parameterType, size)) return 0;
   if (size == 255) {
     Bstr type(m_typeName);
     return m_owner->GetCSDSize(type.get());
@@ -180,7 +180,7 @@ void EQorParamRefCompiler::AdvanceToElement(int elementIndex, std::uint32_t& off
   const long long steps = static_cast<long long>(elementIndex) - 1;
   if (steps <= 0) return;
   unsigned char size = 0;
-  EVesk_Compiler::getParamTypeInBytes(m_parameterType, size);
+  getParamTypeInBytes(m_parameterType, size);
   if (size == 0) {
     SornAdvanceOffsetAndBitMask(offset, mask, static_cast<int>(steps), true);
   } else {

@@ -189,3 +189,9 @@ class HVariableEntry;
 EBIN_EXPORT void SizeFromDeclaration(EUDFBOperandCompiler& compiler, const HVariableEntry* declared,
                                      const HVariableEntry& entry, bool symbolic,
                                      const HOperandDetails* details, ITolvSymbolics* symbolics);
+// A WORD or BYTE operand of a move between a structure and flat memory
+// (instruction id) counts its size bytes in bytes: the operand compiler
+// is sized so (the ladder's cells and the IL's operands alike; defined
+// with the operands).
+void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
+                            EUDFBOperandCompiler* compiler);

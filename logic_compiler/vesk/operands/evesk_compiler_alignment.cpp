@@ -26,25 +26,6 @@ long long Decimal(const std::string& text) { return std::strtoll(text.c_str(), n
 
 }  // namespace
 
-bool EVesk_Compiler::doesTypeRequireByteAlignment(int type) {
-  switch (type) {
-    case DT_BYTE:
-    case DT_DINT:
-    case DT_DWORD:
-    case DT_FB_INSTANCE:
-    case DT_INT:
-    case DT_REAL:
-    case DT_UINT:
-    case DT_WORD:
-    case DT_STRUCTURE:
-    case DT_LREAL:
-    case DT_ENUMERATION:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool EVesk_Compiler::isReferenceAligned(ELadderElement* element, const _OperandProxy* proxy,
                                         const HOperandDetails* details,
                                         const HVariableEntry* entry, int row, int column) {

@@ -413,7 +413,7 @@ bool EVesk_Compiler::checkOperandContactOrCoil(OperandCheck& c) {
   const OperandDefinition& known = operandInstructionDefinition(kind, instruction);
   if (known.def) {
     if ((kind == 3 || kind == 4 || kind == 24 || kind == 25) && proxy->bitIndex != 0 &&
-        (!isBitMemory(proxy->area) || proxy->fbReference))
+        (!IsBitMemoryArea(proxy->area) || proxy->fbReference))
       return fail(TOLV_BIT_REF_ON_TRANSITION_ELEMENT_NOT_ALLOWED);
     if ((kind == 10 || kind == 11 || kind == 29 || kind == 30) &&
         (proxy->area == MOX_SYM_80000000 || proxy->area == MOX_SYM_8192) && proxy->bitIndex == 0)
@@ -583,7 +583,7 @@ bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
   const bool bitish = proxy->kind == PROXY_OP_BOOL || proxy->fbFlag;
   const auto area = static_cast<std::uint32_t>(proxy->area);
   if (area == MOX_PARAM || (area & kSymbolicBitAreas) || area == MOX_FAULT ||
-      !isBitMemory(proxy->area)) {
+      !IsBitMemoryArea(proxy->area)) {
     if (!isReferenceAligned(element, proxy, details, entry, row, column)) return false;
   } else if (OperandSelector(proxy->area, entry) == ebin_ids::selectors::kSelectorNone) {
     // Memory no selector names is refused as such where its place is
@@ -608,7 +608,7 @@ bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
   }
   // B14.
   if (boxParameter && proxy->kind == PROXY_OP_BYTE && proxy->size > 1 &&
-      !isBitMemory(proxy->area) && !(entry && entry->m_isUDFBElement))
+      !IsBitMemoryArea(proxy->area) && !(entry && entry->m_isUDFBElement))
     return fail(TOLV_INVALID_REFERENCE);
   // B15.
   if (EQorCompilerHelper::IsTrueBitReference(proxy) && proxy->kind != PROXY_OP_BOOL &&
@@ -717,21 +717,6 @@ bool EVesk_Compiler::getOffsetAndBitMaskForPossibleDualSegmentParameter(const ch
   offset = takeFirst ? o1 : o2;
   mask = takeFirst ? m1 : m2;
   return true;
-}
-
-int EVesk_Compiler::DataTypeOfParameterType(int veskType) {
-  switch (veskType) {
-    case VESK_PARAM_BIT: return DT_BOOL;
-    case VESK_PARAM_BYTE_BOOL: return DT_BYTE;
-    case VESK_PARAM_WORD: return DT_WORD;
-    case VESK_PARAM_DWORD: return DT_DWORD;
-    case VESK_PARAM_INT: return DT_INT;
-    case VESK_PARAM_DINT: return DT_DINT;
-    case VESK_PARAM_UINT: return DT_UINT;
-    case VESK_PARAM_REAL: return DT_REAL;
-    case VESK_PARAM_LREAL: return DT_LREAL;
-    default: return 0;
-  }
 }
 
 namespace {
@@ -1152,11 +1137,3 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
   return typed ? TOLV_FORMAL_PARM_TYPE_MISMATCH : 0;
 }
 
-long EVesk_Compiler::StructureParameterRefusal(unsigned char parameterType,
-                                               const CString& parameterTypeName,
-                                               const CString& pinTypeName) {
-  if (parameterType != VESK_PARAM_FB && parameterType != VESK_PARAM_INSTANCE_FIRST &&
-      parameterType != VESK_PARAM_STRUCT)
-    return 0;
-  return parameterTypeName.CompareNoCase(pinTypeName) == 0 ? 0 : TOLV_FORMAL_PARM_TYPE_MISMATCH;
-}

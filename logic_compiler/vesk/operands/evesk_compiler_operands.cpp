@@ -199,9 +199,10 @@ const HOperandDetails* SlotDetails(int kind, MoxInstrId instruction) {
   return IsContactKind(kind) ? def->GetInputOperandDetails(0) : def->GetOutputOperandDetails(0);
 }
 
-}  // namespace
-
-std::size_t EVesk_Compiler::operandMemoHash(const OperandMemoKey& k) {
+// The slot of a kept operand's key in the table (the key's fields packed
+// and mixed; a template, as the key is the compiler's private record).
+template <class Key>
+std::size_t operandMemoHash(const Key& k) {
   const std::uint64_t packed = k.index | static_cast<std::uint64_t>(k.slot) << 32 |
                                static_cast<std::uint64_t>(k.flags) << 40 |
                                static_cast<std::uint64_t>(k.fbFlag) << 48 |
@@ -209,6 +210,8 @@ std::size_t EVesk_Compiler::operandMemoHash(const OperandMemoKey& k) {
   const std::uint64_t h = packed * 0x9E3779B97F4A7C15ull;
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
+
+}  // namespace
 
 namespace {
 
@@ -539,7 +542,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
   // bit or its place's type is a bit's (an indirect operand there is the
   // bits its length counts), outside it when its area or bit index says so
   // (the instruction's own byte tells a bit).
-  s.isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
+  s.isBit = IsBitMemoryArea(proxy.area) || proxy.bitIndex != 0;
   bool bit = s.isBit;
   if (general) {
     const int dt = resolvedDataType(s.details, s.boxParameter && !s.blockCallParameter);
@@ -705,8 +708,8 @@ void EVesk_Compiler::processBitOperandGetOffsetAndBitMask(const _OperandProxy* p
   mask = place.mask;
 }
 
-void EVesk_Compiler::processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id,
-                                            unsigned long size, EUDFBOperandCompiler* compiler) {
+void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
+                            EUDFBOperandCompiler* compiler) {
   if (!details || !compiler || (id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct)) return;
   const int dt = details->GetDataType();
   if (dt != DT_WORD && dt != DT_BYTE) return;
@@ -749,7 +752,7 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
   // The bits the pin moves: its size counts bits (a bit pin, a bit
   // reference, bit memory measured by bit length) or bytes; a pin measured
   // by a length in words reaches a word past it, as it always did.
-  const bool bitArea = isBitMemory(proxy->area);
+  const bool bitArea = IsBitMemoryArea(proxy->area);
   const std::uint64_t size = proxy->size > 0 ? static_cast<std::uint64_t>(proxy->size) : 0;
   std::uint64_t bits = 8 * size;
   if (isBit) {
@@ -934,16 +937,3 @@ CString EVesk_Compiler::getStructureTypeName(ELadderElement* element,
   return CString(details->m_structureTypeName.c_str());
 }
 
-bool EVesk_Compiler::isPassedByValue(unsigned char code) {
-  switch (code) {
-    case kPassBoolInput:
-    case kPassBoolOutput:
-    case kPassPowerFlow:
-    case kPassUdfbInputKind0:
-    case kPassUdfbInputKind1:
-    case kPassUdfbPowerFlow:
-      return true;
-    default:
-      return false;
-  }
-}

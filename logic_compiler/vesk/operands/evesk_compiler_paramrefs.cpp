@@ -523,7 +523,7 @@ bool EVesk_Compiler::processOperandPSBStructure(HParamStructRef* reference,
     general = true;
   }
   bool maskFollows = true;
-  const bool isBit = isBitMemory(proxy.area) || proxy.bitIndex != 0;
+  const bool isBit = IsBitMemoryArea(proxy.area) || proxy.bitIndex != 0;
   const unsigned char refType = determineRefType(proxy.indirect != 0, isBit, boxParameter,
                                                  blockCallParameter, maskFollows, proxy.area,
                                                  proxy.bitIndex, details);

@@ -52,10 +52,19 @@ bool SameProxy(const _OperandProxy& a, const _OperandProxy& b) {
 
 }  // namespace
 
+SymbolicTexts& EVesk_Compiler::symbolicTexts() {
+  if (!m_symbolic) m_symbolic = std::make_unique<SymbolicTexts>();
+  if (m_symbolic->block != BlockNumber()) {
+    m_symbolic->ForgetAnswers();
+    m_symbolic->block = BlockNumber();
+  }
+  return *m_symbolic;
+}
+
 HVariableEntry* EVesk_Compiler::symbolicEntry(int index, _OperandProxy* proxy,
                                               std::optional<HVariableEntry>& spare, int row,
                                               int column) {
-  auto& answers = featureTexts().symbolic.answers;
+  auto& answers = symbolicTexts().answers;
   auto known = answers.find(index);
   if (known != answers.end())
     for (const auto& [handed, filled] : known->second.places)
@@ -76,7 +85,7 @@ HVariableEntry* EVesk_Compiler::symbolicEntry(int index, _OperandProxy* proxy,
 }
 
 ComPtr<ITolvFBInstanceProxy> EVesk_Compiler::symbolicInstance(int index, HVariableEntry& entry) {
-  SymbolicTexts* texts = keptFeatureTexts() ? &keptFeatureTexts()->symbolic : nullptr;
+  SymbolicTexts* texts = &symbolicTexts();
   auto known = texts ? texts->answers.find(index) : decltype(texts->answers.end()){};
   const bool cached = texts && known != texts->answers.end() && &known->second.entry == &entry;
   if (cached && known->second.instanceAsked) return known->second.instance;
@@ -162,7 +171,7 @@ bool EVesk_Compiler::initializeVarEntryForSymbolic(int index, HVariableEntry& en
   const CString scoped = entry.GetNameWithLocalScope();
   bool said = false;
   ComPtr<IUnknown> answer = SymbolAnswer(scoped, said);
-  SymbolicTexts& kept = featureTexts().symbolic;
+  SymbolicTexts& kept = symbolicTexts();
   kept.hasSymbol = true;
   kept.symbolName = scoped;
   kept.symbol = scoped.IsEmpty() ? ComPtr<IUnknown>() : answer;
@@ -225,7 +234,7 @@ std::uint32_t EVesk_Compiler::AddEntryToFixupTable(const HVariableEntry* entry,
   if (iSymbolics()) {
     // The owner text is mostly the same from one fix-up to the next: its
     // wide form is made when it changes.
-    SymbolicTexts& texts = featureTexts().symbolic;
+    SymbolicTexts& texts = symbolicTexts();
     const char* owner = entry ? entry->m_ownerText.GetString() : "";
     if (!texts.wideOwner || !(texts.owner == owner)) {
       texts.owner = owner;

@@ -93,7 +93,7 @@ inline void MarkBitField(_OperandProxy& proxy, const HVariableEntry* entry) {
 // The selector of an area, or of a function block's instance (entry).
 inline unsigned char OperandSelector(MoxMemoryRangeEnum area, const HVariableEntry* entry) {
   if (entry && entry->m_varKind == kVarKindFunctionBlockInstance) return ebin_ids::selectors::kSelectorInstance;
-  return EVesk_Compiler::getSegSelector(area);
+  return getSegSelector(area);
 }
 
 // The place of the operand at proxy (filled by its road; a bit field
@@ -151,7 +151,7 @@ inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlace
                                                     r.mask);
     } else {
       r.offset = wire ? reference
-                 : EVesk_Compiler::isDiagnosticMemory(r.selector) ? from
+                 : isDiagnosticMemory(r.selector) ? from
                                                                   : 2 * from;
       if (bit) r.mask = 1;
     }

@@ -5,8 +5,8 @@
 
 OperandGroupWriter::OperandGroupWriter(EVesk_Compiler* compiler, std::uint8_t kind)
     : m_compiler(compiler),
-      m_start(compiler->StagedBytes()),
-      m_active(compiler->WritesHeldBack()) {
+      m_start(compiler->StagingUsed()),
+      m_active(compiler->IsRedirected()) {
   if (m_active) {
     const BYTE open[3] = {OperandGroup::kOpen, 0x00, kind};
     m_active = m_compiler->WriteByteBuffer(open, 3, false);
@@ -24,7 +24,7 @@ bool OperandGroupWriter::Close(std::uint32_t value) {
   if (m_active && m_compiler->StagingOpen()) {
     // The length byte counts what follows it: at most 255 (the buffer's
     // capacity keeps one group within that).
-    const std::uint32_t d = m_compiler->StagedBytes() - m_start;
+    const std::uint32_t d = m_compiler->StagingUsed() - m_start;
     m_compiler->QorCompilerAssert(d >= 2 && d - 2 <= 255);
     if (d >= 2) m_compiler->PatchStaged(m_start + 1, static_cast<BYTE>(d - 2));
   }

@@ -226,7 +226,7 @@ void EVesk_Compiler::usingFeature(unsigned long feature, int blockIndex, const c
                              blockIndex, texts.wideLocation->get());
 }
 
-unsigned long EVesk_Compiler::doesInstructionRequireFWCheck(MoxInstrId id) {
+unsigned long logic_compiler::vesk::doesInstructionRequireFWCheck(MoxInstrId id) {
   for (const auto& r : kFeatureRanges)
     if (id >= r.first && id <= r.last) return r.feature;
   return 0;

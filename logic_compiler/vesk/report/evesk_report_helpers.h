@@ -73,5 +73,7 @@ std::string BoxPinName(const HInstructionDefinition* def, const HOperandDetails*
 // Whether a block header of size bytes fits its 16-bit length field; when
 // not, TOLV_BINARY_FILE_TOO_LARGE is reported for the block name.
 bool HeaderFits(EVesk_Compiler& compiler, std::size_t size, const char* name, blockType type);
+// The firmware feature an instruction needs (0: none).
+unsigned long doesInstructionRequireFWCheck(MoxInstrId id);
 
 }  // namespace logic_compiler::vesk

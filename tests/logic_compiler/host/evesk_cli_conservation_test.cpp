@@ -347,7 +347,7 @@ BoxRung MakeRung(const HInstructionDefinition* def, int at, const std::string& w
   const auto instance = cells.find({false, -1});
   const std::string head = IsCall(def)                ? ":Sub"
                            : instance != cells.end() ? ":" + instance->second
-                           : EVesk_Compiler::boxTakesLength(def) ? ":#8"
+                           : logic_compiler::vesk::boxTakesLength(def) ? ":#8"
                                                                  : "";
   rung.text = vesk_test::BoxRungText(def, head, left, right);
   if (IsCall(def)) rung.text.replace(rung.text.find("B:"), 2, "BP:");

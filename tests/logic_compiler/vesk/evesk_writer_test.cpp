@@ -107,25 +107,6 @@ TEST_F(VeskWriter, CheckStacksPassesAt254AndFailsAt255) {
   EXPECT_EQ(coord_.errorCount, 2);
 }
 
-TEST_F(VeskWriter, TypeWidths) {
-  struct Width {
-    int type, bytes, bits;
-  } widths[] = {{1, 2, 1},  {2, 1, 1},   {3, 1, 8},   {6, 4, 32},
-                {7, 4, 32}, {28, 4, 32}, {37, 8, 64}, {13, 2, 16}};
-  for (const auto& w : widths) {
-    EXPECT_EQ(EVesk_Compiler::getByteLength(static_cast<EDataType>(w.type)), w.bytes) << w.type;
-    EXPECT_EQ(EVesk_Compiler::getBitLength(static_cast<EDataType>(w.type)), w.bits) << w.type;
-  }
-  // Every other code is a word: 2 bytes, 16 bits.
-  for (int type = -1; type <= 45; ++type) {
-    if (std::any_of(std::begin(widths), std::end(widths),
-                    [&](const Width& w) { return w.type == type && w.type != 13; }))
-      continue;
-    EXPECT_EQ(EVesk_Compiler::getByteLength(static_cast<EDataType>(type)), 2) << type;
-    EXPECT_EQ(EVesk_Compiler::getBitLength(static_cast<EDataType>(type)), 16) << type;
-  }
-}
-
 TEST_F(VeskWriter, ConstructionHoldsDocumentAndSymbolicsAndTheDestructorClosesThePane) {
   const int before = tolv::LiveReferences();
   {

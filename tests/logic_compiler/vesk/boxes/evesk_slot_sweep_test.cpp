@@ -172,7 +172,7 @@ class SlotSweep : public LadderFixture {
     // A function block's head names its instance, a box that takes a
     // length its length.
     const std::string head = def->GetInstanceSize() != 0             ? ":%R200"
-                             : EVesk_Compiler::boxTakesLength(def) ? ":#" + std::to_string(kLength)
+                             : logic_compiler::vesk::boxTakesLength(def) ? ":#" + std::to_string(kLength)
                                                                    : "";
     std::string text = BoxRungText(def, head, left, right);
     if (def->GetInstID() == 528) text += "* ENDFOR\n";  // a FOR needs its ENDFOR

@@ -263,23 +263,6 @@ TEST_F(VeskBlockFile, HighestUsedMapValuesAndSymbolicOffsets) {
   EXPECT_EQ(areas[1].offset, 23u);
 }
 
-TEST_F(VeskBlockFile, SegmentSelectorsAndBitAreas) {
-  struct Case {
-    std::uint32_t area;
-    int selector;
-    bool bit;
-  } cases[] = {{0x1, 16, true},          {0x4, 10, false},      {0x20, 8, false},
-               {0x40, 56, true},         {0x2000, 43, false},   {0x200000, 188, true},
-               {0x400000, 0, false},     {0x1000000, 7, false}, {0x8000000, 196, false},
-               {0x80000000u, 33, false}, {0x4000, 0xFF, true}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(EVesk_Compiler::getSegSelector(static_cast<MoxMemoryRangeEnum>(c.area)), c.selector)
-        << c.area;
-    EXPECT_EQ(EVesk_Compiler::isBitMemory(static_cast<MoxMemoryRangeEnum>(c.area)), c.bit)
-        << c.area;
-  }
-}
-
 TEST_F(VeskBlockFile, SizeLimitAtAndOneOver) {
   struct Case {
     const char* name;

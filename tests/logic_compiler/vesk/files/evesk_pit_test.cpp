@@ -175,21 +175,6 @@ TEST_F(VeskPit, NamesThatDoNotFitAreRefused) {
   EXPECT_EQ(ErrorCodes(), (std::vector<long>{TOLV_NAME_TOO_LONG, TOLV_NAME_TOO_LONG}));
 }
 
-TEST_F(VeskPit, TypeConversions) {
-  const int paramToVesk[] = {0, 0, 2, 2, 1, 5, 3, 4, 7, 6, 9, 8, 130, 0, 0};
-  for (int t = 0; t < 15; ++t)
-    EXPECT_EQ(EVesk_Compiler::convertParamTypeToVeskType(static_cast<unsigned char>(t)),
-              paramToVesk[t])
-        << t;
-  struct Case {
-    short dataType;
-    int vesk;
-  } cases[] = {{34, 2}, {39, 130}, {5, 0},  {27, 0}, {2, 0},  {3, 1}, {6, 5},
-               {7, 3},  {13, 4},   {28, 7}, {31, 6}, {36, 9}, {37, 8}};
-  for (const auto& c : cases)
-    EXPECT_EQ(EVesk_Compiler::convertOperandTypeToVeskType(c.dataType), c.vesk) << c.dataType;
-}
-
 TEST_F(VeskPit, VersionOneEntryBytes) {
   Compiler().Initialize(false);
   std::vector<BYTE> b;

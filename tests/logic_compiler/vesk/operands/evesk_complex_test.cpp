@@ -187,6 +187,24 @@ TEST_F(VeskComplex, SymbolicFixups) {
   EXPECT_EQ(State().m_fixups.Fixups().size(), 2u);
 }
 
+// What the host answers for a symbolic operand (its place and its value)
+// is asked once a block: a later operand of the same block reads the
+// kept answer, the next block asks again.
+TEST_F(VeskComplex, SymbolicAnswersAreKeptForOneBlock) {
+  Draw("* - B:ADD - Q:%Q1\n| I:V S O:%R3\n| I:%R2 S\n");
+  HVariableEntry* v = EntryOf(1, 1);
+  v->m_varKind = kVarKindWord;
+  v->m_symbolicId = 77;
+  v->m_ownerText = "Prog";
+  doc_->symbolPlaces["V"] = {MOX_SYM_80000000, 5, 0};
+  doc_->symbolValues[{"Prog", "V"}] = 0x1234;
+  EXPECT_EQ(Operand(1, 1), (Bytes{0x1C, 33, 0x34, 0x12, 0, 0}));
+  doc_->symbolValues[{"Prog", "V"}] = 0x5678;
+  EXPECT_EQ(Operand(1, 1), (Bytes{0x1C, 33, 0x34, 0x12, 0, 0})) << "the block's kept answer";
+  Compiler().Initialize(false);
+  EXPECT_EQ(Operand(1, 1), (Bytes{0x1C, 33, 0x78, 0x56, 0, 0})) << "the next block asks again";
+}
+
 class VeskSizeInputs : public OperandFixture {
  protected:
   Bytes Run(bool sizeOf, MoxInstrId id, bool* result = nullptr) {

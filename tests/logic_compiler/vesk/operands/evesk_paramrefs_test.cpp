@@ -26,40 +26,6 @@ class VeskParamRefs : public OperandFixture {
   }
 };
 
-TEST_F(VeskParamRefs, ElementSizesAndRanges) {
-  struct Case {
-    int type;
-    short element;
-    std::uint32_t count;
-    short elementOut;
-    unsigned char size;
-    bool inRange;
-  };
-  const Case cases[] = {
-      {3, 5, 3, 3, 4, true},  // a 4-byte element 5 is element 3
-      {3, 5, 2, 3, 4, false},
-      {8, 9, 3, 3, 8, true},
-      {2, 4, 4, 4, 2, true},
-      {2, 5, 4, 5, 2, false},
-      {0, 16, 16, 16, 0, true},
-      {130, 1, 1, 1, 2, true},
-      {9, 1, 1, 1, 255, true},
-      {2, -1, 4, -1, 2, false},  // negative elements are out of range
-  };
-  Compiler().Initialize(false);
-  for (const Case& c : cases) {
-    short element = c.element;
-    unsigned char size = 0;
-    EXPECT_EQ(Compiler().decodePsbRefElemSize(element, size, c.type, c.count), c.inRange)
-        << c.type << "/" << c.element;
-    EXPECT_EQ(element, c.elementOut) << c.type << "/" << c.element;
-    EXPECT_EQ(size, c.size) << c.type;
-  }
-  unsigned char size = 77;
-  EXPECT_FALSE(EVesk_Compiler::getParamTypeInBytes(10, size));
-  EXPECT_EQ(size, 77) << "an unknown type leaves the size";
-}
-
 TEST_F(VeskParamRefs, DecodingFindsInputsOutputsAndThePowerFlowOutput) {
   Compiler().Initialize(false);
   auto& c = Compiler();

@@ -3,6 +3,7 @@
 #include "lumo/gfile.h"
 #include "sorn/sorn.h"
 #include "vesk/evesk_fixture.h"
+#include "vesk/report/evesk_report_helpers.h"
 #include "vesk/report/evesk_reports.h"
 
 using namespace vesk_test;
@@ -113,7 +114,7 @@ TEST_F(VeskReport, FirmwareFeatureTable) {
                {720, 65}, {721, 0},  {730, 0},  {731, 66}, {732, 66}, {733, 65}, {735, 65},
                {736, 0},  {737, 0},  {738, 82}, {740, 82}, {741, 0},  {0, 0},    {-1, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(EVesk_Compiler::doesInstructionRequireFWCheck(c.id), c.feature) << c.id;
+    EXPECT_EQ(logic_compiler::vesk::doesInstructionRequireFWCheck(c.id), c.feature) << c.id;
   for (int id : {637, 638, 691, 692, 730, 731, 732, 733})
     EXPECT_EQ(IsFunctionBlockInstruction(id) != 0,
               (id >= 638 && id <= 691) || id == 731 || id == 732)
