@@ -413,11 +413,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                              std::uint8_t& mask, std::uint8_t& segment, int& errorCode,
                              std::uint32_t* width = nullptr, bool* bitMember = nullptr);
   int ApplyByteSizeHack(int size, EILOperand* operand);
-  // Decodes a parameter reference of the block: a function-block reference
-  // from its whole word, any other from its 16-bit index (kind 0 input,
-  // 1 output).
-  bool decodeILParameter(HVARINDEX reference, short& index, short& element,
-                         unsigned char& size, unsigned char& kind);
   // Calls (evesk_compiler_il_calls.cpp).
   bool processILFunctionCall(EInstruction* call, EControlTextContent* labels);
   bool isILBlockCall(EInstruction* call);
@@ -562,6 +557,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                            std::uint64_t& O, bool& fromProxy);
 
   // ---- parameter references (evesk_compiler_paramrefs.cpp) ---------------------
+  // Decodes a parameter reference of the block (an operand's declaration
+  // index): a function-block reference from its whole word, any other from
+  // its 16-bit index (kind 0 input, 1 output).
+  bool decodeParameterReference(HVARINDEX reference, short& index, short& element,
+                                unsigned char& size, unsigned char& kind);
   bool decodePsbRef(std::uint16_t code, short& index, short& element, unsigned char& size,
                     unsigned char& outputFlag);
   bool decodePsbRefParam(std::uint32_t declIndex, short& index, short& element,

@@ -278,7 +278,7 @@ bool EVesk_Compiler::checkILStructureParameter(ELogic* argument, const HOperandD
   short index = 0, element = 0;
   unsigned char size = 0, kind = 0, type = 0xFF;
   CString name;
-  if (!decodeILParameter(v, index, element, size, kind)) return true;
+  if (!decodeParameterReference(v, index, element, size, kind)) return true;
   GetOperandTypeFromInstructionDetails(kind, index, type, &name);
   const long refusal = StructureParameterRefusal(type, name, row->m_structureTypeName.c_str());
   return !refusal || reportILOperandError(variable, refusal);
@@ -302,7 +302,7 @@ bool EVesk_Compiler::checkILWrittenParameter(ELogic* written) {
     const HVARINDEX v = target->GetVarIndex();
     short index = 0, element = 0;
     unsigned char size = 0, kind = 0;
-    if (decodeILParameter(v, index, element, size, kind) &&
+    if (decodeParameterReference(v, index, element, size, kind) &&
         writesInputBit(describeParameter(kind, index), kind, size == 0 || SornVarIndexIsModifier(v)))
       return reportILOperandError(target, TOLV_FORMAL_BIT_AS_OUTPUT);
   }
@@ -703,7 +703,7 @@ SizedArgument SizeOfArgument(EVesk_Compiler& c, EILOperand* operand) {
       short index = 0, element = 0;
       unsigned char size = 0, kind = 0;
       unsigned char type = 0xFF;
-      if (c.decodeILParameter(v, index, element, size, kind))
+      if (c.decodeParameterReference(v, index, element, size, kind))
         c.GetOperandTypeFromInstructionDetails(kind, index, type, &a.typeName);
     }
   } else if (const HVariableEntry* entry = c.VariableEntryOf(v)) {

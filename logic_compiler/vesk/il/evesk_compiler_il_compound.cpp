@@ -189,14 +189,6 @@ bool EVesk_Compiler::processILVariableIndexedStructureOperand(EILOperand* operan
 
 // ---- the block's own parameters ------------------------------------------------------
 
-bool EVesk_Compiler::decodeILParameter(HVARINDEX reference, short& index, short& element,
-                                       unsigned char& size, unsigned char& kind) {
-  if (SornVarIndexIsUDFBRef(reference))
-    return decodePsbRefParam(reference, index, element, size, kind, nullptr);
-  return decodePsbRef(static_cast<std::uint16_t>((reference >> 8) & 0xFFFF), index, element, size,
-                      kind);
-}
-
 bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t size, bool isBool,
                                         HOperandDetails* details) {
   _OperandProxy proxy{};
@@ -206,7 +198,7 @@ bool EVesk_Compiler::processILParameter(EILOperand* operand, bool, std::uint16_t
   if (getSegSelector(proxy.area) != kSelectorParameter) return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
   short index = 0, element = 0;
   unsigned char elementSize = 0, kind = 0;
-  if (!decodeILParameter(operand->GetVarIndex(), index, element, elementSize, kind)) {
+  if (!decodeParameterReference(operand->GetVarIndex(), index, element, elementSize, kind)) {
     // Reported; the parameter counts as done.
     reportILOperandError(operand, TOLV_PSB_INDEX_OUT_OF_RANGE);
     return true;

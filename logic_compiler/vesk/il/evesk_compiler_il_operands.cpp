@@ -194,7 +194,7 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
     } else {
       short index = 0, element = 0;
       unsigned char elementSize = 0, kind = 0;
-      if (decodeILParameter(v, index, element, elementSize, kind)) {
+      if (decodeParameterReference(v, index, element, elementSize, kind)) {
         unsigned char type = 0xFF;
         CString typeName;
         GetOperandTypeFromInstructionDetails(kind, index, type, &typeName);

@@ -1078,10 +1078,7 @@ CString EVesk_Compiler::instanceOperandName(const ELadderElementDeclared* head) 
   if (SornVarIndexIsPSBRef(v) && !SornVarIndexIsExtended(v)) {
     short index = 0, element = 0;
     unsigned char size = 0, kind = 0;
-    const bool decoded =
-        SornVarIndexIsUDFBRef(v)
-            ? decodePsbRefParam(v, index, element, size, kind, nullptr)
-            : decodePsbRef(static_cast<std::uint16_t>((v >> 8) & 0xFFFF), index, element, size, kind);
+    const bool decoded = decodeParameterReference(v, index, element, size, kind);
     const tagVeskPitEntry* e = decoded && kind < 2 ? pitEntryOfIndex(index) : nullptr;
     if (!e) return CString();
     std::string name = e->name;
@@ -1115,10 +1112,7 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
   if (SornVarIndexIsPSBRef(v)) {
     short index = 0, element = 0;
     unsigned char size = 0, kind = 0;
-    const bool decoded =
-        SornVarIndexIsUDFBRef(v)
-            ? decodePsbRefParam(v, index, element, size, kind, nullptr)
-            : decodePsbRef(static_cast<std::uint16_t>((v >> 8) & 0xFFFF), index, element, size, kind);
+    const bool decoded = decodeParameterReference(v, index, element, size, kind);
     unsigned char type = 0xFF;
     if (decoded) GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
     if (!decoded || type != VESK_PARAM_FB) return TOLV_FORMAL_PARM_TYPE_MISMATCH;

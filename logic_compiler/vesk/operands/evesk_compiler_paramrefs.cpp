@@ -96,6 +96,14 @@ bool EVesk_Compiler::decodePsbRef(std::uint16_t code, short& index, short& eleme
   return false;
 }
 
+bool EVesk_Compiler::decodeParameterReference(HVARINDEX reference, short& index, short& element,
+                                              unsigned char& size, unsigned char& kind) {
+  if (SornVarIndexIsUDFBRef(reference))
+    return decodePsbRefParam(reference, index, element, size, kind, nullptr);
+  return decodePsbRef(static_cast<std::uint16_t>((reference >> 8) & 0xFFFF), index, element, size,
+                      kind);
+}
+
 bool EVesk_Compiler::decodePsbRefParam(std::uint32_t declIndex, short& index, short& element,
                                        unsigned char& size, unsigned char& kind,
                                        bool* addressFlag) {
