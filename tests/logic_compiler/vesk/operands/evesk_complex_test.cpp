@@ -23,6 +23,18 @@ class VeskComplex : public OperandFixture {
     At(0, 1)->SetDeclIndex(0x100 | kVarIndexExtended);
     At(0, 1)->SetExEntry(&element_);
   }
+  // ADD with a symbolic word V (symbol 77 of Prog, which the host places
+  // in the symbolic word area at 5 and values 0x1234) at its input (1, 1).
+  HVariableEntry* SymbolicAdd() {
+    Draw("* - B:ADD - Q:%Q1\n| I:V S O:%R3\n| I:%R2 S\n");
+    HVariableEntry* v = EntryOf(1, 1);
+    v->m_varKind = kVarKindWord;
+    v->m_symbolicId = 77;
+    v->m_ownerText = "Prog";
+    doc_->symbolPlaces["V"] = {MOX_SYM_80000000, 5, 0};
+    doc_->symbolValues[{"Prog", "V"}] = 0x1234;
+    return v;
+  }
   static HConstant Index(const char* text) {
     HConstant c;
     c.Init(text, 2, 0, 1, nullptr);
@@ -159,13 +171,7 @@ TEST_F(VeskComplex, TooComplexOperandsLeaveNothing) {
 }
 
 TEST_F(VeskComplex, SymbolicFixups) {
-  Draw("* - B:ADD - Q:%Q1\n| I:V S O:%R3\n| I:%R2 S\n");
-  HVariableEntry* v = EntryOf(1, 1);
-  v->m_varKind = kVarKindWord;
-  v->m_symbolicId = 77;
-  v->m_ownerText = "Prog";
-  doc_->symbolPlaces["V"] = {MOX_SYM_80000000, 5, 0};
-  doc_->symbolValues[{"Prog", "V"}] = 0x1234;
+  HVariableEntry* v = SymbolicAdd();
   const Bytes b = Operand(1, 1);
   EXPECT_EQ(b, (Bytes{0x1C, 33, 0x34, 0x12, 0, 0}));
   ASSERT_EQ(State().m_fixups.Fixups().size(), 1u);
@@ -191,13 +197,7 @@ TEST_F(VeskComplex, SymbolicFixups) {
 // is asked once a block: a later operand of the same block reads the
 // kept answer, the next block asks again.
 TEST_F(VeskComplex, SymbolicAnswersAreKeptForOneBlock) {
-  Draw("* - B:ADD - Q:%Q1\n| I:V S O:%R3\n| I:%R2 S\n");
-  HVariableEntry* v = EntryOf(1, 1);
-  v->m_varKind = kVarKindWord;
-  v->m_symbolicId = 77;
-  v->m_ownerText = "Prog";
-  doc_->symbolPlaces["V"] = {MOX_SYM_80000000, 5, 0};
-  doc_->symbolValues[{"Prog", "V"}] = 0x1234;
+  SymbolicAdd();
   EXPECT_EQ(Operand(1, 1), (Bytes{0x1C, 33, 0x34, 0x12, 0, 0}));
   doc_->symbolValues[{"Prog", "V"}] = 0x5678;
   EXPECT_EQ(Operand(1, 1), (Bytes{0x1C, 33, 0x34, 0x12, 0, 0})) << "the block's kept answer";

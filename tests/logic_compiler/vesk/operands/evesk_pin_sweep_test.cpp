@@ -202,8 +202,25 @@ std::vector<Bytes> OperandBytes(const std::vector<FrameOperand>& operands) {
   return b;
 }
 
+struct TypedPlace;
+
 class PinSweep : public vesk_cli_test::VeskCliBlock {
  protected:
+  // What a sweep of forms found: runs written, runs refused, and each
+  // disagreement of the two roads with its texts.
+  struct Tally {
+    int written = 0, refused = 0;
+    std::vector<std::string> disagreements;
+  };
+  // Each form at every `every`-th place in turn (each place meets that
+  // share of the forms, each form that share of the places, so that the
+  // sweep stays a few seconds long under the sanitizers): the box with
+  // the form at the place on the ladder against its IL call.
+  void SweepAtPlaces(const std::string& desc, const std::vector<TypedPlace>& places,
+                     const std::vector<const char*>& forms, std::size_t every, Tally& tally);
+  // The form at a contact (store false) or a coil against a BOOL load or
+  // store: the same outcome.
+  void SweepAtContactOrCoil(const std::string& desc, const char* word, bool store, Tally& tally);
   struct Run {
     int outcome = 0;
     Bytes body;
@@ -655,6 +672,37 @@ std::vector<TypedPlace> PlacesOfEachType() {
   return places;
 }
 
+void PinSweep::SweepAtPlaces(const std::string& desc, const std::vector<TypedPlace>& places,
+                             const std::vector<const char*>& forms, std::size_t every,
+                             Tally& tally) {
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    const TypedPlace& place = places[p];
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+      if ((p + f) % every) continue;
+      const char* word = forms[f];
+      const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
+      const Run ladder = Compile(true, desc, rung);
+      const Run il = Compile(false, desc, call);
+      (ladder.outcome == 0 ? tally.written : tally.refused)++;
+      if (const std::string wrong = Agree(ladder, il); !wrong.empty())
+        tally.disagreements.push_back(std::string(place.box->Mnemonic()) + " slot " +
+                                      std::to_string(place.at) + " " + word + ": " + wrong +
+                                      "\n" + rung + call);
+    }
+  }
+}
+
+void PinSweep::SweepAtContactOrCoil(const std::string& desc, const char* word, bool store,
+                                    Tally& tally) {
+  const std::string rung =
+      store ? std::string("* C:OB0 Q:") + word + "\n" : std::string("* C:") + word + " Q:OB1\n";
+  const std::string il = std::string("op ") + (store ? "3" : "1") + " 1 " + word + "\n";
+  const Run a = Compile(true, desc, rung), b = Compile(false, desc, il);
+  if (a.outcome != b.outcome)
+    tally.disagreements.push_back(rung + il + ": ladder " + std::to_string(a.outcome) + ", IL " +
+                                  std::to_string(b.outcome) + "\n" + a.err + b.err);
+}
+
 // The compound forms at an input and an output of each data type a pin
 // of the boxes both roads place has (the box with the fewest pins that has
 // one) and at the measured memory of COPY_MEM (its size reference ahead):
@@ -666,43 +714,14 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
   const std::string desc = kDeclarations + OwnDeclarations();
   const std::vector<TypedPlace> places = PlacesOfEachType();
   ASSERT_GE(places.size(), 8u);
-  // Each form at every third place in turn (each place meets a third of
-  // the forms, each form a third of the places), so that the sweep stays a
-  // few seconds long under the sanitizers.
-  int written = 0, refused = 0;
-  std::vector<std::string> disagreements;
-  for (std::size_t p = 0; p < places.size(); ++p) {
-    const TypedPlace& place = places[p];
-    for (std::size_t f = 0; f < CompoundForms().size(); ++f) {
-      if ((p + f) % 3) continue;
-      const char* word = CompoundForms()[f];
-      const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
-      const Run ladder = Compile(true, desc, rung);
-      const Run il = Compile(false, desc, call);
-      (ladder.outcome == 0 ? written : refused)++;
-      if (const std::string wrong = Agree(ladder, il); !wrong.empty())
-        disagreements.push_back(std::string(place.box->Mnemonic()) + " slot " +
-                                std::to_string(place.at) + " " + word + ": " + wrong + "\n" +
-                                rung + call);
-    }
-  }
+  Tally tally;
+  SweepAtPlaces(desc, places, CompoundForms(), 3, tally);
   // A contact or a coil (in turn) against a BOOL load or store.
-  for (std::size_t f = 0; f < CompoundForms().size(); ++f) {
-    const char* word = CompoundForms()[f];
-    {
-      const bool store = f % 2 != 0;
-      const std::string rung = store ? std::string("* C:OB0 Q:") + word + "\n"
-                                     : std::string("* C:") + word + " Q:OB1\n";
-      const std::string il = std::string("op ") + (store ? "3" : "1") + " 1 " + word + "\n";
-      const Run a = Compile(true, desc, rung), b = Compile(false, desc, il);
-      if (a.outcome != b.outcome)
-        disagreements.push_back(rung + il + ": ladder " + std::to_string(a.outcome) + ", IL " +
-                                std::to_string(b.outcome) + "\n" + a.err + b.err);
-    }
-  }
-  for (const std::string& d : disagreements) ADD_FAILURE() << d;
-  EXPECT_GT(written, 30);
-  EXPECT_GT(refused, 10);
+  for (std::size_t f = 0; f < CompoundForms().size(); ++f)
+    SweepAtContactOrCoil(desc, CompoundForms()[f], f % 2 != 0, tally);
+  for (const std::string& d : tally.disagreements) ADD_FAILURE() << d;
+  EXPECT_GT(tally.written, 30);
+  EXPECT_GT(tally.refused, 10);
 }
 
 // The references to the block's own parameters: a parameter named alone
@@ -731,40 +750,13 @@ TEST_F(PinSweep, EveryParameterReferenceAtAPinOfEachType) {
   const std::string desc = kDeclarations + OwnDeclarations() + "input Pa 7 4\n";
   const std::vector<TypedPlace> places = PlacesOfEachType();
   ASSERT_GE(places.size(), 8u);
-  int written = 0, refused = 0;
-  std::vector<std::string> disagreements;
-  // Each form at every other place in turn (each place meets half the
-  // forms, each form half the places), so that the sweep stays a few
-  // seconds long under the sanitizers.
-  for (std::size_t p = 0; p < places.size(); ++p) {
-    const TypedPlace& place = places[p];
-    for (std::size_t f = 0; f < ParameterForms().size(); ++f) {
-      if ((p + f) % 2) continue;
-      const char* word = ParameterForms()[f];
-      const auto [rung, call] = BoxTexts(place.box, place.slots, place.at, {word, word});
-      const Run ladder = Compile(true, desc, rung);
-      const Run il = Compile(false, desc, call);
-      (ladder.outcome == 0 ? written : refused)++;
-      if (const std::string wrong = Agree(ladder, il); !wrong.empty())
-        disagreements.push_back(std::string(place.box->Mnemonic()) + " slot " +
-                                std::to_string(place.at) + " " + word + ": " + wrong + "\n" +
-                                rung + call);
-    }
-  }
-  for (const char* word : ParameterForms()) {
-    for (const bool store : {false, true}) {
-      const std::string rung = store ? std::string("* C:OB0 Q:") + word + "\n"
-                                     : std::string("* C:") + word + " Q:OB1\n";
-      const std::string il = std::string("op ") + (store ? "3" : "1") + " 1 " + word + "\n";
-      const Run a = Compile(true, desc, rung), b = Compile(false, desc, il);
-      if (a.outcome != b.outcome)
-        disagreements.push_back(rung + il + ": ladder " + std::to_string(a.outcome) + ", IL " +
-                                std::to_string(b.outcome) + "\n" + a.err + b.err);
-    }
-  }
-  for (const std::string& d : disagreements) ADD_FAILURE() << d;
-  EXPECT_GT(written, 15);
-  EXPECT_GT(refused, 15);
+  Tally tally;
+  SweepAtPlaces(desc, places, ParameterForms(), 2, tally);
+  for (const char* word : ParameterForms())
+    for (const bool store : {false, true}) SweepAtContactOrCoil(desc, word, store, tally);
+  for (const std::string& d : tally.disagreements) ADD_FAILURE() << d;
+  EXPECT_GT(tally.written, 15);
+  EXPECT_GT(tally.refused, 15);
 }
 
 // The operand an IL operator wrote: the bytes between its op-codes, with
