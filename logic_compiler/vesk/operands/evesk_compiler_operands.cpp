@@ -506,13 +506,13 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
   ELadderElementDeclared* element = s.element;
   // Memory no segment selector names (%SYS, %GA to %GE), whole or a bit of
   // it: the code cannot address it.
-  // A set function block's instance is written at its memory's selector,
-  // as its IL call writes it.
+  // A function block's instance is written at its memory's selector, as
+  // its IL operand (OperandSelector).
   const HInstructionDefinition* box = element->GetKind() == LADDER_FUNCTION_HEAD
                                           ? SornGetInstructionDef(element->GetInstructionIndex())
                                           : nullptr;
   const bool setBlockInstance = box && box->NeedsInstanceStructure();
-  s.selector = OperandSelector(proxy.area, setBlockInstance ? nullptr : s.declared);
+  s.selector = OperandSelector(proxy.area);
   if (s.selector == kSelectorNone) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -549,7 +549,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
     bit = proxy.bitIndex != 0 || (!proxy.indirect && (dt == DT_BIT || dt == DT_BOOL));
   }
   OperandPlaceQuery query;
-  query.entry = query.declared = s.declared;
+  query.declared = s.declared;
   query.bit = bit;
   query.selector = s.selector;
   s.place = ResolveOperandPlace(proxy, query);
