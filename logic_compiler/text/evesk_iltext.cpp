@@ -1774,7 +1774,8 @@ class LadderOperandMaker {
     auto* variable = DYNAMIC_DOWNCAST(EILOperand, index);
     const bool compound =
         variable && (variable->GetArrayBase() || variable->GetStructureMember());
-    if (!variable || (!compound && SornVarIndexIsExtended(variable->GetVarIndex()))) {
+    const bool chain = variable && !compound && SornVarIndexIsExtended(variable->GetVarIndex());
+    if (!variable || (chain && !variable->GetExEntry())) {
       why = "an index is a number, a variable, an element or a member";
       return false;
     }
@@ -1782,11 +1783,21 @@ class LadderOperandMaker {
     data.kind = HOperandData::kVariable;
     data.index = variable->GetVarIndex();
     data.isArray = variable->GetArrayDimensions(a, b) > 0;
+    // An array named whole is no index: the IL's reader refuses an array
+    // member so (13040), the compile a whole array variable (12601).
+    if ((compound || chain) && data.isArray) {
+      why = "an index is one value, not an array";
+      return false;
+    }
     if (compound) {
       // Its own group closes with its own width, as the IL's index does.
       data.compound = Make(variable, false, why);
       if (!data.compound) return false;
       data.index = data.compound->m_declIndex;
+    } else if (chain) {
+      // A member chain of a parameter: a copy the cell keeps.
+      out_.nodes.push_back(std::make_unique<HParamStructRef>(*variable->GetExEntry()));
+      data.compound = out_.nodes.back().get();
     }
     return true;
   }

@@ -292,9 +292,10 @@ TEST_F(CrossRoadFindings, DISABLED_SizeofOfAnInstanceIsOneAnswerOnBothRoads) {
 }
 
 // An index that is itself a member or an element (`AIN[S.in]`,
-// `AIN[AIN[1]]`) is compiled as any such operand, its group nested in the
-// element's after the index type: the same bytes on both roads (AIN at
-// %R320, elements of 2 bytes, last index 3; S.in at byte 4 of %R400).
+// `AIN[AIN[1]]`, `AIN[Cfg.in]`) is compiled as any such operand, its
+// group nested in the element's after the index type: the same bytes on
+// both roads (AIN at %R320, elements of 2 bytes, last index 3; S.in at
+// byte 4 of %R400).
 TEST_F(CrossRoadFindings, AnIndexThatIsAMemberOrAnElementReadsOnBothRoads) {
   const Bytes head{0x83, 2, 0, 0, 0, 3, 0, 0, 0, 0x09, 0x08, 0x7E, 0x02, 0, 0, 0x04};
   const Bytes close{0x02, 0, 0, 0, 0x0D, 0x02, 0, 0, 0, 0x0D};
@@ -317,6 +318,9 @@ TEST_F(CrossRoadFindings, AnIndexThatIsAMemberOrAnElementReadsOnBothRoads) {
          inner.insert(inner.end(), {0x04, 0x01, 0x00});
          return inner;
        }())},
+      // A member of a structured parameter: its element select (input 1,
+      // byte 4, no mask).
+      {"AIN[Cfg.in]", element(0x25, {0x0C, 0x0E, 0x82, 0x09, 0x02, 0x01, 0x04, 0, 0, 0, 0xFF})},
   };
   for (const auto& c : cases) {
     const Run ladder = Compile(true, std::string("* - B:MAX_INT/L\n| I:") + c.word +
@@ -326,6 +330,15 @@ TEST_F(CrossRoadFindings, AnIndexThatIsAMemberOrAnElementReadsOnBothRoads) {
     EXPECT_TRUE(Contains(ladder.body, c.operand)) << c.word << ::testing::PrintToString(ladder.body);
     EXPECT_TRUE(Contains(il.body, c.operand)) << c.word << ::testing::PrintToString(il.body);
     EXPECT_EQ(ladder.highest, il.highest) << c.word;
+  }
+  // An array named whole is no index: 13040 on both roads.
+  for (const char* word : {"AIN[S.ar]", "AIN[Cfg.ar]"}) {
+    const Run ladder = Compile(true, std::string("* - B:MAX_INT/L\n| I:") + word +
+                                         " S/R O:OI2\n| I:OI1 S\n");
+    const Run il = Compile(false, std::string("call 750 ") + word + " OI1 => OI2\n");
+    EXPECT_FALSE(ladder.written || il.written) << word;
+    EXPECT_EQ(Number(ladder), 13040) << word << ladder.err;
+    EXPECT_EQ(Number(il), 13040) << word << il.err;
   }
 }
 
