@@ -81,6 +81,9 @@ struct HOperandData {
   HVARINDEX index = kVarIndexNone;  // kVariable
   HVariableModifier modifier;       // kVariable with a modifier
   bool isArray = false;             // kVariable: the index variable is itself an array
+  // kVariable: an index that is itself an element or member (its chain,
+  // not owned; index is its extended reference), null for a plain variable.
+  HVariable* compound = nullptr;
   HConstant constant;               // kConstant
 };
 

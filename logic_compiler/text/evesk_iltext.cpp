@@ -1759,8 +1759,9 @@ class LadderOperandMaker {
     return nullptr;
   }
 
-  // The index: a number, or a plain variable (its size code as the IL's).
-  static bool Index(ELogic* index, HOperandData& data, std::string& why) {
+  // The index: a number, a plain variable or an element or member (its
+  // chain made as any operand's; its size code as the IL's).
+  bool Index(ELogic* index, HOperandData& data, std::string& why) {
     data.sizeCode = index->GetIndexType();
     if (auto* constant = DYNAMIC_DOWNCAST(EConstant, index);
         constant && index->GetClassType() == IL_CLASS_CONSTANT) {
@@ -1771,15 +1772,33 @@ class LadderOperandMaker {
       return true;
     }
     auto* variable = DYNAMIC_DOWNCAST(EILOperand, index);
-    if (!variable || variable->GetArrayBase() || variable->GetStructureMember() ||
-        SornVarIndexIsExtended(variable->GetVarIndex())) {
-      why = "an index is a number or a plain variable";
+    const bool compound =
+        variable && (variable->GetArrayBase() || variable->GetStructureMember());
+    const bool chain = variable && !compound && SornVarIndexIsExtended(variable->GetVarIndex());
+    if (!variable || (chain && !variable->GetExEntry())) {
+      why = "an index is a number, a variable, an element or a member";
       return false;
     }
     WORD a = 0, b = 0;
     data.kind = HOperandData::kVariable;
     data.index = variable->GetVarIndex();
     data.isArray = variable->GetArrayDimensions(a, b) > 0;
+    // An array named whole is no index: the IL's reader refuses an array
+    // member so (13040), the compile a whole array variable (12601).
+    if ((compound || chain) && data.isArray) {
+      why = "an index is one value, not an array";
+      return false;
+    }
+    if (compound) {
+      // Its own group closes with its own width, as the IL's index does.
+      data.compound = Make(variable, false, why);
+      if (!data.compound) return false;
+      data.index = data.compound->m_declIndex;
+    } else if (chain) {
+      // A member chain of a parameter: a copy the cell keeps.
+      out_.nodes.push_back(std::make_unique<HParamStructRef>(*variable->GetExEntry()));
+      data.compound = out_.nodes.back().get();
+    }
     return true;
   }
 

@@ -452,7 +452,6 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   MarkBitField(proxy, &entry);
   const int expected = static_cast<int>(operand->GetExpectedType());
   OperandPlaceQuery query;
-  query.entry = &entry;
   query.declared = proxy.area == MOX_S ? VariableEntryOf(v) : nullptr;
   query.bit = expected == DT_BIT || expected == DT_BOOL ||
               (proxy.indirect && operand->GetOperandType() == IL_TYPE_BOOL);
@@ -469,7 +468,6 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     ProcessError(false, message, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, at, -1, at, BlockType(), &text);
   }
   const unsigned char seg = place.selector;
-  const bool instance = seg == kSelectorInstance;
   const bool isBool = place.maskFollows;
   const bool bitArea = place.bitArea;
 
@@ -487,12 +485,13 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // empty, and the host has no instance of it.
   ComPtr<ITolvFBInstanceProxy> instanceProxy;
   if (symbolic) instanceProxy = symbolicInstance(index, *found);
-  // The operand compiler writes what the host's declaration sizes: an
-  // instance, a size reference, a symbolic place's fixup. A plain located
-  // operand has none of them and is written without it.
+  // The operand compiler writes a size reference the host's declaration
+  // sizes. An instance is one reference at its memory's selector
+  // (OperandSelector), its fix-up flagged as an instance's alone, as the
+  // ladder's cell: no instance-data reference follows it.
   const bool sized = details && details->m_sizeReference;
   std::optional<EUDFBOperandCompiler> compiler;
-  if (instance || sized || (proxy.area & kSymbolicAreas)) {
+  if (sized) {
     if (entry.m_dataTypeCode == HDT_ENUMERATION || entry.m_dataTypeCode == HDT_ENUMERATION_PAIR) {
       compiler.emplace(static_cast<IElementCollectionDefinition*>(nullptr), iDoc(), seg, details);
     } else {
@@ -502,12 +501,12 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
     SizeFromDeclaration(*compiler, symbolic ? &entry : VariableEntryOf(v), entry, symbolic, details,
                         iSymbolics());
   }
-  CompileGeneralEUDFBOperand visitor(this);
-  if (!instance && !sized) {
+  if (!sized) {
     bytes.Put8(seg);
   } else {
     bytes.Flush();
-    if (seg != kSelectorInstance) visitor.m_nonDiscreteSelector = seg;
+    CompileGeneralEUDFBOperand visitor(this);
+    visitor.m_nonDiscreteSelector = seg;
     compiler->CompileOperand(visitor);
   }
 
@@ -517,19 +516,13 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   if (proxy.area & kSymbolicAreas) {
     bytes.Flush();
     offset = AddEntryToFixupTable(&entry, &proxy, ByteCount() + StagingUsed() + 1, isBool, false,
-                                  &*compiler);
+                                  compiler ? &*compiler : nullptr);
     proxy.value = static_cast<std::int32_t>(offset);
   }
   bytes.Put32(offset);
   if (isBool) bytes.Put8(mask);
   if (proxy.indirect) bytes.Put32(size);
   bytes.Flush();
-
-  if (instance) {
-    QorCompilerAssert(!(IsRedirected() && compiler->IsPlainLayout()));
-    visitor.m_instanceOffset = offset;
-    compiler->CompileParameterInstanceData(visitor);
-  }
 
   // The highest reference used: the operator's bytes (a BOOL's bits), and
   // all of a variable named whole or of the base of an element or member,

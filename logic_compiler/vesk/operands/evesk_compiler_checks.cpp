@@ -585,7 +585,7 @@ bool EVesk_Compiler::checkOperandAlignment(OperandCheck& c, int dt) {
   if (area == MOX_PARAM || (area & kSymbolicBitAreas) || area == MOX_FAULT ||
       !IsBitMemoryArea(proxy->area)) {
     if (!isReferenceAligned(element, proxy, details, entry, row, column)) return false;
-  } else if (OperandSelector(proxy->area, entry) == ebin_ids::selectors::kSelectorNone) {
+  } else if (OperandSelector(proxy->area) == ebin_ids::selectors::kSelectorNone) {
     // Memory no selector names is refused as such where its place is
     // resolved (13040, as the IL's operand), wherever it starts.
   } else if (dt == DT_BYTE_BITS) {

@@ -172,8 +172,11 @@ bool EVesk_Compiler::processOperandVarIndexArray(HVariableIndexArrayRef* referen
     } else if (index.isArray) {
       report(TOLV_12601_VIA_INDEX_IS_ARRAY);
     } else if (baseCompiled) {
+      // An index that is an element or member is compiled as any such
+      // operand, its group nested in this one (as the IL's index).
       ELadderIndex indexElement;
       indexElement.SetDeclIndex(index.index);
+      indexElement.SetExEntry(index.compound);
       indexElement.SetModifier(index.modifier);
       result = processOperand(&indexElement, true, row, column, nullptr, nullptr);
     }

@@ -474,11 +474,12 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
     return true;
   }
 
-  if (s.compiler && (s.selector == kSelectorInstance || (s.details && s.details->m_sizeReference))) {
-    // The operand compiler writes its own bytes after the reference type.
+  if (s.compiler && s.details && s.details->m_sizeReference) {
+    // The operand compiler writes the size reference and the selector
+    // after the reference type.
     simpleOperandWriteSelector(s);
     CompileGeneralEUDFBOperand head(this);
-    if (s.selector != kSelectorInstance) head.m_nonDiscreteSelector = s.selector;
+    head.m_nonDiscreteSelector = s.selector;
     s.compiler->CompileOperand(head);
   } else {
     s.selectorPending = true;
@@ -506,13 +507,13 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
   ELadderElementDeclared* element = s.element;
   // Memory no segment selector names (%SYS, %GA to %GE), whole or a bit of
   // it: the code cannot address it.
-  // A set function block's instance is written at its memory's selector,
-  // as its IL call writes it.
+  // A function block's instance is written at its memory's selector, as
+  // its IL operand (OperandSelector).
   const HInstructionDefinition* box = element->GetKind() == LADDER_FUNCTION_HEAD
                                           ? SornGetInstructionDef(element->GetInstructionIndex())
                                           : nullptr;
   const bool setBlockInstance = box && box->NeedsInstanceStructure();
-  s.selector = OperandSelector(proxy.area, setBlockInstance ? nullptr : s.declared);
+  s.selector = OperandSelector(proxy.area);
   if (s.selector == kSelectorNone) {
     ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, s.row, s.column, -1, VESK_BLOCK_LADDER,
                  nullptr);
@@ -549,7 +550,7 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
     bit = proxy.bitIndex != 0 || (!proxy.indirect && (dt == DT_BIT || dt == DT_BOOL));
   }
   OperandPlaceQuery query;
-  query.entry = query.declared = s.declared;
+  query.declared = s.declared;
   query.bit = bit;
   query.selector = s.selector;
   s.place = ResolveOperandPlace(proxy, query);
@@ -589,10 +590,10 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
 // The operand compiler of a structure or function-block operand, with the
 // instance proxy of its type; none for any other operand.
 void EVesk_Compiler::simpleOperandCompiler(SimpleOperand& s) {
-  // Only a function head, a structure or instance operand (selector 5 or 2)
-  // or a place sized by reference has one: the plain operand asks no names.
+  // Only a function head, a parameter (selector 2) or a place sized by
+  // reference has one: the plain operand asks no names.
   if (s.element->GetKind() != LADDER_FUNCTION_HEAD &&
-      (!s.details || (s.selector != kSelectorInstance && s.selector != kSelectorParameter)) &&
+      (!s.details || s.selector != kSelectorParameter) &&
       !(s.details && s.details->m_sizeReference))
     return;
   const CString typeName = getStructureTypeName(s.element, s.details, s.selector);
@@ -664,8 +665,9 @@ void EVesk_Compiler::simpleOperandWriteSelector(SimpleOperand& s) {
 }
 
 // The place of a word operand: its offset (a fix-up in the symbolic
-// areas), the auxiliary byte, the size of an indirect operand and the
-// instance data of a function block.
+// areas), the auxiliary byte and the size of an indirect operand (a
+// function block's instance is its memory's reference, OperandSelector:
+// no instance data follows it).
 void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
   _OperandProxy& proxy = s.proxy;
   const unsigned char selector = s.selector;
@@ -685,12 +687,6 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
     std::uint32_t size = proxy.size;
     if (isSizeInBits(s.details)) size = size / 8 + (size % 16 ? 1 : 0);
     Write32(*this, size);
-  }
-  if (selector == kSelectorInstance && s.compiler) {
-    QorCompilerAssert(!IsRedirected() || !s.compiler->IsPlainLayout());
-    CompileGeneralEUDFBOperand visitor(this);
-    visitor.m_instanceOffset = offset;
-    s.compiler->CompileParameterInstanceData(visitor);
   }
 }
 

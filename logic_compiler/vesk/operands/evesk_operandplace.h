@@ -2,7 +2,8 @@
 // road of the newer family that writes a variable's place (a ladder cell's
 // simple operand, the base of an element or member, an IL operand and call
 // argument): the segment selector (a function block's instance, the first-
-// scan bit, a caller's diagnostic selector), the byte offset and bit mask
+// scan bit, a caller's diagnostic selector; a function block's instance is
+// at its memory's), the byte offset and bit mask
 // in bit or word memory, the reference type of the general form, the
 // operands that cannot be written (a bit or value in bit memory that does
 // not start a byte, an indirect bit or one outside word memory, memory no
@@ -25,9 +26,6 @@ namespace logic_compiler::vesk {
 
 // What a road knows of an operand besides its proxy.
 struct OperandPlaceQuery {
-  // The declaration the place reads (a function block's instance, a BOOL
-  // bit field); null when there is none.
-  const HVariableEntry* entry = nullptr;
   // The declaration the operand's index names (the first-scan bit's
   // name); null when there is none.
   const HVariableEntry* declared = nullptr;
@@ -90,9 +88,11 @@ inline void MarkBitField(_OperandProxy& proxy, const HVariableEntry* entry) {
   EQorCompilerHelper::AdjustProxyForBitFieldBOOL(&proxy, entry);
 }
 
-// The selector of an area, or of a function block's instance (entry).
-inline unsigned char OperandSelector(MoxMemoryRangeEnum area, const HVariableEntry* entry) {
-  if (entry && entry->m_varKind == kVarKindFunctionBlockInstance) return ebin_ids::selectors::kSelectorInstance;
+// The selector of an operand at area. A declared function block's
+// instance named as an operand (a set function block's instance, a
+// structure pin's value) is one reference at its memory's selector on
+// every road, located or symbolic (its place then one fix-up).
+inline unsigned char OperandSelector(MoxMemoryRangeEnum area) {
   return getSegSelector(area);
 }
 
@@ -105,7 +105,7 @@ inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlace
   // Memory no selector names (%SYS, %GA to %GE, no area or more than one):
   // the code cannot address it.
   r.selector = query.selector != ebin_ids::selectors::kSelectorNone ? query.selector
-                                                : OperandSelector(proxy.area, query.entry);
+                                                : OperandSelector(proxy.area);
   if (r.selector == ebin_ids::selectors::kSelectorNone) {
     r.refusal = TOLV_INVALID_REFERENCE;
     return r;

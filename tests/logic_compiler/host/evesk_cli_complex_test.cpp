@@ -175,7 +175,6 @@ TEST_F(VeskCliComplex, WordsThatNameNothingAreRefusedAtTheirCell) {
       {"S.ar[4]", "error 13040: Invalid reference: S.ar[4]."},
       {"Nowhere[1]", "error 13040: Invalid reference: Nowhere[1]."},
       {"AIN[Nowhere]", "error 13040: Invalid reference: AIN[Nowhere]."},
-      {"AIN[AIN[1]]", "error 13040: Invalid reference: AIN[AIN[1]]."},  // an index of elements
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/evesk_cli_fixture.h"
@@ -46,7 +47,17 @@ class CrossRoadFindings : public vesk_cli_test::VeskCliBlock {
     Bytes body;
     std::map<int, std::uint32_t> highest;
     std::string err;
+    // The fix-up file: per fix-up its symbol, code position (1-based, the
+    // offset field it patches), flags and bit; then per symbolic area the
+    // header offset of its highest-used value.
+    std::vector<std::vector<std::uint32_t>> fixups;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fixupAreas;
   };
+  static std::uint32_t Le32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    return v;
+  }
   Run Compile(bool ladder, const std::string& text) {
     Run r;
     r.rc = ladder ? Ladder(kDecl, text) : IL(kDecl, text);
@@ -63,6 +74,19 @@ class CrossRoadFindings : public vesk_cli_test::VeskCliBlock {
     for (std::size_t i = 0; i < count && p + 6 <= pdt.size(); ++i, p += 6)
       r.highest[at(p)] = at(p + 2) | at(p + 3) << 8 | at(p + 4) << 16 |
                          static_cast<std::uint32_t>(at(p + 5)) << 24;
+    // SFIX, version (2), 0 (2), the counts (4 each), 16 bytes a fix-up,
+    // 8 an area.
+    std::ifstream fin(dir_ + "/logic/LDPROG1/B/B.fix", std::ios::binary);
+    const std::string fix((std::istreambuf_iterator<char>(fin)), std::istreambuf_iterator<char>());
+    if (fix.size() >= 16 && fix.compare(0, 4, "SFIX") == 0) {
+      const std::uint32_t n = Le32(fix, 8), areas = Le32(fix, 12);
+      std::size_t q = 16;
+      for (std::uint32_t i = 0; i < n && q + 16 <= fix.size(); ++i, q += 16)
+        r.fixups.push_back({Le32(fix, q), Le32(fix, q + 4), Le32(fix, q + 8),
+                            static_cast<unsigned char>(fix[q + 12])});
+      for (std::uint32_t i = 0; i < areas && q + 8 <= fix.size(); ++i, q += 8)
+        r.fixupAreas.emplace_back(Le32(fix, q), Le32(fix, q + 4));
+    }
     return r;
   }
   // The first error number on standard error, 0 when none.
@@ -192,17 +216,70 @@ TEST_F(CrossRoadFindings, MembersAndWholeStructuresAreRecordedInTheMap) {
   }
 }
 
-// A symbolic instance at PULSE_FB: the ladder writes one operand (09 21
-// and a fixed-up offset), the IL two (09 1F ..., then 09 21 ...), so the
-// IL frame holds one input more, and the fix-up files differ.
-TEST_F(CrossRoadFindings, DISABLED_ASymbolicInstanceIsOneOperandOnBothRoads) {
-  const Run ladder =
-      Compile(true, "* - B:PULSE_FB:InstS/L\n| C:VBO S/R O:VBO\n| I:#5 S/R O:OI2\n");
-  const Run il = Compile(false, "call 638 InstS VBO 5 => VBO OI2\n");
-  ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;
-  const Bytes twice{0x09, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x09, 0x21};
-  EXPECT_FALSE(Contains(il.body, twice)) << ::testing::PrintToString(il.body);
-  EXPECT_EQ(ladder.highest, il.highest);
+// A function block's instance named as an operand is one reference at
+// its memory's selector on both roads: a symbolic one (InstS, in the
+// 0x80000000 area) 09 21 and a 4-byte offset that one fix-up patches (the
+// instance flag 02, no bit), at PULSE_FB's instance pin and at COPY_MEM's
+// structure output; no instance-data reference follows it, so the frame
+// holds the box's inputs alone. Both roads record one highest-used map.
+TEST_F(CrossRoadFindings, ASymbolicInstanceIsOneOperandOnBothRoads) {
+  const struct {
+    const char* rung;
+    const char* il;
+  } cases[] = {
+      {"* - B:PULSE_FB:InstS/L\n| C:VBO S/R O:VBO\n| I:#5 S/R O:OI2\n",
+       "call 638 InstS VBO 5 => VBO OI2\n"},
+      {"* - B:COPY_MEM/L\n| I:OS0 S/R O:OB0\n| I:OI0 S/R O:InstS\n",
+       "call 636 OS0 OI0 => OB0 InstS\n"},
+  };
+  for (const auto& c : cases) {
+    const Run ladder = Compile(true, c.rung), il = Compile(false, c.il);
+    ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;
+    for (const Run* r : {&ladder, &il}) {
+      ASSERT_EQ(r->fixups.size(), 1u) << c.il;
+      const std::uint32_t at = r->fixups[0][1];
+      ASSERT_GE(at, 3u);
+      ASSERT_LE(at + 4, r->body.size() + 1);
+      // The fix-up patches the offset right after 09 21, and no second
+      // reference of the instance follows it.
+      EXPECT_EQ(Bytes(r->body.begin() + at - 3, r->body.begin() + at + 3),
+                (Bytes{0x09, 0x21, 0, 0, 0, 0}))
+          << c.il << ::testing::PrintToString(r->body);
+      EXPECT_FALSE(Contains(Bytes(r->body.begin() + at + 3, r->body.end()), Bytes{0x09, 0x21}))
+          << c.il << ::testing::PrintToString(r->body);
+      EXPECT_FALSE(Contains(r->body, Bytes{0x09, 0x1F})) << c.il;
+      EXPECT_EQ(r->fixups[0][2], 0x02u) << c.il;
+      EXPECT_EQ(r->fixups[0][3], 0xFFu) << c.il;
+    }
+    EXPECT_EQ(ladder.fixups[0][0], il.fixups[0][0]) << c.il;
+    EXPECT_EQ(ladder.fixupAreas, il.fixupAreas) << c.il;
+    EXPECT_EQ(ladder.highest, il.highest) << c.il;
+  }
+}
+
+// A located instance at a structure pin (COPY_MEM's OUT) is its memory's
+// plain reference on both roads, as at PULSE_FB's instance pin: Inst at
+// %R540 is 09 08 36 04 00 00 (byte 1078), never the instance selector 05.
+TEST_F(CrossRoadFindings, AnInstanceAtAStructurePinIsItsMemorysReference) {
+  const Bytes place{0x09, 0x08, 0x36, 0x04, 0x00, 0x00};
+  const struct {
+    const char* rung;
+    const char* il;
+  } cases[] = {
+      {"* - B:COPY_MEM/L\n| I:OS0 S/R O:OB0\n| I:OI0 S/R O:Inst\n",
+       "call 636 OS0 OI0 => OB0 Inst\n"},
+      {"* - B:PULSE_FB:Inst/L\n| C:VBO S/R O:VBO\n| I:#5 S/R O:OI2\n",
+       "call 638 Inst VBO 5 => VBO OI2\n"},
+  };
+  for (const auto& c : cases) {
+    const Run ladder = Compile(true, c.rung), il = Compile(false, c.il);
+    ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;
+    EXPECT_TRUE(Contains(ladder.body, place)) << c.rung << ::testing::PrintToString(ladder.body);
+    EXPECT_TRUE(Contains(il.body, place)) << c.il << ::testing::PrintToString(il.body);
+    EXPECT_FALSE(Contains(ladder.body, Bytes{0x09, 0x05})) << c.rung;
+    EXPECT_TRUE(ladder.fixups.empty() && il.fixups.empty()) << c.il;
+    EXPECT_EQ(ladder.highest, il.highest) << c.il;
+  }
 }
 
 // SIZEOF of a function-block instance: the ladder writes the size 0 (with
@@ -215,14 +292,53 @@ TEST_F(CrossRoadFindings, DISABLED_SizeofOfAnInstanceIsOneAnswerOnBothRoads) {
 }
 
 // An index that is itself a member or an element (`AIN[S.in]`,
-// `AIN[AIN[1]]`): the IL writes the element (the index a nested group),
-// the ladder's cell refuses it with 13040.
-TEST_F(CrossRoadFindings, DISABLED_AnIndexThatIsAMemberOrAnElementReadsOnBothRoads) {
-  for (const char* word : {"AIN[S.in]", "AIN[AIN[1]]"}) {
+// `AIN[AIN[1]]`, `AIN[Cfg.in]`) is compiled as any such operand, its
+// group nested in the element's after the index type: the same bytes on
+// both roads (AIN at %R320, elements of 2 bytes, last index 3; S.in at
+// byte 4 of %R400).
+TEST_F(CrossRoadFindings, AnIndexThatIsAMemberOrAnElementReadsOnBothRoads) {
+  const Bytes head{0x83, 2, 0, 0, 0, 3, 0, 0, 0, 0x09, 0x08, 0x7E, 0x02, 0, 0, 0x04};
+  const Bytes close{0x02, 0, 0, 0, 0x0D, 0x02, 0, 0, 0, 0x0D};
+  auto element = [&](std::uint8_t length, const Bytes& index) {
+    Bytes b{0x0C, length};
+    b.insert(b.end(), head.begin(), head.end());
+    b.insert(b.end(), index.begin(), index.end());
+    b.insert(b.end(), close.begin(), close.end());
+    return b;
+  };
+  const struct {
+    const char* word;
+    Bytes operand;
+  } cases[] = {
+      {"AIN[S.in]", element(0x28, {0x0C, 0x11, 0x82, 0x09, 0x08, 0x1E, 0x03, 0, 0, 0x04, 0, 0, 0,
+                                   0x01})},
+      {"AIN[AIN[1]]", element(0x2F, [&] {
+         Bytes inner{0x0C, 0x18};
+         inner.insert(inner.end(), head.begin(), head.end());
+         inner.insert(inner.end(), {0x04, 0x01, 0x00});
+         return inner;
+       }())},
+      // A member of a structured parameter: its element select (input 1,
+      // byte 4, no mask).
+      {"AIN[Cfg.in]", element(0x25, {0x0C, 0x0E, 0x82, 0x09, 0x02, 0x01, 0x04, 0, 0, 0, 0xFF})},
+  };
+  for (const auto& c : cases) {
+    const Run ladder = Compile(true, std::string("* - B:MAX_INT/L\n| I:") + c.word +
+                                         " S/R O:OI2\n| I:OI1 S\n");
+    const Run il = Compile(false, std::string("call 750 ") + c.word + " OI1 => OI2\n");
+    ASSERT_TRUE(ladder.written && il.written) << c.word << "\n" << ladder.err << il.err;
+    EXPECT_TRUE(Contains(ladder.body, c.operand)) << c.word << ::testing::PrintToString(ladder.body);
+    EXPECT_TRUE(Contains(il.body, c.operand)) << c.word << ::testing::PrintToString(il.body);
+    EXPECT_EQ(ladder.highest, il.highest) << c.word;
+  }
+  // An array named whole is no index: 13040 on both roads.
+  for (const char* word : {"AIN[S.ar]", "AIN[Cfg.ar]"}) {
     const Run ladder = Compile(true, std::string("* - B:MAX_INT/L\n| I:") + word +
                                          " S/R O:OI2\n| I:OI1 S\n");
     const Run il = Compile(false, std::string("call 750 ") + word + " OI1 => OI2\n");
-    EXPECT_EQ(ladder.written, il.written) << word << "\n" << ladder.err << il.err;
+    EXPECT_FALSE(ladder.written || il.written) << word;
+    EXPECT_EQ(Number(ladder), 13040) << word << ladder.err;
+    EXPECT_EQ(Number(il), 13040) << word << il.err;
   }
 }
 

@@ -84,16 +84,9 @@ TEST(OperandPlace, EachPlaceAsTheLayoutGivesIt) {
   }
 }
 
-TEST(OperandPlace, TheDeclarationNamesAnInstanceAndTheFirstScanBit) {
-  HVariableEntry instance;
-  instance.m_varKind = kVarKindFunctionBlockInstance;
-  _OperandProxy proxy{};
-  proxy.area = MOX_R;
-  proxy.value = 100;
-  OperandPlaceQuery query;
-  query.entry = &instance;
-  EXPECT_EQ(ResolveOperandPlace(proxy, query).selector, 5);
-
+// A function block's instance is placed by its memory alone (its bytes on
+// both roads: CrossRoadFindings.AnInstanceAtAStructurePinIsItsMemorysReference).
+TEST(OperandPlace, TheDeclarationNamesTheFirstScanBit) {
   for (const std::int32_t at : {121, 8}) {
     HVariableEntry first;
     first.m_name = "FST_EXE";
