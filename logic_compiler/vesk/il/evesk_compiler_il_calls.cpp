@@ -740,14 +740,12 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
     return reportILOperandError(operand, refusal);
   SizedArgument a = SizeOfArgument(*this, operand);
   long long size = a.bits;
-  if (size == 0 && !a.typeName.IsEmpty()) {
+  long refusal = 0;
+  if (size == 0 && measuredInstanceBits(a.typeName, size, refusal)) {
+    // A function block's instance measures what its host sizes.
+    if (refusal) return reportILOperandError(operand, refusal);
+  } else if (size == 0 && !a.typeName.IsEmpty()) {
     Bstr name(a.typeName);
-    ComPtr<ITolvFBInstanceProxy> proxy;
-    std::int32_t instance = 1;
-    if (iDoc() &&
-        SUCCEEDED(iDoc()->GetInstanceProxyOfType(name.get(), proxy.ReleaseAndGetAddressOf())) &&
-        proxy && SUCCEEDED(proxy->QueryInstance(&instance)) && instance == 0)
-      return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
     std::uint32_t b = 0, y = 0;
     if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
     // A structure in both memory kinds counts the bits of both.

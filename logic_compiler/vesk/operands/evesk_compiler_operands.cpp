@@ -541,8 +541,10 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
   // The operand is read as one bit: in the general form when it names a
   // bit or its place's type is a bit's (an indirect operand there is the
   // bits its length counts), outside it when its area or bit index says so
-  // (the instruction's own byte tells a bit).
-  s.isBit = IsBitMemoryArea(proxy.area) || proxy.bitIndex != 0;
+  // or its element reads one bit (a contact's or coil's operand in word
+  // memory carries its mask too: the instruction's own byte tells a bit).
+  s.isBit = IsBitMemoryArea(proxy.area) || proxy.bitIndex != 0 ||
+            CellReadsOneBit(element->GetKind());
   bool bit = s.isBit;
   if (general) {
     const int dt = resolvedDataType(s.details, s.boxParameter && !s.blockCallParameter);
