@@ -211,6 +211,10 @@ int EVesk_Compiler::calledBlockParameterType(bool input, int n) {
 bool EVesk_Compiler::checkILBlockArgument(ELogic* argument, int type, bool input, int n) {
   auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return true;
+  // The operand's own form first (a row of a two-dimensional array has
+  // too few indices, 12603), as the ladder's cell refuses it.
+  if (const long refusal = ILIndexCountRefusal(variable))
+    return reportILOperandError(variable, refusal);
   // An array or a structure named whole where one value goes.
   if ((ILOperandIsWholeArray(variable) || ILOperandIsWholeStructure(variable)) &&
       ILSlotOfDataType(type) >= 0)

@@ -464,6 +464,19 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
   if (!simpleOperandReference(s, general, refused)) return false;
   if (refused) return true;
   simpleOperandCompiler(s);
+  // A size its host never gave (an instance of a type it does not size,
+  // measured by a copy's size reference) is refused at the cell before
+  // any byte of it, never written.
+  if (s.compiler && s.selector != kSelectorParameter) {
+    UnresolvedSizeProbe probe;
+    s.compiler->CompileOperand(probe);
+    if (s.selector == kSelectorInstance) s.compiler->CompileParameterInstanceData(probe);
+    if (probe.unresolved) {
+      ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return true;
+    }
+  }
   if (s.selector == kSelectorParameter) {
     bool errorFlag = false;
     if (!processOperandPSBParam(&s.proxy, s.compiler.get(), s.refType, errorFlag)) {

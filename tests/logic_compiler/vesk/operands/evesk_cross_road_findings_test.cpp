@@ -35,7 +35,7 @@ constexpr const char* kDecl =
     "var RB BOOL %R700\nvar SYI INT symbolic\nvar Inst P %R540\nvar InstM P %M201\n"
     "var InstS P symbolic\nvar VBO BOOL %M1\nvar OB0 BOOL %M801\nvar OB1 BOOL %M809\n"
     "var OI0 INT %R1\nvar OI1 INT %R2\nvar OI2 INT %R3\nvar OD0 DINT %R5\nvar OS0 All %R60\n"
-    "var ZZ INT %R30\nvar ZL LREAL %R34\n"
+    "var ZZ INT %R30\nvar ZL LREAL %R34\nvar G2 INT %R800 [3,4]\n"
     "subtype 1\ninput Pw 7 1\ninput Cfg 10 1 0 All\n"
     "block Sub 1 1 INT INT\nblock SubL 1 1 LREAL LREAL\n";
 
@@ -291,6 +291,49 @@ TEST_F(CrossRoadFindings, AnIndirectOperandIsRecordedAlikeOnBothRoads) {
   const Run il = Compile(false, "call SubL @VIN => ZL\n");
   ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;
   EXPECT_EQ(ladder.highest, il.highest);
+}
+
+// An operand's own refusal comes before the typing of its place, with
+// one number on both roads and at every place: a bit past the width of an
+// element or member is 13903 (BitOfOperandRefusal, which the ladder's
+// cell reads through the IL's reader); a bit of an array member by a
+// variable subscript, which the reader cannot read, 13040; a row of a
+// two-dimensional array where one value goes 12603 (too few indices),
+// also at a block call's typed parameter.
+TEST_F(CrossRoadFindings, AnOperandsOwnRefusalIsOneNumberAtEveryPlace) {
+  const struct {
+    const char* word;
+    int number;
+  } cases[] = {{"AIN[2].16", 13903},  {"S.in.16", 13903}, {"AIN[VIN].16", 13903},
+               {"S.ar[VIN].3", 13040}, {"G2[1]", 12603}};
+  for (const auto& c : cases) {
+    const std::string w = c.word;
+    const std::string forms[][2] = {
+        {"* C:" + w + " Q:OB1\n", "op 1 1 " + w + "\nop 3 1 OB1\n"},
+        {"* - B:MAX_INT/L\n| I:" + w + " S/R O:OI2\n| I:OI1 S\n",
+         "call 750 " + w + " OI1 => OI2\n"},
+        {"* - BP:PCALL1:Sub/L\n| I:" + w + " S/R O:ZZ\n", "call Sub " + w + " => ZZ\n"},
+        {"* - BP:PCALL1:SubL/L\n| I:" + w + " S/R O:ZL\n", "call SubL " + w + " => ZL\n"},
+    };
+    for (const auto& f : forms) {
+      const Run ladder = Compile(true, f[0]), il = Compile(false, f[1]);
+      EXPECT_FALSE(ladder.written) << f[0];
+      EXPECT_FALSE(il.written) << f[1];
+      EXPECT_EQ(Number(ladder), c.number) << f[0] << ladder.err;
+      EXPECT_EQ(Number(il), c.number) << f[1] << il.err;
+    }
+  }
+}
+
+// An instance whose type the host does not size at COPY_MEM's input (its
+// size reference would be a size never given): refused once, at its cell.
+TEST_F(CrossRoadFindings, AnUnsizedInstanceAtACopyIsRefusedOnceAtItsCell) {
+  const Run ladder = Compile(true, "* - B:COPY_MEM/L\n| I:Inst S/R O:OB0\n| I:OI0 S/R O:OS0\n");
+  EXPECT_FALSE(ladder.written);
+  EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:2:3")) << ladder.err;
+  const std::size_t first = ladder.err.find("error 13076");
+  ASSERT_NE(first, std::string::npos) << ladder.err;
+  EXPECT_EQ(ladder.err.find("error ", first + 1), std::string::npos) << ladder.err;
 }
 
 }  // namespace
