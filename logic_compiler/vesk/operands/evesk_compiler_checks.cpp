@@ -1061,8 +1061,7 @@ long long EVesk_Compiler::hostInstanceBytes(const CString& typeName) const {
 
 bool EVesk_Compiler::measuredInstanceBits(const CString& typeName, long long& bits,
                                           long& refusal) const {
-  bits = 0;
-  refusal = 0;
+  // bits and refusal stay as they are unless the type is a function block's.
   if (typeName.IsEmpty() || !iDoc()) return false;
   Bstr name(typeName);
   ComPtr<ITolvFBInstanceProxy> proxy;
@@ -1071,9 +1070,10 @@ bool EVesk_Compiler::measuredInstanceBits(const CString& typeName, long long& bi
       !proxy || FAILED(proxy->QueryInstance(&instance)) || instance != 0)
     return false;
   std::uint32_t first = 0, second = 0;
+  bits = 0;
   if (iSymbolics() && SUCCEEDED(iSymbolics()->GetInstanceSizes(name.get(), &first, &second)))
     bits = static_cast<long long>(first) + 8LL * second;
-  if (bits == 0) refusal = TOLV_INVALID_REFERENCE;
+  refusal = bits == 0 ? TOLV_INVALID_REFERENCE : 0;
   return true;
 }
 
