@@ -38,9 +38,12 @@ class HVariable;
 // declaration it makes of it and keeps alive: an extended one (a
 // parameter-structure reference, an array or member reference) or one whose
 // reference is not extended (the cell takes that reference). Null refuses
-// the operand with what is wrong in why; null with why empty: the host
-// does not name it, and it is read as a plain or symbolic name.
-using MemberChainResolver = std::function<HVariable*(const std::string& chain, std::string& why)>;
+// the operand with what is wrong in why (and, when the host's reader of
+// the operand refuses it with a number of its own, that number in number:
+// why is then the message's insert); null with why empty: the host does
+// not name it, and it is read as a plain or symbolic name.
+using MemberChainResolver =
+    std::function<HVariable*(const std::string& chain, std::string& why, unsigned& number)>;
 
 // The host's document pointers handed to the walkers, in this order.
 struct tagProxyFillPtrs {

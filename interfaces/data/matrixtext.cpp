@@ -1442,8 +1442,12 @@ class Reader {
       return true;  // a plain name, or an element of a symbolic array
     }
     std::string why;
-    HVariable* resolved = ctx_.memberChain(s, why);
+    unsigned number = 0;
+    HVariable* resolved = ctx_.memberChain(s, why, number);
     if (!resolved) {
+      // The operand's own refusal (a bit outside its element or member):
+      // the number the IL's reader gives the same word.
+      if (number) return Fail(number, why);
       if (!why.empty()) return Fail(TOLV_MATRIX_NOT_RESOLVED, why, text);
       // Declined: a plain or symbolic name of the declarations.
       if (member) return Fail(TOLV_MATRIX_BAD_MEMBER_CHAIN, text);

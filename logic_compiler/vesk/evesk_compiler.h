@@ -835,6 +835,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // instance size, the byte segment), -1 when it gives none; the type name
   // of a block parameter (the block's own for its instance, 65).
   long long hostInstanceBytes(const CString& typeName) const;
+  // SIZEOF of a value of the type typeName, one answer on both roads when
+  // that is a function block's type: true with its bits (the host's first
+  // instance size in bits and its second in bytes) or, when the host
+  // answers no size (or 0), refusal 13040: an unmeasured instance is never
+  // written as 0. False when the type is no function block's.
+  bool measuredInstanceBits(const CString& typeName, long long& bits, long& refusal) const;
   CString parameterTypeName(unsigned char kind, short index);
   // The name a box head's instance operand is known by (its variable, its
   // parameter, its member chain); empty for a plain reference.

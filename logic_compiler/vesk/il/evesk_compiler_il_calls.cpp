@@ -211,6 +211,10 @@ int EVesk_Compiler::calledBlockParameterType(bool input, int n) {
 bool EVesk_Compiler::checkILBlockArgument(ELogic* argument, int type, bool input, int n) {
   auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
   if (!variable || argument->GetClassType() != IL_CLASS_OPERAND) return true;
+  // The operand's own form first (a row of a two-dimensional array has
+  // too few indices, 12603), as the ladder's cell refuses it.
+  if (const long refusal = ILIndexCountRefusal(variable))
+    return reportILOperandError(variable, refusal);
   // An array or a structure named whole where one value goes.
   if ((ILOperandIsWholeArray(variable) || ILOperandIsWholeStructure(variable)) &&
       ILSlotOfDataType(type) >= 0)
@@ -740,14 +744,12 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
     return reportILOperandError(operand, refusal);
   SizedArgument a = SizeOfArgument(*this, operand);
   long long size = a.bits;
-  if (size == 0 && !a.typeName.IsEmpty()) {
+  long refusal = 0;
+  if (size == 0 && measuredInstanceBits(a.typeName, size, refusal)) {
+    // A function block's instance measures what its host sizes.
+    if (refusal) return reportILOperandError(operand, refusal);
+  } else if (size == 0 && !a.typeName.IsEmpty()) {
     Bstr name(a.typeName);
-    ComPtr<ITolvFBInstanceProxy> proxy;
-    std::int32_t instance = 1;
-    if (iDoc() &&
-        SUCCEEDED(iDoc()->GetInstanceProxyOfType(name.get(), proxy.ReleaseAndGetAddressOf())) &&
-        proxy && SUCCEEDED(proxy->QueryInstance(&instance)) && instance == 0)
-      return reportILOperandError(operand, TOLV_INVALID_REFERENCE);
     std::uint32_t b = 0, y = 0;
     if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
     // A structure in both memory kinds counts the bits of both.

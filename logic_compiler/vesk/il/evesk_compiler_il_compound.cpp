@@ -93,19 +93,7 @@ bool EVesk_Compiler::processILVariableIndexedArrayOperand(EILOperand* operand, b
                                                              : OperandGroup::kArrayElement,
                       ILBit(operand), ILSizeReference(operand, details, elementSize));
 
-  if (operand->GetIndexCheck()) {
-    int indices = 1;
-    EILOperand* innermost = base;
-    while (indices <= kMaxOperandNesting) {
-      auto* deeper = DYNAMIC_DOWNCAST(EILOperand, innermost->GetArrayBase());
-      if (!deeper || !innermost->GetArrayIndex()) break;
-      innermost = deeper;
-      ++indices;
-    }
-    WORD first = 0, second = 0;
-    if (const long refusal = IndexCountRefusal(innermost->GetArrayDimensions(first, second), indices))
-      reportILOperandError(operand, refusal);
-  }
+  if (const long refusal = ILIndexCountRefusal(operand)) reportILOperandError(operand, refusal);
   WORD first = 0, second = 0;
   base->GetArrayDimensions(first, second);
   const ElementStep step =

@@ -31,6 +31,15 @@ class EBIN_EXPORT EUDFBCompileOperand {
   virtual void VisitByteSize(std::uint32_t, bool) {}
 };
 
+// Writes nothing: tells whether the operand would write a size its host
+// never gave (a size reference of an instance whose type it does not size).
+class EBIN_EXPORT UnresolvedSizeProbe : public EUDFBCompileOperand {
+ public:
+  void VisitBitSize(std::uint32_t bits, bool) override { unresolved |= bits == 0xFFFFFFFFu; }
+  void VisitByteSize(std::uint32_t bytes, bool) override { unresolved |= bytes == 0xFFFFFFFFu; }
+  bool unresolved = false;
+};
+
 // Writes through the compiler (to the code, or the staging buffer).
 class EBIN_EXPORT CompileGeneralEUDFBOperand : public EUDFBCompileOperand {
  public:

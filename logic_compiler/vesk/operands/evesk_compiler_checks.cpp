@@ -1059,6 +1059,24 @@ long long EVesk_Compiler::hostInstanceBytes(const CString& typeName) const {
   return second;
 }
 
+bool EVesk_Compiler::measuredInstanceBits(const CString& typeName, long long& bits,
+                                          long& refusal) const {
+  // bits and refusal stay as they are unless the type is a function block's.
+  if (typeName.IsEmpty() || !iDoc()) return false;
+  Bstr name(typeName);
+  ComPtr<ITolvFBInstanceProxy> proxy;
+  std::int32_t instance = 1;
+  if (FAILED(iDoc()->GetInstanceProxyOfType(name.get(), proxy.ReleaseAndGetAddressOf())) ||
+      !proxy || FAILED(proxy->QueryInstance(&instance)) || instance != 0)
+    return false;
+  std::uint32_t first = 0, second = 0;
+  bits = 0;
+  if (iSymbolics() && SUCCEEDED(iSymbolics()->GetInstanceSizes(name.get(), &first, &second)))
+    bits = static_cast<long long>(first) + 8LL * second;
+  refusal = bits == 0 ? TOLV_INVALID_REFERENCE : 0;
+  return true;
+}
+
 CString EVesk_Compiler::parameterTypeName(unsigned char kind, short index) {
   const char* block = coordinator() ? coordinator()->blockName.GetString() : "";
   if (isThisPointer(kind, index)) return block;

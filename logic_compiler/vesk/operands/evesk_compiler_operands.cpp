@@ -464,6 +464,19 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
   if (!simpleOperandReference(s, general, refused)) return false;
   if (refused) return true;
   simpleOperandCompiler(s);
+  // A size its host never gave (an instance of a type it does not size,
+  // measured by a copy's size reference) is refused at the cell before
+  // any byte of it, never written.
+  if (s.compiler && s.selector != kSelectorParameter) {
+    UnresolvedSizeProbe probe;
+    s.compiler->CompileOperand(probe);
+    if (s.selector == kSelectorInstance) s.compiler->CompileParameterInstanceData(probe);
+    if (probe.unresolved) {
+      ProcessError(true, nullptr, TOLV_UNKNOWN_VALIDATION_ERROR, row, column, -1,
+                   VESK_BLOCK_LADDER, nullptr);
+      return true;
+    }
+  }
   if (s.selector == kSelectorParameter) {
     bool errorFlag = false;
     if (!processOperandPSBParam(&s.proxy, s.compiler.get(), s.refType, errorFlag)) {
@@ -542,8 +555,10 @@ bool EVesk_Compiler::simpleOperandReference(SimpleOperand& s, bool general, bool
   // The operand is read as one bit: in the general form when it names a
   // bit or its place's type is a bit's (an indirect operand there is the
   // bits its length counts), outside it when its area or bit index says so
-  // (the instruction's own byte tells a bit).
-  s.isBit = IsBitMemoryArea(proxy.area) || proxy.bitIndex != 0;
+  // or its element reads one bit (a contact's or coil's operand in word
+  // memory carries its mask too: the instruction's own byte tells a bit).
+  s.isBit = IsBitMemoryArea(proxy.area) || proxy.bitIndex != 0 ||
+            CellReadsOneBit(element->GetKind());
   bool bit = s.isBit;
   if (general) {
     const int dt = resolvedDataType(s.details, s.boxParameter && !s.blockCallParameter);

@@ -210,6 +210,12 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
   bool byteCount = false;
   if (S > 0) {
     V = bits ? S : S * 8;
+  } else if (long refusal = 0; measuredInstanceBits(typeName, V, refusal)) {
+    // A function block's instance measures what its host sizes.
+    if (refusal) {
+      ProcessError(true, nullptr, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
   } else if (!typeName.IsEmpty()) {
     if (!sizeOfTypeName(typeName, row, column, V, byteCount)) return false;
   } else if (!variableName.IsEmpty()) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "base/ebin_ids.h"
+#include "data/ladder.h"
 #include "sorn/hvariable.h"
 #include "sorn/moxproxy.h"
 #include "sorn/tolv_errors.h"
@@ -86,6 +87,19 @@ inline bool IndirectThroughWordWarns(const _OperandProxy& proxy, const HVariable
 // index -1. Both roads mark it before anything reads the proxy.
 inline void MarkBitField(_OperandProxy& proxy, const HVariableEntry* entry) {
   EQorCompilerHelper::AdjustProxyForBitFieldBOOL(&proxy, entry);
+}
+
+// Whether a ladder element of kind reads or writes one bit of its
+// operand, wherever the operand lies: a contact or coil of every kind but
+// the diagnostic and alarm contacts (their operand is a word with its own
+// auxiliary byte) and the continuation ones (no operand). Its place
+// carries the bit's mask in word memory too (a BOOL there, or a word's
+// first bit), as a BOOL operand of the IL's does.
+inline bool CellReadsOneBit(int kind) {
+  return (kind >= LADDER_CONTACT_NO && kind <= LADDER_CONTACT_NTRANS) ||
+         kind == LADDER_CONTACT_IEC_TRANS || kind == LADDER_CONTACT_IEC_NTRANS ||
+         (kind >= LADDER_COIL_NO && kind <= LADDER_COIL_NTRANS) || kind == LADDER_COIL_IEC_TRANS ||
+         kind == LADDER_COIL_IEC_NTRANS;
 }
 
 // The selector of an operand at area. A declared function block's

@@ -3,11 +3,13 @@
 // member references and the IL's indexed operands.
 #include "vesk/operands/evesk_operandplace_compound.h"
 
+#include "data/ilitems.h"
 #include "sorn/hvariable_ref.h"
 #include "sorn/sorn_vesk.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/operands/eqor_paramrefcompiler.h"
+#include "vesk/types/evesk_hostmodel.h"
 #include "vesk/types/evesk_bytes.h"
 #include "vesk/types/evesk_slotvalue.h"
 
@@ -37,6 +39,21 @@ long IndexCountRefusal(int dimensions, int indices) {
   if (dimensions == indices) return 0;
   return dimensions > indices ? TOLV_12603_VIA_INSUFFICIENT_INDICES
                               : TOLV_12602_VIA_TOO_MANY_INDICES;
+}
+
+long ILIndexCountRefusal(const EILOperand* operand) {
+  if (!operand || !operand->GetIndexCheck()) return 0;
+  const auto* innermost = DYNAMIC_DOWNCAST(EILOperand, operand->GetArrayBase());
+  if (!innermost || !operand->GetArrayIndex()) return 0;
+  int indices = 1;
+  while (indices <= kMaxOperandNesting) {
+    const auto* deeper = DYNAMIC_DOWNCAST(EILOperand, innermost->GetArrayBase());
+    if (!deeper || !innermost->GetArrayIndex()) break;
+    innermost = deeper;
+    ++indices;
+  }
+  WORD first = 0, second = 0;
+  return IndexCountRefusal(innermost->GetArrayDimensions(first, second), indices);
 }
 
 IndexStep ResolveConstantIndex(std::uint8_t indexType, std::uint64_t data, long long last) {

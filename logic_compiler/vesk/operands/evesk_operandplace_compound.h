@@ -26,6 +26,7 @@
 #include "vesk/operands/evesk_operandstaging.h"
 
 class EVesk_Compiler;
+class EILOperand;
 
 namespace logic_compiler::vesk {
 
@@ -42,6 +43,10 @@ ElementStep ResolveElementStep(bool bitElements, std::uint32_t elementSize,
 // The number of indices of a chain against its innermost array's
 // dimensions: 0, or the refusal (too few 12603, too many 12602).
 long IndexCountRefusal(int dimensions, int indices);
+// The same of an IL indexed operand (its chain of array bases; 0 when it
+// asks no index check): an operand's own refusal, which comes before any
+// typing of the place it goes to, on both roads.
+long ILIndexCountRefusal(const EILOperand* operand);
 
 // A constant index read as its index type reads it (INT and DINT signed,
 // UINT not; a value wider than the type whole, never cut), the width it

@@ -540,7 +540,8 @@ using MemberChains = std::vector<std::unique_ptr<HVariable>>;
 // the compile refuses it at its cell. Null for a plain name of the
 // declarations.
 HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* document,
-                                MemberChains& chains, const std::string& text) {
+                                MemberChains& chains, const std::string& text, std::string& why,
+                                unsigned& number) {
   namespace vesk = logic_compiler::vesk;
   std::string name = text;
   if (const std::size_t last = name.rfind('.');
@@ -561,11 +562,22 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
     made = vesk::ParameterMemberChain(desc.il, name, nullptr, true);
   } else {
     vesk::LadderOperand operand;
-    if (vesk::ReadLadderOperand(desc.il, text, operand).Ok()) {
+    const auto read = vesk::ReadLadderOperand(desc.il, text, operand);
+    if (read.Ok()) {
       for (const vesk::LadderMemberPlace& p : operand.places)
         document->dualSegments[{p.structure, p.member}] = {p.offset, p.byte, 0xFFFFFFFFu, 0};
       for (auto& node : operand.nodes) chains.push_back(std::move(node));
       return chains.back().get();
+    }
+    // A bit of an element or member is read by the IL's rule, under its
+    // number (BitOfOperandRefusal): past the width 13903; of a BOOL, an
+    // array, a structure or what the reader cannot read whole (an array
+    // member by a variable subscript) 13040.
+    if (name != text && (read.number == TOLV_BIT_REFERENCE_OUT_OF_RANGE ||
+                         read.number == TOLV_INVALID_REFERENCE)) {
+      number = read.number;
+      why = text;
+      return nullptr;
     }
   }
   if (!made) {
@@ -586,9 +598,10 @@ void AttachBlockSource(EBlockDoc* block, data::Project& project, const BlockDesc
                        bool ext, bool ladder, CString& ladderText,
                        const std::string& image, tolv::Document* document, MemberChains& chains) {
   if (ladder && !ext) {
-    block->LadderText()->m_memberChain = [&desc, document, &chains](const std::string& text,
-                                                                    std::string&) -> HVariable* {
-      return ResolveLadderOperand(desc, document, chains, text);
+    block->LadderText()->m_memberChain = [&desc, document, &chains](
+                                             const std::string& text, std::string& why,
+                                             unsigned& number) -> HVariable* {
+      return ResolveLadderOperand(desc, document, chains, text, why, number);
     };
     // The text moves to the block (which the command's reports then quote).
     block->LadderText()->m_text = std::move(ladderText);
@@ -917,8 +930,8 @@ int DescribedLadder(const BlockDescription& desc, const std::string& description
     Fill(block, desc);
     Declare(project, host.services_, host.document_, desc);
     data::MatrixTextContext context{set, &project.VarDec(), desc.name.c_str()};
-    context.memberChain = [&](const std::string& text, std::string&) {
-      return ResolveLadderOperand(desc, host.document_, chains, text);
+    context.memberChain = [&](const std::string& text, std::string& why, unsigned& number) {
+      return ResolveLadderOperand(desc, host.document_, chains, text, why, number);
     };
     const std::string path = DescriptionMatrixPath(descriptionPath, desc.matrix);
     const std::string_view text(ladderText.GetString(), static_cast<std::size_t>(ladderText.GetLength()));

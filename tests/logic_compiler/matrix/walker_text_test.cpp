@@ -397,7 +397,7 @@ TEST_F(MatrixTextTest, MemberChainsAreResolvedByTheHostAndWrittenBack) {
   std::vector<std::unique_ptr<HParamStructRef>> made;
   std::vector<std::string> asked;
   data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
-  context.memberChain = [&](const std::string& chain, std::string& why) -> HVariable* {
+  context.memberChain = [&](const std::string& chain, std::string& why, unsigned&) -> HVariable* {
     asked.push_back(chain);
     if (chain.rfind("Bad.", 0) == 0) {
       why = "no parameter Bad";
@@ -465,7 +465,7 @@ TEST_F(MatrixTextTest, ElementsAndParametersAreNamedByTheHost) {
   SornVarIndexInitForPSB(parameter.m_declIndex, 3, 0);
   std::vector<std::string> asked;
   data::MatrixTextContext context{set_, &project_->VarDec(), "Blk"};
-  context.memberChain = [&](const std::string& text, std::string& why) -> HVariable* {
+  context.memberChain = [&](const std::string& text, std::string& why, unsigned&) -> HVariable* {
     asked.push_back(text);
     if (text.rfind("Table[", 0) == 0) return &element;
     if (text == "Run") return &parameter;

@@ -8,6 +8,7 @@
 // selector, 0 and the highest byte offset, 6 bytes an entry).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -35,7 +36,7 @@ constexpr const char* kDecl =
     "var RB BOOL %R700\nvar SYI INT symbolic\nvar Inst P %R540\nvar InstM P %M201\n"
     "var InstS P symbolic\nvar VBO BOOL %M1\nvar OB0 BOOL %M801\nvar OB1 BOOL %M809\n"
     "var OI0 INT %R1\nvar OI1 INT %R2\nvar OI2 INT %R3\nvar OD0 DINT %R5\nvar OS0 All %R60\n"
-    "var ZZ INT %R30\nvar ZL LREAL %R34\n"
+    "var ZZ INT %R30\nvar ZL LREAL %R34\nvar G2 INT %R800 [3,4]\n"
     "subtype 1\ninput Pw 7 1\ninput Cfg 10 1 0 All\n"
     "block Sub 1 1 INT INT\nblock SubL 1 1 LREAL LREAL\n";
 
@@ -154,23 +155,59 @@ TEST_F(CrossRoadFindings, AWholeNestedMemberOfAParameterIsNoElementaryValue) {
   }
 }
 
-// A BOOL variable in word memory (`var RB BOOL %R700`): the IL's load and
-// store and the ladder's box pin write the bit reference with its mask
-// (selector 8, offset 1398, mask 01); the ladder's contact and coil write
-// the offset with no mask, so the next op-code reads as the mask.
-TEST_F(CrossRoadFindings, DISABLED_ABoolInWordMemoryCarriesItsMaskAtAContactAndACoil) {
-  const Bytes place{0x08, 0x76, 0x05, 0x00, 0x00, 0x01};
-  const Run load = Compile(false, "op 1 1 RB\nop 3 1 OB1\n");
-  ASSERT_TRUE(load.written) << load.err;
-  ASSERT_TRUE(Contains(load.body, place));
-  const Run contact = Compile(true, "* C:RB Q:OB1\n");
-  ASSERT_TRUE(contact.written) << contact.err;
-  EXPECT_TRUE(Contains(contact.body, Bytes{0x1C, 0x08, 0x76, 0x05, 0x00, 0x00, 0x01}))
-      << ::testing::PrintToString(contact.body);
-  const Run coil = Compile(true, "* C:OB0 Q:RB\n");
-  ASSERT_TRUE(coil.written) << coil.err;
-  EXPECT_TRUE(Contains(coil.body, Bytes{0x0D, 0x08, 0x76, 0x05, 0x00, 0x00, 0x01}))
-      << ::testing::PrintToString(coil.body);
+// A BOOL in word memory (`var RB BOOL %R700`, and a word's first bit)
+// is read and written as one bit at every contact and coil kind: its
+// place (selector 8, offset 1398) carries the mask 01 after the offset,
+// the bytes the IL's load and store and a box's BOOL pin write. Without
+// it the next op-code would be read as the mask.
+TEST_F(CrossRoadFindings, ABoolInWordMemoryCarriesItsMaskAtAContactAndACoil) {
+  const Bytes place{0x08, 0x76, 0x05, 0x00, 0x00};
+  Bytes masked = place;
+  masked.push_back(0x01);
+  // Every place of the BOOL in the code carries the mask.
+  auto everyPlaceMasked = [&](const Bytes& body) {
+    int places = 0;
+    for (auto at = body.begin();
+         (at = std::search(at, body.end(), place.begin(), place.end())) != body.end(); ++at) {
+      ++places;
+      if (at + 5 == body.end() || at[5] != 0x01) return false;
+    }
+    return places > 0;
+  };
+  for (const char* il : {"op 1 1 RB\nop 3 1 OB1\n", "op 1 1 OB1\nop 3 1 RB\n"}) {
+    const Run r = Compile(false, il);
+    ASSERT_TRUE(r.written) << il << r.err;
+    EXPECT_TRUE(everyPlaceMasked(r.body)) << il << ::testing::PrintToString(r.body);
+  }
+  const struct {
+    const char* rung;
+    Bytes bytes;  // the instruction's byte and the place, when one is pinned
+  } cases[] = {
+      {"* C:RB Q:OB1\n", {0x1C, 0x08, 0x76, 0x05, 0x00, 0x00, 0x01}},
+      {"* C:OB0 Q:RB\n", {0x0D, 0x08, 0x76, 0x05, 0x00, 0x00, 0x01}},
+      {"* CN:RB QN:RB\n", {}},
+      {"* C:OB0 QS:RB\n", {}},
+      {"* C:OB0 QR:RB\n", {}},
+      {"* CP:RB QP:RB\n", {}},
+      {"* CM:RB QM:RB\n", {}},
+      {"* C:%R700 Q:%R700\n", {}},
+      {"* - B:PULSE_FB:Inst/L\n| C:RB S/R O:RB\n| I:#5 S/R O:OI2\n", {}},
+  };
+  for (const auto& c : cases) {
+    const Run r = Compile(true, c.rung);
+    ASSERT_TRUE(r.written) << c.rung << r.err;
+    EXPECT_TRUE(everyPlaceMasked(r.body)) << c.rung << ::testing::PrintToString(r.body);
+    if (!c.bytes.empty()) EXPECT_TRUE(Contains(r.body, c.bytes)) << c.rung;
+  }
+  // A BOOL member of a structure in word memory is one frame on both roads.
+  const Run memberLadder = Compile(true, "* C:S.sub.b Q:OB1\n");
+  const Run memberIL = Compile(false, "op 1 1 S.sub.b\nop 3 1 OB1\n");
+  ASSERT_TRUE(memberLadder.written && memberIL.written) << memberLadder.err << memberIL.err;
+  ASSERT_GT(memberLadder.body.size(), 9u);
+  ASSERT_GT(memberIL.body.size(), 8u);
+  // Past the rung's start, the contact's and the load's byte, up to the coil and store.
+  EXPECT_EQ(Bytes(memberLadder.body.begin() + 2, memberLadder.body.end() - 7),
+            Bytes(memberIL.body.begin() + 1, memberIL.body.end() - 7));
 }
 
 // PULSE_FB's instance (8 bytes): the ladder's map covers it whole (%R540
@@ -282,13 +319,33 @@ TEST_F(CrossRoadFindings, AnInstanceAtAStructurePinIsItsMemorysReference) {
   }
 }
 
-// SIZEOF of a function-block instance: the ladder writes the size 0 (with
-// or without an `instancesizes` line), the IL refuses it (13040).
-TEST_F(CrossRoadFindings, DISABLED_SizeofOfAnInstanceIsOneAnswerOnBothRoads) {
-  const Run ladder = Compile(true, "* - B:SIZEOF/L\n| I:Inst S/R O:OD0\n");
-  const Run il = Compile(false, "call 736 Inst => OD0\n");
-  EXPECT_EQ(ladder.written, il.written) << ::testing::PrintToString(ladder.body) << il.err;
-  EXPECT_EQ(Number(ladder), Number(il));
+// SIZEOF of a function-block instance (located or symbolic) measures
+// what the host sizes its type (an `instancesizes` line: its first size
+// in bits and its second in bytes), the same bytes on both roads; a type
+// the host sizes not is refused with 13040 on both, never measured as 0.
+TEST_F(CrossRoadFindings, SizeofOfAnInstanceIsOneAnswerOnBothRoads) {
+  for (const char* instance : {"Inst", "InstS"}) {
+    const std::string rung = std::string("* - B:SIZEOF/L\n| I:") + instance + " S/R O:OD0\n";
+    const std::string il = std::string("call 736 ") + instance + " => OD0\n";
+    const Run unsizedLadder = Compile(true, rung), unsizedIL = Compile(false, il);
+    EXPECT_FALSE(unsizedLadder.written) << rung;
+    EXPECT_FALSE(unsizedIL.written) << il;
+    EXPECT_EQ(Number(unsizedLadder), 13040) << rung << unsizedLadder.err;
+    EXPECT_EQ(Number(unsizedIL), 13040) << il << unsizedIL.err;
+    for (const auto& [sizes, bits] : {std::pair{"instancesizes P 0 12\n", 96},
+                                      std::pair{"instancesizes P 5 3\n", 29}}) {
+      const int rcLadder = Ladder(std::string(kDecl) + sizes, rung);
+      ASSERT_EQ(rcLadder, 0) << rung << err_;
+      const Bytes ladder = Body();
+      const int rcIL = IL(std::string(kDecl) + sizes, il);
+      ASSERT_EQ(rcIL, 0) << il << err_;
+      const Bytes written = Body();
+      // The size as a 4-byte constant (05), then the constant 1 (04 01 00).
+      const Bytes size{0x05, static_cast<unsigned char>(bits), 0, 0, 0, 0x04, 0x01, 0x00};
+      EXPECT_TRUE(Contains(ladder, size)) << rung << sizes << ::testing::PrintToString(ladder);
+      EXPECT_TRUE(Contains(written, size)) << il << sizes << ::testing::PrintToString(written);
+    }
+  }
 }
 
 // An index that is itself a member or an element (`AIN[S.in]`,
@@ -350,6 +407,49 @@ TEST_F(CrossRoadFindings, AnIndirectOperandIsRecordedAlikeOnBothRoads) {
   const Run il = Compile(false, "call SubL @VIN => ZL\n");
   ASSERT_TRUE(ladder.written && il.written) << ladder.err << il.err;
   EXPECT_EQ(ladder.highest, il.highest);
+}
+
+// An operand's own refusal comes before the typing of its place, with
+// one number on both roads and at every place: a bit past the width of an
+// element or member is 13903 (BitOfOperandRefusal, which the ladder's
+// cell reads through the IL's reader); a bit of an array member by a
+// variable subscript, which the reader cannot read, 13040; a row of a
+// two-dimensional array where one value goes 12603 (too few indices),
+// also at a block call's typed parameter.
+TEST_F(CrossRoadFindings, AnOperandsOwnRefusalIsOneNumberAtEveryPlace) {
+  const struct {
+    const char* word;
+    int number;
+  } cases[] = {{"AIN[2].16", 13903},  {"S.in.16", 13903}, {"AIN[VIN].16", 13903},
+               {"S.ar[VIN].3", 13040}, {"G2[1]", 12603}};
+  for (const auto& c : cases) {
+    const std::string w = c.word;
+    const std::string forms[][2] = {
+        {"* C:" + w + " Q:OB1\n", "op 1 1 " + w + "\nop 3 1 OB1\n"},
+        {"* - B:MAX_INT/L\n| I:" + w + " S/R O:OI2\n| I:OI1 S\n",
+         "call 750 " + w + " OI1 => OI2\n"},
+        {"* - BP:PCALL1:Sub/L\n| I:" + w + " S/R O:ZZ\n", "call Sub " + w + " => ZZ\n"},
+        {"* - BP:PCALL1:SubL/L\n| I:" + w + " S/R O:ZL\n", "call SubL " + w + " => ZL\n"},
+    };
+    for (const auto& f : forms) {
+      const Run ladder = Compile(true, f[0]), il = Compile(false, f[1]);
+      EXPECT_FALSE(ladder.written) << f[0];
+      EXPECT_FALSE(il.written) << f[1];
+      EXPECT_EQ(Number(ladder), c.number) << f[0] << ladder.err;
+      EXPECT_EQ(Number(il), c.number) << f[1] << il.err;
+    }
+  }
+}
+
+// An instance whose type the host does not size at COPY_MEM's input (its
+// size reference would be a size never given): refused once, at its cell.
+TEST_F(CrossRoadFindings, AnUnsizedInstanceAtACopyIsRefusedOnceAtItsCell) {
+  const Run ladder = Compile(true, "* - B:COPY_MEM/L\n| I:Inst S/R O:OB0\n| I:OI0 S/R O:OS0\n");
+  EXPECT_FALSE(ladder.written);
+  EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:2:3")) << ladder.err;
+  const std::size_t first = ladder.err.find("error 13076");
+  ASSERT_NE(first, std::string::npos) << ladder.err;
+  EXPECT_EQ(ladder.err.find("error ", first + 1), std::string::npos) << ladder.err;
 }
 
 }  // namespace

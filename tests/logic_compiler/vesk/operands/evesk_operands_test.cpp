@@ -22,9 +22,10 @@ TEST_F(VeskOperands, SimpleAndGeneralFormBytes) {
       // Bit memory, no bit index: byte offset and mask of the bit.
       {"C:%M9", 0x1C, false, {0x1C, 22, 1, 0, 0, 0, 0x01}},
       {"C:%M10", 0x1C, false, {0x1C, 22, 1, 0, 0, 0, 0x02}},
-      // Words become bytes.
-      {"C:%R1", 0x1C, false, {0x1C, 8, 0, 0, 0, 0}},
-      {"C:%R3", 0x1C, false, {0x1C, 8, 4, 0, 0, 0}},
+      // Words become bytes; a contact reads one bit, so a word's first
+      // bit carries its mask as in the general form below.
+      {"C:%R1", 0x1C, false, {0x1C, 8, 0, 0, 0, 0, 0x01}},
+      {"C:%R3", 0x1C, false, {0x1C, 8, 4, 0, 0, 0, 0x01}},
       // A bit of a word: bit 10 of %R2 lies in byte 3.
       {"C:%R2.9", 0x1C, false, {0x1C, 8, 3, 0, 0, 0, 0x02}},
       // Diagnostic contacts: fault on %I (no auxiliary byte), on %AI (the
