@@ -1,8 +1,8 @@
-// Operands the ladder road and the IL road of `logicc vesk-pdt` still read
-// differently (each found by a sweep of forms x places; each test is
-// disabled until the class it shows is mended): one road writes what the
-// other refuses, the two write different bytes for one meaning, or the
-// highest-used map misses units the code addresses. The block files are
+// Operands the ladder road and the IL road of `logicc vesk-pdt` once read
+// differently (each found by a sweep of forms x places): each test holds
+// that both roads write the same bytes for one meaning or refuse it with
+// one number, and that the highest-used map covers the units the code
+// addresses. The block files are
 // read here by their layout alone: the header length at offset 2, the
 // name's length at 32, the highest-used map after the name (a count, then
 // selector, 0 and the highest byte offset, 6 bytes an entry).
@@ -101,10 +101,10 @@ class CrossRoadFindings : public vesk_cli_test::VeskCliBlock {
   }
 };
 
-// The indirect form of a block parameter: the ladder refuses it (13039,
-// or 13031 at an LREAL parameter); the IL drops the '@' and writes the
-// parameter itself, a direct reference (`op 1 16 @Pw` is 41 09 02 00, the
-// bytes of `op 1 16 Pw`; `op 1 1 @Pw` a direct bit reference 08 02 00).
+// The indirect form of a block parameter is refused on both roads (13039,
+// or 13031 at an LREAL parameter): never written as the parameter itself,
+// a direct reference (`op 1 16 @Pw` as the bytes of `op 1 16 Pw`, 41 09 02
+// 00; `op 1 1 @Pw` as a direct bit reference 08 02 00).
 TEST_F(CrossRoadFindings, AnIndirectParameterIsNeverWrittenDirect) {
   const struct {
     const char* rung;
@@ -124,9 +124,9 @@ TEST_F(CrossRoadFindings, AnIndirectParameterIsNeverWrittenDirect) {
   }
 }
 
-// An indirect operand through bit memory (%M) or a symbolic variable: the
-// ladder refuses it (13039, its rule that a pointer lies in %AI, %AQ, %R,
-// %L, %P or %W); the IL writes an indirect reference through it, exit 0.
+// An indirect operand through bit memory (%M) or a symbolic variable is
+// refused on both roads (13039: a pointer lies in %AI, %AQ, %R, %L, %P or
+// %W), at a block call's parameter and under an IL operator.
 TEST_F(CrossRoadFindings, AnIndirectOperandOutsideWordMemoryIsRefusedOnBothRoads) {
   for (const char* pointer : {"@MI", "@SYI"}) {
     const std::string rung = std::string("* - BP:PCALL1:Sub/L\n| I:") + pointer + " S/R O:ZZ\n";
@@ -210,9 +210,8 @@ TEST_F(CrossRoadFindings, ABoolInWordMemoryCarriesItsMaskAtAContactAndACoil) {
             Bytes(memberIL.body.begin() + 1, memberIL.body.end() - 7));
 }
 
-// PULSE_FB's instance (8 bytes): the ladder's map covers it whole (%R540
-// to %R543, byte 1085; %M201 bytes 25 to 32), the IL's only its first
-// unit (1079; 25).
+// PULSE_FB's instance (8 bytes): both roads' maps cover it whole (%R540
+// to %R543, byte 1085; %M201 bytes 25 to 32), not its first unit alone.
 TEST_F(CrossRoadFindings, AnInstanceIsRecordedWholeInTheMapOnBothRoads) {
   const struct {
     const char* instance;
@@ -230,10 +229,10 @@ TEST_F(CrossRoadFindings, AnInstanceIsRecordedWholeInTheMapOnBothRoads) {
   }
 }
 
-// A structure member and a whole structure: both roads record the
-// structure's first word only (%R400, byte 799) where the code writes
-// S.in at %R402 (805), S.lr at %R410-%R413 (827), S.ar[3] at %R417 (835),
-// and COPY_MEM's OUT S all 39 bytes (837).
+// A structure member and a whole structure: both roads' maps reach the
+// units the code writes (S at %R400): S.in at %R402 (805), S.lr at
+// %R410-%R413 (827), S.ar[3] at %R417 (835), and COPY_MEM's OUT S all 39
+// bytes (837), not the structure's first word alone (799).
 TEST_F(CrossRoadFindings, MembersAndWholeStructuresAreRecordedInTheMap) {
   const struct {
     const char* rung;
@@ -399,9 +398,9 @@ TEST_F(CrossRoadFindings, AnIndexThatIsAMemberOrAnElementReadsOnBothRoads) {
   }
 }
 
-// An indirect operand at an LREAL parameter: the ladder's map records the
-// pointer word and three more (%R302 to %R305, byte 609), the IL's the
-// pointer alone (603).
+// An indirect operand at an LREAL parameter: both roads record the same
+// map (the pointer's word, not the bytes of the parameter's type after
+// it).
 TEST_F(CrossRoadFindings, AnIndirectOperandIsRecordedAlikeOnBothRoads) {
   const Run ladder = Compile(true, "* - BP:PCALL1:SubL/L\n| I:@VIN S/R O:ZL\n");
   const Run il = Compile(false, "call SubL @VIN => ZL\n");
