@@ -693,8 +693,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // ---- SIZEOF and ARRAYSIZE (evesk_compiler_sizeof.cpp) ----------------------
   bool processSIZEOFInputOperand(ELadderElementDeclared* element, bool general, int row,
                                  int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
-  bool sizeOfTypeName(const CString& typeName, int row, int column, long long& V,
-                      bool& byteCount);
+  // The bits of a structure type the host sizes (its bits in bit memory
+  // and its bytes in word memory, each of the two counted): 0, or
+  // TOLV_MISSING_OR_INVALID_OPERAND for a type the document does not
+  // accept. SIZEOF on both roads.
+  long sizeOfTypeName(const CString& typeName, long long& bits);
   bool processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementDeclared* element, bool general,
                                     int row, int column, MoxMemoryRangeEnum* areaOut,
                                     int* offsetOut);

@@ -749,11 +749,8 @@ bool EVesk_Compiler::processILSizeOfOperand(EILOperand* operand) {
     // A function block's instance measures what its host sizes.
     if (refusal) return reportILOperandError(operand, refusal);
   } else if (size == 0 && !a.typeName.IsEmpty()) {
-    Bstr name(a.typeName);
-    std::uint32_t b = 0, y = 0;
-    if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
-    // A structure in both memory kinds counts the bits of both.
-    size = static_cast<long long>(b) + 8LL * y;
+    if (const long typeRefusal = sizeOfTypeName(a.typeName, size))
+      return reportILOperandError(operand, typeRefusal);
   } else if (size == 0) {
     ComPtr<IUnknown> symbol =
         a.variableName.IsEmpty() ? ComPtr<IUnknown>() : LookupSymbol(a.variableName);

@@ -207,7 +207,6 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
   // A bit of a variable measures one bit, whatever the variable is.
   if (in.bit) return WriteSizeConstants(*this, 1);
   long long V = 1;
-  bool byteCount = false;
   if (S > 0) {
     V = bits ? S : S * 8;
   } else if (long refusal = 0; measuredInstanceBits(typeName, V, refusal)) {
@@ -217,7 +216,10 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
       return false;
     }
   } else if (!typeName.IsEmpty()) {
-    if (!sizeOfTypeName(typeName, row, column, V, byteCount)) return false;
+    if (const long refusal = sizeOfTypeName(typeName, V)) {
+      ProcessError(true, nullptr, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+      return false;
+    }
   } else if (!variableName.IsEmpty()) {
     if (ComPtr<IUnknown> symbol = LookupSymbol(variableName)) {
       const int t = GetSymbolBitSize(symbol.Get());
@@ -246,7 +248,6 @@ bool EVesk_Compiler::processSIZEOFInputOperand(ELadderElementDeclared* element, 
     }
   }
   V = MeasuredSize(V, in.dimensionCount, in.d1, in.d2);
-  if (byteCount) V *= 8;
   return WriteSizeConstants(*this, V);
 }
 
@@ -273,29 +274,19 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
       *this, MeasuredCount(id, in.dimensionCount, in.d1, in.d2));
 }
 
-// The size of a named type: in bits, or in bytes (byteCount) when the
-// host gives only that. False (reported) for a declaration that is not
-// valid.
-bool EVesk_Compiler::sizeOfTypeName(const CString& typeName, int row, int column, long long& V,
-                                    bool& byteCount) {
+long EVesk_Compiler::sizeOfTypeName(const CString& typeName, long long& bits) {
   Bstr name(typeName);
   if (iDoc()) {
     ComPtr<ITolvDeclaration> declaration;
     std::int32_t valid = 1;
     if (SUCCEEDED(iDoc()->GetDeclaration(name.get(), declaration.ReleaseAndGetAddressOf())) &&
-        declaration && SUCCEEDED(declaration->IsValid(&valid)) && valid == 0) {
-      ProcessError(true, nullptr, TOLV_MISSING_OR_INVALID_OPERAND, row, column, -1,
-                   VESK_BLOCK_LADDER, nullptr);
-      return false;
-    }
+        declaration && SUCCEEDED(declaration->IsValid(&valid)) && valid == 0)
+      return TOLV_MISSING_OR_INVALID_OPERAND;
   }
+  // A host gives one of the two sizes; a structure it keeps in both memory
+  // kinds is as large as both together.
   std::uint32_t b = 0, B = 0;
   if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &B);
-  if (b) {
-    V = b;
-  } else {
-    V = B;
-    byteCount = B != 0;
-  }
-  return true;
+  bits = static_cast<long long>(b) + 8LL * B;
+  return 0;
 }

@@ -452,3 +452,16 @@ TEST_F(CrossRoadFindings, AnUnsizedInstanceAtACopyIsRefusedOnceAtItsCell) {
 }
 
 }  // namespace
+
+// SIZEOF of a structure variable measures the host's size of its type
+// on both roads through one query (In: 3 bytes, 24 bits).
+TEST_F(CrossRoadFindings, SizeofOfAStructureIsItsTypesSizeOnBothRoads) {
+  const std::string decl = std::string(kDecl) + "var VI In %R900\n";
+  ASSERT_EQ(Ladder(decl, "* - B:SIZEOF/L\n| I:VI S/R O:OD0\n"), 0) << err_;
+  const Bytes ladder = Body();
+  ASSERT_EQ(IL(decl, "call 736 VI => OD0\n"), 0) << err_;
+  const Bytes written = Body();
+  const Bytes size{0x05, 24, 0, 0, 0, 0x04, 0x01, 0x00};
+  EXPECT_TRUE(Contains(ladder, size)) << ::testing::PrintToString(ladder);
+  EXPECT_TRUE(Contains(written, size)) << ::testing::PrintToString(written);
+}
