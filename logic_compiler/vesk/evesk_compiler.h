@@ -491,8 +491,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                       MoxMemoryRangeEnum* areaOut = nullptr, int* offsetOut = nullptr);
   bool processOperandSimple(HVARINDEX index, ELadderElementDeclared* element, bool general, int row,
                             int column, MoxMemoryRangeEnum* areaOut, int* offsetOut);
-  void processBitOperandGetOffsetAndBitMask(const _OperandProxy* proxy, std::uint32_t& offset,
-                                            std::uint8_t& mask);
   void processOperandDLBChecks(unsigned char selector, int row, int column);
   // The ladder's bits of an operand at its pin (declared: the variable it
   // names, base: the base of an element or member), recorded by

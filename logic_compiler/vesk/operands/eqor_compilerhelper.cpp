@@ -22,23 +22,6 @@ bool EQorCompilerHelper::IsTrueBitReference(const _OperandProxy* p) {
   return p && p->bitIndex != 0 && p->bitIndex != -1;
 }
 
-bool EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(const _OperandProxy* p,
-                                                            unsigned long* offset,
-                                                            unsigned char* mask) {
-  if (!p || !offset || !mask) return false;
-  if (IsTrueBitReference(p)) {
-    std::uint32_t o = static_cast<std::uint32_t>(*offset);
-    *mask = 1;
-    SornAdvanceOffsetAndBitMask(o, *mask, p->bitIndex - 1, true);
-    *offset = o;
-  } else if (IsBitFieldBOOL(p)) {
-    *mask = 0xFF;
-  } else {
-    *mask = 1;
-  }
-  return true;
-}
-
 int EQorCompilerHelper::SetQorMemoryLocation(EVarDecDoc* document, int index, _OperandProxy* p) {
   if (!document || !p) return 0;
   DWORD offset = 0;

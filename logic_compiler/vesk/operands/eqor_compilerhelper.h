@@ -21,8 +21,6 @@ class EBIN_EXPORT EQorCompilerHelper {
   static bool IsBitReference(const _OperandProxy* proxy);
   static bool IsBitFieldBOOL(const _OperandProxy* proxy);
   static bool IsTrueBitReference(const _OperandProxy* proxy);
-  static bool AdjustOffsetAndMaskForBitReference(const _OperandProxy* proxy,
-                                                 unsigned long* offset, unsigned char* mask);
   static int SetQorMemoryLocation(EVarDecDoc* document, int index, _OperandProxy* proxy);
   static bool AdjustProxyForBitFieldBOOL(_OperandProxy* proxy, const HVariableEntry* entry);
   static bool AdjustProxyForBitReference(HVARINDEX index, const HVariableModifier& modifier,

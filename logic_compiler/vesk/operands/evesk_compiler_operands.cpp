@@ -705,20 +705,6 @@ void EVesk_Compiler::simpleOperandWriteWordPlace(SimpleOperand& s) {
   }
 }
 
-void EVesk_Compiler::processBitOperandGetOffsetAndBitMask(const _OperandProxy* proxy,
-                                                          std::uint32_t& offset,
-                                                          std::uint8_t& mask) {
-  // A BOOL bit field keeps its offset and mask: its fix-up places it.
-  if (proxy->bitIndex == -1) return;
-  _OperandProxy p = *proxy;
-  p.value = static_cast<std::int32_t>(offset);
-  OperandPlaceQuery query;
-  query.bit = true;
-  const OperandPlace place = ResolveOperandPlace(p, query);
-  offset = place.offset;
-  mask = place.mask;
-}
-
 void processMoveFlatOperand(const HOperandDetails* details, MoxInstrId id, unsigned long size,
                             EUDFBOperandCompiler* compiler) {
   if (!details || !compiler || (id != kIdMoveStructToFlat && id != kIdMoveFlatToStruct)) return;

@@ -3,6 +3,7 @@
 // highest-address bookkeeping.
 #include "base/ebin_compilehelper.h"
 #include "vesk/operands/eqor_compilerhelper.h"
+#include "vesk/operands/evesk_operandplace.h"
 #include "vesk/evesk_operand_fixture.h"
 
 using namespace vesk_test;
@@ -84,21 +85,12 @@ TEST_F(VeskOperands, BitIndexAndMaskConversion) {
     p.area = c.area;
     p.value = c.offset;
     p.bitIndex = c.bit;
-    std::uint32_t offset = static_cast<std::uint32_t>(c.offset);
-    std::uint8_t mask = 0;
-    Compiler().processBitOperandGetOffsetAndBitMask(&p, offset, mask);
-    EXPECT_EQ(offset, c.byte) << c.offset << "." << int(c.bit);
-    EXPECT_EQ(mask, c.mask) << c.offset << "." << int(c.bit);
+    logic_compiler::vesk::OperandPlaceQuery query;
+    query.bit = true;
+    const logic_compiler::vesk::OperandPlace place = logic_compiler::vesk::ResolveOperandPlace(p, query);
+    EXPECT_EQ(place.offset, c.byte) << c.offset << "." << int(c.bit);
+    EXPECT_EQ(place.mask, c.mask) << c.offset << "." << int(c.bit);
   }
-  // A BOOL bit field keeps offset and mask.
-  _OperandProxy field{};
-  field.area = MOX_SYM_80000000;
-  field.bitIndex = -1;
-  std::uint32_t offset = 77;
-  std::uint8_t mask = 0;
-  Compiler().processBitOperandGetOffsetAndBitMask(&field, offset, mask);
-  EXPECT_EQ(offset, 77u);
-  EXPECT_EQ(mask, 0);
 }
 
 TEST_F(VeskOperands, HelperBitIndexQueries) {
@@ -109,15 +101,6 @@ TEST_F(VeskOperands, HelperBitIndexQueries) {
     EXPECT_EQ(EQorCompilerHelper::IsValidBitIndexOrPlaceHolder(&p), b >= -1 && b <= 32) << b;
     EXPECT_EQ(EQorCompilerHelper::IsTrueBitReference(&p), b != 0 && b != -1) << b;
   }
-  unsigned long offset = 2;
-  unsigned char mask = 0;
-  p.bitIndex = 11;
-  EXPECT_TRUE(EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&p, &offset, &mask));
-  EXPECT_EQ(offset, 3ul);
-  EXPECT_EQ(mask, 0x04);
-  p.bitIndex = -1;
-  EXPECT_TRUE(EQorCompilerHelper::AdjustOffsetAndMaskForBitReference(&p, &offset, &mask));
-  EXPECT_EQ(mask, 0xFF);
   HVariableEntry bitField;
   bitField.m_dataTypeCode = 0;
   p = _OperandProxy{};
