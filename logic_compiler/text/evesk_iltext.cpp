@@ -600,6 +600,11 @@ bool ILTextReader::Named(std::string_view name, const DeclaredName& found, Typed
     out.manyElements = parm.length > 1;
     const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
     out.op->SetElementSizes(bytes, bytes);
+    // One of many elements is an array named whole (the rule of both
+    // roads): refused where one value goes, measured as all its elements.
+    unsigned elements = 0;
+    if (ParameterDimensions(parm.length, elements) > 0)
+      out.op->SetArrayDimensions(1, static_cast<WORD>(elements), 0);
     return true;
   }
   return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(name) + "' names no variable or parameter");
