@@ -840,6 +840,14 @@ bool ILTextReader::Path(Typed& out, int depth) {
   if (!Named(root, found, out)) return false;
   if (end + 1 < word_.size() && word_[end] == '.' && IsNameStart(word_[end + 1]) && found.parameter)
     return ParameterChain(out, end);
+  // A subscript of a block parameter names no element here: refused as
+  // the ladder's cell refuses it (once 12602 and 13001 from the compile).
+  if (end < word_.size() && word_[end] == '[' && found.parameter && !found.variable) {
+    out.op.reset();
+    return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(root) +
+                                              "' is a block parameter: a subscript names no "
+                                              "element of it");
+  }
   if (depth == 0 && indirect_) {
     out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexIndirect);
     indirect_ = false;

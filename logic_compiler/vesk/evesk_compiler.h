@@ -567,8 +567,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // ParameterDimensions (vesk/types/evesk_slotvalue.h): one dimension of
   // `first` elements for a parameter of many, else 0 (as for any operand
   // that is no such name: a parameter by its number, a bit, a chain, the
-  // instance). The ladder's checks and size queries and the IL's size
-  // queries read a parameter's elements here.
+  // instance). The ladder's checks and size queries read a parameter's
+  // elements here (the IL reader stamps them on its operand by the same
+  // rule).
   int namedParameterDimensions(HVARINDEX index, unsigned& first);
   bool decodePsbRef(std::uint16_t code, short& index, short& element, unsigned char& size,
                     unsigned char& outputFlag);

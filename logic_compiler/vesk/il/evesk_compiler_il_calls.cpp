@@ -693,14 +693,9 @@ SizedArgument SizeOfArgument(EVesk_Compiler& c, EILOperand* operand) {
              : a.dimensions > 0 ? 8LL * operand->GetElementSize()
                                 : 8LL * operand->GetBaseElementSize();
   } else if (SornVarIndexIsPSBRef(v) || SornVarIndexIsExtended(v)) {
+    // (A parameter of many elements named whole carries its elements from
+    // the reader, ParameterDimensions.)
     a.dimensions = operand->GetArrayDimensions(a.first, a.second);
-    // A parameter of many elements named whole: all of them, counted from
-    // its length as the ladder's size boxes count them.
-    if (unsigned elements = 0; c.namedParameterDimensions(v, elements) > 0) {
-      a.dimensions = 1;
-      a.first = static_cast<WORD>(elements);
-      a.second = 0;
-    }
     if (isBool) {
       a.bits = 1;
     } else if (operand->GetElementSize() > 0) {

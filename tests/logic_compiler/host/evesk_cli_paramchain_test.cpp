@@ -449,7 +449,8 @@ std::vector<Bytes> FirstFrameOperands(const Bytes& body) {
 // ARRAY_SIZE measure all its elements (once 16 bits and 1), and a copy
 // measured by its memory (COPY_MEM's IN and OUT) takes the parameter
 // itself, 09 02 p with no size reference ahead, alike on both roads. A
-// parameter of one element (Pw) stays one value.
+// parameter of one element (Pw) stays one value. A subscript of a
+// parameter is refused on both roads with 13040.
 TEST_F(VeskCliParamChain, AParameterOfManyElementsNamedWholeIsAnArray) {
   const std::string desc =
       "subtype 1\ninput Pa 7 4\ninput Pb 1 8\ninput Pw 7 1\nvar X INT %R1\nvar Sz DINT %R5\n"
@@ -468,11 +469,28 @@ TEST_F(VeskCliParamChain, AParameterOfManyElementsNamedWholeIsAnArray) {
   for (const auto& r : refused) {
     SCOPED_TRACE(r.il);
     EXPECT_EQ(Ladder(desc, r.rung), 1);
-    EXPECT_NE(err_.find("error 13040: Invalid reference: " + r.name + "."), std::string::npos)
+    EXPECT_NE(err_.find("error 13040: Invalid reference: " + r.name + ". "), std::string::npos)
         << err_;
     EXPECT_FALSE(Written());
     EXPECT_EQ(IL(desc, r.il), 2);  // the IL reader's
     EXPECT_NE(err_.find("error 13040: '" + r.name + "' is an array"), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
+  }
+  // A subscript of a parameter names no element of it on either road
+  // (13040; the IL's compile once gave 12602 and 13001): in range, past
+  // the length, of a parameter of one element.
+  for (const std::string word : {"Pa[0]", "Pa[3]", "Pa[4]", "Pw[0]"}) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:" + word + " S/R O:X\n| I:X S\n"), 1);
+    EXPECT_NE(err_.find("error 13040: Invalid reference: " + word + ". "), std::string::npos)
+        << err_;
+    EXPECT_FALSE(Written());
+    EXPECT_EQ(IL(desc, "op 1 16 " + word + "\n"), 2);
+    EXPECT_NE(err_.find("b.il:1:9: error 13040: '" + word.substr(0, 2) +
+                        "' is a block parameter: a subscript names no element of it"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("error 1", err_.find("13040") + 5), std::string::npos) << "one error: " << err_;
     EXPECT_FALSE(Written());
   }
   // SIZEOF (736) writes the bits, ARRAY_SIZE (737) the elements: the
