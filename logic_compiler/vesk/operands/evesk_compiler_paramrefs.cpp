@@ -112,8 +112,8 @@ int EVesk_Compiler::namedParameterDimensions(HVARINDEX reference, unsigned& firs
   if (!SornVarIndexIsNamedParameter(reference) || SornVarIndexIsModifier(reference) ||
       SornVarIndexIsExtended(reference) || SornVarIndexIsIndirectReference(reference) ||
       !decodeParameterReference(reference, index, element, size, kind) ||
-      (isThisPointer(kind, index) && IsFunctionBlock()))
-    return 0;
+      (isThisPointer(kind, index) && IsFunctionBlock()) || element != 0)
+    return 0;  // (an element named by a subscript, Pa[2], carries its index)
   return ParameterDimensions(describeParameter(kind, index).length, first);
 }
 

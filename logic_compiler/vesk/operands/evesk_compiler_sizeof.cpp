@@ -127,8 +127,12 @@ static bool DecodeInputParameter(EVesk_Compiler& c, SizeInput& in, bool function
           : c.decodePsbRef(static_cast<std::uint16_t>(in.proxy.value & 0xFFFF), index,
                            elementIndex, size, kind);
   if (!decoded) {
-    c.ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
-                   VESK_BLOCK_LADDER, nullptr);
+    // An element past the parameter's (Pa[4]): as every other place and
+    // the IL refuse it.
+    c.ProcessError(true, nullptr,
+                   SornVarIndexIsNamedParameter(in.index) ? TOLV_PSB_INDEX_OUT_OF_RANGE
+                                                          : TOLV_INVALID_ASSOCIATED_VARIALBE,
+                   row, column, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   }
   if (address) {

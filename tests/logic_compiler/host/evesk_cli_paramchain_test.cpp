@@ -449,8 +449,8 @@ std::vector<Bytes> FirstFrameOperands(const Bytes& body) {
 // ARRAY_SIZE measure all its elements (once 16 bits and 1), and a copy
 // measured by its memory (COPY_MEM's IN and OUT) takes the parameter
 // itself, 09 02 p with no size reference ahead, alike on both roads. A
-// parameter of one element (Pw) stays one value. A subscript of a
-// parameter is refused on both roads with 13040.
+// parameter of one element (Pw) stays one value; an element by a subscript
+// (Pa[2]) is one value of its type.
 TEST_F(VeskCliParamChain, AParameterOfManyElementsNamedWholeIsAnArray) {
   const std::string desc =
       "subtype 1\ninput Pa 7 4\ninput Pb 1 8\ninput Pw 7 1\nvar X INT %R1\nvar Sz DINT %R5\n"
@@ -476,23 +476,54 @@ TEST_F(VeskCliParamChain, AParameterOfManyElementsNamedWholeIsAnArray) {
     EXPECT_NE(err_.find("error 13040: '" + r.name + "' is an array"), std::string::npos) << err_;
     EXPECT_FALSE(Written());
   }
-  // A subscript of a parameter names no element of it on either road
-  // (13040; the IL's compile once gave 12602 and 13001): in range, past
-  // the length, of a parameter of one element.
-  for (const std::string word : {"Pa[0]", "Pa[3]", "Pa[4]", "Pw[0]"}) {
-    SCOPED_TRACE(word);
-    EXPECT_EQ(Ladder(desc, "* C:%I1 B:ADD Q:%Q1\n| I:" + word + " S/R O:X\n| I:X S\n"), 1);
-    EXPECT_NE(err_.find("error 13040: Invalid reference: " + word + ". "), std::string::npos)
-        << err_;
-    EXPECT_FALSE(Written());
-    EXPECT_EQ(IL(desc, "op 1 16 " + word + "\n"), 2);
-    EXPECT_NE(err_.find("b.il:1:9: error 13040: '" + word.substr(0, 2) +
-                        "' is a block parameter: a subscript names no element of it"),
-              std::string::npos)
-        << err_;
-    EXPECT_EQ(err_.find("error 1", err_.find("13040") + 5), std::string::npos) << "one error: " << err_;
-    EXPECT_FALSE(Written());
+  // An element by a constant subscript is the parameter's reference with
+  // its element index, subscript + 1 (counted in words for a 4-byte type),
+  // alike on both roads: the first the simple form 09 02 p; another the
+  // computed group 0C 0D 81 <size> 09 02 p, the element's number as an INT
+  // constant (04 n 00), its size (4 bytes), 0D. One past the elements is
+  // 13064 on both (the IL's reader, the ladder's compile decoding the
+  // reference); a subscript that is no
+  // number, of a BOOL parameter, or a bit of an element 13040 (the IL's
+  // compile once gave 12602 and 13001, the ladder 13040 for every one).
+  auto computed = [](unsigned char param, unsigned char n, unsigned char size) {
+    return Bytes{0x0C, 0x0D, 0x81, size, 0x09, 0x02, param, 0x04, n, 0x00, size, 0, 0, 0, 0x0D};
+  };
+  const struct {
+    std::string word;
+    Bytes operand;  // empty: refused
+    const char* error;
+  } elements[] = {
+      {"Pa[0]", {0x09, 0x02, 0x00}, nullptr},   {"Pa[1]", computed(0, 2, 2), nullptr},
+      {"Pa[3]", computed(0, 4, 2), nullptr},    {"Pw[0]", {0x09, 0x02, 0x02}, nullptr},
+      {"Pa[4]", {}, "error 13064: "},           {"Pw[1]", {}, "error 13064: "},
+      {"Pa[I]", {}, "error 13040: "},           {"Pb[1]", {}, "error 13040: "},
+      {"Pa[1].3", {}, "error 13040: "},
+  };
+  for (const auto& e : elements) {
+    SCOPED_TRACE(e.word);
+    const int ladder = Ladder(desc + "var I INT %R9\n",
+                              "* C:%I1 B:ADD Q:%Q1\n| I:" + e.word + " S/R O:X\n| I:X S\n");
+    if (DoneAsExpected(ladder, e.error, "ladder")) {
+      const std::vector<Bytes> operands = FirstFrameOperands(Body());
+      ASSERT_FALSE(operands.empty()) << ::testing::PrintToString(Body());
+      EXPECT_EQ(operands[0], e.operand) << ::testing::PrintToString(Body());
+    }
+    const int il = IL(desc + "var I INT %R9\n", "op 1 16 " + e.word + "\n");
+    if (!e.error) {
+      ASSERT_EQ(il, 0) << err_;
+      EXPECT_EQ(Body(), Join({{0x41}, e.operand}));
+    } else {
+      EXPECT_NE(il, 0);
+      EXPECT_NE(err_.find(e.error), std::string::npos) << err_;
+      EXPECT_FALSE(Written());
+    }
   }
+  // A DINT parameter counts its elements in words: Pd[1] is element index
+  // 3, decoded as the second element (4 bytes).
+  ASSERT_EQ(IL(desc + "input Pd 5 3\n", "op 1 64 Pd[1]\nop 1 64 Pd[2]\n"), 0) << err_;
+  EXPECT_EQ(Body(), Join({{0x41}, computed(3, 2, 4), {0x41}, computed(3, 3, 4)}));
+  EXPECT_EQ(IL(desc + "input Pd 5 3\n", "op 1 64 Pd[3]\n"), 2);
+  EXPECT_NE(err_.find("error 13064: "), std::string::npos) << err_;
   // SIZEOF (736) writes the bits, ARRAY_SIZE (737) the elements: the
   // 4-byte constant and the 2-byte 1 after it.
   const struct {
@@ -502,7 +533,8 @@ TEST_F(VeskCliParamChain, AParameterOfManyElementsNamedWholeIsAnArray) {
     unsigned char value;
   } measured[] = {{"SIZEOF", 736, "Pa", 64}, {"ARRAY_SIZE", 737, "Pa", 4},
                   {"SIZEOF", 736, "Pb", 8},  {"ARRAY_SIZE", 737, "Pb", 8},
-                  {"SIZEOF", 736, "Pw", 16}, {"ARRAY_SIZE", 737, "Pw", 1}};
+                  {"SIZEOF", 736, "Pw", 16}, {"ARRAY_SIZE", 737, "Pw", 1},
+                  {"SIZEOF", 736, "Pa[1]", 16}, {"ARRAY_SIZE", 737, "Pa[1]", 1}};
   for (const auto& m : measured) {
     SCOPED_TRACE(std::string(m.box) + " " + m.name);
     const std::vector<Bytes> expected = {{0x05, m.value, 0, 0, 0}, {0x04, 0x01, 0x00},
