@@ -1651,7 +1651,7 @@ long ParameterElementReference(const ILTextDeclarations& declarations,
   const long long k = PlainDecimal(subscript);
   if (!t || t->bytes == 0 || k < 0) return TOLV_INVALID_REFERENCE;
   const long long element = k * LadderElementUnits(parameter.type) + 1;
-  if (element > 255) return TOLV_PSB_INDEX_OUT_OF_RANGE;
+  if (element > 255) return TOLV_INVALID_REFERENCE;  // the reference carries no such index
   reference = ParameterReference(declarations, parameter, static_cast<int>(element)) |
               (ladder ? kVarIndexNamedParameter : 0);
   return k >= parameter.length ? TOLV_PSB_INDEX_OUT_OF_RANGE : 0;

@@ -110,11 +110,12 @@ HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
 // the parameter's reference whose element index is subscript + 1, counted
 // in words for a 4- or 8-byte type (as the compile decodes it); a ladder
 // cell's marked as named by its name. 0, or the refusal: 13040 for a
-// subscript that is no plain decimal or of a parameter of no type of a byte
-// or more (a BOOL, a structure), 13064 (TOLV_PSB_INDEX_OUT_OF_RANGE) past
-// the parameter's elements. reference is set whenever the element index
-// fits the reference (up to 255), also past the elements: a ladder cell
-// hands it on and the compile's decode refuses it with the same 13064.
+// subscript that is no plain decimal, of a parameter of no type of a byte
+// or more (a BOOL, a structure), or whose element index the reference
+// cannot carry (above 255: past element 254 of an INT, 126 of a DINT);
+// 13064 (TOLV_PSB_INDEX_OUT_OF_RANGE) past the parameter's elements, with
+// reference set: a ladder cell hands it on and the compile's decode
+// refuses it with the same 13064.
 long ParameterElementReference(const ILTextDeclarations& declarations,
                                const ILTextParameter& parameter, std::string_view subscript,
                                bool ladder, HVARINDEX& reference);

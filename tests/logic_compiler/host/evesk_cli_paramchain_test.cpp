@@ -498,17 +498,20 @@ TEST_F(VeskCliParamChain, AParameterOfManyElementsNamedWholeIsAnArray) {
       {"Pa[4]", {}, "error 13064: "},           {"Pw[1]", {}, "error 13064: "},
       {"Pa[I]", {}, "error 13040: "},           {"Pb[1]", {}, "error 13040: "},
       {"Pa[1].3", {}, "error 13040: "},
+      // The last element index the reference carries, and the next.
+      {"Pz[254]", computed(3, 255, 2), nullptr}, {"Pz[255]", {}, "error 13040: "},
   };
   for (const auto& e : elements) {
     SCOPED_TRACE(e.word);
-    const int ladder = Ladder(desc + "var I INT %R9\n",
-                              "* C:%I1 B:ADD Q:%Q1\n| I:" + e.word + " S/R O:X\n| I:X S\n");
+    const std::string more = "var I INT %R9\ninput Pz 7 300\n";
+    const int ladder =
+        Ladder(desc + more, "* C:%I1 B:ADD Q:%Q1\n| I:" + e.word + " S/R O:X\n| I:X S\n");
     if (DoneAsExpected(ladder, e.error, "ladder")) {
       const std::vector<Bytes> operands = FirstFrameOperands(Body());
       ASSERT_FALSE(operands.empty()) << ::testing::PrintToString(Body());
       EXPECT_EQ(operands[0], e.operand) << ::testing::PrintToString(Body());
     }
-    const int il = IL(desc + "var I INT %R9\n", "op 1 16 " + e.word + "\n");
+    const int il = IL(desc + more, "op 1 16 " + e.word + "\n");
     if (!e.error) {
       ASSERT_EQ(il, 0) << err_;
       EXPECT_EQ(Body(), Join({{0x41}, e.operand}));
