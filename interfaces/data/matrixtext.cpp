@@ -1456,7 +1456,9 @@ class Reader {
     // A parameter-structure reference stands under the parameters' flag.
     const bool chain = dynamic_cast<HParamStructRef*>(resolved) != nullptr;
     const bool extended = chain || SornVarIndexIsExtended(resolved->m_declIndex);
-    if (!extended && (member || subscript)) return Fail(TOLV_MATRIX_BAD_OPERAND, text);
+    // (An element of a block parameter is its parameter reference.)
+    if (!extended && (member || (subscript && !SornVarIndexIsPSBRef(resolved->m_declIndex))))
+      return Fail(TOLV_MATRIX_BAD_OPERAND, text);
     if (indirect && extended) return Fail(TOLV_MATRIX_INDIRECT_ELEMENT, text);
     named = true;
     if (extended) {

@@ -600,6 +600,11 @@ bool ILTextReader::Named(std::string_view name, const DeclaredName& found, Typed
     out.manyElements = parm.length > 1;
     const int bytes = t ? (t->bytes ? t->bytes : 1) : 0;
     out.op->SetElementSizes(bytes, bytes);
+    // One of many elements is an array named whole (the rule of both
+    // roads): refused where one value goes, measured as all its elements.
+    unsigned elements = 0;
+    if (ParameterDimensions(parm.length, elements) > 0)
+      out.op->SetArrayDimensions(1, static_cast<WORD>(elements), 0);
     return true;
   }
   return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(name) + "' names no variable or parameter");
@@ -835,6 +840,30 @@ bool ILTextReader::Path(Typed& out, int depth) {
   if (!Named(root, found, out)) return false;
   if (end + 1 < word_.size() && word_[end] == '.' && IsNameStart(word_[end + 1]) && found.parameter)
     return ParameterChain(out, end);
+  // An element of a block parameter by a constant subscript (Pa[2]): the
+  // parameter's reference with its element index, as a ladder cell's
+  // (ParameterElementReference); nothing follows it.
+  if (end < word_.size() && word_[end] == '[' && found.parameter && !found.variable) {
+    const std::size_t close = word_.find(']', end);
+    HVARINDEX reference = 0;
+    const long refusal =
+        close == std::string::npos || close + 1 != word_.size() || depth > 0 || indirect_
+            ? TOLV_INVALID_REFERENCE
+            : ParameterElementReference(*declarations_, *found.parameter,
+                                        word_.substr(end + 1, close - end - 1), false, reference);
+    if (refusal) {
+      out.op.reset();
+      return FailAt(refusal, "'" + std::string(word_) +
+                                 "' names no element of the block parameter " + std::string(root));
+    }
+    const ILTextType* t = out.elementary;
+    out.op = NewOperand(reference, t->typeCode, t->dataType);
+    out.op->SetText(word_);
+    out.op->SetElementSizes(t->bytes, t->bytes);
+    out.manyElements = false;
+    at_ = word_.size();
+    return true;
+  }
   if (depth == 0 && indirect_) {
     out.op->SetVarIndex(out.op->GetVarIndex() | kVarIndexIndirect);
     indirect_ = false;
@@ -1612,6 +1641,20 @@ HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
   else
     SornVarIndexInitForPSB(vi, static_cast<std::int16_t>(parameter.position | (element << 8)), 0);
   return vi;
+}
+
+long ParameterElementReference(const ILTextDeclarations& declarations,
+                               const ILTextParameter& parameter, std::string_view subscript,
+                               bool ladder, HVARINDEX& reference) {
+  reference = 0;
+  const ILTextType* t = FindILTextType(parameter.type);
+  const long long k = PlainDecimal(subscript);
+  if (!t || t->bytes == 0 || k < 0) return TOLV_INVALID_REFERENCE;
+  const long long element = k * LadderElementUnits(parameter.type) + 1;
+  if (element > 255) return TOLV_INVALID_REFERENCE;  // the reference carries no such index
+  reference = ParameterReference(declarations, parameter, static_cast<int>(element)) |
+              (ladder ? kVarIndexNamedParameter : 0);
+  return k >= parameter.length ? TOLV_PSB_INDEX_OUT_OF_RANGE : 0;
 }
 
 int LadderElementUnits(const std::string& type) {

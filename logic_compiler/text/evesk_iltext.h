@@ -104,6 +104,22 @@ struct ILTextDeclarations {
 HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
                              const ILTextParameter& parameter, int element);
 
+// The reference of element `subscript` (the text between the brackets,
+// a plain decimal; 0 the first) of one of the block's parameters named
+// with a subscript (`Pa[2]`), for the IL's reader and a ladder cell alike:
+// the parameter's reference whose element index is subscript + 1, counted
+// in words for a 4- or 8-byte type (as the compile decodes it); a ladder
+// cell's marked as named by its name. 0, or the refusal: 13040 for a
+// subscript that is no plain decimal, of a parameter of no type of a byte
+// or more (a BOOL, a structure), or whose element index the reference
+// cannot carry (above 255: past element 254 of an INT, 126 of a DINT);
+// 13064 (TOLV_PSB_INDEX_OUT_OF_RANGE) past the parameter's elements, with
+// reference set: a ladder cell hands it on and the compile's decode
+// refuses it with the same 13064.
+long ParameterElementReference(const ILTextDeclarations& declarations,
+                               const ILTextParameter& parameter, std::string_view subscript,
+                               bool ladder, HVARINDEX& reference);
+
 // A member chain of one of the block's parameters ("Cfg.Limits.High", no
 // bit; a member link may carry a subscript, "Cfg.axes[1].speed", which
 // makes its element index: subscript + 1, counted in words for a 4- or

@@ -560,6 +560,15 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // its 16-bit index (kind 0 input, 1 output).
   bool decodeParameterReference(HVARINDEX reference, short& index, short& element,
                                 unsigned char& size, unsigned char& kind);
+  // The dimensions of a parameter of the block named by its name alone
+  // (an operand's declaration index), from its length by
+  // ParameterDimensions (vesk/types/evesk_slotvalue.h): one dimension of
+  // `first` elements for a parameter of many, else 0 (as for any operand
+  // that is no such name: a parameter by its number, a bit, a chain, the
+  // instance). The ladder's checks and size queries read a parameter's
+  // elements here (the IL reader stamps them on its operand by the same
+  // rule).
+  int namedParameterDimensions(HVARINDEX index, unsigned& first);
   bool decodePsbRef(std::uint16_t code, short& index, short& element, unsigned char& size,
                     unsigned char& outputFlag);
   bool decodePsbRefParam(std::uint32_t declIndex, short& index, short& element,

@@ -697,6 +697,8 @@ SizedArgument SizeOfArgument(EVesk_Compiler& c, EILOperand* operand) {
              : a.dimensions > 0 ? 8LL * operand->GetElementSize()
                                 : 8LL * operand->GetBaseElementSize();
   } else if (SornVarIndexIsPSBRef(v) || SornVarIndexIsExtended(v)) {
+    // (A parameter of many elements named whole carries its elements from
+    // the reader, ParameterDimensions.)
     a.dimensions = operand->GetArrayDimensions(a.first, a.second);
     if (isBool) {
       a.bits = 1;

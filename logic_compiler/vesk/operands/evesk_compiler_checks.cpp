@@ -814,14 +814,17 @@ bool EVesk_Compiler::checkOperandType(ELadderElementDeclared* element, int row, 
     // taken for one value.
     whole = dimensions > 0 || (entry && entry->m_dataTypeCode == HDT_BY_NAME);
   }
-  // So is a structure parameter named by its name.
+  // So is a structure parameter named by its name, and one of many
+  // elements (ParameterDimensions, the IL reader's rule too).
   if (const HVARINDEX index = element->GetDeclIndex();
-      own == 0 && SornVarIndexIsNamedParameter(index) && !SornVarIndexIsModifier(index) &&
+      SornVarIndexIsNamedParameter(index) && !SornVarIndexIsModifier(index) &&
       !SornVarIndexIsExtended(index) && !SornVarIndexIsIndirectReference(index)) {
     DecodedParameter d;
+    unsigned elements = 0;
     if (DecodeParameter(*this, index, d) && !(isThisPointer(d.kind, d.index) && IsFunctionBlock())) {
       // A structure, an instance (and its entries): no elementary type.
-      whole = DataTypeOfParameterType(describeParameter(d.kind, d.index).type) == 0;
+      whole = (own == 0 && DataTypeOfParameterType(describeParameter(d.kind, d.index).type) == 0) ||
+              namedParameterDimensions(index, elements) > 0;
     }
   }
   // A copy measured by a size reference measures only an array or a

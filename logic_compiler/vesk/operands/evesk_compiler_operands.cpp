@@ -478,6 +478,16 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
     }
   }
   if (s.selector == kSelectorParameter) {
+    // An element of a parameter named by a subscript (Pa[2]) is as wide as
+    // its type at every pin, as the IL's operand is (a measured pin would
+    // give it the pin's one byte).
+    if (short index = 0, elementIndex = 0; SornVarIndexIsNamedParameter(s.index) &&
+                                           !SornVarIndexIsModifier(s.index)) {
+      unsigned char size = 0, kind = 0;
+      if (decodeParameterReference(s.index, index, elementIndex, size, kind) &&
+          elementIndex != 0 && size != 0 && size != 255)
+        s.proxy.size = size;
+    }
     bool errorFlag = false;
     if (!processOperandPSBParam(&s.proxy, s.compiler.get(), s.refType, errorFlag)) {
       ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,

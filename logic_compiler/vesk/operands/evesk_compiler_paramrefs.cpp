@@ -18,6 +18,7 @@
 #include "vesk/operands/evesk_operandstaging.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
+#include "vesk/types/evesk_slotvalue.h"
 #include "vesk/types/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsCoilKind;
@@ -102,6 +103,18 @@ bool EVesk_Compiler::decodeParameterReference(HVARINDEX reference, short& index,
     return decodePsbRefParam(reference, index, element, size, kind, nullptr);
   return decodePsbRef(static_cast<std::uint16_t>((reference >> 8) & 0xFFFF), index, element, size,
                       kind);
+}
+
+int EVesk_Compiler::namedParameterDimensions(HVARINDEX reference, unsigned& first) {
+  first = 0;
+  short index = 0, element = 0;
+  unsigned char size = 0, kind = 0;
+  if (!SornVarIndexIsNamedParameter(reference) || SornVarIndexIsModifier(reference) ||
+      SornVarIndexIsExtended(reference) || SornVarIndexIsIndirectReference(reference) ||
+      !decodeParameterReference(reference, index, element, size, kind) ||
+      (isThisPointer(kind, index) && IsFunctionBlock()) || element != 0)
+    return 0;  // (an element named by a subscript, Pa[2], carries its index)
+  return ParameterDimensions(describeParameter(kind, index).length, first);
 }
 
 bool EVesk_Compiler::decodePsbRefParam(std::uint32_t declIndex, short& index, short& element,

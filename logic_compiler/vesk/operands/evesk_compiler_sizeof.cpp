@@ -37,6 +37,7 @@ struct SizeInput {
   bool hasVariable = false;
   int dimensionCount = 0;
   WORD d1 = 0, d2 = 0;
+  HVARINDEX index = 0;       // the element's declaration index
 };
 
 }  // namespace
@@ -45,6 +46,7 @@ struct SizeInput {
 static void StartSizeInput(EVesk_Compiler& c, ELadderElementDeclared* element, bool,
                            int row, int column, MoxMemoryRangeEnum* areaOut, SizeInput& in) {
   const HVARINDEX index = element->GetDeclIndex();
+  in.index = index;
   in.bit = SornVarIndexIsModifier(index);
 
   if (SornVarIndexIsExtended(index)) {
@@ -125,13 +127,23 @@ static bool DecodeInputParameter(EVesk_Compiler& c, SizeInput& in, bool function
           : c.decodePsbRef(static_cast<std::uint16_t>(in.proxy.value & 0xFFFF), index,
                            elementIndex, size, kind);
   if (!decoded) {
-    c.ProcessError(true, nullptr, TOLV_INVALID_ASSOCIATED_VARIALBE, row, column, -1,
-                   VESK_BLOCK_LADDER, nullptr);
+    // An element past the parameter's (Pa[4]): as every other place and
+    // the IL refuse it.
+    c.ProcessError(true, nullptr,
+                   SornVarIndexIsNamedParameter(in.index) ? TOLV_PSB_INDEX_OUT_OF_RANGE
+                                                          : TOLV_INVALID_ASSOCIATED_VARIALBE,
+                   row, column, -1, VESK_BLOCK_LADDER, nullptr);
     return false;
   }
   if (address) {
     in.dimensionCount = 1;
     in.d1 = static_cast<WORD>(ParameterLength(c, kind, index));
+  } else if (unsigned elements = 0;
+             c.namedParameterDimensions(static_cast<HVARINDEX>(in.index), elements) > 0) {
+    // A parameter of many elements named whole: all of them, as the IL's
+    // size queries count them.
+    in.dimensionCount = 1;
+    in.d1 = static_cast<WORD>(elements);
   }
   return true;
 }
@@ -261,10 +273,11 @@ bool EVesk_Compiler::processARRAYSIZEInputOperand(MoxInstrId id, ELadderElementD
   if (in.extended) {
     // The dimensions are the entry's own, also for a parameter structure.
   } else if (in.proxy.area == MOX_PARAM) {
-    if (!in.proxy.fbReference) return WriteSizeConstants(*this, 1);
     short index = 0;
     unsigned char size = 0, kind = 0;
-    if (!DecodeInputParameter(*this, in, true, row, column, index, size, kind)) return false;
+    if (!DecodeInputParameter(*this, in, in.proxy.fbReference != 0, row, column, index, size,
+                              kind))
+      return false;
   } else if (in.hasVariable) {
     in.variable.GetArrayDimensions(in.dimensionCount, in.d1, in.d2);
   }

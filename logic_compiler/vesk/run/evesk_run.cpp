@@ -558,6 +558,21 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
     made->m_declIndex =
         vesk::ParameterReference(desc.il, parameter->second, 0) | kVarIndexNamedParameter;
     made->m_name = name.c_str();
+  } else if (parameter != desc.il.parameters.end() && name[first.size()] == '[' &&
+             name.back() == ']') {
+    // An element by a constant subscript (Pa[2]), as the IL's reader reads
+    // it; one past the elements the compile refuses (13064) as the reader
+    // does, a bit of it the compile's bit rule.
+    HVARINDEX reference = 0;
+    const long refusal = vesk::ParameterElementReference(
+        desc.il, parameter->second,
+        std::string_view(name).substr(first.size() + 1, name.size() - first.size() - 2), true,
+        reference);
+    if (refusal == 0 || (refusal == TOLV_PSB_INDEX_OUT_OF_RANGE && reference != 0)) {
+      made = std::make_unique<HVariable>();
+      made->m_declIndex = reference;
+      made->m_name = name.c_str();
+    }
   } else if (parameter != desc.il.parameters.end()) {
     made = vesk::ParameterMemberChain(desc.il, name, nullptr, true);
   } else {

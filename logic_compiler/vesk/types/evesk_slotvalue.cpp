@@ -221,6 +221,11 @@ long long MeasuredSize(long long one, int dimensions, unsigned first, unsigned s
   return size;
 }
 
+int ParameterDimensions(long length, unsigned& first) {
+  first = length > 1 ? static_cast<unsigned>(length) : 0;
+  return length > 1 ? 1 : 0;
+}
+
 long long MeasuredCount(int id, int dimensions, unsigned first, unsigned second) {
   constexpr int kFirstDimension = 741, kSecondDimension = 742;
   if (id == kFirstDimension) return dimensions >= 1 ? first : 0;

@@ -160,6 +160,15 @@ EBIN_EXPORT long long MeasuredSize(long long one, int dimensions, unsigned first
                                    unsigned second);
 EBIN_EXPORT long long MeasuredCount(int id, int dimensions, unsigned first, unsigned second);
 
+// The dimensions of a block parameter of `length` elements named by its
+// name alone: none for one element (one value); for more, one dimension of
+// `length` elements (first), so that both roads take it as an array named
+// whole: refused where one value goes (13040), never read as its first
+// element, and measured by SIZEOF and ARRAY_SIZE (MeasuredSize,
+// MeasuredCount) as all its elements. The ladder's cells and the IL's
+// reader and compile ask this one rule with the parameter's length.
+EBIN_EXPORT int ParameterDimensions(long length, unsigned& first);
+
 // The copies measured by a size reference (COPY_MEM and its kin, ids of
 // IsSizedCopy): whether pin `details` of box `id` is one such measured
 // memory (every pin but the length, DC and ENO: its source and its

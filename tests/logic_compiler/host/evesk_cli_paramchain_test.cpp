@@ -366,7 +366,7 @@ TEST_F(VeskCliParamChain, AMemberAtAStructurePinIsAsWideAsItsType) {
 // bit of an array member named whole (the ladder wrote its first
 // element's bit), a chain that names nothing at SIZEOF (the IL measured
 // one bit), an INT array parameter at a BOOL contact (the ladder wrote a
-// bit reference to it) and a bit of it.
+// bit reference to it; an array named whole now, 13040) and a bit of it.
 TEST_F(VeskCliParamChain, TheRoadsWriteAChainAlikeOrRefuseItAlike) {
   const std::string desc = kSetup + std::string(kArrays) +
                            "var Src Setup %R400\nvar Len INT %R600\nvar Ok BOOL %M801\n"
@@ -411,7 +411,7 @@ TEST_F(VeskCliParamChain, TheRoadsWriteAChainAlikeOrRefuseItAlike) {
       {"* C:Cfg.temps.3 Q:%Q1\n", "op 1 1 Cfg.temps.3\n", 1, 2, "error 13040: "},
       {"* - B:SIZEOF\n| I:Cfg.nope S/R O:Sz\n", "call 736 Cfg.nope => Sz\n", 1, 1,
        "error 13040: Invalid reference: Cfg.nope."},
-      {"* C:Pa Q:%Q1\n", "op 1 1 Pa\n", 1, 2, "error 13032: "},
+      {"* C:Pa Q:%Q1\n", "op 1 1 Pa\n", 1, 2, "error 13040: "},
       {"* C:Pa.3 Q:%Q1\n", "op 1 1 Pa.3\n", 1, 2, "error 13040: "},
   };
   for (const auto& r : refused) {
@@ -422,6 +422,154 @@ TEST_F(VeskCliParamChain, TheRoadsWriteAChainAlikeOrRefuseItAlike) {
     EXPECT_EQ(IL(desc, r.il), r.ilExit);
     EXPECT_NE(err_.find(r.error), std::string::npos) << err_;
     EXPECT_FALSE(Written());
+  }
+}
+
+// The operands of the first frame of body (its flow bytes skipped), each
+// as the tests' frame reader reads it.
+std::vector<Bytes> FirstFrameOperands(const Bytes& body) {
+  std::size_t at = 0;
+  if (!vesk_test::SkipToFrame(body, at)) return {};
+  at += 3;  // the call byte and its code
+  const std::size_t end = at + 2 + (body[at] | body[at + 1] << 8);
+  at += 2;
+  while (at < end && (body[at] == 0x06 || body[at] == 0x07)) ++at;  // flow bytes
+  std::vector<Bytes> operands;
+  for (vesk_test::FrameOperand op; at < end;) {
+    if (!vesk_test::ReadFrameOperand(body, at, end, op)) return {};
+    operands.push_back(op.bytes);
+  }
+  return operands;
+}
+
+// A parameter of many elements named whole (Pa: 4 INTs, Pb: 8 BOOLs) is an
+// array named whole on both roads, by one rule (ParameterDimensions, of
+// the parameter's length): where one value goes it is refused with 13040
+// (both roads once wrote its first element, 09 02 p, at exit 0), SIZEOF and
+// ARRAY_SIZE measure all its elements (once 16 bits and 1), and a copy
+// measured by its memory (COPY_MEM's IN and OUT) takes the parameter
+// itself, 09 02 p with no size reference ahead, alike on both roads. A
+// parameter of one element (Pw) stays one value; an element by a subscript
+// (Pa[2]) is one value of its type.
+TEST_F(VeskCliParamChain, AParameterOfManyElementsNamedWholeIsAnArray) {
+  const std::string desc =
+      "subtype 1\ninput Pa 7 4\ninput Pb 1 8\ninput Pw 7 1\nvar X INT %R1\nvar Sz DINT %R5\n"
+      "struct S4\nmember S4 a INT 0\nmember S4 b INT 2\nmember S4 c INT 4\nmember S4 d INT 6\n"
+      "var Src S4 %R100\nvar Len INT %R600\nvar Ok BOOL %M801\n";
+  const struct {
+    std::string rung, il, name;
+  } refused[] = {
+      {"* - B:MAX_INT/L\n| I:Pa S/R O:X\n| I:X S\n", "call 750 Pa X => X\n", "Pa"},
+      {"* C:%I1 B:ADD Q:%Q1\n| I:Pa S/R O:X\n| I:X S\n", "op 1 16 Pa\n", "Pa"},
+      {"* C:%I1 B:ADD Q:%Q1\n| I:X S/R O:Pa\n| I:X S\n", "op 1 16 X\nop 3 16 Pa\n", "Pa"},
+      {"* C:Pa Q:%Q1\n", "op 1 1 Pa\n", "Pa"},
+      {"* C:Pb Q:%Q1\n", "op 1 1 Pb\n", "Pb"},
+      {"* C:%I1 B:ADD Q:Pb\n| I:X S/R O:X\n| I:X S\n", "op 1 1 Ok\nop 3 1 Pb\n", "Pb"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.il);
+    EXPECT_EQ(Ladder(desc, r.rung), 1);
+    EXPECT_NE(err_.find("error 13040: Invalid reference: " + r.name + ". "), std::string::npos)
+        << err_;
+    EXPECT_FALSE(Written());
+    EXPECT_EQ(IL(desc, r.il), 2);  // the IL reader's
+    EXPECT_NE(err_.find("error 13040: '" + r.name + "' is an array"), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
+  }
+  // An element by a constant subscript is the parameter's reference with
+  // its element index, subscript + 1 (counted in words for a 4-byte type),
+  // alike on both roads: the first the simple form 09 02 p; another the
+  // computed group 0C 0D 81 <size> 09 02 p, the element's number as an INT
+  // constant (04 n 00), its size (4 bytes), 0D. One past the elements is
+  // 13064 on both (the IL's reader, the ladder's compile decoding the
+  // reference); a subscript that is no
+  // number, of a BOOL parameter, or a bit of an element 13040 (the IL's
+  // compile once gave 12602 and 13001, the ladder 13040 for every one).
+  auto computed = [](unsigned char param, unsigned char n, unsigned char size) {
+    return Bytes{0x0C, 0x0D, 0x81, size, 0x09, 0x02, param, 0x04, n, 0x00, size, 0, 0, 0, 0x0D};
+  };
+  const struct {
+    std::string word;
+    Bytes operand;  // empty: refused
+    const char* error;
+  } elements[] = {
+      {"Pa[0]", {0x09, 0x02, 0x00}, nullptr},   {"Pa[1]", computed(0, 2, 2), nullptr},
+      {"Pa[3]", computed(0, 4, 2), nullptr},    {"Pw[0]", {0x09, 0x02, 0x02}, nullptr},
+      {"Pa[4]", {}, "error 13064: "},           {"Pw[1]", {}, "error 13064: "},
+      {"Pa[I]", {}, "error 13040: "},           {"Pb[1]", {}, "error 13040: "},
+      {"Pa[1].3", {}, "error 13040: "},
+      // The last element index the reference carries, and the next.
+      {"Pz[254]", computed(3, 255, 2), nullptr}, {"Pz[255]", {}, "error 13040: "},
+  };
+  for (const auto& e : elements) {
+    SCOPED_TRACE(e.word);
+    const std::string more = "var I INT %R9\ninput Pz 7 300\n";
+    const int ladder =
+        Ladder(desc + more, "* C:%I1 B:ADD Q:%Q1\n| I:" + e.word + " S/R O:X\n| I:X S\n");
+    if (DoneAsExpected(ladder, e.error, "ladder")) {
+      const std::vector<Bytes> operands = FirstFrameOperands(Body());
+      ASSERT_FALSE(operands.empty()) << ::testing::PrintToString(Body());
+      EXPECT_EQ(operands[0], e.operand) << ::testing::PrintToString(Body());
+    }
+    const int il = IL(desc + more, "op 1 16 " + e.word + "\n");
+    if (!e.error) {
+      ASSERT_EQ(il, 0) << err_;
+      EXPECT_EQ(Body(), Join({{0x41}, e.operand}));
+    } else {
+      EXPECT_NE(il, 0);
+      EXPECT_NE(err_.find(e.error), std::string::npos) << err_;
+      EXPECT_FALSE(Written());
+    }
+  }
+  // A DINT parameter counts its elements in words: Pd[1] is element index
+  // 3, decoded as the second element (4 bytes).
+  ASSERT_EQ(IL(desc + "input Pd 5 3\n", "op 1 64 Pd[1]\nop 1 64 Pd[2]\n"), 0) << err_;
+  EXPECT_EQ(Body(), Join({{0x41}, computed(3, 2, 4), {0x41}, computed(3, 3, 4)}));
+  EXPECT_EQ(IL(desc + "input Pd 5 3\n", "op 1 64 Pd[3]\n"), 2);
+  EXPECT_NE(err_.find("error 13064: "), std::string::npos) << err_;
+  // SIZEOF (736) writes the bits, ARRAY_SIZE (737) the elements: the
+  // 4-byte constant and the 2-byte 1 after it.
+  const struct {
+    const char* box;
+    int id;
+    const char* name;
+    unsigned char value;
+  } measured[] = {{"SIZEOF", 736, "Pa", 64}, {"ARRAY_SIZE", 737, "Pa", 4},
+                  {"SIZEOF", 736, "Pb", 8},  {"ARRAY_SIZE", 737, "Pb", 8},
+                  {"SIZEOF", 736, "Pw", 16}, {"ARRAY_SIZE", 737, "Pw", 1},
+                  {"SIZEOF", 736, "Pa[1]", 16}, {"ARRAY_SIZE", 737, "Pa[1]", 1}};
+  for (const auto& m : measured) {
+    SCOPED_TRACE(std::string(m.box) + " " + m.name);
+    const std::vector<Bytes> expected = {{0x05, m.value, 0, 0, 0}, {0x04, 0x01, 0x00},
+                                         {0x09, 0x08, 0x08, 0, 0, 0}};
+    ASSERT_EQ(Ladder(desc, std::string("* - B:") + m.box + "\n| I:" + m.name + " S/R O:Sz\n"), 0)
+        << err_;
+    EXPECT_EQ(FirstFrameOperands(Body()), expected) << ::testing::PrintToString(Body());
+    ASSERT_EQ(IL(desc, "call " + std::to_string(m.id) + " " + m.name + " => Sz\n"), 0) << err_;
+    EXPECT_EQ(FirstFrameOperands(Body()), expected) << ::testing::PrintToString(Body());
+  }
+  // COPY_MEM: Pa (input 0) at IN, and at OUT behind Src's size reference.
+  // Their IN, LENGTH and OUT (the size reference ahead of Src is its own).
+  const Bytes pa = {0x09, 0x02, 0x00}, len = {0x09, 0x08, 0xAE, 0x04, 0, 0},
+              src = {0x12, 0x08, 0, 0, 0, 0x09, 0x08, 0xC6, 0, 0, 0};
+  const struct {
+    std::string rung, il;
+    std::vector<Bytes> operands;
+  } copies[] = {
+      {"* - B:COPY_MEM/L\n| I:Pa S/R O:Ok\n| I:Len S/R O:Src\n", "call 636 Pa Len => Ok Src\n",
+       {pa, len, {0x09, 0x08, 0xC6, 0, 0, 0}}},
+      {"* - B:COPY_MEM/L\n| I:Src S/R O:Ok\n| I:Len S/R O:Pa\n", "call 636 Src Len => Ok Pa\n",
+       {src, len, pa}},
+  };
+  for (const auto& c : copies) {
+    SCOPED_TRACE(c.il);
+    for (const bool ladder : {true, false}) {
+      ASSERT_EQ(ladder ? Ladder(desc, c.rung) : IL(desc, c.il), 0) << err_;
+      std::vector<Bytes> operands = FirstFrameOperands(Body());
+      if (operands.size() > 3) operands.resize(3);
+      EXPECT_EQ(operands, c.operands) << (ladder ? "ladder " : "IL ")
+                                      << ::testing::PrintToString(Body());
+    }
   }
 }
 

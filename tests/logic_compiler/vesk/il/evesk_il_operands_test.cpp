@@ -66,7 +66,8 @@ TEST_F(ILOperandsTest, EachOperandFormCompilesToItsBytes) {
        "a temporary keeps its byte offset, segment 7"},
       {"op 1 64 @Ptr\n", Bytes{0x41, 0x0F, 0xC4} + L32(4) + L32(4),
        "indirect through %W: form 0x0F and the size"},
-      {"op 1 16 Level\n", {0x41, 0x09, 0x02, 0x00}, "the block's first parameter"},
+      // (Level has 16 elements: named whole it is an array, refused below.)
+      {"op 1 16 Level[0]\n", {0x41, 0x09, 0x02, 0x00}, "the first element of the block's first parameter"},
       {"op 1 64 Count\n", {0x40, 0x21, 0, 0, 0, 0}, "symbolic word: segment 33, fix-up value"},
       {"op 1 1 Done\n", {0x40, 0x1F, 0, 0, 0, 0, 0x01}, "symbolic BOOL: segment 31"},
       {"op 1 16 Table[I]\n", kTableI, "computed index"},
@@ -213,7 +214,10 @@ TEST_F(ILOperandsTest, BadInputGetsItsNumberedErrorAtTheILLineAndNoFiles) {
       {"call 740 Pos => Start\n", 1, "st.il:1:1: error 12586"},
       {"call 740 Pos INT#2 => Start Speed\n", 2, "st.il:1:6: error 13081"},
       {"call 752 INT#1 I => Speed I\n", 1, "st.il:1:10: error 13073: Unexpected constant: A."},
-      {"op 1 16 Level\n", 0, ""},
+      {"op 1 16 Level[0]\n", 0, ""},
+      // A parameter of 16 elements named whole is no value (once its first
+      // element was loaded).
+      {"op 1 16 Level\n", 2, "st.il:1:9: error 13040: 'Level' is an array"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.il);

@@ -729,15 +729,16 @@ TEST_F(PinSweep, EveryCompoundFormAtAPinOfEachTypeAndAMeasuredPin) {
 // parameter whole, a member of each type, a bit of a member (inside its
 // first byte, past it, past its width, of a BOOL member), a nested
 // structure and its members, elements of an array member and bits of
-// them, an element past the last, an array member whole, and an array
-// parameter whole.
+// them, an element past the last, an array member whole, an array
+// parameter whole, and subscripts of it (which name no element here).
 const std::vector<const char*>& ParameterForms() {
   static const std::vector<const char*> forms = {
       "Pw",         "Pw.0",       "Pw.15",     "Pw.16",     "Pr",        "Pr.31",   "Cfg",
       "Cfg.bo",     "Cfg.by",     "Cfg.wo",    "Cfg.in",    "Cfg.ui",    "Cfg.di",  "Cfg.dw",
       "Cfg.re",     "Cfg.lr",     "Cfg.in.3",  "Cfg.in.12", "Cfg.in.16", "Cfg.bo.0", "Cfg.by.7",
       "Cfg.dw.31",  "Cfg.sub",    "Cfg.sub.a", "Cfg.sub.b", "Cfg.sub.a.15",         "Cfg.ar[0]",
-      "Cfg.ar[3]",  "Cfg.ar[3].9", "Cfg.ar[4]", "Cfg.ar",   "Cfg.ar.3", "Pa",    "Pa.3"};
+      "Cfg.ar[3]",  "Cfg.ar[3].9", "Cfg.ar[4]", "Cfg.ar",   "Cfg.ar.3", "Pa",    "Pa.3",
+      "Pa[0]",      "Pa[3]",      "Pa[4]"};
   return forms;
 }
 
