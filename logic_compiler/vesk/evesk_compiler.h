@@ -334,6 +334,11 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                     blockType type, const CString* extra);
   void ProcessError(const char* name, long code, int row, int column, int rung);
   void usingFeature(unsigned long feature, int blockIndex, const char* context, blockType type);
+  // The firmware feature report of an IL step (the block's context and
+  // index, asked once a block; the block's index again after
+  // forgetFeatureBlockIndex, which a new list calls).
+  void reportILFeature(unsigned long feature);
+  void forgetFeatureBlockIndex();
   // The texts the feature reports keep for the block, made when first
   // asked; the kept ones (null: none yet).
   logic_compiler::vesk::FeatureReportTexts& featureTexts();
@@ -475,8 +480,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool writeTableCaseOpCode(unsigned long selectorType, EILConditionList* conditions);
   bool writeRangeCaseOpCode(unsigned long selectorType, EILConditionList* conditions);
   bool writeLookupCaseOpCode(unsigned long selectorType, EILConditionList* conditions);
-  // The firmware feature report of the IL (block context and index).
-  void reportILFeature(unsigned long feature);
   // TOLV_BIN_COMP_EXT_EXCEPT without location; always false.
   bool reportILFailure();
   // Whether label is an index of the current label tables.

@@ -80,34 +80,6 @@ bool EVesk_Compiler::reportILFailure() {
   return false;
 }
 
-void EVesk_Compiler::reportILFeature(unsigned long feature) {
-  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
-  // The block's context text and index, asked of the host library and the
-  // project once per block's compile.
-  using logic_compiler::vesk::FeatureReportTexts;
-  FeatureReportTexts& texts = featureTexts();
-  if (texts.blockContext.IsEmpty() || !(texts.blockName == name)) {
-    texts.blockName = name;
-    texts.blockContext = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
-    texts.blockIndex = -1;
-    texts.ilReported = false;
-  }
-  if (texts.blockIndex < 0) {
-    texts.blockIndex = BlockIndex();
-    texts.ilReported = false;
-  }
-  // The report before this one was an IL feature of the same block and
-  // type: its wide texts are this one's.
-  if (texts.ilReported && featureUsage() && texts.type == static_cast<int>(BlockType()) &&
-      texts.wideContext && texts.wideLocation) {
-    featureUsage()->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
-                               texts.blockIndex, texts.wideLocation->get());
-    return;
-  }
-  usingFeature(feature, texts.blockIndex, texts.blockContext, BlockType());
-  texts.ilReported = featureUsage() != nullptr;
-}
-
 bool EVesk_Compiler::isILLabelIndex(int label) const {
   return label >= 0 && label < m_il.ilLabelOffsets.GetSize() &&
          static_cast<std::size_t>(label) < m_il.ilPendingJumps.size();
@@ -175,7 +147,7 @@ bool EVesk_Compiler::CompileILGeneratedTarvikList(EProgramDataList* list,
   m_il.ilParameterTypes.clear();
   // The block's index is asked again for each list (the project may have
   // changed since the last).
-  if (auto* texts = keptFeatureTexts()) texts->blockIndex = -1;
+  forgetFeatureBlockIndex();
 
   // The temporaries' high-water mark becomes the block's on every exit,
   // also when a failed verification throws out of the walk.

@@ -283,6 +283,37 @@ void EVesk_Compiler::QorCompilerAssert(bool condition) {
                  nullptr);
 }
 
+void EVesk_Compiler::reportILFeature(unsigned long feature) {
+  const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
+  // The block's context text and index, asked of the host library and the
+  // project once per block's compile.
+  FeatureReportTexts& texts = featureTexts();
+  if (texts.blockContext.IsEmpty() || !(texts.blockName == name)) {
+    texts.blockName = name;
+    texts.blockContext = TolvFldMgrHelper::GetTolvBlockContextString(7, name, true);
+    texts.blockIndex = -1;
+    texts.ilReported = false;
+  }
+  if (texts.blockIndex < 0) {
+    texts.blockIndex = BlockIndex();
+    texts.ilReported = false;
+  }
+  // The report before this one was an IL feature of the same block and
+  // type: its wide texts are this one's.
+  if (texts.ilReported && featureUsage() && texts.type == static_cast<int>(BlockType()) &&
+      texts.wideContext && texts.wideLocation) {
+    featureUsage()->UseFeature(static_cast<std::uint32_t>(feature), texts.wideContext->get(),
+                               texts.blockIndex, texts.wideLocation->get());
+    return;
+  }
+  usingFeature(feature, texts.blockIndex, texts.blockContext, BlockType());
+  texts.ilReported = featureUsage() != nullptr;
+}
+
+void EVesk_Compiler::forgetFeatureBlockIndex() {
+  if (FeatureReportTexts* texts = keptFeatureTexts()) texts->blockIndex = -1;
+}
+
 FeatureReportTexts& EVesk_Compiler::featureTexts() {
   ReportRecord& record = Made(m_report);
   if (!record.featureTexts) record.featureTexts = std::make_unique<FeatureReportTexts>();
