@@ -133,7 +133,6 @@ long StructureParameterRefusal(unsigned char parameterType, const CString& param
 
 // ---- data types ------------------------------------------------------------
 
-int getByteLength(EDataType type) { return datatypes::ElementBytes(type, 2); }
 
 int getBitLength(EDataType type) { return datatypes::ElementBits(type, 16); }
 

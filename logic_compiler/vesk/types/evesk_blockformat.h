@@ -84,9 +84,8 @@ long StructureParameterRefusal(unsigned char parameterType, const CString& param
 
 // ---- data types ------------------------------------------------------------
 
-// The bytes and bits of one value of a data type; a type without a width
-// of its own counts as a word.
-int getByteLength(EDataType type);
+// The bits of one value of a data type; a type without a width of its own
+// counts as a word.
 int getBitLength(EDataType type);
 // Whether a value of the data type (DT_...) starts on a byte.
 bool doesTypeRequireByteAlignment(int type);

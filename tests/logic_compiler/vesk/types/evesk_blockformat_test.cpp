@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/ebin_datatypes.h"
 #include "vesk/types/evesk_hostmodel.h"
 
 namespace {
@@ -16,10 +17,13 @@ using logic_compiler::vesk::convertOperandTypeToVeskType;
 using logic_compiler::vesk::convertParamTypeToVeskType;
 using logic_compiler::vesk::decodePsbRefElemSize;
 using logic_compiler::vesk::getBitLength;
-using logic_compiler::vesk::getByteLength;
 using logic_compiler::vesk::getParamTypeInBytes;
 using logic_compiler::vesk::getSegSelector;
 using logic_compiler::vesk::IsBitMemoryArea;
+
+// The bytes of one value of a data type, a word where it has no width of
+// its own (the block format's table of element widths).
+int getByteLength(EDataType type) { return logic_compiler::datatypes::ElementBytes(type, 2); }
 
 TEST(BlockFormat, TypeWidths) {
   struct Width {
