@@ -126,6 +126,12 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
         return processILVariableIndexedStructureOperand(variable, general, nullptr, nullptr);
       const std::uint16_t size = ILOperandSize(typeCode);
       const HVARINDEX v = variable->GetVarIndex();
+      // A temporary holds the type it was allocated with (the text's
+      // reader asks the same rule).
+      if (variable->IsTemporaryMemory())
+        if (const EILTempMemoryEntry* held = m_il.ilTemps.Newest(v >> 8);
+            held && TemporaryUseRefusal(held->type, static_cast<std::uint32_t>(typeCode)))
+          return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
       if (SornVarIndexIsPSBRef(v)) {
         // A pointer is read through word memory only, never through a
         // parameter; under a BOOL operator it has no bit form first.
@@ -434,6 +440,11 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   _OperandProxy* filled = &proxy;
   if (!GetOperandProxyForILOperand(operand, filled))
     return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  // Whatever reads a temporary (an operator, a call's argument) moves no
+  // more bytes than the temporary holds: the next one lies after it.
+  if (operand->IsTemporaryMemory())
+    if (const EILTempMemoryEntry* held = m_il.ilTemps.Newest(v >> 8); held && size > held->size)
+      return reportILOperandError(operand, TOLV_FORMAL_PARM_TYPE_MISMATCH);
 
   // A symbolic variable's entry comes from the host; a located one's
   // stays empty (one made once serves them all).

@@ -2,6 +2,16 @@
 #include "vesk/types/evesk_iltemp.h"
 
 #include "sorn/sorn_il.h"
+#include "sorn/tolv_errors.h"
+#include "vesk/types/evesk_slotvalue.h"
+
+long logic_compiler::vesk::TemporaryUseRefusal(std::uint32_t allocated, std::uint32_t used) {
+  if (SlotTypesDiffer(DataTypeOfILTypeCode(allocated), DataTypeOfILTypeCode(used)))
+    return TOLV_FORMAL_PARM_TYPE_MISMATCH;
+  return SornGetNumberBytesForILOperand(used) > SornGetNumberBytesForILOperand(allocated)
+             ? TOLV_FORMAL_PARM_TYPE_MISMATCH
+             : 0;
+}
 
 void EILTempMemoryAllocator::Reset(std::uint16_t base) {
   m_base = base;
@@ -19,7 +29,7 @@ std::uint16_t EILTempMemoryAllocator::Allocate(std::uint32_t key, std::uint32_t 
   const auto size = static_cast<std::uint16_t>(SornGetNumberBytesForILOperand(operandType));
   const unsigned end = static_cast<unsigned>(offset) + size;
   if (end > m_highWater) m_highWater = static_cast<std::uint16_t>(end);
-  m_entries.push_front({key, offset, size});
+  m_entries.push_front({key, offset, size, operandType});
   return offset;
 }
 
@@ -34,11 +44,13 @@ bool EILTempMemoryAllocator::Free(std::uint32_t key) {
 }
 
 bool EILTempMemoryAllocator::Find(std::uint32_t key, std::uint16_t& offset) const {
-  for (const auto& e : m_entries) {
-    if (e.key == key) {
-      offset = e.offset;
-      return true;
-    }
-  }
-  return false;
+  const EILTempMemoryEntry* e = Newest(key);
+  if (e) offset = e->offset;
+  return e != nullptr;
+}
+
+const EILTempMemoryEntry* EILTempMemoryAllocator::Newest(std::uint32_t key) const {
+  for (const auto& e : m_entries)
+    if (e.key == key) return &e;
+  return nullptr;
 }

@@ -8,12 +8,26 @@
 #include <cstdint>
 #include <list>
 
-// One live IL temporary: its key, byte offset and size.
+// One live IL temporary: its key, byte offset and size, and the operand
+// type code it was allocated with.
 struct EILTempMemoryEntry {
   std::uint32_t key = 0;
   std::uint16_t offset = 0;
   std::uint16_t size = 0;
+  std::uint32_t type = 0;
 };
+
+namespace logic_compiler::vesk {
+
+// Whether a temporary allocated with type code `allocated` may be read or
+// written under an operator of type code `used`: 0, or 13032 (the IL's
+// number for an operand whose type does not fit its operator) when both
+// name elementary types that differ, or the operator moves more bytes
+// than the temporary holds (it would reach into the next one). The IL
+// text's reader and the compile ask this one rule.
+long TemporaryUseRefusal(std::uint32_t allocated, std::uint32_t used);
+
+}  // namespace logic_compiler::vesk
 
 // The IL temporary-memory allocator:
 // temporaries stack upward from a base; the highest end offset reached is
@@ -30,6 +44,8 @@ class EILTempMemoryAllocator {
   bool Free(std::uint32_t key);
   // The offset of the newest entry of key; false (offset untouched) when none.
   bool Find(std::uint32_t key, std::uint16_t& offset) const;
+  // The newest entry of key; null when none.
+  const EILTempMemoryEntry* Newest(std::uint32_t key) const;
 
  private:
   std::uint16_t m_base = 0;
