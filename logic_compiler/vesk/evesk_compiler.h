@@ -497,18 +497,22 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void processOperandDLBChecks(unsigned char selector, int row, int column);
   // The ladder's bits of an operand at its pin (declared: the variable it
   // names, base: the base of an element or member), recorded by
-  // recordHighestReach.
-  void processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
+  // recordHighestReach; false when refused there (reported at the cell).
+  bool processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
                                         unsigned char selector, unsigned char refType, bool isBit,
-                                        ITolvFBInstanceProxy* instance,
+                                        ITolvFBInstanceProxy* instance, int row, int column,
                                         const HVariableEntry* declared = nullptr,
                                         bool base = false);
   // The one step of both roads that records in the highest-used map the
   // last unit an operand at proxy (its place resolved, selector its
   // segment) reaches with bits bits (OperandReachLast); an instance's in
-  // its memory and the 0x40000000 segment as its type keeps it.
-  void recordHighestReach(const _OperandProxy& proxy, unsigned char selector, bool bitArea,
-                          std::uint64_t bits, ITolvFBInstanceProxy* instance);
+  // its memory and the 0x40000000 segment as its type keeps it. An
+  // operand whose units run past its area's last reference is recorded
+  // nowhere: the refusal (OperandReachRefusal, 13434) is returned with the
+  // units it reaches in reach, for the road to report at its place; 0
+  // when recorded.
+  long recordHighestReach(const _OperandProxy& proxy, unsigned char selector, bool bitArea,
+                          std::uint64_t bits, ITolvFBInstanceProxy* instance, std::string& reach);
   // selector: in, the operand's own (OperandSelector); out, a diagnostic
   // or alarm contact's where its kind chooses one.
   bool processOperandGetSegmentSelector(ELadderElement* element, const _OperandProxy* proxy,

@@ -545,6 +545,18 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // The instance of a box reaches the box's instance bytes (at whichever
   // selector its memory gives it).
   bits = std::max<std::uint64_t>(bits, 8ull * m_il.ilInstanceBytes);
-  recordHighestReach(proxy, seg, bitArea, bits, instanceProxy.Get());
+  std::string reach;
+  if (const long refusal = recordHighestReach(proxy, seg, bitArea, bits, instanceProxy.Get(), reach)) {
+    // Its bytes run past the area's last reference: named by the operand
+    // as written and the units it reaches.
+    const ReportedWord reported(m_il.ilReportedWord, operand);
+    const CString text = operand->GetText();
+    const int at = operand->GetSourcePosition();
+    if (!text.IsEmpty()) reach += std::string(" (") + text.GetString() + ")";
+    CString message;
+    SornFormatError(refusal, 0, message, "s", reach.c_str());
+    ProcessError(true, message, refusal, at, -1, at, BlockType(), &text);
+    return false;
+  }
   return true;
 }

@@ -2,6 +2,7 @@
 // details of a place, the size and kind they give the proxy, the operand
 // rules in their fixed order, the memory areas an operand may use, and the
 // member offsets of structures that may lie in two segments.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,7 +24,9 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/operands/evesk_proxies.h"
+#include "vesk/types/evesk_blockformat.h"
 #include "vesk/types/evesk_slotvalue.h"
+#include "sorn/sorn_ladder.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsContactKind;
@@ -33,7 +36,6 @@ using logic_compiler::ebin_ids::kIdArraySizeFirst;
 using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
-using logic_compiler::ebin_ids::kIdDataInitZeros;
 using logic_compiler::ebin_ids::kIdDoIo;
 using logic_compiler::ebin_ids::kIdFaultContact;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
@@ -333,8 +335,17 @@ void EVesk_Compiler::checkOperandSegmentSize(OperandCheck& c, ELadderFunctionSeg
         CellAt(c.row - segment->GetPos() + n + 1, boxColumn - 1));
     if (cell && cell->GetConstant())
       proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
-  } else if (c.instruction == kIdDataInitZeros) {
-    proxy->size = 15;
+  } else if (ebin_ids::IsDataInit(c.instruction)) {
+    // A table fills its output from the first unit on: as many of the
+    // output's elements as its bytes take (DINITZ's 30 bytes 15 words).
+    const auto* init = DYNAMIC_DOWNCAST(ELadderDataInitFunctionHead, head);
+    const HDataInit* buffer = init ? init->GetBuffer() : nullptr;
+    const std::uint64_t bytes =
+        DataInitTableBytes(c.instruction, buffer ? buffer->GetRecord() : nullptr);
+    const auto element =
+        static_cast<std::uint64_t>(datatypes::ElementBytes(details->GetDataType(), 2));
+    if (bytes && element)
+      proxy->size = static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + element - 1) / element, 0xFFFF));
   }
 }
 

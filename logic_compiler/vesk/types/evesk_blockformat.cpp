@@ -2,10 +2,12 @@
 // compiler object (see evesk_blockformat.h).
 #include "vesk/types/evesk_blockformat.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "base/ebin_datatypes.h"
 #include "sorn/instructionset.h"
+#include "sorn/sorn_ladder.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/types/evesk_hostmodel.h"
 
@@ -173,6 +175,37 @@ bool boxTakesLength(const HInstructionDefinition* def) {
   for (int k = 0; k < def->GetOutputOperandCount(); ++k)
     if (measured(def->GetOutputOperandDetails(k))) return true;
   return false;
+}
+
+std::uint64_t DataInitTableBytes(MoxInstrId id, const HDataInitRecord* record) {
+  if (!record) return 0;
+  if (const auto* numeric = dynamic_cast<const _HDATAINITNUMERIC*>(record)) {
+    const std::uint64_t items = numeric->values.size() + numeric->reals.size();
+    switch (id) {
+      case ebin_ids::kIdDataInitWord:
+      case ebin_ids::kIdDataInitInt:
+      case ebin_ids::kIdDataInitUint:
+        return 2 * items;
+      case ebin_ids::kIdDataInitDword:
+      case ebin_ids::kIdDataInitReal:
+      case ebin_ids::kIdDataInitDwordWords:
+        return 4 * items;
+      case ebin_ids::kIdDataInitLong:
+        return 8 * items;
+      default:
+        return 0;
+    }
+  }
+  if (const auto* comm = dynamic_cast<const _HDATAINITCOMM*>(record))
+    return 12 + 2 * static_cast<std::uint64_t>(comm->values.size());
+  if (const auto* ascii = dynamic_cast<const _HDATAINITASCII*>(record)) {
+    HConvException exception;
+    const int converted = SornConvAsciiToBinary(ascii->text.GetString(), &exception, nullptr);
+    return converted < 0 ? 0 : std::max<std::uint64_t>(static_cast<std::uint64_t>(converted), ascii->length);
+  }
+  if (dynamic_cast<const _HDATAINITZARN*>(record))
+    return 2 * _HDATAINITZARN::kWords + 6;  // its twelve words and six zero bytes
+  return 0;
 }
 
 }  // namespace logic_compiler::vesk

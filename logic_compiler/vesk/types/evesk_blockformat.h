@@ -17,6 +17,7 @@
 #include "sorn/sorn_types.h"
 
 class HInstructionDefinition;
+struct HDataInitRecord;
 
 // Parameter types of the block format (the parameter interface table's).
 enum VESK_PARAM_TYPE : std::uint8_t {
@@ -97,6 +98,13 @@ bool doesTypeRequireByteAlignment(int type);
 // by the length or a constant check that counts by it. A length on any
 // other box is refused (13052), never dropped.
 bool boxTakesLength(const HInstructionDefinition* def);
+
+// The bytes the table of data-initialisation box id fills from its
+// output's first unit on (its block's bytes): n items of the box's item
+// size (2, 4 or 8 bytes), a COMM table's 12 + 2n, a text's converted
+// length or its declared one (the larger), DINITZ's 30; 0 for no table,
+// an empty one, or a text that converts to nothing.
+std::uint64_t DataInitTableBytes(MoxInstrId id, const HDataInitRecord* record);
 
 // ---- memory areas ----------------------------------------------------------
 
