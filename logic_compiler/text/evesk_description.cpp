@@ -163,9 +163,8 @@ bool Refuse(Why& why, long number, std::vector<std::string> inserts = {}) {
 
 // Whether a side of one of the block's parameters is named name.
 bool ParameterNamed(const BlockDescription& desc, const std::string& name) {
-  return std::any_of(desc.params.begin(), desc.params.end(), [&](const ParamLine& p) {
-    return p.input == name || p.output == name;
-  });
+  return std::any_of(desc.params.begin(), desc.params.end(),
+                     [&](const ParamLine& p) { return p.input == name || p.output == name; });
 }
 
 // Whether name is free for a new variable or type.
@@ -493,8 +492,8 @@ bool CheckNamedItems(const BlockDescription& desc, int& line, Why& why) {
 // The items of one value a description gives at most once.
 bool IsSingleItem(std::string_view key) {
   static constexpr std::string_view kSingle[] = {
-      "name",     "matrix",     "type",         "subtype",       "downloadable", "callword",
-      "sizelimit", "coilcheck", "coilinput",    "byvaluecheck",  "privateaccess", "sizeclass"};
+      "name",      "matrix",    "type",      "subtype",      "downloadable",  "callword",
+      "sizelimit", "coilcheck", "coilinput", "byvaluecheck", "privateaccess", "sizeclass"};
   return std::find(std::begin(kSingle), std::end(kSingle), key) != std::end(kSingle);
 }
 

@@ -546,7 +546,8 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // selector its memory gives it).
   bits = std::max<std::uint64_t>(bits, 8ull * m_il.ilInstanceBytes);
   std::string reach;
-  if (const long refusal = recordHighestReach(proxy, seg, bitArea, bits, instanceProxy.Get(), reach)) {
+  if (const long refusal =
+          recordHighestReach(proxy, seg, bitArea, bits, instanceProxy.Get(), reach)) {
     // Its bytes run past the area's last reference: named by the operand
     // as written and the units it reaches.
     const ReportedWord reported(m_il.ilReportedWord, operand);

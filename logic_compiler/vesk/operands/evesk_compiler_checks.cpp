@@ -16,6 +16,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
+#include "sorn/sorn_ladder.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/operands/eqor_compilerhelper.h"
@@ -26,7 +27,6 @@
 #include "vesk/operands/evesk_proxies.h"
 #include "vesk/types/evesk_blockformat.h"
 #include "vesk/types/evesk_slotvalue.h"
-#include "sorn/sorn_ladder.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsContactKind;
@@ -345,7 +345,8 @@ void EVesk_Compiler::checkOperandSegmentSize(OperandCheck& c, ELadderFunctionSeg
     const auto element =
         static_cast<std::uint64_t>(datatypes::ElementBytes(details->GetDataType(), 2));
     if (bytes && element)
-      proxy->size = static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + element - 1) / element, 0xFFFF));
+      proxy->size = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>((bytes + element - 1) / element, 0xFFFF));
   }
 }
 

@@ -754,11 +754,10 @@ void EVesk_Compiler::processOperandDLBChecks(unsigned char selector, int row, in
 
 bool EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy,
                                                       const HOperandDetails* details,
-                                                      unsigned char selector,
-                                                      unsigned char refType, bool isBit,
-                                                      ITolvFBInstanceProxy* instance, int row,
-                                                      int column, const HVariableEntry* declared,
-                                                      bool base) {
+                                                      unsigned char selector, unsigned char refType,
+                                                      bool isBit, ITolvFBInstanceProxy* instance,
+                                                      int row, int column,
+                                                      const HVariableEntry* declared, bool base) {
   // The bits the pin moves: its size counts bits (a bit pin, a bit
   // reference, bit memory measured by bit length) or bytes; a pin measured
   // by a length in words reaches a word past it, as it always did.

@@ -201,7 +201,9 @@ std::uint64_t DataInitTableBytes(MoxInstrId id, const HDataInitRecord* record) {
   if (const auto* ascii = dynamic_cast<const _HDATAINITASCII*>(record)) {
     HConvException exception;
     const int converted = SornConvAsciiToBinary(ascii->text.GetString(), &exception, nullptr);
-    return converted < 0 ? 0 : std::max<std::uint64_t>(static_cast<std::uint64_t>(converted), ascii->length);
+    return converted < 0
+               ? 0
+               : std::max<std::uint64_t>(static_cast<std::uint64_t>(converted), ascii->length);
   }
   if (dynamic_cast<const _HDATAINITZARN*>(record))
     return 2 * _HDATAINITZARN::kWords + 6;  // its twelve words and six zero bytes

@@ -32,8 +32,8 @@ inline std::map<int, std::uint32_t> PdtHighestUsed(const std::string& pdt) {
   const std::size_t count = at(p) | at(p + 1) << 8;
   p += 2;
   for (std::size_t i = 0; i < count && p + 6 <= pdt.size(); ++i, p += 6)
-    map[at(p)] = at(p + 2) | at(p + 3) << 8 | at(p + 4) << 16 |
-                 static_cast<std::uint32_t>(at(p + 5)) << 24;
+    map[at(p)] =
+        at(p + 2) | at(p + 3) << 8 | at(p + 4) << 16 | static_cast<std::uint32_t>(at(p + 5)) << 24;
   return map;
 }
 

@@ -50,9 +50,9 @@ using ILItemReader = vesk_test::ILFixture;
 TEST_F(ILItemReader, EveryTypeCodeNamesOneTypeOrIsRefusedWhereItStands) {
   std::vector<unsigned long long> codes;
   for (unsigned long long c = 0; c <= 1100; ++c) codes.push_back(c);
-  for (const unsigned long long c : {0x7FFFull, 0x8000ull, 0xFFFFull, 0x10000ull, 0x10001ull,
-                                     0x20000ull, 0x7FFFFFFFull, 0x80000000ull, 0xFFFFFFFEull,
-                                     0xFFFFFFFFull})
+  for (const unsigned long long c :
+       {0x7FFFull, 0x8000ull, 0xFFFFull, 0x10000ull, 0x10001ull, 0x20000ull, 0x7FFFFFFFull,
+        0x80000000ull, 0xFFFFFFFEull, 0xFFFFFFFFull})
     codes.push_back(c);
   int named = 0;
   for (const unsigned long long code : codes) {
@@ -112,13 +112,13 @@ TEST_F(ILItemSweep, AVariableByItsIndexIsTheVariableByItsName) {
     unsigned long code;  // its own operator type; 0 for none
   };
   const Variable variables[] = {
-      {"var VB BOOL %M1", "VB", 1},         {"var VY BYTE %R10", "VY", 2},
-      {"var VW WORD %R11", "VW", 4},        {"var VX DWORD %R12", "VX", 8},
-      {"var VI INT %R14", "VI", 16},        {"var VU UINT %R15", "VU", 32},
-      {"var VD DINT %R16", "VD", 64},       {"var VR REAL %R18", "VR", 128},
-      {"var VL LREAL %R20", "VL", 256},     {"var VM INT %M97", "VM", 16},
-      {"var VS DINT symbolic", "VS", 64},   {"var VA INT %R30 [4]", "VA", 0},
-      {"var VG INT %R40 [2,3]", "VG", 0},   {"var VT T %R50", "VT", 0},
+      {"var VB BOOL %M1", "VB", 1},       {"var VY BYTE %R10", "VY", 2},
+      {"var VW WORD %R11", "VW", 4},      {"var VX DWORD %R12", "VX", 8},
+      {"var VI INT %R14", "VI", 16},      {"var VU UINT %R15", "VU", 32},
+      {"var VD DINT %R16", "VD", 64},     {"var VR REAL %R18", "VR", 128},
+      {"var VL LREAL %R20", "VL", 256},   {"var VM INT %M97", "VM", 16},
+      {"var VS DINT symbolic", "VS", 64}, {"var VA INT %R30 [4]", "VA", 0},
+      {"var VG INT %R40 [2,3]", "VG", 0}, {"var VT T %R50", "VT", 0},
   };
   std::string desc = "struct T\nmember T a INT 0\n";
   for (const Variable& v : variables) desc += std::string(v.line) + "\n";
@@ -161,8 +161,7 @@ TEST_F(ILItemSweep, ATemporaryIsUsedInTheTypeItWasAllocatedWith) {
     for (const Type& used : kTypes) {
       for (const int op : {1, 3}) {
         const std::string text = "alloc 1 " + std::to_string(held.code) + "\nop " +
-                                 std::to_string(op) + " " + std::to_string(used.code) +
-                                 " temp 1\n";
+                                 std::to_string(op) + " " + std::to_string(used.code) + " temp 1\n";
         SCOPED_TRACE(text);
         const int outcome = Outcome(IL("", text));
         if (held.code != used.code) {
@@ -215,8 +214,9 @@ TEST_F(ILItemSweep, EveryFieldOfATemporaryIsChecked) {
   }
   // The newer of two of one number lies after the older (INT at 0, DINT at
   // 2); released, the older is named again.
-  ASSERT_EQ(Outcome(IL("", "alloc 1 16\nalloc 1 64\nop 1 64 temp 1\nrelease 1 64\n"
-                           "op 1 16 temp 1\n")),
+  ASSERT_EQ(Outcome(IL("",
+                       "alloc 1 16\nalloc 1 64\nop 1 64 temp 1\nrelease 1 64\n"
+                       "op 1 16 temp 1\n")),
             0)
       << err_;
   EXPECT_EQ(Body(), (Bytes{0x40, 0x07, 2, 0, 0, 0, 0x40, 0x07, 0, 0, 0, 0}));
@@ -245,7 +245,8 @@ TEST_F(ILItemSweep, LiveTemporariesNeverShareAByte) {
       if (allocate) {
         const Type& t = kTypes[random() % std::size(kTypes)];
         // Now and then a number that is live already (the newer is named).
-        const int n = !live.empty() && random() % 5 == 0 ? live[random() % live.size()].number : next++;
+        const int n =
+            !live.empty() && random() % 5 == 0 ? live[random() % live.size()].number : next++;
         text += "alloc " + std::to_string(n) + " " + std::to_string(t.code) + "\n";
         text += "op 1 " + std::to_string(t.code) + " temp " + std::to_string(n) + "\n";
         live.push_back({n, &t});
@@ -255,7 +256,8 @@ TEST_F(ILItemSweep, LiveTemporariesNeverShareAByte) {
         std::vector<std::size_t> newest;
         for (std::size_t i = 0; i < live.size(); ++i) {
           bool newer = false;
-          for (std::size_t j = i + 1; j < live.size(); ++j) newer = newer || live[j].number == live[i].number;
+          for (std::size_t j = i + 1; j < live.size(); ++j)
+            newer = newer || live[j].number == live[i].number;
           if (!newer) newest.push_back(i);
         }
         const std::size_t i = newest[random() % newest.size()];
@@ -282,8 +284,8 @@ TEST_F(ILItemSweep, LiveTemporariesNeverShareAByte) {
       ASSERT_LE(at + 6, body.size());
       ASSERT_EQ(body[at], 0x40);
       ASSERT_EQ(body[at + 1], 0x07);
-      const std::uint32_t offset =
-          body[at + 2] | body[at + 3] << 8 | body[at + 4] << 16 | static_cast<std::uint32_t>(body[at + 5]) << 24;
+      const std::uint32_t offset = body[at + 2] | body[at + 3] << 8 | body[at + 4] << 16 |
+                                   static_cast<std::uint32_t>(body[at + 5]) << 24;
       at += 6 + (type->code == 1 ? 1 : 0);
       if (number > 0) {
         for (const Held& h : held)

@@ -41,7 +41,7 @@ TEST(ILRules, EveryRowIsKeyedByTheTypeItsCommentNames) {
   const struct {
     const char* name;
     unsigned long code;
-  } types[] = {{"BOOL", 1},  {"BYTE", 2},  {"WORD", 4},   {"DWORD", 8},   {"INT", 16},
+  } types[] = {{"BOOL", 1},  {"BYTE", 2},  {"WORD", 4},   {"DWORD", 8},  {"INT", 16},
                {"UINT", 32}, {"DINT", 64}, {"REAL", 128}, {"LREAL", 256}};
   std::ifstream in(sorn::DefaultILRulesPath());
   ASSERT_TRUE(in) << sorn::DefaultILRulesPath();

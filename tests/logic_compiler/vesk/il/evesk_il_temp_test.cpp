@@ -75,10 +75,9 @@ TEST_F(ILTempTest, ATemporaryIsReadOnlyInTheTypeItWasAllocatedWith) {
     int bytes;
     bool elementary;
   };
-  const Type types[] = {{1, 1, true},   {2, 1, true},    {4, 2, true},
-                        {8, 4, true},   {16, 2, true},   {32, 2, true},
-                        {64, 4, true},  {128, 4, true},  {256, 8, true},
-                        {0x20000, 2, false}, {0, 1, false}};
+  const Type types[] = {{1, 1, true},   {2, 1, true},        {4, 2, true},  {8, 4, true},
+                        {16, 2, true},  {32, 2, true},       {64, 4, true}, {128, 4, true},
+                        {256, 8, true}, {0x20000, 2, false}, {0, 1, false}};
   int accepted = 0;
   for (const Type& held : types) {
     for (const Type& used : types) {

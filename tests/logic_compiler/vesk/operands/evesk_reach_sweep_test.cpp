@@ -28,17 +28,16 @@ struct Area {
   const char* letters;
   bool bits;  // references count bits (else words)
 };
-constexpr Area kAreas[] = {{"R", false},  {"AI", false}, {"AQ", false}, {"W", false},
-                           {"L", false},  {"P", false},  {"M", true},   {"I", true},
-                           {"Q", true},   {"T", true},   {"G", true},   {"S", true},
-                           {"SA", true},  {"SB", true},  {"SC", true}};
+constexpr Area kAreas[] = {{"R", false}, {"AI", false}, {"AQ", false}, {"W", false}, {"L", false},
+                           {"P", false}, {"M", true},   {"I", true},   {"Q", true},  {"T", true},
+                           {"G", true},  {"S", true},   {"SA", true},  {"SB", true}, {"SC", true}};
 
 struct Type {
   const char* name;
   unsigned long code;  // IL operator type code
   std::uint32_t bits;
 };
-constexpr Type kTypes[] = {{"BOOL", 1, 1},    {"BYTE", 2, 8},    {"WORD", 4, 16},
+constexpr Type kTypes[] = {{"BOOL", 1, 1},   {"BYTE", 2, 8},    {"WORD", 4, 16},
                            {"INT", 16, 16},  {"UINT", 32, 16},  {"DINT", 64, 32},
                            {"DWORD", 8, 32}, {"REAL", 128, 32}, {"LREAL", 256, 64}};
 
@@ -49,7 +48,9 @@ std::uint32_t Units(const Area& a, const Type& t) { return a.bits ? t.bits : (t.
 // area's byte of the bit.
 std::uint32_t ByteOf(const Area& a, std::uint32_t n) { return a.bits ? (n - 1) / 8 : 2 * (n - 1); }
 // The last byte of unit n.
-std::uint32_t LastByteOf(const Area& a, std::uint32_t n) { return a.bits ? (n - 1) / 8 : 2 * n - 1; }
+std::uint32_t LastByteOf(const Area& a, std::uint32_t n) {
+  return a.bits ? (n - 1) / 8 : 2 * n - 1;
+}
 
 // The first units a sweep tries for a type: the last that fits, the
 // first a value may start at past it and the last (a value of a byte or
@@ -132,8 +133,8 @@ TEST_F(ReachSweep, EveryAreaEndsAtItsLastReferenceOnBothRoads) {
           // The simple form: the op-code, the selector, the byte offset.
           const Bytes body = Body();
           ASSERT_GE(body.size(), 6u);
-          const std::uint32_t offset = body[2] | body[3] << 8 | body[4] << 16 |
-                                       static_cast<std::uint32_t>(body[5]) << 24;
+          const std::uint32_t offset =
+              body[2] | body[3] << 8 | body[4] << 16 | static_cast<std::uint32_t>(body[5]) << 24;
           EXPECT_EQ(offset, ByteOf(a, s));
           selector = body[1];
           const auto map = Highest();
@@ -149,7 +150,8 @@ TEST_F(ReachSweep, EveryAreaEndsAtItsLastReferenceOnBothRoads) {
         const int ladder = Outcome(Ladder("", rung));
         if (!inside) {
           EXPECT_EQ(ladder, 13434) << rung << err_;
-          EXPECT_NE(err_.find(place + " to %" + a.letters + std::to_string(last)), std::string::npos)
+          EXPECT_NE(err_.find(place + " to %" + a.letters + std::to_string(last)),
+                    std::string::npos)
               << err_;
           continue;
         }
@@ -217,12 +219,18 @@ TEST_F(ReachSweep, ADataInitialisationTableReachesAllItFills) {
     std::uint32_t bytes;
   };
   const Table tables[] = {
-      {"BD:DINITN:#10:=1,2,3,4,5,6,7,8,9,10", 20}, {"BD:DINITNI:#3:=1,2,3", 6},
-      {"BD:DINITNU:#3:=1,2,3", 6},                 {"BD:DINITND:#3:=1,2,3", 12},
-      {"BD:DINITNDW:#2:=1,2", 8},                  {"BD:DINITNR:#2:=1.5,2.5", 8},
-      {"BD:DINITNL:#2:=1,-2", 16},                 {"BD:DINITA:#6:$HELLO", 6},
-      {"BD:DINITA:#7:$HELLO", 7},                  {"BD:DINITA:#2:$HELLO", 5},
-      {"BD:DINITC:@%R100,1,2,3=4,5,6", 18},        {"BD:DINITC:@%R100,1,2,3", 12},
+      {"BD:DINITN:#10:=1,2,3,4,5,6,7,8,9,10", 20},
+      {"BD:DINITNI:#3:=1,2,3", 6},
+      {"BD:DINITNU:#3:=1,2,3", 6},
+      {"BD:DINITND:#3:=1,2,3", 12},
+      {"BD:DINITNDW:#2:=1,2", 8},
+      {"BD:DINITNR:#2:=1.5,2.5", 8},
+      {"BD:DINITNL:#2:=1,-2", 16},
+      {"BD:DINITA:#6:$HELLO", 6},
+      {"BD:DINITA:#7:$HELLO", 7},
+      {"BD:DINITA:#2:$HELLO", 5},
+      {"BD:DINITC:@%R100,1,2,3=4,5,6", 18},
+      {"BD:DINITC:@%R100,1,2,3", 12},
       {"BD:DINITZ:=1,2,3,4,5,6,7,8,9,10,11,12", 30},
   };
   auto rung = [](const Table& t, const std::string& output) {
