@@ -208,6 +208,11 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
     if (word[i] != keyword[i]) return false;
   return true;
 }
+// Whether an operator id is one of the jumps (the five forms from
+// IL_OP_CONTROL_FIRST on), the operators a label is the operand of.
+bool IsJumpOperator(long long id) {
+  return id >= IL_OP_CONTROL_FIRST && id <= IL_OP_CONTROL_FIRST + 4;
+}
 
 // Whether a word (or a subscript) has a literal's form: it starts with a
 // digit or a sign, holds a '#' after nothing but letters, digits and '_'
@@ -1257,7 +1262,7 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
     }
     if (IsKeyword(kind, "label") && args == 1) {
       // A label is the operand of a jump only.
-      if (currentOp_ < IL_OP_CONTROL_FIRST || currentOp_ > IL_OP_CONTROL_FIRST + 4)
+      if (!IsJumpOperator(currentOp_))
         return FailAt(TOLV_MISSING_OR_INVALID_OPERAND,
                       "a label is no operand of operator " + std::to_string(currentOp_));
       column_ = columns_[at + 1];
@@ -1574,6 +1579,14 @@ bool ILTextReader::Item(const Words& w) {
                               [&](std::string_view x) { return Number(x, 0, 0xFFFFFFFFll, type); }});
       return Fail("expected: op ID TYPE [OPERAND]");
     }
+    // A temporary is allocated and released by its own items, whose
+    // number and type the reader keeps: the same operators written here
+    // would pass it by.
+    if (id == IL_OP_TEMP_ALLOCATE || id == IL_OP_TEMP_RELEASE) {
+      column_ = columns_[1];
+      return Fail("operator " + std::string(w[1]) + " is written " +
+                  (id == IL_OP_TEMP_ALLOCATE ? "alloc N TYPE" : "release N TYPE"));
+    }
     // An operator's type code names one type of the table: any other
     // would be read as no type, which every operand passes.
     if (!TypeOfCode(type)) {
@@ -1594,6 +1607,13 @@ bool ILTextReader::Item(const Words& w) {
         return Number(x, -kMaxOperatorId - 1, kMaxOperatorId, id);
       }}, 3);
       return Fail("expected: jump ID LABEL");
+    }
+    // A label is the operand of a jump alone: under another operator it
+    // would be read as the variable of its index (jump 1 L a load).
+    if (!IsJumpOperator(id)) {
+      column_ = columns_[1];
+      return Fail("jump takes a jump operator (" + std::to_string(IL_OP_CONTROL_FIRST) + " to " +
+                  std::to_string(IL_OP_CONTROL_FIRST + 4) + "), not " + std::string(w[1]));
     }
     column_ = columns_[2];
     const int label = Label(w[2]);

@@ -242,4 +242,23 @@ TEST(DrawHost, FixedBitFormsShowTheirSystemBit) {
   }
 }
 
+// A zero byte in a block description's line (a matrix file name cut at
+// it, `matrix c.lad\0.junk`, once drew c.lad) stops draw as it stops
+// vesk-pdt: at its line, its column named, nothing written.
+TEST(DrawHost, AZeroByteInADescriptionIsRefusedAtItsLine) {
+  Folder f;
+  Spit(f / "c.lad", kLad);
+  Spit(f / "z.txt", std::string("name Z\nmatrix c.lad\0.junk\n", 26));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"draw", "-o", "out", "z.txt"},
+        std::vector<std::string>{"vesk-pdt", "-o", "out", "z.txt"}}) {
+    const auto r = Logicc(f, args);
+    EXPECT_EQ(r.status, 1) << args[0];  // a mistake in the input
+    EXPECT_NE(r.err.find("z.txt:2: error 13436: the line holds a zero byte at column 13"),
+              std::string::npos)
+        << args[0] << "\n" << r.err;
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"c.lad", "z.txt"})) << args[0];
+  }
+}
+
 }  // namespace

@@ -91,6 +91,41 @@ TEST_F(ILItemReader, EveryTypeCodeNamesOneTypeOrIsRefusedWhereItStands) {
   EXPECT_EQ(named, 9 * 2 * 2 + 2);
 }
 
+// Every operator id a jump or an op may hold (-1024 to 1023): a jump's is
+// one of the five jumps (52 to 56), any other refused at the id (13180;
+// its label, the operand of the variable of its index, was once loaded
+// by `jump 1 L` and stored into by `jump 3 L`); an op's is no allocation
+// or release of a temporary (-4, -3: their own items keep the
+// temporary's number and type, an op passed them by).
+TEST_F(ILItemReader, EveryOperatorIdOfAJumpOrAnOpIsOneItsItemTakes) {
+  int jumps = 0;
+  for (long long id = -1024; id <= 1023; ++id) {
+    const std::string word = std::to_string(id);
+    const struct {
+      std::string text;
+      bool takes;
+      long column;
+    } items[] = {{"jump " + word + " L\nL:\n", id >= 52 && id <= 56, 6},
+                 {"op " + word + " 16\n", id != -4 && id != -3, 4}};
+    for (const auto& item : items) {
+      SCOPED_TRACE(item.text);
+      block_->ListContent()->GetDataList()->RemoveAllItems();
+      const logic_compiler::ReadResult r =
+          logic_compiler::vesk::ReadILText(item.text, block_, nullptr);
+      if (item.takes) {
+        EXPECT_TRUE(r.Ok()) << r.number << ": " << r.Text();
+        jumps += item.text[0] == 'j';
+        continue;
+      }
+      ASSERT_FALSE(r.Ok());
+      EXPECT_EQ(r.number, unsigned{TOLV_IL_TEXT_SYNTAX});
+      EXPECT_EQ(r.line, 1);
+      EXPECT_EQ(r.column, item.column);
+    }
+  }
+  EXPECT_EQ(jumps, 5);
+}
+
 class ILItemSweep : public vesk_cli_test::VeskCliBlock {
  protected:
   // The number of the first error reported; 0 when the block was written.

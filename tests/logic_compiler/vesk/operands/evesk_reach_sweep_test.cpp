@@ -259,4 +259,41 @@ TEST_F(ReachSweep, ADataInitialisationTableReachesAllItFills) {
   }
 }
 
+// A DINT at a block call's input and output, on both roads: a variable
+// or a plain reference that ends at %R65535 is passed, one a word later
+// is refused at its argument or cell (13434), never passed as two words
+// of which the second lies past the area.
+TEST_F(ReachSweep, ABlockCallsArgumentsEndAtTheLastReference) {
+  const std::string block = "block Sub 1 1 DINT DINT\nvar X DINT %R1\n";
+  for (const std::uint32_t start : {65534u, 65535u}) {
+    const std::string place = "%R" + std::to_string(start);
+    const int outcome = start == 65534 ? 0 : 13434;
+    const std::string desc = block + "var A DINT " + place + "\n";
+    const struct {
+      bool il;
+      std::string text;
+      const char* at;
+    } cases[] = {
+        {true, "call Sub A => X\n", "b.il:1:10"},
+        {true, "call Sub X => A\n", "b.il:1:15"},
+        {false, "* C:%I1 BP:PCALL1:Sub Q:%Q1\n| I:A S/R O:X\n", "b.lad:2:3"},
+        {false, "* C:%I1 BP:PCALL1:Sub Q:%Q1\n| I:X S/R O:A\n", "b.lad:2:11"},
+        {false, "* C:%I1 BP:PCALL1:Sub Q:%Q1\n| I:" + place + " S/R O:X\n", "b.lad:2:3"},
+        {false, "* C:%I1 BP:PCALL1:Sub Q:%Q1\n| I:X S/R O:" + place + "\n", "b.lad:2:11"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(desc + c.text);
+      const int rc = c.il ? IL(desc, c.text) : Ladder(desc, c.text);
+      ASSERT_EQ(Outcome(rc), outcome) << err_;
+      if (outcome != 0) {
+        EXPECT_TRUE(NumberedAt(dir_ + "/" + c.at)) << err_;
+        EXPECT_NE(err_.find(place + " to %R65536"), std::string::npos) << err_;
+        continue;
+      }
+      // Passed whole: the map ends at its last byte.
+      EXPECT_EQ(Highest()[8], 2 * 65535 - 1);
+    }
+  }
+}
+
 }  // namespace
