@@ -1621,7 +1621,11 @@ bool ILTextReader::Item(const Words& w) {
     Place(il_.Jump(static_cast<int>(id), label));
     return true;
   }
-  if (IsKeyword(key, "return") && w.size() == 1) {
+  if (IsKeyword(key, "return")) {
+    if (w.size() != 1) {
+      column_ = columns_[1];
+      return Fail("expected: return (it takes no operand)");
+    }
     Place(il_.Op(IL_OP_RETURN, 0));
     return true;
   }
