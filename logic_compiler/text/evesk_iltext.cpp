@@ -1654,7 +1654,7 @@ long ParameterElementReference(const ILTextDeclarations& declarations,
   if (element > 255) return TOLV_INVALID_REFERENCE;  // the reference carries no such index
   reference = ParameterReference(declarations, parameter, static_cast<int>(element)) |
               (ladder ? kVarIndexNamedParameter : 0);
-  return k >= parameter.length ? TOLV_PSB_INDEX_OUT_OF_RANGE : 0;
+  return k >= parameter.length ? static_cast<long>(TOLV_PSB_INDEX_OUT_OF_RANGE) : 0;
 }
 
 int LadderElementUnits(const std::string& type) {

@@ -204,7 +204,8 @@ bool EVesk_Compiler::processILBlockCallHeader(EInstruction* call, EControlTextCo
 // ---- inputs and outputs ------------------------------------------------------------
 
 int EVesk_Compiler::calledBlockParameterType(bool input, int n) {
-  const std::string name = (input ? "X" : "Y") + std::to_string(n + 1);
+  std::string name(1, input ? 'X' : 'Y');
+  name += std::to_string(n + 1);
   return calledParameterType(name.c_str());
 }
 

@@ -1076,7 +1076,7 @@ bool EVesk_Compiler::measuredInstanceBits(const CString& typeName, long long& bi
   bits = 0;
   if (iSymbolics() && SUCCEEDED(iSymbolics()->GetInstanceSizes(name.get(), &first, &second)))
     bits = static_cast<long long>(first) + 8LL * second;
-  refusal = bits == 0 ? TOLV_INVALID_REFERENCE : 0;
+  refusal = bits == 0 ? static_cast<long>(TOLV_INVALID_REFERENCE) : 0;
   return true;
 }
 
@@ -1127,7 +1127,7 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
   auto measured = [&](const CString& typeName) -> long {
     const long long bytes = hostInstanceBytes(typeName);
     return bytes >= 0 && bytes < static_cast<long long>(instanceBytes)
-               ? TOLV_FORMAL_PARM_SIZE_MISMATCH
+               ? static_cast<long>(TOLV_FORMAL_PARM_SIZE_MISMATCH)
                : 0;
   };
   if (SornVarIndexIsPSBRef(v)) {
@@ -1149,6 +1149,6 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
   entry->GetArrayDimensions(dimensions, first, second);
   const bool typed = entry->m_elementaryType != 0 || !entry->m_typeName.IsEmpty() ||
                      dimensions > 0 || entry->m_dataTypeCode != HDT_NONE;
-  return typed ? TOLV_FORMAL_PARM_TYPE_MISMATCH : 0;
+  return typed ? static_cast<long>(TOLV_FORMAL_PARM_TYPE_MISMATCH) : 0;
 }
 

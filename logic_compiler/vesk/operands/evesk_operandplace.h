@@ -71,7 +71,7 @@ inline constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;
 // The refusal of an indirect operand in area (a parameter of the block's
 // among them): 13039 outside word memory, else 0. Every road asks it.
 inline long IndirectAreaRefusal(bool indirect, std::uint32_t area) {
-  return indirect && !(area & kIndirectAreas) ? TOLV_INVALID_INDIRECT_REFERENCE : 0;
+  return indirect && !(area & kIndirectAreas) ? static_cast<long>(TOLV_INVALID_INDIRECT_REFERENCE) : 0;
 }
 
 // Whether an indirect operand through %W warns: its pointer is read as a

@@ -205,13 +205,13 @@ long BitOfOperandRefusal(int dataType, bool array, long long bit) {
                     : slot && !bitType   ? 8 * slot->width
                                          : 0;
   if (array || width < 2 || bit < 0 || bit > 31) return TOLV_INVALID_REFERENCE;
-  return bit >= width ? TOLV_BIT_REFERENCE_OUT_OF_RANGE : 0;
+  return bit >= width ? static_cast<long>(TOLV_BIT_REFERENCE_OUT_OF_RANGE) : 0;
 }
 
 long BoxRowRefusal(const HOperandDetails& row, RowForm form) {
   if (form == RowForm::kConstant)
-    return row.CanBeConstant() || row.MustBeConstant() ? 0 : TOLV_UNEXPECTED_CONSTANT;
-  return row.CanBeIndirect() ? 0 : TOLV_INDIRECT_NOT_ALLOWED;
+    return row.CanBeConstant() || row.MustBeConstant() ? 0 : static_cast<long>(TOLV_UNEXPECTED_CONSTANT);
+  return row.CanBeIndirect() ? 0 : static_cast<long>(TOLV_INDIRECT_NOT_ALLOWED);
 }
 
 long long MeasuredSize(long long one, int dimensions, unsigned first, unsigned second) {

@@ -142,7 +142,7 @@ TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
         ADD_FAILURE() << where << "compiled, but: " << trial.message << "\n" << trial.decompiled;
     }
   }
-  if (type == COMPILE_TYPE_LD_TO_IL) EXPECT_EQ(notConverted, NotConvertedOn(cpu));
+  if (type == COMPILE_TYPE_LD_TO_IL) { EXPECT_EQ(notConverted, NotConvertedOn(cpu)); }
   std::string seen;
   for (unsigned n : numbers) seen += " " + std::to_string(n);
   std::printf("%s --type %d: %d compiled, %d refused (numbers:%s)\n", cpu, type, compiled, refused,

@@ -112,10 +112,11 @@ TEST_P(ConvertedForms, EveryConvertedFormHasItsRulesLayoutAndComesBackToTheSameB
       ASSERT_TRUE(code_reader::ReadCode(ladder.bytes, kCodeStart, set, ladderRecords, why))
           << where << why;
       for (const Addressed& want : NamedOperands(c.line))
-        if (Found(ladderRecords, want))
+        if (Found(ladderRecords, want)) {
           EXPECT_TRUE(Found(records, want))
               << where << "the converted code holds no operand " << lw_test::AreaName(want.area)
               << (want.area == MOX_CONST ? want.constant : static_cast<std::int32_t>(want.ref));
+        }
     }
     // (The decompiler adds no NOP to the list: it does nothing.)
     if (def->Mnemonic() == std::string("NOP")) continue;

@@ -285,10 +285,11 @@ TEST(ConvertLd2Il, TemporaryRegionLimits) {
     SetTemporaries(h, 1101, c.nesting);
     lw_test::DebugCapture debug;
     Result r = ConvertText(h, "MOX-1C", pid);
-    if (c.nesting == 0)
+    if (c.nesting == 0) {
       EXPECT_TRUE(debug.Names(logic_compiler::list_faults::kNoTempRegion,
                               logic_compiler::kUnitConvertLd2Il))
           << debug.text();
+    }
     EXPECT_EQ(r.ok, c.ok) << int{c.nesting};
     EXPECT_EQ(r.pdtExists, c.ok == 1) << int{c.nesting};
     if (c.nesting == 0) {

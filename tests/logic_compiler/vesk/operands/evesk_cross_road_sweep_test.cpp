@@ -119,8 +119,8 @@ TEST_F(CrossRoadSweep, BitsOfEveryTypeAreOneReadingOnBothRoads) {
       EXPECT_EQ(ladder, il) << err_;
       const bool inside = !boolean && b < t.width;
       EXPECT_EQ(ladder == 0, inside);
-      if (boolean) EXPECT_EQ(ladder, 13040);
-      if (!boolean && b >= t.width && b < 32) EXPECT_EQ(ladder, 13903);
+      if (boolean) { EXPECT_EQ(ladder, 13040); }
+      if (!boolean && b >= t.width && b < 32) { EXPECT_EQ(ladder, 13903); }
       if (ladder != 0 || il != 0) continue;
       ++compiled;
       // The bit lies in the variable: byte 2*(6-1) + b/8 of %R, mask of b%8.
@@ -254,7 +254,7 @@ TEST_F(CrossRoadSweep, BlockCallConstantsTakeTheHeadersTypes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.il);
     EXPECT_EQ(Outcome(IL(desc, std::string(c.il) + "\n")), c.outcome) << err_;
-    if (c.outcome == 0) EXPECT_TRUE(Contains(Body(), c.constant)) << ::testing::PrintToString(Body());
+    if (c.outcome == 0) { EXPECT_TRUE(Contains(Body(), c.constant)) << ::testing::PrintToString(Body()); }
   }
 }
 
@@ -453,12 +453,12 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceHoldsTheBoxsInstanceData) {
         const int expected = second >= 0 && second < box.bytes ? 13031 : 0;
         if (box.il) {
           EXPECT_EQ(Outcome(IL(desc, with(box.il, instance))), expected) << err_;
-          if (expected) EXPECT_TRUE(NumberedAt(dir_ + "/b.il:1:10")) << err_;
-          if (expected) EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_;
+          if (expected) { EXPECT_TRUE(NumberedAt(dir_ + "/b.il:1:10")) << err_; }
+          if (expected) { EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_; }
         }
         EXPECT_EQ(Outcome(Ladder(desc, with(box.ladder, instance))), expected) << err_;
-        if (expected) EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:1:5")) << err_;
-        if (expected) EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_;
+        if (expected) { EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:1:5")) << err_; }
+        if (expected) { EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_; }
       }
 }
 
@@ -906,10 +906,6 @@ TEST_F(CrossRoadSweep, ABitsPlaceIsOneAnswerOnBothRoads) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 std::string Hex(const Bytes& b) {
   std::string s;
   char t[4];
@@ -920,7 +916,6 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
-}  // namespace
 
 // COPY_MEM's measured memory is preceded by its size on both roads (12
 // and the bytes): a located structure, an array (its elements' bytes), a
@@ -1023,7 +1018,7 @@ TEST_F(CrossRoadSweep, AnIndirectOperandIsOneRuleOnBothRoads) {
     // the ladder's pin operand, byte for byte.
     ASSERT_GT(ilBody.size(), 11u);
     const Bytes operand(ilBody.begin() + 1, ilBody.begin() + 11);
-    if (!c.pointer.empty()) EXPECT_EQ(operand, c.pointer);
+    if (!c.pointer.empty()) { EXPECT_EQ(operand, c.pointer); }
     EXPECT_TRUE(Contains(Body(), operand)) << Hex(Body()) << " / " << Hex(ilBody);
   }
   // A call's argument is refused at its own place, as an operator's.
@@ -1032,3 +1027,5 @@ TEST_F(CrossRoadSweep, AnIndirectOperandIsOneRuleOnBothRoads) {
   EXPECT_EQ(Outcome(IL(desc, "call 752 X @Ptr => X X\n")), 13034);
   EXPECT_NE(err_.find("b.il:1:12: error 13034"), std::string::npos) << err_;
 }
+
+}  // namespace
