@@ -570,6 +570,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // (hint < 0: none); the working proxy is not touched.
   int EmitSmallInstruction(int hint, MoxInstrId id, const _OperandProxy& operand);
   int PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno);
+  // 1 when an IL compile stores ENO behind the instruction of def (a
+  // function or function block its set gives a flow output), else 0.
+  static int StoresEnoBehind(const HInstructionDefinition* def);
   int CreateProxyForCurrentTarvikComment(EFloatingComment* comment);
   int CreateProxyForCurrentTarvikHint(EILHint* hint);
   int ComplexWordMove(MoxInstrId emitted, int fromAccumulator);
