@@ -530,7 +530,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
        1,
        "b.blk:4:6: error 8322: An operand of the block text cannot be read or compiled: operand 1 "
        "'%QQ1': unknown memory area '%QQ'."},
-      {"block B main ld\nrung\n  LD %I1\n  DO_IO %AI1 %AI4 %R1\n",
+      {"block B main ld\nrung\n  LD %I1\n  XOR %I2\n",
        {"--type", "3"},
        1,
        "b.blk:4:3: error 8286: Program check should have caught the use of an invalid instruction "
