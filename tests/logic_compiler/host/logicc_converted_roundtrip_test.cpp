@@ -98,6 +98,22 @@ TEST(LogiccConvertedRoundTrip, ConvertedBoxesAreWrittenAsTheirCodeReadsThemOrRef
   }
 }
 
+// A counter its rung gives no reset converts as an IL block compiles its
+// lines: the same block file but for the preamble's name.
+TEST(LogiccConvertedRoundTrip, AOneInputCounterConvertsAsAnIlBlockCompilesIt) {
+  for (const char* cpu : {"KVTC2-R1L", "MOX-1L"}) {
+    SCOPED_TRACE(cpu);
+    Folder f;
+    const std::string lines = "  LD %I3\n  CNTDN %R30 7\n  ST %Q2\n";
+    Spit(f / "t.blk", "block T main ld\nrung\n" + lines);
+    Spit(f / "u.blk", "block U main il\naccumulators %M1001 4 %R9001 4\n" + lines);
+    const Outcome converted = Logicc(f, {"compile", "--cpu", cpu, "--type", "3", "t.blk"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", cpu, "u.blk"}).status, 0);
+    EXPECT_EQ(Slurp(f / "T.pdt").substr(24), Slurp(f / "U.pdt").substr(24));
+  }
+}
+
 // Compares, ranges and bit tests written in an IL block come back as they
 // were written: the ladder form (without the boolean accumulator record
 // behind it) as itself, the IL-direct form as itself.
