@@ -207,6 +207,37 @@ TEST_F(LadderLoops, BypassesAndGiversAnywhereCompileAsDrawn) {
   }
 }
 
+// Two drawings whose order top row first would cross held values (they
+// were refused with 13078): a join fed from rows 0 and 4 wired round the
+// right of a join that waits for it (row 2's path, bypassed from the
+// rail, is led to first top row first), and an ADD whose EN is held on a
+// lower path while the join that enables its giver still waits. Each
+// compiles in the order of what waits for what, and runs as drawn.
+TEST_F(LadderLoops, DrawingsWhoseRowOrderWouldCrossCompileInTheOrderOfTheirWaits) {
+  const struct {
+    const char* text;
+    std::map<std::string, std::string> outputs;
+  } cases[] = {
+      {"* C:%I1/lR -/LRB -/LR -/LR -/LB\n| . -/RT C:%I4/LR -/LB -/RT -/LB\n"
+       "| C:%I2/lR -/LRB C:%I5/LR -/LRTB Q:%Q3 -/TB\n| -/lR -/LT . -/RT Q:%Q4 -/TB\n"
+       "| C:%I3/lR -/LB . . . -/TB\n| . -/RTB C:%I6/LR -/LR Q:%Q6 -/TB\n| . -/RT -/LR -/LR -/LR -/LT\n",
+       {}},
+      {"* . . . . -/RB -/LR -/LR -/LR -/LR -/LR -/LB\n| . . . -/RB -/LRT -/LB . . . . -/TB\n"
+       "| C:%I1/lR -/LR -/LR -/LRT C:%I2/LR -/LRT -/LR -/LR B:ADD/LR Q:%Q1 -/TB\n"
+       "| . . . . . . . I:%R100 S/R O:%R102 -/TB\n| . . . . -/RB -/LR -/LB I:%R101 S . -/TB\n"
+       "| C:%I5/lR -/LR -/LR -/LR -/LRT C:%I6/LR -/LRT B:ADD/L . . -/TB\n"
+       "| . . . . . . I:%R106 S/R O:%R108 . -/TB\n"
+       "| C:%I3/lR C:%I4/LR -/LRB -/LR B:ADD/L -/RB -/LR S . . -/TB\n"
+       "| . . -/TB I:%R103 S/R -/LT . -/RB -/LR -/LR -/LT\n| . . -/TB I:%R104 S -/RB -/LR -/LT\n"
+       "| . . -/RT -/LR -/LR -/LT\n",
+       {{"%R102", "(%R100+%R101)"}, {"%R108", "(%R106+(%R103+%R104))"}}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Compile(c.text)) << c.text << ::testing::PrintToString(ErrorCodes());
+    ASSERT_NO_FATAL_FAILURE(ExpectAsDrawn(c.text, 6, &c.outputs));
+  }
+}
+
 // Loops: a ring fed from two sides (power led back against a contact), a
 // box's value fed to its own input, two boxes giving each other values, a
 // box given the value of a box that its own ENO enables, and a bypassed
