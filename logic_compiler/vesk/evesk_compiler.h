@@ -828,8 +828,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool boxDrawnWhole(ELadderFunctionHead* head, int headRow, int column);
   bool processFunction(ELadderElement* head, int& row, int& column, int& direction, bool& stop);
   // While on, a box's ENO only writes its byte (0x07 when leads, else
-  // 0x01): the rung's graph leads it on.
-  void leadEnoByGraph(bool on, bool leads);
+  // 0x01): the rung's graph leads it on. down: the ENO is drawn down into
+  // the box's own lower row that leads on: given (0x07) and, after the
+  // frame, dropped (0x24), the row's flow going on alone.
+  void leadEnoByGraph(bool on, bool leads, bool down = false);
   bool processENO(GMatrix* matrix, int& row, int& column, int& direction, bool& stop,
                   unsigned long& endPosition);
   bool processFunctionInstance(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
@@ -1247,8 +1249,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::vector<VESK_PENDING_DF_ENTRY> pendingDataFlows;
     std::deque<std::uint32_t> inOutPatchPositions;
     // The rung's graph leads each ENO on itself: the box only writes its
-    // ENO's byte, 0x07 when enoLeads is set, else 0x01.
+    // ENO's byte, 0x07 when enoLeads is set, else 0x01; enoDown: the ENO
+    // joins the box's own lower row, 0x07 and after the frame 0x24.
     bool enoLeads = false;
+    bool enoDown = false;
     // A generic box types its pins in the instruction set's own definition
     // (shared by every compile of the process): each definition retyped is
     // remembered as the set had it and put back when the compile ends.
