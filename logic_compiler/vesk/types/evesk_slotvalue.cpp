@@ -135,6 +135,17 @@ bool ReadSlotLiteral(const std::string& text, int dataType, std::uint64_t& bits,
   }
 }
 
+bool ReadValueLiteral(const std::string& text, int dataType, std::uint64_t& bits, int& width,
+                      std::string& why) {
+  if (dataType != kReal && dataType != kLReal)
+    return ReadSlotLiteral(text, dataType, bits, width, why);
+  width = dataType == kReal ? 4 : 8;
+  ETypedConstant value;
+  if (!ReadIecLiteral(text, IecLiteralClass::kReal, width, value, why, true)) return false;
+  bits = width == 4 ? value.Value() & 0xFFFFFFFFu : value.Value();
+  return true;
+}
+
 SlotValue SlotValueOfConstant(const HConstant& c) {
   return SlotValueOfBits(c.GetData(), c.GetSize(), c.GetFormat(), c.IsSigned());
 }
