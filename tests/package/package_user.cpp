@@ -126,6 +126,7 @@ const void* const kTypesFunctions[] = {
     reinterpret_cast<const void*>(&vesk::ILSlotOfDataType),
     reinterpret_cast<const void*>(&vesk::SlotTypeName),
     reinterpret_cast<const void*>(&vesk::SlotValueText),
+    reinterpret_cast<const void*>(&vesk::SizedCopyConstantText),
     reinterpret_cast<const void*>(&vesk::QuerySymbolDimensions),
     reinterpret_cast<const void*>(&vesk::GetArrayLowerBounds),
     reinterpret_cast<const void*>(&vesk::GetSymbolElementCount),

@@ -282,6 +282,11 @@ bool SizedCopyMeasuredPin(int id, const HOperandDetails& details) {
   return !same("DC") && !same("LENGTH") && !same("ENO");
 }
 
+std::string SizedCopyConstantText(const std::string& value, int width, unsigned long measured) {
+  return value + " (" + std::to_string(width) + (width == 1 ? " byte" : " bytes") +
+         ", the copy measures " + std::to_string(measured) + ")";
+}
+
 bool SizedCopyMeasures(const HVariableEntry& entry) {
   int dimensions = 0;
   WORD first = 0, second = 0;

@@ -185,6 +185,10 @@ EBIN_EXPORT int ParameterDimensions(long length, unsigned& first);
 // size the reference gives; an elementary variable is refused (13032) on
 // both roads.
 EBIN_EXPORT bool SizedCopyMeasuredPin(int id, const HOperandDetails& details);
+// The text of a constant such a copy measures at another size than its
+// own: "5 (2 bytes, the copy measures 6)".
+EBIN_EXPORT std::string SizedCopyConstantText(const std::string& value, int width,
+                                              unsigned long measured);
 EBIN_EXPORT bool SizedCopyMeasures(const HVariableEntry& entry);
 
 // The name of an elementary data type for messages ("INT", "REAL");
