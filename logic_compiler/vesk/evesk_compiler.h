@@ -699,6 +699,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                      const HOperandDetails*& details, std::uint64_t& value, int& width);
   bool writeSizeRefByte(unsigned long bits, unsigned long bytes);
   int getFunctionLength(ELadderElement* element, int row, int column);
+  // The size of what a sized copy's OUT names (its declaration index v and
+  // its extended entry: an element or member of a variable, a member chain
+  // of a parameter, or null), which a constant at the copy's IN must fill:
+  // bits or bytes as a size reference gives them, both 0 when it carries
+  // no size. The ladder's cell and the IL's call ask this one rule.
+  void sizedCopyOutputSize(HVARINDEX v, HVariable* entry, unsigned long& bits,
+                           unsigned long& bytes);
 
   // ---- SIZEOF and ARRAYSIZE (evesk_compiler_sizeof.cpp) ----------------------
   bool processSIZEOFInputOperand(ELadderElementDeclared* element, bool general, int row,

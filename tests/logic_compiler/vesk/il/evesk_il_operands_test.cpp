@@ -208,9 +208,11 @@ TEST_F(ILOperandsTest, BadInputGetsItsNumberedErrorAtTheILLineAndNoFiles) {
        "st.il:1:6: error 13036: The instruction ROL_NOIL is not supported."},
       {"call 9999 Speed => Speed\n", 1,
        "st.il:1:6: error 13036: The instruction 9999 is not supported."},
-      // COPY_MEM's IN and SWAP_INT's in/out inputs take no constant (their
-      // rows), named at the constant as the ladder names its cell.
-      {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:10: error 13073: Unexpected constant: IN."},
+      // COPY_MEM's constant IN is as large as what its OUT names: an INT
+      // variable carries no size (named at the constant, as the ladder
+      // names its cell); SWAP_INT's in/out inputs take no constant (their
+      // rows).
+      {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:10: error 13040: Invalid reference: Speed."},
       {"call 740 Pos => Start\n", 1, "st.il:1:1: error 12586"},
       {"call 740 Pos INT#2 => Start Speed\n", 2, "st.il:1:6: error 13081"},
       {"call 752 INT#1 I => Speed I\n", 1, "st.il:1:10: error 13073: Unexpected constant: A."},
