@@ -414,6 +414,53 @@ TEST_F(OneRuleSweep, EverySideOfABlockCallLeftOpen) {
   EXPECT_EQ(refused, 10);
 }
 
+// The calls of the report that once wrote at exit 0 what their text does
+// not mean, each as its refusal or its bytes: a '-' dropped and the
+// arguments after it slid into its place, a '-' output left out.
+TEST_F(OneRuleSweep, TheOpenArgumentsOnceDroppedAreRefusedOrWrittenInPlace) {
+  const std::string desc =
+      "fbtype Pulse\ninstancesizes Pulse 0 8\nvar Pulser Pulse %R600\nvar Speed INT %R1\n"
+      "var I INT %R2\nvar Start BOOL %M1\nvar Done BOOL %M2\nvar VE INT %R3\n"
+      "block Sub2 2 2 INT,INT INT,INT\n";
+  const struct {
+    const char* il;
+    const char* refusal;  // null: written
+  } cases[] = {
+      {"call Sub2 - 7 => Speed I\n", "b.il:1:11: error 13050: Missing input operand: IN1."},
+      {"call Sub2 7 => Speed I\n", "b.il:1:6: error 13081"},
+      {"call Sub2 5 7 => - I\n", "b.il:1:18: error 13052: Missing or invalid operand: OUT1."},
+      {"call Sub2 5 7 => Speed\n", "b.il:1:6: error 13052: Missing or invalid operand: OUT2."},
+      {"call 750 - INT#7 => Speed\n", "b.il:1:10: error 13050: Missing input operand: IN1."},
+      {"call 752 - I => Speed I\n", "b.il:1:10: error 13050: Missing input operand: A."},
+      {"call 752 Speed I => Speed -\n", "b.il:1:27: error 13052: Missing or invalid operand: B."},
+      {"call 638 Pulser Start INT#5 => - VE\n",
+       "b.il:1:32: error 13052: Missing or invalid operand: Q."},
+      {"call 638 Pulser Start INT#5 => Done -\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.il);
+    const int rc = IL(desc, c.il);
+    if (c.refusal) {
+      // (a count the reader refuses exits 2, a compile's refusal 1)
+      EXPECT_EQ(rc, std::string(c.refusal).find("13081") != std::string::npos ? 2 : 1) << err_;
+      EXPECT_NE(err_.find(c.refusal), std::string::npos) << err_;
+      EXPECT_FALSE(Written());
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << err_;
+    // ET left open is 01 between PT's constant and Q's bit: the instance,
+    // the flow byte, IN, PT, then the outputs last to first.
+    const Bytes body = Body();
+    EXPECT_TRUE(Contains(body, {0x04, 0x05, 0x00, 0x01, 0x08, 0x16, 0x00, 0x00, 0x00, 0x00, 0x02}))
+        << ::testing::PrintToString(body);
+    for (const char* same :
+         {"call 638 Pulser Start INT#5 => Done _\n", "call 638 Pulser Start INT#5 => Done\n"}) {
+      ASSERT_EQ(IL(desc, same), 0) << err_;
+      EXPECT_EQ(Body(), body) << same;
+    }
+  }
+}
+
 // ---- BOOL array elements ----------------------------------------------------------
 
 // The first operand group of kind 0x84 (an element of BOOL elements) in a
