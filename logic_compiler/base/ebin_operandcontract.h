@@ -122,6 +122,27 @@ EBIN_EXPORT bool RefuseUnencoded(const HInstructionDefinition& def, const Operan
 EBIN_EXPORT bool RefuseBeyondCodeReferences(const _OperandProxy& op, std::int64_t first,
                                             std::int64_t last, ContractRefusal& refusal);
 
+// The units of memory an operand covers from its reference on, as its code
+// addresses them: bits of a bit area (a bit or a bit string by its size in
+// bits, a word or byte operand eight bits a byte), registers of a register
+// area (an odd byte count takes the register it ends in); an operand of
+// size 0 names its reference only. The one measure of an operand's reach:
+// the header's highest references, the refusals of an operand past its
+// area's end or past kMaxCodeReference, and the guard of the IL
+// accumulator regions all read it. Area MOX_NONE: no memory (a constant, a
+// wire, no operand).
+struct UnitRange {
+  MoxMemoryRangeEnum area = MOX_NONE;
+  std::int64_t first = 0, last = 0;
+  bool Meets(const UnitRange& other) const {
+    return area != MOX_NONE && area == other.area && first <= other.last && other.first <= last;
+  }
+};
+EBIN_EXPORT UnitRange ReachOf(const _OperandProxy& op);
+// The operand of a bit instruction (a load, store, AND, ...): the one bit
+// its reference names, whatever the record's size.
+EBIN_EXPORT UnitRange BitReachOf(const _OperandProxy& op);
+
 // Checks one operand at its slot (of def, for generation): true when the
 // code holds it as written.
 EBIN_EXPORT bool CheckOperand(const HInstructionDefinition& def, int generation,

@@ -64,7 +64,7 @@ TEST(LogiccConvertedRoundTrip, ConvertedBoxesAreWrittenAsTheirCodeReadsThemOrRef
       // No IL text reads these converted codes back.
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT3 %R30:4 DINT#700 %R40:4\n", 1, nullptr,
        "t.blk:4:3: error 8286: "},
-      {"KVTC2-R1L", "  LD %I1\n  BITSEQ %R1 %R2 %R140\n", 1, nullptr, "t.blk:4:3: error 8286: "},
+      {"KVTC2-R1L", "  LD %I1\n  BITSEQ %R1 %R2 140\n", 1, nullptr, "t.blk:4:3: error 8286: "},
       {"MOX-1L", "  LD %I1\n  REAL_INT %R40:4 -> %R50\n", 1, nullptr, "t.blk:4:3: error 8286: "},
   };
   for (const Case& c : cases) {
