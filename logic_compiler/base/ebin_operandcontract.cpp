@@ -651,6 +651,30 @@ UnitRange BitReachOf(const _OperandProxy& op) {
   return u;
 }
 
+namespace {
+// Bits of a bit area an integer accumulator word takes.
+constexpr std::int64_t kBitsPerWord = 16;
+std::int64_t WordStep(MoxMemoryRangeEnum area) { return IsBitArea(area) ? kBitsPerWord : 1; }
+}  // namespace
+
+std::int64_t IntegerLevelReference(MoxMemoryRangeEnum area, std::int64_t start, int level) {
+  return start + WordStep(area) * level;
+}
+
+int IntegerLevelOf(MoxMemoryRangeEnum area, std::int64_t start, int nesting,
+                   const _OperandProxy& op) {
+  if (op.area != area || !IsMemory(op)) return -1;
+  const std::int64_t step = WordStep(area);
+  const std::int64_t from = op.Reference() - start;
+  if (from < 0 || from % step != 0 || from / step > nesting) return -1;
+  return static_cast<int>(from / step);
+}
+
+UnitRange IntegerRegionUnits(MoxMemoryRangeEnum area, std::int64_t start, int nesting) {
+  // A word for each level from 0 to the nesting, and the next word.
+  return {area, start, start + WordStep(area) * (std::int64_t{nesting} + 2) - 1};
+}
+
 bool RefuseUnencoded(const HInstructionDefinition& def, const OperandSlot& slot,
                      const _OperandProxy& op, ContractRefusal& refusal) {
   return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot), def.Mnemonic(),

@@ -143,6 +143,20 @@ EBIN_EXPORT UnitRange ReachOf(const _OperandProxy& op);
 // its reference names, whatever the record's size.
 EBIN_EXPORT UnitRange BitReachOf(const _OperandProxy& op);
 
+// The IL integer accumulators of a region that starts at reference `start`
+// of `area` with nesting `nesting`: the accumulator of level L (0 to the
+// nesting) is the word start + L of a register area, the word at bit
+// start + 16 L of a bit area. The IL compile addresses them so and the
+// decompiler reads them back so. IntegerLevelOf gives the level whose
+// word op names (-1 for none); IntegerRegionUnits the units the region
+// takes, with the high word of a DINT or REAL at the deepest level.
+EBIN_EXPORT std::int64_t IntegerLevelReference(MoxMemoryRangeEnum area, std::int64_t start,
+                                               int level);
+EBIN_EXPORT int IntegerLevelOf(MoxMemoryRangeEnum area, std::int64_t start, int nesting,
+                               const _OperandProxy& op);
+EBIN_EXPORT UnitRange IntegerRegionUnits(MoxMemoryRangeEnum area, std::int64_t start,
+                                         int nesting);
+
 // Checks one operand at its slot (of def, for generation): true when the
 // code holds it as written.
 EBIN_EXPORT bool CheckOperand(const HInstructionDefinition& def, int generation,

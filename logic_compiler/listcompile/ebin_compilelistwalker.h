@@ -556,6 +556,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // block, its ENO bit); empty when it meets none. For a block whose
   // operands can meet it (RegionsGuarded).
   std::string RegionsMetBy(const logic_compiler::UnitRange& reach);
+  // The same, against regions measured before.
+  std::string RegionsMetBy(const logic_compiler::UnitRange& reach,
+                           const logic_compiler::UnitRange (&regions)[3]) const;
   // At the hand-off, every operand of the proxy as its code addresses it
   // (its size given by a length, a DINT's or REAL's high word): one of the
   // block's that meets the regions is refused (8305) at the block's

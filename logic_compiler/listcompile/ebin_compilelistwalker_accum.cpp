@@ -53,9 +53,6 @@ using logic_compiler::UnitRange;
 
 bool IsBitArea(MoxMemoryRangeEnum area) { return logic_compiler::address::HasBitBase(area); }
 
-// Bits of a bit area an integer accumulator word takes.
-constexpr std::int64_t kBitsPerWord = 16;
-
 std::string RangeText(const UnitRange& u) {
   return u.first == u.last ? ReferenceText(u.area, u.first)
                            : ReferenceText(u.area, u.first) + " to " + ReferenceText(u.area, u.last);
@@ -79,9 +76,8 @@ bool EBin_CompileListWalker::MeasureAccumulatorRegions(UnitRange (&regions)[3]) 
   // A word for each integer level from 0 to the deepest nesting, and one
   // more for the high word of a DINT or REAL at the deepest; a word of a
   // bit area takes 16 bits.
-  const std::int64_t words = std::int64_t{m_accum.wIntMaxNesting} + 2;
-  regions[1] = {m_accum.eIntArea, m_accum.wIntStart,
-                m_accum.wIntStart + (IsBitArea(m_accum.eIntArea) ? kBitsPerWord : 1) * words - 1};
+  regions[1] = logic_compiler::IntegerRegionUnits(m_accum.eIntArea, m_accum.wIntStart,
+                                                  m_accum.wIntMaxNesting);
   _AccumulatorProxy temporaries{};
   if (CompileType3() && Fill() && Fill()->pVarDecDoc &&
       Fill()->pVarDecDoc->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
@@ -101,8 +97,9 @@ bool EBin_CompileListWalker::IsOwnRegionOperand(const _OperandProxy& op,
         at <= regions[k].last)
       return true;
   // An integer accumulator: the word of a level.
-  return op.kind == PROXY_OP_WORD && op.area == regions[1].area && at >= m_accum.wIntStart &&
-         at <= std::int64_t{m_accum.wIntStart} + m_accum.wIntMaxNesting;
+  return op.kind == PROXY_OP_WORD &&
+         logic_compiler::IntegerLevelOf(m_accum.eIntArea, m_accum.wIntStart,
+                                        m_accum.wIntMaxNesting, op) >= 0;
 }
 
 int EBin_CompileListWalker::CheckAccumulatorRegions() {
@@ -172,9 +169,16 @@ std::string EBin_CompileListWalker::RegionsMetBy(const UnitRange& u) {
   if (u.area == MOX_NONE) return {};
   UnitRange regions[3];
   if (!MeasureAccumulatorRegions(regions)) return {};
-  // An IL block's own ENO bit is read and written as the user means it; a
-  // converted ladder block knows no ENO of its own.
-  if (!CompileType3()) regions[0].first += 1;
+  return RegionsMetBy(u, regions);
+}
+
+std::string EBin_CompileListWalker::RegionsMetBy(const UnitRange& u,
+                                                 const UnitRange (&regions)[3]) const {
+  if (u.area == MOX_NONE) return {};
+  // An IL block's own ENO bit is read and written as the user means it,
+  // as a bit; an operand of more units there would have its data written
+  // by the ENO stores. A converted ladder block knows no ENO of its own.
+  if (!CompileType3() && u.first == regions[0].first && u.last == u.first) return {};
   std::string met;
   if (u.Meets(regions[0]))
     met = (CompileType3() ? "the conversion's ENO bit and boolean accumulators "
@@ -206,7 +210,7 @@ int EBin_CompileListWalker::RefuseProxyOperandsInRegions(const _InstructionProxy
     const _OperandProxy* op = proxy.operands[i];
     if (!op || IsOwnRegionOperand(*op, regions)) continue;
     const std::string why =
-        RegionsMetBy(bitInstruction ? logic_compiler::BitReachOf(*op) : ReachOf(*op));
+        RegionsMetBy(bitInstruction ? logic_compiler::BitReachOf(*op) : ReachOf(*op), regions);
     if (why.empty()) continue;
     // The report names the block's operand the record came from.
     ConcernNoOperand();
@@ -259,7 +263,8 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_Operand
   slot->area = m_accum.eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
-  slot->value = static_cast<WORD>(m_accum.wIntStart + m_accum.sIntLevel);
+  slot->value = static_cast<WORD>(
+      logic_compiler::IntegerLevelReference(m_accum.eIntArea, m_accum.wIntStart, m_accum.sIntLevel));
   return 1;
 }
 
@@ -270,7 +275,8 @@ int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_Operan
   slot->area = m_accum.eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
-  slot->value = static_cast<WORD>(m_accum.wIntStart + m_accum.sIntLevel - 1);
+  slot->value = static_cast<WORD>(logic_compiler::IntegerLevelReference(
+      m_accum.eIntArea, m_accum.wIntStart, m_accum.sIntLevel - 1));
   return 1;
 }
 
