@@ -185,4 +185,38 @@ TEST(LogiccRegions, ALabelPlacedTwiceIsRefusedAtTheSecond) {
   for (const Case& c : cases) ExpectCompileOutcome(c);
 }
 
+// Nested integer sums at every level of the integer accumulators, in a
+// register area and in a bit area (a level 16 bits there): the block file
+// holds each level's word where the README places it and reads back to a
+// text that compiles to the same bytes.
+TEST(LogiccRegions, NestedSumsAtEveryLevelRoundTripInEitherArea) {
+  const struct {
+    const char* cpu;
+    const char* regions;
+    const char* highest;  // the header's highest reference of the region's area
+  } cases[] = {
+      {"MOX-1L", "%M801 4 %R5001 2", "highest %R5003"},
+      {"MOX-1L", "%M1 4 %M561 2", "highest %M608"},
+      {"KVTC2-R1L", "%M801 4 %R5001 2", "highest %R5003"},
+      {"KVTC2-R1L", "%M1 4 %M561 2", "highest %M608"},
+  };
+  for (const auto& c : cases) {
+    const bool g3 = std::string(c.cpu) == "MOX-1L";
+    const std::string nest = g3 ? "ILADDNEST\n" : "ILNESTADD\n";
+    const std::string text = std::string("block T main il\naccumulators ") + c.regions +
+                             "\nLD_INT %R1\nhint 0 6\nLD_INT %R2\nhint 0 6\nLD_INT %R3\n" + nest +
+                             nest + "ST_INT %R4\nLD %I1\nILADDD %R6:4 %R8:4\nST_DINT %R10:4\n";
+    SCOPED_TRACE(std::string(c.cpu) + "\n" + text);
+    Folder f;
+    Spit(f / "t.blk", text);
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", c.cpu, "t.blk"}).status, 0);
+    const std::string pdt = Slurp(f / "T.pdt");
+    EXPECT_TRUE(Has(Logicc(f, {"info", "T.pdt"}).out, c.highest));
+    const Outcome back = Logicc(f, {"decompile", "--cpu", c.cpu, "-o", "u.blk", "T.pdt"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", c.cpu, "u.blk"}).status, 0);
+    EXPECT_EQ(Slurp(f / "T.pdt"), pdt) << Slurp(f / "u.blk");
+  }
+}
+
 }  // namespace
