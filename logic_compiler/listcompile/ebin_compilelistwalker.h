@@ -553,11 +553,12 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // Why an operand of the block's own that covers the units `reach` cannot
   // stand where it is, when it meets memory the IL code writes on its own
   // (the accumulators, the conversion's temporaries and, in a converted
-  // block, its ENO bit); empty when it meets none. For a block whose
-  // operands can meet it (RegionsGuarded).
-  std::string RegionsMetBy(const logic_compiler::UnitRange& reach);
-  // The same, against regions measured before.
-  std::string RegionsMetBy(const logic_compiler::UnitRange& reach,
+  // block or where the instruction takes more than one bit (oneBit false),
+  // the ENO bit); empty when it meets none. For a block whose operands can
+  // meet it (RegionsGuarded).
+  std::string RegionsMetBy(const logic_compiler::UnitRange& reach, bool oneBit);
+  // The same against regions measured before, the ENO bit included.
+  std::string RegionsMetIn(const logic_compiler::UnitRange& reach,
                            const logic_compiler::UnitRange (&regions)[3]) const;
   // At the hand-off, every operand of the proxy as its code addresses it
   // (its size given by a length, a DINT's or REAL's high word): one of the

@@ -164,21 +164,24 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
   return 1;
 }
 
-std::string EBin_CompileListWalker::RegionsMetBy(const UnitRange& u) {
+std::string EBin_CompileListWalker::RegionsMetBy(const UnitRange& u, bool oneBit) {
   // (Asked only where RegionsGuarded holds: both regions are declared.)
   if (u.area == MOX_NONE) return {};
   UnitRange regions[3];
   if (!MeasureAccumulatorRegions(regions)) return {};
-  return RegionsMetBy(u, regions);
+  // An IL block's own ENO bit is read and written as the user means it,
+  // where the instruction takes one bit; an operand of more units there
+  // would have its data written by the ENO stores. A converted ladder
+  // block knows no ENO of its own.
+  if (!CompileType3() && oneBit && u.area == regions[0].area && u.first == regions[0].first &&
+      u.last == u.first)
+    return {};
+  return RegionsMetIn(u, regions);
 }
 
-std::string EBin_CompileListWalker::RegionsMetBy(const UnitRange& u,
+std::string EBin_CompileListWalker::RegionsMetIn(const UnitRange& u,
                                                  const UnitRange (&regions)[3]) const {
   if (u.area == MOX_NONE) return {};
-  // An IL block's own ENO bit is read and written as the user means it,
-  // as a bit; an operand of more units there would have its data written
-  // by the ENO stores. A converted ladder block knows no ENO of its own.
-  if (!CompileType3() && u.first == regions[0].first && u.last == u.first) return {};
   std::string met;
   if (u.Meets(regions[0]))
     met = (CompileType3() ? "the conversion's ENO bit and boolean accumulators "
@@ -210,7 +213,7 @@ int EBin_CompileListWalker::RefuseProxyOperandsInRegions(const _InstructionProxy
     const _OperandProxy* op = proxy.operands[i];
     if (!op || IsOwnRegionOperand(*op, regions)) continue;
     const std::string why =
-        RegionsMetBy(bitInstruction ? logic_compiler::BitReachOf(*op) : ReachOf(*op), regions);
+        RegionsMetIn(bitInstruction ? logic_compiler::BitReachOf(*op) : ReachOf(*op), regions);
     if (why.empty()) continue;
     // The report names the block's operand the record came from.
     ConcernNoOperand();

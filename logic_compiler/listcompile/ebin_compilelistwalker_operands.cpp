@@ -119,7 +119,10 @@ int EBin_CompileListWalker::RefuseOperandInRegions(const _OperandProxy& op,
   // a DINT slot covers the DINT).
   _OperandProxy sized = op;
   if (slot) logic_compiler::SizePlainOperand(*slot, sized);
-  const std::string why = RegionsMetBy(logic_compiler::ReachOf(sized));
+  // Where the instruction takes one bit (an IL block's own ENO bit may
+  // stand there).
+  const bool oneBit = slot && slot->type == DT_BIT && !slot->byLength;
+  const std::string why = RegionsMetBy(logic_compiler::ReachOf(sized), oneBit);
   if (why.empty()) return 1;
   m_operands.iRefusedOperand = k;
   m_operands.bRefusedOutput = output ? 1 : 0;

@@ -141,6 +141,12 @@ TEST(LogiccRegions, OperandsInTheRegionsAreRefusedAtTheOperand) {
        "block T main il\naccumulators %M1001 4 %R9001 1\nLD %I1\nILADDD %R1:4 %R3:4\n"
        "ST_DINT %R5:4\nADD %R1 %R2 -> %R9004\n",
        nullptr},
+      // An IL block names its ENO bit as a bit; a range over it is refused.
+      {"MOX-1L", "0", "block T main il\naccumulators %M1001 4 %R9001 4\nLD %I1\nST %M1001\n",
+       nullptr},
+      {"KVTC2-R1L", "0",
+       "block T main il\naccumulators %M1001 4 %R9001 4\nLD %I1\nMOVE_BOOL %I1 12 -> %M1001\n",
+       "t.blk:4:21: error 8305: "},
       // In a bit area, 16 bits a word: four levels and the high word are
       // %M1073 to %M1168.
       {"MOX-1L", "3",

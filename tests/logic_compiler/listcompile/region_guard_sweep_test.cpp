@@ -5,7 +5,8 @@
 // and the boolean levels, the integer accumulators of nesting 1 to 8 in a
 // register area and in a bit area, the conversion's temporaries): its last
 // unit on the region's first or just before it, its first unit on the
-// region's last or just after it. In a ladder block converted to IL and in
+// region's first, its last unit on the region's last, its first unit on
+// the region's last or just after it. In a ladder block converted to IL and in
 // an IL block, on a CPU of each generation, an operand that meets a region
 // (as the README measures the regions; an IL block's own ENO bit, named
 // as a bit, meets none) is refused at the operand (8305);
@@ -232,8 +233,12 @@ TEST(RegionGuardSweep, EveryOperandShapeOnEveryEdgeOfEveryRegion) {
           for (const Units& region : swept) {
             for (const Shape& shape : Shapes(cpu.generation, converted, region.area == MOX_M)) {
               const bool dint = std::string(shape.name) == "DINT";
-              const long placements[] = {region.first - shape.units, region.first - shape.units + 1,
-                                         region.last, region.last + 1};
+              const long placements[] = {region.first - shape.units,
+                                         region.first - shape.units + 1,
+                                         region.first,
+                                         region.last - shape.units + 1,
+                                         region.last,
+                                         region.last + 1};
               for (const long at : placements) {
                 if (at < 1) continue;
                 const Units reach{region.area, at, at + shape.units - 1};
