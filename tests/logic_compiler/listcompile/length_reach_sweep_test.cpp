@@ -7,7 +7,8 @@
 // Placed with its last unit on the last unit the code can name, the line
 // compiles and the header's highest reference is that unit; placed one
 // unit further (a byte in a bit area where the operand is words), it is
-// refused at the operand (8294 or 8314). (A generation-3 BOOL string in
+// refused at the operand (8294 or 8314). A BOOL string in bit memory is
+// also written with its size in bits. (A generation-3 BOOL string in
 // bit memory starts on bit 4096 at the latest: placed there, the header
 // counts all its bits.) A slot the database sizes by a
 // length and no case names fails the sweep: a new row needs its case.
@@ -146,9 +147,10 @@ const LaidOut kLaidOut[] = {
     {"STOPMOTION", "a motion parameter block (MotionBlocks tests)"},
 };
 
-std::string Placed(const char* line, MoxMemoryRangeEnum area, long at) {
+std::string Placed(const char* line, MoxMemoryRangeEnum area, long at,
+                   const std::string& size = "") {
   std::string s = line;
-  s.replace(s.find('@'), 1, std::string(area == MOX_M ? "M" : "R") + std::to_string(at));
+  s.replace(s.find('@'), 1, std::string(area == MOX_M ? "M" : "R") + std::to_string(at) + size);
   return s;
 }
 
@@ -210,6 +212,19 @@ std::set<Sized> SizedSlots(const Cpu& cpu) {
   return sized;
 }
 
+// A BOOL string in bit memory written with its size in bits: the bits its
+// length gives compile to the plain operand's bytes; as many bits as the
+// length would be bytes are refused at the operand (8311).
+void WrittenBits(const Cpu& cpu, const Case& c, long at, long units, const lw_test::Bytes& plain) {
+  const std::string fits = Placed(c.line, MOX_M, at, ":X" + std::to_string(units));
+  const Outcome same = Compile(cpu.name, c.language, fits);
+  EXPECT_TRUE(same.compiled && same.pdt == plain) << fits << ": " << same.console;
+  const std::string bytes = Placed(c.line, MOX_M, at, ":X" + std::to_string(8 * units));
+  const Outcome refused = Compile(cpu.name, c.language, bytes);
+  EXPECT_EQ(refused.number, 8311u) << bytes << ": " << refused.console;
+  EXPECT_EQ(refused.operand, c.k) << bytes;
+}
+
 TEST(LengthReachSweep, EveryLengthSizedOperandIsMeasuredOverWhatItsCodeCovers) {
   int placed = 0;
   for (const Cpu& cpu : kCpus) {
@@ -239,6 +254,7 @@ TEST(LengthReachSweep, EveryLengthSizedOperandIsMeasuredOverWhatItsCodeCovers) {
             ADD_FAILURE() << "refused: " << o.console;
           } else {
             EXPECT_EQ(HeaderHighest(o.pdt, area), static_cast<std::uint32_t>(at + units - 1));
+            if (c.bitString && area == MOX_M) WrittenBits(cpu, c, at, units, o.pdt);
           }
         }
         if (startLimited) continue;
