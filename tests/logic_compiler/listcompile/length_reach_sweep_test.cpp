@@ -8,12 +8,14 @@
 // compiles and the header's highest reference is that unit; placed one
 // unit further (a byte in a bit area where the operand is words), it is
 // refused at the operand (8294 or 8314). A BOOL string in bit memory is
-// also written with its size in bits. (A generation-3 BOOL string in
+// also written with its size in bits. A ladder line is placed in a block
+// converted to IL too, where the conversion takes the box. (A generation-3 BOOL string in
 // bit memory starts on bit 4096 at the latest: placed there, the header
 // counts all its bits.) A slot the database sizes by a
 // length and no case names fails the sweep: a new row needs its case.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <tuple>
@@ -165,12 +167,15 @@ struct Outcome {
   lw_test::Bytes pdt;
 };
 
-Outcome Compile(const char* cpu, const char* language, const std::string& line) {
+// Compiles the line in a block of its language, or (converted) a ladder
+// block converted to IL.
+Outcome Compile(const char* cpu, const char* language, const std::string& line,
+                bool converted = false) {
   Outcome o;
   HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
-  lw_test::Harness h(cpu, COMPILE_TYPE_NORMAL, 1, false);
+  lw_test::Harness h(cpu, converted ? COMPILE_TYPE_LD_TO_IL : COMPILE_TYPE_NORMAL, 1, false);
   const std::string text = std::string("block T main ") + language +
-                           "\naccumulators %M601 4 %R5001 4\n" +
+                           "\naccumulators %M601 4 %R5001 4 %M641 8\n" +
                            (std::string(language) == "ld" ? "rung\n" : "") + "LD %I1\n" + line +
                            "\n";
   EBlockDoc* block = nullptr;
@@ -226,7 +231,7 @@ void WrittenBits(const Cpu& cpu, const Case& c, long at, long units, const lw_te
 }
 
 TEST(LengthReachSweep, EveryLengthSizedOperandIsMeasuredOverWhatItsCodeCovers) {
-  int placed = 0;
+  int placed = 0, compiled = 0, convertedCount = 0;
   for (const Cpu& cpu : kCpus) {
     std::set<Sized> unnamed = SizedSlots(cpu);
     for (const Case& c : kCases) {
@@ -245,27 +250,40 @@ TEST(LengthReachSweep, EveryLengthSizedOperandIsMeasuredOverWhatItsCodeCovers) {
                                   at > cpu.lastBitStart;
         if (startLimited) at = cpu.lastBitStart;
         const long past = at + (bytes ? 8 : 1);
-        {
-          const std::string line = Placed(c.line, area, at);
-          SCOPED_TRACE(std::string(cpu.name) + " " + c.language + ": " + line);
-          const Outcome o = Compile(cpu.name, c.language, line);
-          ++placed;
-          if (!o.compiled) {
-            ADD_FAILURE() << "refused: " << o.console;
-          } else {
-            EXPECT_EQ(HeaderHighest(o.pdt, area), static_cast<std::uint32_t>(at + units - 1));
-            if (c.bitString && area == MOX_M) WrittenBits(cpu, c, at, units, o.pdt);
+        // A ladder line is also converted to IL (--type 3); a box the
+        // conversion refuses (8286, 8287) is refused wherever it stands.
+        for (const bool converted : {false, true}) {
+          if (converted && std::string(c.language) != "ld") continue;
+          const std::string road = converted ? " --type 3" : "";
+          bool compiles = true;
+          {
+            const std::string line = Placed(c.line, area, at);
+            SCOPED_TRACE(std::string(cpu.name) + " " + c.language + road + ": " + line);
+            const Outcome o = Compile(cpu.name, c.language, line, converted);
+            ++placed;
+            if (!o.compiled) {
+              compiles = false;
+              if (!converted || o.number == 8294 || o.number == 8314)
+                ADD_FAILURE() << "refused: " << o.console;
+            } else {
+              ++compiled;
+              if (converted) ++convertedCount;
+              EXPECT_EQ(HeaderHighest(o.pdt, area), static_cast<std::uint32_t>(at + units - 1));
+              if (c.bitString && area == MOX_M && !converted)
+                WrittenBits(cpu, c, at, units, o.pdt);
+            }
           }
+          if (startLimited) continue;
+          const std::string line = Placed(c.line, area, past);
+          SCOPED_TRACE(std::string(cpu.name) + " " + c.language + road + ": " + line);
+          const Outcome o = Compile(cpu.name, c.language, line, converted);
+          ++placed;
+          EXPECT_FALSE(o.compiled) << "compiled, though its code runs past the last unit";
+          if (!compiles) continue;
+          EXPECT_TRUE(o.number == 8294 || o.number == 8314) << o.console;
+          EXPECT_EQ(o.output, c.output) << o.console;
+          EXPECT_EQ(o.operand, c.k) << o.console;
         }
-        if (startLimited) continue;
-        const std::string line = Placed(c.line, area, past);
-        SCOPED_TRACE(std::string(cpu.name) + " " + c.language + ": " + line);
-        const Outcome o = Compile(cpu.name, c.language, line);
-        ++placed;
-        EXPECT_FALSE(o.compiled) << "compiled, though its code runs past the last unit";
-        EXPECT_TRUE(o.number == 8294 || o.number == 8314) << o.console;
-        EXPECT_EQ(o.output, c.output) << o.console;
-        EXPECT_EQ(o.operand, c.k) << o.console;
       }
     }
     for (const LaidOut& l : kLaidOut)
@@ -276,6 +294,8 @@ TEST(LengthReachSweep, EveryLengthSizedOperandIsMeasuredOverWhatItsCodeCovers) {
                     << (std::get<1>(s) ? " output " : " input ") << std::get<2>(s);
   }
   EXPECT_GT(placed, 0);
+  EXPECT_GT(convertedCount, 0);
+  std::printf("%d placements, %d compiled, %d of them converted\n", placed, compiled, convertedCount);
 }
 
 }  // namespace length_reach_sweep
