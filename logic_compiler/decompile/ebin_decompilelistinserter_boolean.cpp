@@ -11,6 +11,7 @@
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_operandcontract.h"
 
 namespace {
 
@@ -133,9 +134,9 @@ int EBin_DecompileListInserter::DoWeHaveToDoILProcessing() {
 
 int EBin_DecompileListInserter::IsOperandAnIntegerAccumulator(_OperandProxy* operand) {
   if (!operand) return InternalError(kNoProxy);
-  const int offset = static_cast<std::int16_t>(operand->value & 0xFFFF);
-  return operand->area == m_dwIntAccumArea && offset >= m_wIntAccumStart &&
-                 offset <= int{m_wIntAccumStart} + int{m_wIntAccumMaxNesting} - 1
+  // The word of a level from 0 to the nesting, as the IL compile addresses it.
+  return logic_compiler::IntegerLevelOf(static_cast<MoxMemoryRangeEnum>(m_dwIntAccumArea),
+                                        m_wIntAccumStart, m_wIntAccumMaxNesting, *operand) >= 0
              ? 1
              : 0;
 }
