@@ -21,7 +21,9 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -250,7 +252,7 @@ void NoteOptionsWithoutMeaning(const Input& in, HCpuDefinition* cpu, const std::
 // Compiles one block read before. Console lines of the compile are shown
 // on stdout when it succeeds, on stderr (with the line of the instruction
 // they concern) when it fails.
-int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
+int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o, bool checkOnly = false) {
   const std::string shown = in.file == "-" ? "<stdin>" : in.file;
   if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(in.project->VarDec());
   NoteOptionsWithoutMeaning(in, cpu, shown);
@@ -284,6 +286,7 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
   }
   const std::string path = in.project->Folder().GetBinaryName(in.block).str();
   if (ok) {
+    if (checkOnly) return kExitOk;  // nothing written, nothing to tell
     // Quiet when all went well; --verbose tells what was written.
     console.Show(shown, false);
     if (g_verbose)
@@ -337,6 +340,44 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
              (g_verbose ? "" : " (--verbose shows the library's report)"));
   return kExitRefused;
 }
+
+}  // namespace
+
+namespace logicc {
+
+int ReadCompiledBlockText(const std::string& file, HCpuDefinition* cpu,
+                          std::unique_ptr<data::Project>& project, EBlockDoc*& block) {
+  // The block files go to a folder of the run's own, through temporaries
+  // that are never renamed; the folder goes when the check is done.
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "logicc-check.XXXXXX").string();
+  if (ec) pattern = "/tmp/logicc-check.XXXXXX";
+  if (!::mkdtemp(pattern.data())) return FileError(pattern, std::strerror(errno));
+  struct Gone {
+    std::string dir;
+    ~Gone() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } gone{pattern};
+  Input in;
+  in.file = file;
+  in.dir = pattern;
+  in.project = std::make_unique<data::Project>(in.dir.c_str());
+  if (const int read = ReadBlock(in, cpu->GetInstructionSet(), true); read != kExitOk) return read;
+  int status = kExitOk;
+  {
+    platform::StagedBatch batch;  // never committed: its temporaries go with it
+    status = CompileOne(in, cpu, Options{}, true);
+  }
+  project = std::move(in.project);
+  block = in.block;
+  return status;
+}
+
+}  // namespace logicc
+
+namespace {
 
 int Compile(const Options& o, const std::vector<std::string>& files) {
   if (files.empty()) return UsageError("compile", "no block text given");
