@@ -21,9 +21,7 @@
 #include <malloc.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -281,7 +279,10 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o, bool checkOnly 
       return shown + ":" + std::to_string(at->line) + ":" +
              std::to_string(blocktext::OperandColumn(*at, in.operandColumns, k, output));
     });
-    ok = walker.CompileBlock(in.block, in.file.c_str()) &&
+    // A check compiles the block to memory: no file is written or removed.
+    std::vector<BYTE> image;
+    ok = (checkOnly ? walker.CompileBlockImage(in.block, image)
+                    : walker.CompileBlock(in.block, in.file.c_str())) &&
          walker.GetCheckSums(checksumByte, checksumWord);
   }
   const std::string path = in.project->Folder().GetBinaryName(in.block).str();
@@ -347,29 +348,12 @@ namespace logicc {
 
 int ReadCompiledBlockText(const std::string& file, HCpuDefinition* cpu,
                           std::unique_ptr<data::Project>& project, EBlockDoc*& block) {
-  // The block files go to a folder of the run's own, through temporaries
-  // that are never renamed; the folder goes when the check is done.
-  std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "logicc-check.XXXXXX").string();
-  if (ec) pattern = "/tmp/logicc-check.XXXXXX";
-  if (!::mkdtemp(pattern.data())) return FileError(pattern, std::strerror(errno));
-  struct Gone {
-    std::string dir;
-    ~Gone() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  } gone{pattern};
   Input in;
   in.file = file;
-  in.dir = pattern;
+  in.dir = FolderOf(file);
   in.project = std::make_unique<data::Project>(in.dir.c_str());
   if (const int read = ReadBlock(in, cpu->GetInstructionSet(), true); read != kExitOk) return read;
-  int status = kExitOk;
-  {
-    platform::StagedBatch batch;  // never committed: its temporaries go with it
-    status = CompileOne(in, cpu, Options{}, true);
-  }
+  const int status = CompileOne(in, cpu, Options{}, true);
   project = std::move(in.project);
   block = in.block;
   return status;

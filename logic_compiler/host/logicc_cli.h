@@ -156,10 +156,9 @@ logic_compiler::ReadResult DecompileBlockFile(data::Project& project, EBlockDoc*
 int Finish(int status);
 
 // Reads a block text as compile reads it and compiles it as compile does
-// (type 0), writing nothing (the block files go to a folder of its own
-// through temporaries never renamed, and the folder goes too): the block
-// read, and kExitOk, or the compile's refusal said as compile says it
-// (kExitRefused) or kExitUsage. draw uses it: one reader, one verdict.
+// (type 0), to memory (no file is written or removed): the block read, and
+// kExitOk, or the compile's refusal said as compile says it (kExitRefused)
+// or kExitUsage. draw uses it: one reader, one verdict.
 int ReadCompiledBlockText(const std::string& file, HCpuDefinition* cpu,
                           std::unique_ptr<data::Project>& project, EBlockDoc*& block);
 

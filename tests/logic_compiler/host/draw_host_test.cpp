@@ -291,3 +291,18 @@ TEST(DrawHost, ABlockTextIsJudgedAsCompileJudgesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A description of a block without a ladder says what the block is.
+TEST(DrawHost, ABlockWithoutALadderSaysWhatItIs) {
+  Folder f;
+  Spit(f / "mixer.txt", "name Mixer\ntype 9\n");
+  const auto r = Logicc(f, {"draw", "mixer.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "mixer.txt: error 13432: only a ladder block (type 1) has a matrix: block Mixer is a "
+            "structured-text block (type 9), which has no ladder to draw\n");
+}
+
+}  // namespace
