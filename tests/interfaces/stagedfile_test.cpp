@@ -167,7 +167,7 @@ TEST_F(StagedFileTest, ABatchFlushesEveryFileBeforeItRenamesAny) {
     ASSERT_TRUE(b.Create() && b.Write("new b") && b.Finish());
     const std::string bTemporary = b.TemporaryPath();
     ASSERT_TRUE(a.Commit() && b.Commit());
-    if (lost) ASSERT_EQ(::unlink(bTemporary.c_str()), 0);
+    if (lost) { ASSERT_EQ(::unlink(bTemporary.c_str()), 0); }
     EXPECT_EQ(batch.CommitAll(), !lost);
     EXPECT_EQ(Read(Path("a")), lost ? "old a" : "new a");
     EXPECT_EQ(Read(Path("b")), lost ? "old b" : "new b");

@@ -284,8 +284,9 @@ TEST(DrawHost, ABlockTextIsJudgedAsCompileJudgesIt) {
       EXPECT_EQ(compiled.status, 0) << c.body << compiled.err;
       EXPECT_EQ(drawn.err, "") << c.body;
       EXPECT_NE(drawn.out.find(c.drawn), std::string::npos) << c.body;
-      if (std::string(c.drawn).find("drawn as") == std::string::npos)
+      if (std::string(c.drawn).find("drawn as") == std::string::npos) {
         EXPECT_EQ(drawn.out.find("drawn as its list"), std::string::npos) << c.body;
+      }
     }
   }
 }

@@ -238,8 +238,9 @@ TEST_F(Motionc, WithoutDefaultsTheShippedOnesAreRead) {
     EXPECT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.err, a.err);
-    if (std::string(command) != "check")
+    if (std::string(command) != "check") {
       EXPECT_EQ(ReadFile(dir_ / ("without." + out)), ReadFile(dir_ / ("with." + out)));
+    }
   }
   // A data folder without them: the file that is missing is named.
   const std::string empty = (dir_ / "data").string();

@@ -445,10 +445,11 @@ TEST_F(PvrcHost, PhonyTargetsLetMakeGoOnWithoutADeletedInclude) {
                         (phony ? " -MP" : "") + " -o $@ $<\n-include main.d\n");
     fs::remove(dir_ / "main.obs");
     ASSERT_EQ(std::system(make.c_str()), 0);
-    if (phony)
+    if (phony) {
       EXPECT_EQ(read("main.d"),
                 "main.obs: \\\n  main.rul \\\n  inc/more.rh \\\n  inc/defs.rh \\\n  inc/defs.rh\n"
                 "\ninc/more.rh:\n\ninc/defs.rh:\n");
+    }
     // The includes gone, the source without them and newer than the object.
     fs::remove(dir_ / "inc/defs.rh");
     fs::remove(dir_ / "inc/more.rh");
@@ -456,7 +457,7 @@ TEST_F(PvrcHost, PhonyTargetsLetMakeGoOnWithoutADeletedInclude) {
     fs::last_write_time(dir_ / "main.obs",
                         fs::last_write_time(dir_ / "main.rul") - std::chrono::seconds(5));
     EXPECT_EQ(std::system(make.c_str()) == 0, phony);
-    if (phony) EXPECT_EQ(read("main.d"), "main.obs: \\\n  main.rul\n");
+    if (phony) { EXPECT_EQ(read("main.d"), "main.obs: \\\n  main.rul\n"); }
   }
   Outcome alone = run({"compile", "-MP", "main.rul"});
   EXPECT_EQ(alone.status, 2);
