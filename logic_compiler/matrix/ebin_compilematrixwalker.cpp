@@ -146,6 +146,7 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
     CString name = m_pFillPtrs && m_pFillPtrs->pFolderDoc ? m_pFillPtrs->pFolderDoc->GetBinaryName(block)
                                                           : CString();
     if (!LumoChangeExt(name, "Txc")) return Fail(0, kLineLogName);
+    m_logName = name;
     // Written beside its name and renamed into place (never an earlier log
     // cut); a log the system refuses is named with its reason.
     m_pLogStaged = std::make_unique<platform::StagedFile>(name.GetString());

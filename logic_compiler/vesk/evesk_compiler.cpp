@@ -133,6 +133,7 @@ void EVesk_Compiler::Initialize(bool) {
     m_block.isParameterized = false;
     m_block.isFunctionBlock = false;
     m_block.extendedHeader = false;
+    m_block.refusedNames.clear();
     ++m_block.number;
     // Nothing a previous block left behind is the next one's: the rooms
     // that every block uses start here (the block file's with

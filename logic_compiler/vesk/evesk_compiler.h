@@ -291,6 +291,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     m_host.featureUsage = nullptr;
   }
   void keepFeatureUsage(ITolvFeatureUsage* usage) { m_host.featureUsage = usage; }
+  // Whether a name too long for the block file (13901) is said for the
+  // first time in this block (the parameter table is built twice for an
+  // external C block; its refusals are said once).
+  bool firstRefusalOfName(const std::string& name) {
+    return m_block.refusedNames.insert(name).second;
+  }
 
   // ---- byte writer -------------------------------------------------------------
   // Most writes are a few bytes at the end of the code, which is our own
@@ -778,6 +784,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // its end byte and the end-of-block checks; writes the block's files
   // when nothing was refused.
   bool compileLogicBlock(bool& ok, bool& write);
+  bool reportWalkerLogRefused(EBin_CompileMatrixWalker& walker, bool& ok, bool& write);
   // Forgets the block's walker, matrix and the walk's lists.
   void endBlockWalk();
   // Reports the continuation coil, MCRs, labels, jumps and FOR loops the
@@ -1214,6 +1221,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::uint16_t temporaryBytes = 0xFFFF;  // the header's temporary memory size
     int currentRung = -1;  // the rung being compiled, which reports name (-1: none)
     std::uint32_t number = 0;  // the blocks begun (Initialize counts them)
+    std::set<std::string> refusedNames;  // names said too long (13901)
   };
   BlockState m_block;  // room: vesk/ vesk/files/
 

@@ -268,7 +268,8 @@ constexpr auto kUsageHost = platform::usage::Join(
 // A usage mistake: the message, a hint, exit status 2.
 int UsageError(const std::string& what, const std::string& command) {
   Message(what);
-  platform::diag::EmitLine("Try 'motionc " + (command.empty() ? "" : command + " ") + "--help'.");
+  platform::diag::EmitLine("Try 'motionc " + (command.empty() ? "" : command + " ") +
+                           "--help' for more information.");
   return kExitFailure;
 }
 

@@ -176,6 +176,8 @@ TEST_F(Motionc, UsageMistakesAreNamedAndExitTwo) {
     const Outcome r = Run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(FirstLine(r.err), "motionc: error: " + c.message);
+    // The hint as the other hosts give it.
+    EXPECT_NE(r.err.find("--help' for more information.\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Try 'motionc"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
