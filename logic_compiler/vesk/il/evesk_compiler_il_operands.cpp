@@ -129,9 +129,9 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
       if (SornVarIndexIsPSBRef(v)) {
         // A pointer is read through word memory only, never through a
         // parameter; under a BOOL operator it has no bit form first.
-        if (const long outside = IndirectAreaRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM))
-          return reportILOperandError(
-              variable, typeCode == IL_TYPE_BOOL ? TOLV_INDIRECT_NOT_ALLOWED : outside);
+        if (const long outside = IndirectPlaceRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM,
+                                                      typeCode == IL_TYPE_BOOL))
+          return reportILOperandError(variable, outside);
         if (SornVarIndexIsExtended(v))
           return processExtendedILParameter(variable, general, size, typeCode == IL_TYPE_BOOL,
                                             nullptr);
