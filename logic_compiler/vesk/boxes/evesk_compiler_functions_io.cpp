@@ -41,7 +41,6 @@ using logic_compiler::vesk::getBitLength;
 namespace {
 
 constexpr BYTE kWireSelector = 7;
-constexpr int kLineNoWriteBack = 2210;
 // The block type of an external C block in a block header.
 constexpr int kExternalCBlockType = 3;
 
@@ -533,7 +532,7 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
                  VESK_BLOCK_LADDER, nullptr);
   if (record.reference) {
     if (m_boxes.inOutPatchPositions.empty()) {
-      ReportInternalError(kLineNoWriteBack, logic_compiler::kUnitVeskFunctions);
+      ReportInternalError(__LINE__, logic_compiler::kUnitVeskFunctions);  // no write-back place
       return false;
     }
     const std::uint32_t at = m_boxes.inOutPatchPositions.back();
