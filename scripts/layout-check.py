@@ -81,14 +81,7 @@ SPREAD = {
     ("logic_compiler", "EVesk_Compiler"):
         "the newer family's one compiler object: every vesk/ folder defines "
         "the members of its road (the README's vesk/ rows)",
-    ("script_compiler", "pvrc::seams"):
-        "the compile and link entries the exports call, declared in base/ "
-        "and defined by the compiler and the linker",
 }
-
-# Why today's violations stand (the reasons of KNOWN).
-_PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined by the "
-               "preprocessor in lex/")
 
 # Today's violations, each to be mended where its code moves: (library,
 # kind, file, name): why. "includes": FILE includes NAME; "calls": FILE calls
@@ -96,9 +89,7 @@ _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined 
 # a header of another folder declares; "uses": FILE names NAME, a member that
 # another room owns. An entry that no longer applies is
 # refused: drop it when its code has moved.
-KNOWN = {
-    ("script_compiler", "defines", "lex/preprocessor.cpp", "pvrc::Predefined::bind"): _PREDEFINED,
-}
+KNOWN = {}
 
 HEADER_SUFFIXES = (".h", ".inc")
 # A member declaration with its room: "Type m_name;  // room: a/ b/c.cpp"

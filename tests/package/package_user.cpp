@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "CCompiler.h"
+#include "ccompiler.h"
 #include "api/exports.h"
-#include "axlion/AxlionJson.h"
+#include "axlion/axlionjson.h"
 #include "base/ebin_library.h"
 #include "com/com.h"
 #include "sorn/hvariable.h"

@@ -34,11 +34,12 @@ using logic_compiler::ebin_ids::kIdFor;
 
 namespace {
 
-// Line numbers of this source's internal-error reports (part of the text
-// the user sees).
-constexpr int kLineWalkerMemory = 1245;
-constexpr int kLineMatrixSizes = 1336;
-constexpr int kLineTraceRung = 1454;
+// The lines this source's internal errors and failed verifications name,
+// one per check that failed: fixed numbers of the text the user sees, not
+// lines of this file.
+constexpr int kLineNoMemoryForWalker = 1245;    // the matrix walker could not be made
+constexpr int kLineNoMatrixSizes = 1336;        // the walker gave no rung, row, column counts
+constexpr int kLineRungTraceNotStarted = 1454;  // the walker could not start the rung's trace
 
 // The host's documents the matrix walker fills its proxies from (none
 // without a coordinator).
@@ -153,7 +154,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   try {
     walker = std::make_unique<EBin_CompileMatrixWalker>(&fill);
   } catch (const std::bad_alloc&) {
-    VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
+    VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineNoMemoryForWalker);
   }
   m_ladder.walkDefinitions.clear();
   resetLadderBlock();
@@ -208,7 +209,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   bool allRungs = true;
   bool sized = walker->GetMatrixSizes(rungs, rows, columns) != 0;
   if (!sized) {
-    ReportInternalError(kLineMatrixSizes, logic_compiler::kUnitVeskCompiler);
+    ReportInternalError(kLineNoMatrixSizes, logic_compiler::kUnitVeskCompiler);
     write = false;
   } else {
     sizeRungStarts(rungs);
@@ -332,7 +333,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   RungTrace t;
   int lastRow = -1;
   if (!walker || !walker->StartRung(CurrentRung(), t.row, t.column, lastRow)) {
-    ReportInternalError(kLineTraceRung, logic_compiler::kUnitVeskCompiler);
+    ReportInternalError(kLineRungTraceNotStarted, logic_compiler::kUnitVeskCompiler);
     write = false;
     return false;
   }

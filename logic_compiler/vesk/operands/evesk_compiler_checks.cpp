@@ -49,10 +49,11 @@ namespace {
 
 using logic_compiler::vesk::kSymbolicBitAreas;
 constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
-// The lines an internal error names (see VerifyFailed) for an operand
-// without its declaration: an indirect one, and one in %W.
-constexpr int kLineIndirectUndeclared = 7499;
-constexpr int kLineWordUndeclared = 7753;
+// The lines a failed verification names (fixed numbers of the text the
+// user sees) when an operand's cell is not a declared element: an operand
+// without an address (B5), and an indirect one through %W (B11).
+constexpr int kLineUnaddressedNotDeclared = 7499;
+constexpr int kLineWordIndirectNotDeclared = 7753;
 
 EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
   const auto* row = datatypes::Find(dt, datatypes::kLadderReference);
@@ -173,7 +174,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   if (DiagnosticBitOfWord(kind, proxy))
     return failOperandCheck(c, TOLV_INVALID_REFERENCE);  // B4, diagnostic contacts
   if (proxy->area == MOX_NONE) {  // B5
-    if (!c.declared) VerifyFailed(kUnitVeskCompiler, kLineIndirectUndeclared);
+    if (!c.declared) VerifyFailed(kUnitVeskCompiler, kLineUnaddressedNotDeclared);
     const HVariableEntry* e = VariableEntryOf(c.declared->GetDeclIndex());
     CString message;
     SornFormatError(TOLV_MISSING_ADDRESS, 0, message, "s", e ? e->m_name.GetString() : "");
@@ -580,7 +581,7 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
                                  boxParameter && (placeType == DT_BIT || placeType == DT_BOOL)))
       return fail(refused);      // B10
     if (proxy->area == MOX_W) {  // B11
-      if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordUndeclared);
+      if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordIndirectNotDeclared);
       if (IndirectThroughWordWarns(*proxy, VariableEntryOf(declared->GetDeclIndex())))
         ProcessError(false, nullptr, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, row, column, -1,
                      VESK_BLOCK_LADDER, nullptr);

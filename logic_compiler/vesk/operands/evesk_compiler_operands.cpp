@@ -57,11 +57,6 @@ static_assert(SelectorOfArea(MOX_L) == kSelectorL && SelectorOfArea(MOX_P) == kS
 
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
-// The lines an internal error names for an operand without a segment
-// selector: an alarm contact's, a fault contact's area, and any other.
-constexpr int kLineAlarmArea = 435;
-constexpr int kLineDiagnosticArea = 453;
-constexpr int kLineNoSelector = 461;
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
 
@@ -844,7 +839,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
         selector = kSelectorAlarm8192;
         break;
       default:
-        ReportInternalError(kLineAlarmArea, kUnitVeskCompiler);
+        ReportInternalError(__LINE__, kUnitVeskCompiler);  // no alarm area
         return false;
     }
     auxiliary = kind == 7 ? 1 : 2;
@@ -863,7 +858,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     for (const Row& r : kDiagnostic)
       if (r.area == static_cast<std::uint32_t>(proxy->area)) found = &r;
     if (!found) {
-      ReportInternalError(kLineDiagnosticArea, kUnitVeskCompiler);
+      ReportInternalError(__LINE__, kUnitVeskCompiler);  // no diagnostic area
       return false;
     }
     selector = found->selector;
@@ -871,7 +866,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     if (selector != kSelectorFault) markDiagnosticMemory();
   }
   if (selector == kSelectorNone) {
-    ReportInternalError(kLineNoSelector, kUnitVeskCompiler);
+    ReportInternalError(__LINE__, kUnitVeskCompiler);  // no segment selector
     return false;
   }
   return true;
