@@ -57,7 +57,14 @@ that its room owns: PATHs are relative to the library's folder, a folder
 ending in "/" (its own files, not its sub-folders'), else a file. The
 member's name may stand only in those files and in the header that declares
 it; a use anywhere else in the library is refused (another room asks the
-owner through its members). A room path that names nothing is refused too.
+owner through its members). A room path that names nothing is refused too,
+and so is a data member without a room in a class that gives one to any of
+its members (a deleted comment would open its record to every room).
+
+What the build shows is checked from the build as well
+(build-layout-check.py: the files each object read, the symbols it uses):
+this lexer's calls are a second reading that needs no build, and the rooms,
+friends and definitions outside their folder are this check's alone.
 
 Every folder of the library holding sources must be in the table and every
 row must hold sources. The violations of today's tree stand in KNOWN, one
@@ -236,6 +243,8 @@ EXPRESSION_WORDS = {"return", "else", "case", "throw", "new", "delete", "co_retu
 NOT_DECLARATOR = {"alignas", "__attribute__", "decltype", "__declspec", "noexcept",
                   "static_assert", "requires", "sizeof", "alignof", "throw"}
 CLASS_KEYS = {"class", "struct", "union"}
+# Words of a class-scope statement that declares no data member.
+NOT_FIELD = {"using", "typedef", "friend", "static", "static_assert", "template", "operator"}
 # Words before a name that are no type of a declaration.
 NOT_TYPES = {"sizeof", "alignof", "typeid", "decltype", "noexcept", "static_assert", "public",
              "private", "protected", "operator", "template", "typename", "using", "namespace",
@@ -295,6 +304,7 @@ class Parsed:
         self.calls = []         # Call
         self.aliases = {}       # name -> the qualified name it stands for
         self.friends = []       # (line, qualified name of a befriended class)
+        self.fields = []        # (class, line of its ';', name): a data member
         self.problems = list(lexed.problems)
         self._aliases()
         self._parse()
@@ -435,7 +445,10 @@ class Parsed:
                 return
             form, parts = "qual", tuple(quals) + (name,)
         elif before not in (".", "->") and self._declares(i):
-            scope.locals.add(name)  # Type name(args)
+            # Type name(args): a variable, or a member function of a class
+            # the function declares, which a call through an object of that
+            # name (".name") reaches rather than the library's members.
+            scope.locals.update((name, "." + name))
             return
         self.calls.append(Call(self.line(i), form, parts, scope.ns, scope.cls, scope.locals))
 
@@ -697,7 +710,22 @@ class Parsed:
                                                  top.kind == "class" or len(name) > 1, virtual))
         else:
             self._friend(stmt, top)
+            self._field(stmt, top)
         self._scan_statement(stmt, skip, Scope("code", top.ns, top.cls, top.local))
+
+    def _field(self, stmt, top):
+        """A data member of a class (not a type, an alias, a friend, a static
+        or an assertion): its class, the line of its end and its name."""
+        words = [self.text(j) for j in stmt]
+        if top.kind != "class" or not words or NOT_FIELD & set(words) \
+                or words[0] in CLASS_KEYS | {"enum"} and len(words) <= 3:
+            return
+        names = [j for j in stmt if self.kind(j) == "id"]
+        cut = [j for j in stmt if self.text(j) in ("=", "{", "[", ":")]
+        if cut:
+            names = [j for j in names if j < cut[0]]
+        if names:
+            self.fields.append((top.cls, self.line(stmt[-1]), self.text(names[-1])))
 
     def _friend(self, stmt, top):
         """friend class N::X; inside a class: X's code may use the class's
@@ -947,7 +975,7 @@ class Tree:
             n = len(call.parts)
             return [s for s in sites if s.d.qual[-n:] == call.parts]
         if call.form == "member":
-            if call.parts[-1] in STANDARD_MEMBERS:
+            if call.parts[-1] in STANDARD_MEMBERS or "." + call.parts[-1] in call.locals:
                 return []
             return [s for s in sites if s.d.member and (not s.d.local or s.file == caller)]
         # A plain call: a name the function declares, the caller's class,
@@ -1022,10 +1050,12 @@ class Tree:
             if not shown.endswith(HEADER_SUFFIXES):
                 continue
             text = (self.top / shown).read_text(encoding="utf-8", errors="replace")
+            walled = set()
             for number, line in enumerate(text.split("\n"), 1):
                 m = ROOM.match(line)
                 if not m:
                     continue
+                walled.add(number)
                 paths = m.group(2).split()
                 places, headers = owners.setdefault(m.group(1), (set(), set()))
                 headers.add(shown)
@@ -1037,6 +1067,15 @@ class Tree:
                         problems.append((shown, number, f"the room of {m.group(1)} names "
                                          f"{path}, which is no folder or file of the library"))
                     places.add(path)
+            # A class that walls off one record walls off all its state: a
+            # data member without its comment (one deleted) is refused.
+            fields = self.files[shown][1].fields
+            for cls in {c for c, line, _ in fields if line in walled}:
+                for c, line, name in fields:
+                    if c == cls and line not in walled:
+                        problems.append((shown, line, f"{name}, a member of "
+                                         f"{'::'.join(cls)}, whose state is walled off in "
+                                         "rooms, names no room (// room: PATH...)"))
         return owners, problems
 
     def room_problems(self):
