@@ -139,6 +139,7 @@ class Lexed:
     def __init__(self, text):
         self.tokens = []
         self.includes = []
+        self.macro_words = []   # ("id", word, line) of #define bodies
         self.problems = []
         self._lex(text)
 
@@ -212,6 +213,11 @@ class Lexed:
             level[1] = never
         elif name == "endif" and branches:
             branches.pop()
+        elif name == "define" and all(level[0] == READING for level in branches):
+            # A macro names what it expands to where it is defined: a room's
+            # state hidden in one is used by the file that defines it.
+            self.macro_words += [("id", word, line) for line, word in directive[3:]
+                                 if re.fullmatch(r"[A-Za-z_]\w*", word)]
         elif name in ("include", "include_next", "import") and len(words) > 1 \
                 and not any(level[1] for level in branches):
             header = words[1]
@@ -460,8 +466,27 @@ class Parsed:
         if self.text(j) != "&":
             return False
         before = self.text(j - 1)
+        if before == ")" and self._closes_cast(j - 1):
+            return True  # (void)&f, (T*)&g
         return not (self.kind(j - 1) in ("id", "num", "str", "chr") and before not in
                     EXPRESSION_WORDS or before in (")", "]", ">", "*", "&"))
+
+    def _closes_cast(self, k):
+        """True where the ')' at k closes a cast: a type alone in
+        parentheses that follow no name, call or subscript."""
+        j, words = k - 1, 0
+        while j >= 0 and self.text(j) != "(":
+            t = self.text(j)
+            if self.kind(j) == "id" and t not in EXPRESSION_WORDS:
+                words += 1
+            elif t not in ("::", "*", "&", "<", ">", ","):
+                return False
+            j -= 1
+        if j < 0 or not words:
+            return False
+        opener = self.text(j - 1)
+        return not (self.kind(j - 1) == "id" and opener not in EXPRESSION_WORDS
+                    or opener in (")", "]", ">"))
 
     def _declares(self, i):
         """True where the name at i follows a type, as a declaration's does."""
@@ -1085,7 +1110,8 @@ class Tree:
             relative = shown.split("/", 1)[1]
             folder = relative.rsplit("/", 1)[0] + "/" if "/" in relative else ""
             seen = set()
-            for kind, text, line in self.files[shown][0].tokens:
+            lexed = self.files[shown][0]
+            for kind, text, line in lexed.tokens + lexed.macro_words:
                 if kind != "id" or text not in owners or (text, line) in seen:
                     continue
                 places, headers = owners[text]
