@@ -100,6 +100,21 @@ def macro_hidden_include(c):
     return [f], f"logic_compiler/codegen/ reads {target}"
 
 
+def macro_hidden_include_in_a_header(c):
+    """The hidden include in a base/ header that a listcompile/ source
+    includes: the object is listcompile/'s, which may read the file, but
+    the include is base/'s."""
+    f = c.first("logic_compiler/listcompile")
+    header = next((n for n in blc.INCLUDE.findall(c.read(f)) if n.startswith("base/")), None)
+    if header is None:
+        raise SystemExit(f"self-test: {f} includes no header of base/")
+    target = "logic_compiler/listcompile/layout_probe.h"
+    (c.where / target).write_text("// a header nothing else includes\n", encoding="utf-8")
+    c.append(f"logic_compiler/{header}",
+             '#define LAYOUT_PROBE "../listcompile/layout_probe.h"\n#include LAYOUT_PROBE')
+    return [f], f"reads {target}, which no include line names"
+
+
 def include_across(including_folder, included, said):
     """An include of INCLUDED (a header, or the first of a folder)."""
     def change(c):
@@ -148,6 +163,8 @@ def local_struct_named_as_higher_member(c):
 
 CHANGES = [
     ("an include hidden in a macro", macro_hidden_include),
+    ("an include hidden in a macro in a header of a lower row",
+     macro_hidden_include_in_a_header),
     ("an include from interfaces/ into a library",
      include_across("interfaces/data", "logic_compiler/base", "interfaces/ reads logic_compiler/")),
     ("an include from one library into another",

@@ -29,7 +29,11 @@ those of each library's folder table (read by layout-check.py: TABLE_AT):
   - no library includes or uses another library or tests/ (a fuzz target
     may read the tests' access views);
   - interfaces/ (the stand-ins below every library) includes and uses no
-    library and nothing of tests/.
+    library and nothing of tests/;
+  - every file of the tree an object read is named by an include line of
+    a file it read: a dependency list does not say which file included
+    which, so an include through a macro (whose row could not be told) is
+    refused wherever it stands.
 
 What the build cannot show stays with layout-check.py: the room records
 inside one folder (a member's `// room:` comment), a class befriending a
@@ -40,6 +44,7 @@ import concurrent.futures
 import importlib.util
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -178,6 +183,8 @@ def unit_owners(rows, units, build, problems):
         if not absolute(build, unit.obj).is_file() or not all(s.is_file() for s in srcs):
             continue
         places = {}
+        if any(rows.place(src)[0] == TESTS for src in srcs):
+            continue  # a test's object (tests may compile a library's source)
         for src in srcs:
             area, row = rows.place(src)
             if area in rows.tables or area == STANDINS:
@@ -239,6 +246,48 @@ def include_problems(rows, units, owners, build):
                 what = f"{area}/" if row is None else f"{area}/{row.name}"
             yield (unit.obj, f"{owner.name} reads {rows.shown(path)} ({what}), "
                              f"which it does not use")
+
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include(?:_next)?[ \t]*["<]([^">\n]+)[">]', re.M)
+_named = {}
+
+
+def named_includes(path):
+    """The header names a file's include lines spell out."""
+    if path not in _named:
+        try:
+            text = path.read_text(encoding="utf-8", errors="replace")
+        except OSError:
+            text = ""
+        _named[path] = INCLUDE.findall(text)
+    return _named[path]
+
+
+def hidden_include_problems(rows, units, owners, build):
+    """A file of the tree that an object read but that no include line of
+    the files it read names (an include through a macro): the rows of the
+    file whose include hid it cannot be told, so the form is refused."""
+    for unit in units:
+        owner = owners.get(unit.obj)
+        if owner is None:
+            continue
+        read = [absolute(build, d) for d in unit.deps]
+        mine = {p for p in read if rows.place(p)[0] is not None}
+        reached = {p for p in read if p.suffix in SOURCE_SUFFIXES}
+        todo = list(reached)
+        while todo:
+            here = todo.pop()
+            for name in named_includes(here):
+                beside = absolute(here.parent, name)
+                hits = [beside] if beside in mine else \
+                    [p for p in mine if p.as_posix().endswith("/" + name)]
+                for hit in hits:
+                    if hit not in reached:
+                        reached.add(hit)
+                        todo.append(hit)
+        for path in sorted(mine - reached):
+            yield (unit.obj, f"{owner.name} reads {rows.shown(path)}, which no include "
+                             "line names (an include through a macro)")
 
 
 def symbols(objects):
@@ -329,6 +378,7 @@ def check(top, build, units=None):
         problems.append((str(build), "holds no object of the libraries: build them first"))
         return problems
     problems += list(include_problems(rows, units, owners, build))
+    problems += list(hidden_include_problems(rows, units, owners, build))
     objects = [absolute(build, o) for o in owners]
     table = symbols([str(o) for o in objects])
     by_obj = {str(absolute(build, o)): owner for o, owner in owners.items()}
