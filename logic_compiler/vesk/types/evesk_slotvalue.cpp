@@ -135,6 +135,17 @@ bool ReadSlotLiteral(const std::string& text, int dataType, std::uint64_t& bits,
   }
 }
 
+bool ReadValueLiteral(const std::string& text, int dataType, std::uint64_t& bits, int& width,
+                      std::string& why) {
+  if (dataType != kReal && dataType != kLReal)
+    return ReadSlotLiteral(text, dataType, bits, width, why);
+  width = dataType == kReal ? 4 : 8;
+  ETypedConstant value;
+  if (!ReadIecLiteral(text, IecLiteralClass::kReal, width, value, why, true)) return false;
+  bits = width == 4 ? value.Value() & 0xFFFFFFFFu : value.Value();
+  return true;
+}
+
 SlotValue SlotValueOfConstant(const HConstant& c) {
   return SlotValueOfBits(c.GetData(), c.GetSize(), c.GetFormat(), c.IsSigned());
 }
@@ -269,6 +280,11 @@ bool SizedCopyMeasuredPin(int id, const HOperandDetails& details) {
     return true;
   };
   return !same("DC") && !same("LENGTH") && !same("ENO");
+}
+
+std::string SizedCopyConstantText(const std::string& value, int width, unsigned long measured) {
+  return value + " (" + std::to_string(width) + (width == 1 ? " byte" : " bytes") +
+         ", the copy measures " + std::to_string(measured) + ")";
 }
 
 bool SizedCopyMeasures(const HVariableEntry& entry) {

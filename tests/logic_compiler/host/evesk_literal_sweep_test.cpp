@@ -246,14 +246,16 @@ TEST_F(LiteralSweep, EveryRealTextReadsToItsNearestValueOnEveryRoadOrIsRefusedOn
               f.has_value());
     if (f) { EXPECT_EQ(static_cast<std::uint32_t>(p4.Value()), *f); }
 
-    // WriteItemValue into a REAL and an LREAL: the slot's value or nothing.
+    // WriteItemValue into a REAL and an LREAL: the nearest value of the
+    // type (every finite one: no box constant's range binds a variable's
+    // value) or nothing.
     for (const bool wide : {false, true}) {
       tolv::SymbolVariable* v = tolv::SymbolVariable::Create(wide ? lrealType : realType);
       VARIANT text;
       VariantInit(&text);
       text.vt = VT_BSTR;
       text.bstrVal = com::BstrFromUtf8(c.text.c_str());
-      const bool holds = wide ? lrealHolds : f && RealSlotHolds(*f);
+      const bool holds = wide ? d.has_value() : f.has_value();
       EXPECT_EQ(vesk::WriteItemValue(static_cast<ITolvSymbolVariable*>(v), wide ? 2 : 27, 0, 0, &text, -1),
                 holds ? S_OK : E_INVALIDARG)
           << (wide ? "LREAL" : "REAL");

@@ -509,12 +509,20 @@ TEST_F(CrossRoadSweep, OperandsThatDoNotFitTheirPlaceAreRefused) {
   EXPECT_TRUE(Contains(Body(), {0x0B, 0x08, 0x62, 0, 0, 0, 0x02, 0, 0, 0}));
   EXPECT_EQ(Outcome(IL(desc, "call 752 @PL X => X X\n")), 13034);
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:SWAP_INT Q:%Q1\n| I:@PL S/R O:X\n| I:X S/R O:X\n")), 13034);
-  // COPY_MEM's IN takes no constant (its row): refused on both roads,
-  // never sized from the structure its output lies in.
-  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 13073);
-  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St\n")), 13073);
+  // A constant at COPY_MEM's IN is as large as what its OUT names, on both
+  // roads: an element of a structure's array member measures its own 2
+  // bytes, never the structure it lies in; the whole structure measures
+  // more than an INT holds (13014: never read past the constant).
+  const Bytes sized = {0x12, 0x02, 0, 0, 0, 0x04, 0x05, 0x00, 0x04, 0x04, 0x00};
+  ASSERT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), sized));
+  ASSERT_EQ(Outcome(Ladder(desc, "* C:%I1 B:COPY_MEM Q:%Q1\n| I:#5 S/R O:BO\n| I:#4 S/R O:St.ar[1]\n")),
+            0)
+      << err_;
+  EXPECT_TRUE(Contains(Body(), sized));
+  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St\n")), 13014);
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:COPY_MEM Q:%Q1\n| I:#5 S/R O:BO\n| I:#4 S/R O:St\n")),
-            13073);
+            13014);
 }
 
 // SEL_ANY's two values are of one type, as EQ_ANY's and MOVE_ANY's are:
