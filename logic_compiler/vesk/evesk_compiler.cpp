@@ -79,9 +79,6 @@ EVesk_Compiler::EVesk_Compiler(tagBuildCoordinatorVeskStruct* coordinator) {
 }
 
 EVesk_Compiler::~EVesk_Compiler() {
-  // The instruction set's definitions as they were before this compile
-  // typed its generic boxes.
-  restoreRetypedDefinitions();
   // The writer goes first: it works on the code file.
   m_code.codeWriter.reset();
   m_code.codeFile.reset();

@@ -982,8 +982,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool IsFunctionBlockType(const CString& typeName) const;
   int GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type, CString& typeName,
                                     bool* isFunctionBlock);
-  // Puts back the instruction set's pins the generic boxes typed.
-  void restoreRetypedDefinitions();
   int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
 
   // The variable entry of a declaration index from the variable document
@@ -1322,9 +1320,20 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool enoDown = false;
     // A generic box types its pins in the instruction set's own definition
     // (shared by every compile of the process): each definition retyped is
-    // remembered as the set had it and put back when the compile ends.
+    // remembered as the set had it and put back, last first, when the
+    // compiler goes (the record's own end: no room below the boxes calls
+    // into them for it).
+    struct Restorer {
+      std::vector<std::function<void()>> steps;
+      Restorer() = default;
+      Restorer(const Restorer&) = delete;
+      Restorer& operator=(const Restorer&) = delete;
+      ~Restorer() {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
+      }
+    };
     std::vector<const void*> retypedDefinitions;
-    std::vector<std::function<void()>> restoreDefinitions;
+    Restorer restoreDefinitions;
   };
   BoxState m_boxes;  // room: vesk/boxes/
 
