@@ -23,7 +23,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/operands/evesk_proxies.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsContactKind;

@@ -1,13 +1,13 @@
 // logic_compiler (library): the newer family's block format free of the
 // compiler object (see evesk_blockformat.h).
-#include "vesk/types/evesk_blockformat.h"
+#include "vesktypes/evesk_blockformat.h"
 
 #include <iterator>
 
 #include "base/ebin_datatypes.h"
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
-#include "vesk/types/evesk_hostmodel.h"
+#include "vesktypes/evesk_hostmodel.h"
 
 namespace logic_compiler::vesk {
 

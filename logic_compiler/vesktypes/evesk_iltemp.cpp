@@ -1,5 +1,5 @@
 // evesk_iltemp.cpp - the IL temporary-memory allocator of the newer family.
-#include "vesk/types/evesk_iltemp.h"
+#include "vesktypes/evesk_iltemp.h"
 
 #include "sorn/sorn_il.h"
 
