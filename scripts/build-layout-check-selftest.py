@@ -80,7 +80,7 @@ class Copy:
 
 def boxes_member(c):
     """A member of EVesk_Compiler without arguments that only vesk/boxes/
-    defines (a row above vesk/ (sources))."""
+    defines (a row above vesk/core/)."""
     tree = lc.Tree(c.where, "logic_compiler")
     header = c.read("logic_compiler/vesk/evesk_compiler.h")
     for name, sites in sorted(tree.defined.items()):
@@ -143,13 +143,13 @@ def function_named_bare(c):
 
 
 def call_in_destructor(c):
-    f = "logic_compiler/vesk/evesk_compiler.cpp"
+    f = "logic_compiler/vesk/core/evesk_compiler.cpp"
     name = boxes_member(c)
     text = c.read(f)
     at = text.index("EVesk_Compiler::~EVesk_Compiler() {") + len(
         "EVesk_Compiler::~EVesk_Compiler() {")
     c.write(f, text[:at] + f"\n  {name}();" + text[at:])
-    return [f], f"logic_compiler/vesk/ (sources) uses EVesk_Compiler::{name}(), defined in " \
+    return [f], f"logic_compiler/vesk/core/ uses EVesk_Compiler::{name}(), defined in " \
                 "logic_compiler/vesk/boxes/"
 
 

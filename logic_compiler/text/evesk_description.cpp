@@ -24,7 +24,7 @@
 #include "sorn/hvariable_ref.h"
 #include "sorn/sorn.h"
 #include "sorn/tolv_errors.h"
-#include "vesk/types/evesk_hostmodel.h"
+#include "vesktypes/evesk_hostmodel.h"
 
 namespace logic_compiler::vesk {
 

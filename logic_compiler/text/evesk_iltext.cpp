@@ -62,10 +62,10 @@
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
 #include "text/evesk_iltext.h"
-#include "vesk/types/evesk_hostmodel.h"
-#include "vesk/types/evesk_iltemp.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_hostmodel.h"
+#include "vesktypes/evesk_iltemp.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 using logic_compiler::ebin_ids::kIdArraySize;
 using logic_compiler::ebin_ids::kIdArraySizeFirst;

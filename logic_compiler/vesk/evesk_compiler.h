@@ -5,7 +5,7 @@
 // the matrix walker of matrix/. One header for the whole subsystem, below
 // every vesk/ sub-folder (it includes none of them); the members are defined
 // in evesk_compiler*.cpp, one folder per road:
-//   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
+//   core/evesk_compiler.cpp          object, Initialize, ST entry, byte writer
 //   report/   errors, warnings, the output pane, firmware features; the
 //             reports' record (report/evesk_reports.h: ReportRecord)
 //   files/    pit (parameter interface table and its CRC), blockfile (.pdt,
@@ -91,9 +91,9 @@
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
-#include "vesk/types/evesk_blockformat.h"
-#include "vesk/types/evesk_hostmodel.h"
-#include "vesk/types/evesk_iltemp.h"
+#include "vesktypes/evesk_blockformat.h"
+#include "vesktypes/evesk_hostmodel.h"
+#include "vesktypes/evesk_iltemp.h"
 
 class CMemFile;
 class GFileReaderWriter;
@@ -165,10 +165,10 @@ struct tagBuildCoordinatorVeskStruct {
 };
 
 // Block types (blockType) and the host's parameter types (HostParameterType):
-// vesk/types/evesk_hostmodel.h; the block format's parameter types
+// vesktypes/evesk_hostmodel.h; the block format's parameter types
 // (VESK_PARAM_TYPE) and passing modes (VeskPassingMode), and the free
 // helpers of the format the members call unqualified (getSegSelector,
-// getParamTypeInBytes, ...): vesk/types/evesk_blockformat.h.
+// getParamTypeInBytes, ...): vesktypes/evesk_blockformat.h.
 
 // Forms of a reference in the code (its first byte): bit references carry
 // a mask after the offset.
@@ -609,7 +609,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                 unsigned char& size, unsigned char& kind);
   // The dimensions of a parameter of the block named by its name alone
   // (an operand's declaration index), from its length by
-  // ParameterDimensions (vesk/types/evesk_slotvalue.h): one dimension of
+  // ParameterDimensions (vesktypes/evesk_slotvalue.h): one dimension of
   // `first` elements for a parameter of many, else 0 (as for any operand
   // that is no such name: a parameter by its number, a bit, a chain, the
   // instance). The ladder's checks and size queries read a parameter's
@@ -1090,7 +1090,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // buffer).
   bool DiscardsOutput() const { return m_staging.discardOutput; }
 
-  // Operands compiled inside one another (vesk/types/evesk_hostmodel.h).
+  // Operands compiled inside one another (vesktypes/evesk_hostmodel.h).
   static constexpr int kMaxOperandNesting = logic_compiler::vesk::kMaxOperandNesting;
 
  private:
@@ -1201,7 +1201,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     ITolvFeatureUsage* featureUsage = nullptr;
     ITolvDocument* document = nullptr;
   };
-  HostState m_host;  // room: vesk/
+  HostState m_host;  // room: vesk/core/
 
   // The block (Initialize; the parameter interface table and the .ext road
   // set its header flags): its kind and header flags; the
@@ -1221,7 +1221,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::uint32_t number = 0;  // the blocks begun (Initialize counts them)
     std::set<std::string> refusedNames;  // names said too long (13901)
   };
-  BlockState m_block;  // room: vesk/ vesk/files/
+  BlockState m_block;  // room: vesk/core/ vesk/files/
 
   // The code stream (the writer works on the code file and goes first);
   // the staging buffer an operand is built in before it is written whole
@@ -1232,7 +1232,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::unique_ptr<CMemFile> codeFile;
     std::uint32_t byteCount = 0xFFFFFFFFu;
   };
-  CodeState m_code;  // room: vesk/
+  CodeState m_code;  // room: vesk/core/ vesk/evesk_compiler_inline.h
   struct StagingState {
     BYTE* stagingBuffer = nullptr;
     std::uint32_t stagingUsed = 0;
@@ -1240,7 +1240,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool discardOutput = false;
     bool stagingOverflow = false;
   };
-  StagingState m_staging;  // room: vesk/ vesk/operands/
+  StagingState m_staging;  // room: vesk/core/ vesk/operands/ vesk/evesk_compiler_inline.h
 
   // Reports (vesk/report/evesk_reports.h): the output pane, the texts of
   // the last firmware feature report, and every diagnostic ProcessError
@@ -1504,7 +1504,7 @@ EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
 // The function-block instructions whose instance comes before their
 // inputs (the ids of IsFunctionBlockInstruction), and the input of one
 // that is compiled first (-1: none); the ladder boxes and the IL calls
-// share both (evesk_compiler.cpp).
+// share both (evesk_compiler_helpers.cpp).
 bool isLeadingInputFunction(MoxInstrId id);
 void getLeadingInputIndex(MoxInstrId id, int& index);
 

@@ -28,8 +28,8 @@
 #include "vesk/il/evesk_il_reportedword.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/report/evesk_report_helpers.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsSizedCopy;
 using logic_compiler::ebin_ids::kIdArraySize;

@@ -25,8 +25,8 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/operands/evesk_proxies.h"
-#include "vesk/types/evesk_blockformat.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_blockformat.h"
+#include "vesktypes/evesk_slotvalue.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsContactKind;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 namespace logic_compiler::vesk {
 

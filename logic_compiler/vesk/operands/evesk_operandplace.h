@@ -23,7 +23,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/evesk_operandplace_compound.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 namespace logic_compiler::vesk {
 

@@ -1,7 +1,7 @@
 // Newer-family compiler: the block format free of the compiler object:
 // the widths of data types, the parameter types converted to the table's,
 // the segment selectors of the memory areas and which areas count bits.
-#include "vesk/types/evesk_blockformat.h"
+#include "vesktypes/evesk_blockformat.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "base/ebin_datatypes.h"
-#include "vesk/types/evesk_hostmodel.h"
+#include "vesktypes/evesk_hostmodel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // values (VARIANT); reading and writing the value of a symbolic variable
 // whole, spread over array elements or one bit at a time; and the text of
 // such values.
-// Layer: library (logic_compiler), vesk/types/. Uses only the platform stand-ins
+// Layer: library (logic_compiler), vesktypes/. Uses only the platform stand-ins
 // and evesk_symbolsizes / evesk_typedconstant.
 //
 // Data types by number (the ones these conversions know):

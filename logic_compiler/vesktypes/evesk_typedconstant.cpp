@@ -2,7 +2,7 @@
 // compiler and their IEC literal text. No message is produced here: a text
 // that does not parse or does not fit its size gives false and leaves the
 // value as it was.
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,7 +4,7 @@
 // ladder cell, an item of a data-initialisation table, a literal under an
 // IL operator or a call input, and a CASE value all go through
 // FitSlotValue: a value is written exactly as it was given, or refused.
-// Layer: library (logic_compiler), vesk/types/.
+// Layer: library (logic_compiler), vesktypes/.
 #pragma once
 
 #include <climits>

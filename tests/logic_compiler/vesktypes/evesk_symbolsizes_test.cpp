@@ -1,7 +1,7 @@
 // Newer-family compiler: element counts of symbolic variables from the
 // host's symbol objects, symbol bit sizes, and the bit, byte and mask
 // conversions.
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 #include <gtest/gtest.h>
 

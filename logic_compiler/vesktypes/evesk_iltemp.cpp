@@ -1,9 +1,9 @@
 // evesk_iltemp.cpp - the IL temporary-memory allocator of the newer family.
-#include "vesk/types/evesk_iltemp.h"
+#include "vesktypes/evesk_iltemp.h"
 
 #include "sorn/sorn_il.h"
 #include "sorn/tolv_errors.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 long logic_compiler::vesk::TemporaryUseRefusal(std::uint32_t allocated, std::uint32_t used) {
   if (SlotTypesDiffer(DataTypeOfILTypeCode(allocated), DataTypeOfILTypeCode(used)))

@@ -1,6 +1,6 @@
 // logic_compiler (library): the one contract of a value in an operand slot
 // of the newer family (see evesk_slotvalue.h).
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 #include <cctype>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "sorn/sorn_ladder.h"
 #include "sorn/tolv_errors.h"
 #include "sorn/sorn_types.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 namespace logic_compiler::vesk {
 

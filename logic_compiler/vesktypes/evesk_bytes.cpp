@@ -1,6 +1,6 @@
 // evesk_bytes.cpp - little-endian buffers, staged output files and block
 // paths of the newer family.
-#include "vesk/types/evesk_bytes.h"
+#include "vesktypes/evesk_bytes.h"
 
 #include <string>
 

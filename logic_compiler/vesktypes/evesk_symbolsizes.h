@@ -3,7 +3,7 @@
 // the host's symbol objects (the symbolic size checks compare it with the
 // length an instruction needs), and the conversions between bit offsets,
 // byte offsets and one-byte bit masks that member references use.
-// Layer: library (logic_compiler), vesk/types/.
+// Layer: library (logic_compiler), vesktypes/.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and passing modes of the parameter interface table and what they convert
 // to, the widths and alignment of data types, the segment selectors of the
 // memory areas and the instructions whose box takes a length.
-// Layer: library (logic_compiler), vesk/types/. Uses base/ (the instruction
+// Layer: library (logic_compiler), vesktypes/. Uses base/ (the instruction
 // ids and data-type widths) and the platform stand-ins only.
 #pragma once
 

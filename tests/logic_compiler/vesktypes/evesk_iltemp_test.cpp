@@ -1,6 +1,6 @@
 // Tests of the IL temporary-memory allocator of the newer family: offsets,
 // reuse and high-water mark.
-#include "vesk/types/evesk_iltemp.h"
+#include "vesktypes/evesk_iltemp.h"
 
 #include <gtest/gtest.h>
 

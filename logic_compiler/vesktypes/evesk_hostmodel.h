@@ -3,7 +3,7 @@
 // areas that count bits, and how deep one operand may nest in another.
 // The compiler object (vesk/evesk_compiler.h) and the text readers
 // (text/) name them from here.
-// Layer: library (logic_compiler), vesk/types/.
+// Layer: library (logic_compiler), vesktypes/.
 #pragma once
 
 #include <cstdint>

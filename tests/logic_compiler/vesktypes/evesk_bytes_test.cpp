@@ -1,7 +1,7 @@
 // Tests of the byte writer of the newer family: the exact bytes of the
 // little-endian appends and patches, the refusal of a patch past the end,
 // and the parts of block paths.
-#include "vesk/types/evesk_bytes.h"
+#include "vesktypes/evesk_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // logic_compiler (library): the newer family's block format free of the
 // compiler object (see evesk_blockformat.h).
-#include "vesk/types/evesk_blockformat.h"
+#include "vesktypes/evesk_blockformat.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,7 +9,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_ladder.h"
 #include "sorn/tolv_errors.h"
-#include "vesk/types/evesk_hostmodel.h"
+#include "vesktypes/evesk_hostmodel.h"
 
 namespace logic_compiler::vesk {
 

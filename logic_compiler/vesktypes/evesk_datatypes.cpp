@@ -1,7 +1,7 @@
 // evesk_datatypes.cpp - data types and value transfer of the newer-family
 // compiler over the host's type interfaces. Result codes of the host's reads
 // are not examined: a read that fails leaves its value 0.
-#include "vesk/types/evesk_datatypes.h"
+#include "vesktypes/evesk_datatypes.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,9 +12,9 @@
 
 #include "sorn/hvariable.h"
 #include "tolv/tolv.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 namespace logic_compiler::vesk {
 namespace {

@@ -2,7 +2,7 @@
 // with the literal kind it was written in: IEC 61131-3 literal text in both
 // directions, automation values (VARIANT), and a stored value of 1, 2, 4 or
 // 8 bytes (or one bit) that has passed the range test of its size.
-// Layer: library (logic_compiler), vesk/types/. Uses only the platform stand-ins.
+// Layer: library (logic_compiler), vesktypes/. Uses only the platform stand-ins.
 //
 // Literal text read (ParseLiteral, ParseLiteralAs):
 //   literal  -> base '#' digits | decimal | real | quoted

@@ -2,7 +2,7 @@
 // temporaries stack upward from a base, the highest end reached is the
 // block's temporary-memory size. The compiler resets it for every block
 // and its IL road allocates and frees through it.
-// Layer: library (logic_compiler), vesk/types/.
+// Layer: library (logic_compiler), vesktypes/.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 // logic_compiler (library): EVesk_Compiler, the newer family's compiler
 // object: construction and destruction, the per-block Initialize,
-// GetDetails and the byte writer; the patches of the code through its
-// writer (evesk_compiler_internal.h).
+// GetDetails and the byte writer.
 #include "vesk/evesk_compiler.h"
 
 #include <cstdio>
@@ -23,35 +22,6 @@
 #include "vesk/files/evesk_blockfiles.h"
 #include "vesk/report/evesk_report_helpers.h"
 #include "vesk/report/evesk_reports.h"
-
-namespace logic_compiler::vesk {
-
-std::uint32_t WriterPosition(GFileReaderWriter* writer) {
-  DWORD position = 0;
-  if (writer) writer->GetFilePosition(position);
-  return position;
-}
-bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, unsigned size) {
-  // Bytes inside a memory file are overwritten in place, the position kept
-  // (the writer's road seeks there and back through its checks, which such
-  // a patch passes).
-  if (CMemFile* const memory = writer && bytes && writer->CurrentFile()
-                                   ? writer->CurrentFile()->AsMemFile()
-                                   : nullptr) {
-    if (memory->GetPosition() <= 0xFFFFFFFFu && memory->OverwriteAt(at, bytes, size))
-      return true;
-  }
-  DWORD back = 0;
-  return writer && writer->GetFilePosition(back) && writer->SetFilePosition(at) &&
-         writer->WriteByteBuffer(bytes, size) && writer->SetFilePosition(back);
-}
-bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end) {
-  const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
-  const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-  return PatchAt(writer, lengthAt, bytes, 2);
-}
-
-}  // namespace logic_compiler::vesk
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;
@@ -241,26 +211,4 @@ bool EVesk_Compiler::writeConstant(std::uint64_t value, int size, bool flag) {
     usingFeature(69, BlockIndex(), context, m_block.type);
   }
   return ok;
-}
-
-int IsFunctionBlockInstruction(int id) {
-  using namespace logic_compiler::ebin_ids;
-  return (id >= kIdFunctionBlockFirst && id <= kIdFunctionBlockLast) ||
-         id == kIdFunctionBlockLateA || id == kIdFunctionBlockLateB;
-}
-
-bool isLeadingInputFunction(MoxInstrId id) { return IsFunctionBlockInstruction(id) != 0; }
-
-void getLeadingInputIndex(MoxInstrId id, int& index) {
-  static constexpr int kOne[] = {638, 639, 644, 646, 647, 651, 652, 654, 655, 685, 686, 688, 691};
-  static constexpr int kThree[] = {660, 661, 676, 677, 679, 681, 682};
-  index = -1;
-  if (!isLeadingInputFunction(id) || id == 674) return;
-  for (int v : kOne)
-    if (v == id) index = 1;
-  for (int v : kThree)
-    if (v == id) index = 3;
-  if (id == 663 || id == 675) index = 4;
-  if (id == 662) index = 5;
-  if (index == -1) index = 2;  // every other leading-input id
 }

@@ -1,6 +1,6 @@
 // Newer-family compiler: typed constants, their IEC literal text in both
 // directions, automation values and the range test of each size.
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // evesk_bytes.h - what every folder of the newer family writes its files
 // with: little-endian appends and patches of byte buffers, output files
 // written under a temporary name, and the parts of a block path.
-// Layer: library (logic_compiler), vesk/types/: the lowest vesk folder, so
+// Layer: library (logic_compiler), vesktypes/: the lowest vesk folder, so
 // that every other one calls down into it.
 #pragma once
 

@@ -1,7 +1,7 @@
 // evesk_symbolsizes.cpp - symbolic array sizes and bit conversions of the
 // newer-family compiler. No errors are reported here: result codes of the
 // host's objects are examined only where a value depends on them.
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 #include "tolv/tolv.h"
 

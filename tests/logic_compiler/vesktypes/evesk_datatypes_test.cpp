@@ -1,7 +1,7 @@
 // Newer-family compiler: data types against the host's type and value
 // codes, and value transfer over fillable stand-in symbol objects (whole
 // values, values spread over array elements, single bits, enumeration text).
-#include "vesk/types/evesk_datatypes.h"
+#include "vesktypes/evesk_datatypes.h"
 
 #include <gtest/gtest.h>
 
