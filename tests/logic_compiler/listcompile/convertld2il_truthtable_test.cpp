@@ -486,7 +486,7 @@ TEST(ConvertLd2IlTruthTable, EveryLadderInstructionKeepsItsRungsMeaning) {
       {"KVTC2-R1L", "ADD_DINT3 %R100:4 DINT#700 %R40:4"},
       {"KVTC2-R1L", "BITPOS %R100 3 -> %R10"},
       {"KVTC2-R1L", "BIT_TEST %R100 %R2 3"},
-      {"KVTC2-R1L", "BITSEQ %R100 %R2 %R3"},
+      {"KVTC2-R1L", "BITSEQ %R100 %R2 3"},
       {"KVTC2-R1L", "PID %R100 %R1 %R2 -> %R3"},
       {"KVTC2-R1L", "SER %R100"},
       {"KVTC2-R1L", "SCALE %R100 %R2 %R3 %R4 %R5 -> %R6"},
