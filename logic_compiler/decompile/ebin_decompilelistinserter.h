@@ -95,14 +95,13 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int TimeStampEnd();
   int PreviousListItemIsLabel();
   int PreviousListItemIsIlStore();
-  ReadResult CheckBlockChecksums();
-  // The headers' readers in the order their fields depend on, reported.
+  // The headers' readers in the order their fields depend on, reported:
+  // the frame through the one reader of block files, then the steps that
+  // take what it found into the block and the listing.
   ReadResult ReadHeaders();
-  ReadResult GetHeaderSizes(GFileReaderWriter* reader);
-  ReadResult SetInternalCheckSums(GFileReaderWriter* reader);
+  ReadResult ReadBlockFrame();
   ReadResult GetPLCType();
   ReadResult GetBlockLanguage();
-  ReadResult GetSoftwareInfo();
   ReadResult GetBlockType();
   ReadResult GetLockStatus();
   ReadResult CreateCBlock();

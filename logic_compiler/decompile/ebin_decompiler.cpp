@@ -5,8 +5,8 @@
 
 #include <new>
 
+#include "base/ebin_blockfile_damage.h"
 #include "base/ebin_ids.h"
-#include "decompile/ebin_blockfile_damage.h"
 #include "decompile/ebin_decompiler_faults.h"
 #include "lumo/gfile.h"
 

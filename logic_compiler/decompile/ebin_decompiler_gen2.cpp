@@ -3,9 +3,9 @@
 // selector operands, filler bytes, extension records for jumps and labels
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
+#include "base/ebin_blockfile_damage.h"
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
-#include "decompile/ebin_blockfile_damage.h"
 #include "decompile/ebin_decompiler.h"
 #include "decompile/ebin_decompiler_faults.h"
 #include "lumo/gfile.h"
