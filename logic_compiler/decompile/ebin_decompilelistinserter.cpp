@@ -51,6 +51,7 @@ constexpr Fault kDecodeNotBegun{"the decoder could not begin at the code"};
 constexpr Fault kNoChecksums{"no checksums were read"};
 constexpr Fault kNoHeaderProperty{"the block header lacks a property the decompile sets"};
 
+using logic_compiler::ebin_ids::kIdHint;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kErrException;
 
@@ -260,6 +261,8 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   m_pProgramList = content ? content->GetDataList() : nullptr;
   if (!m_pProgramList) return Reported(Failed(kNotSetUp));
   if (m_byBlockLanguage == kLanguageExternalC) return Reported(CreateCBlock());
+  m_nIntLevel = -1;
+  m_bAlwaysOnDropped = false;
 
   CFile* input = nullptr;
   if (!m_pInputReader->GetCurrentFile(input) || !input ||
@@ -267,11 +270,12 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
     return Reported(Failed(kDecodeNotBegun));
   if (m_pItemOffsets) m_pItemOffsets->clear();
   while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
-    DWORD at = 0;
+    DWORD at = 0, after = 0;
     if (!m_pDecoder->GetReadPosition(at) ||
         !m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
         !m_pDecoder->DecodeNextInstruction(m_pInstructionProxy) ||
-        !CreateInstruction(m_pInstructionProxy)) {
+        !m_pDecoder->GetReadPosition(after) || !CreateInstruction(m_pInstructionProxy) ||
+        !NoteExpansionRecords(after)) {
       // The compiler writes every record in one fixed shape, and every hint
       // record and expansion of an IL block too: code that is not of that
       // shape (a byte no record begins with, an address in no memory area,
@@ -292,6 +296,31 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   }
   // A listing the disk refuses is reported where it was written.
   return Outcome(!m_nDecompTextFile || WriteDebugTextFileToDisk(m_pszDebugTextFileName));
+}
+
+// The records a builder read on behind the instruction at `from` (an
+// expansion's steps) name the first integer accumulator as the compile's
+// use of it does: one that names it loads it (a hint declares, and loads
+// nothing).
+int EBin_DecompileListInserter::NoteExpansionRecords(DWORD from) {
+  DWORD end = 0;
+  if (m_nIntLevel >= 0 || m_wIntAccumMaxNesting == 0 || !m_pDecoder->GetReadPosition(end))
+    return 1;
+  for (DWORD at = from; at < end && m_nIntLevel < 0;) {
+    if (!m_pDecoder->SetReadPosition(at) ||
+        !m_pHelper->SetThisInstructionProxyForThisId(0, m_pLookAheadProxy) ||
+        !m_pDecoder->DecodeNextInstruction(m_pLookAheadProxy) || !m_pDecoder->GetReadPosition(at))
+      return InternalError(kDecodeNotBegun);
+    // A hint names the regions; it loads nothing.
+    if (m_pLookAheadProxy->id == kIdHint) continue;
+    for (int k = 0; k < m_pLookAheadProxy->operandCount && k < kMaxProxyOperands; ++k) {
+      const _OperandProxy* op = m_pLookAheadProxy->operands[k];
+      if (op && op->area == m_dwIntAccumArea &&
+          static_cast<WORD>(op->value & 0xFFFF) == m_wIntAccumStart)
+        m_nIntLevel = 0;
+    }
+  }
+  return m_pDecoder->SetReadPosition(end) ? 1 : InternalError(kDecodeNotBegun);
 }
 
 // The block file in memory read through the one reader of block files

@@ -5,6 +5,7 @@
 // Layer: library (logic_compiler).
 #include <string>
 
+#include "base/ebin_accumregions.h"
 #include "base/ebin_addresstables.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_operandcontract.h"
@@ -43,17 +44,10 @@ _OperandProxy AlwaysOnBit() {
   return on;
 }
 
-// A run of units (bits of a bit area, registers of a register area) of one
-// area, first to last.
-struct Units {
-  MoxMemoryRangeEnum area = MOX_NONE;
-  std::uint32_t first = 0, last = 0;
-  bool Meets(const Units& other) const {
-    return area != MOX_NONE && area == other.area && first <= other.last && other.first <= last;
-  }
-};
-
-bool IsBitArea(MoxMemoryRangeEnum area) { return logic_compiler::address::HasBitBase(area); }
+using logic_compiler::accum::BooleanRegion;
+using logic_compiler::accum::IntegerRegion;
+using logic_compiler::accum::IsBitArea;
+using logic_compiler::accum::Units;
 
 using logic_compiler::ReferenceText;
 
@@ -62,21 +56,7 @@ std::string RangeText(const Units& u) {
                            : ReferenceText(u.area, u.first) + " to " + ReferenceText(u.area, u.last);
 }
 
-// The units an operand covers: a bit string of its size (at least one), a
-// word of a bit area as its bits, a register area by whole registers.
-Units UnitsOf(const _OperandProxy& op) {
-  Units u;
-  if (op.area == MOX_CONST || op.area == MOX_WIRE || op.area == MOX_NONE) return u;
-  u.area = static_cast<MoxMemoryRangeEnum>(op.area);
-  u.first = op.value & 0xFFFF;
-  const std::uint32_t size = op.size & 0xFFFF;
-  if (IsBitArea(u.area))
-    u.last = op.kind == PROXY_OP_BOOL ? u.first + (size ? size : 1) - 1
-                                      : u.first + 8 * (size ? size : 2) - 1;
-  else
-    u.last = u.first + ((size < 2 ? 2 : size) + 1) / 2 - 1;
-  return u;
-}
+Units UnitsOf(const _OperandProxy& op) { return logic_compiler::accum::OperandUnits(op); }
 
 }  // namespace
 
@@ -89,11 +69,8 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
   // ENO, then a bit for each nesting level and the one above the deepest
   // (the XOR and NOT sequences take it); a word for each integer level.
   Units regions[3];
-  regions[0] = {m_accum.eBoolArea, m_accum.wBoolStart,
-                std::uint32_t{m_accum.wBoolStart} + m_accum.wBoolMaxNesting + 1};
-  regions[1] = {m_accum.eIntArea, m_accum.wIntStart,
-                std::uint32_t{m_accum.wIntStart} + m_accum.wIntMaxNesting - 1 +
-                    (IsBitArea(m_accum.eIntArea) ? 15u : 0u)};
+  regions[0] = BooleanRegion(m_accum.eBoolArea, m_accum.wBoolStart, m_accum.wBoolMaxNesting, true);
+  regions[1] = IntegerRegion(m_accum.eIntArea, m_accum.wIntStart, m_accum.wIntMaxNesting);
   _AccumulatorProxy temporaries{};
   if (CompileType3() && Fill() && Fill()->pVarDecDoc &&
       Fill()->pVarDecDoc->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
@@ -166,13 +143,10 @@ std::string EBin_CompileListWalker::RegionsMetBy(const _OperandProxy& op) {
   if (u.area == MOX_NONE) return {};
   // An IL block's own ENO bit is read and written as the user means it; a
   // converted ladder block knows no ENO of its own.
-  const std::uint32_t boolFirst = CompileType3() ? m_accum.wBoolStart : m_accum.wBoolStart + 1u;
   const Units regions[2] = {
-      {m_accum.eBoolArea, boolFirst,
-       std::uint32_t{m_accum.wBoolStart} + m_accum.wBoolMaxNesting + 1},
-      {m_accum.eIntArea, m_accum.wIntStart,
-       std::uint32_t{m_accum.wIntStart} + m_accum.wIntMaxNesting - 1 +
-           (IsBitArea(m_accum.eIntArea) ? 15u : 0u)}};
+      BooleanRegion(m_accum.eBoolArea, m_accum.wBoolStart, m_accum.wBoolMaxNesting,
+                    CompileType3()),
+      IntegerRegion(m_accum.eIntArea, m_accum.wIntStart, m_accum.wIntMaxNesting)};
   std::string met;
   if (u.Meets(regions[0]))
     met = (CompileType3() ? "the conversion's ENO bit and boolean accumulators "
