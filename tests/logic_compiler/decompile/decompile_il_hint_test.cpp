@@ -161,10 +161,10 @@ TEST_F(IlHints, AccumulatorRegionsAreReadAndHandedToTheDeclarations) {
   _AccumulatorProxy record{};
   ASSERT_EQ(dir_.project().VarDec().GetAccumulatorProxy(record, ACCUM_TYPE_0), 1);
   EXPECT_EQ(record.boolArea, MOX_M);
-  EXPECT_EQ(record.boolStart, 0x8001);
+  EXPECT_EQ(record.boolStart, 1001);
   EXPECT_EQ(record.boolMaxNesting, 4);
   EXPECT_EQ(record.intArea, MOX_R);
-  EXPECT_EQ(record.intStart, 0x9000);
+  EXPECT_EQ(record.intStart, 9001);
   EXPECT_EQ(record.intMaxNesting, 4);
   EXPECT_TRUE(Items().empty());
 }
