@@ -6,13 +6,15 @@
 #              their data files in lib/)
 #
 # Variables: BUILD (build folder of run/install, default build), TEST_BUILD
-# (of make test and its fuzz targets), FUZZ_BUILD (of scripts/fuzz.sh run
+# (of make test and its fuzz targets), GCC_BUILD (make test's build with the
+# platform's g++: libraries, hosts, benchmarks), FUZZ_BUILD (of scripts/fuzz.sh run
 # alone), FUZZ_SECONDS (seconds per fuzz target, default 5), JOBS
 # (parallel jobs, default the number of processors), PREFIX (default
 # /usr/local).
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+GCC_BUILD  ?= build-gcc
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 5
 JOBS       ?= $(shell nproc)
@@ -37,23 +39,31 @@ install: build
 # One tree serves the tests and the fuzz targets: clang under the sanitizers,
 # with the fuzzers' coverage, so that every object is compiled once. The fuzz
 # targets run (JOBS at a time) beside the test suite; each writes only in
-# its own files of the tree's fuzz/ folder.
+# its own files of the tree's fuzz/ folder. Beside them, g++ builds the
+# libraries, hosts and benchmarks as make run and make bench do. Either
+# compiler's warning fails the build.
 test: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLC_SANITIZE=ON -DPLC_FUZZ=ON
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLC_SANITIZE=ON -DPLC_FUZZ=ON \
+	  -DPLC_WERROR=ON
 	cmake --build $(TEST_BUILD) -j$(JOBS)
-	@rm -f $(TEST_BUILD)/fuzz.status
+	@rm -f $(TEST_BUILD)/fuzz.status $(TEST_BUILD)/gcc.status
 	( FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh $(TEST_BUILD) \
 	    > $(TEST_BUILD)/fuzz.out 2>&1; echo $$? > $(TEST_BUILD)/fuzz.status ) & \
+	( { cmake -S . -B $(GCC_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc \
+	      -DCMAKE_CXX_COMPILER=g++ -DPLC_TESTS=OFF -DPLC_BENCH=ON -DPLC_WERROR=ON && \
+	    nice cmake --build $(GCC_BUILD) -j$(JOBS); } > $(TEST_BUILD)/gcc.out 2>&1; \
+	    echo $$? > $(TEST_BUILD)/gcc.status ) & \
 	cd $(TEST_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS); tests=$$?; wait; \
-	cat fuzz.out; test "$$(cat fuzz.status 2>/dev/null)" = 0 && test $$tests = 0
+	cat fuzz.out; test "$$(cat gcc.status 2>/dev/null)" = 0 || { cat gcc.out; false; } && \
+	test "$$(cat fuzz.status 2>/dev/null)" = 0 && test $$tests = 0
 
 bench:
 	@bash scripts/setup.sh bench
 	@if [ -f scripts/bench.sh ]; then bash scripts/bench.sh; else echo "no benchmarks yet"; fi
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(FUZZ_BUILD).*.log $(TEST_BUILD).*.log
+	rm -rf $(BUILD) $(TEST_BUILD) $(GCC_BUILD) $(FUZZ_BUILD) $(FUZZ_BUILD).*.log $(TEST_BUILD).*.log

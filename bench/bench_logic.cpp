@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,7 +71,9 @@ void BM_LogicCompile(benchmark::State& state, const char* kind, int generation,
       data::Project project(dir.c_str());
       HInstructionSet* set = cpu->GetInstructionSet();
       EBlockDoc* block = nullptr;
-      if (const logic_compiler::ReadResult read = blocktext::ReadFile(file, set, project, block);
+      std::ifstream in(file, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block);
           !read.Ok()) {
         state.SkipWithError(blocktext::Message(read, file).c_str());
         return;

@@ -93,3 +93,39 @@ bash "$top/scripts/run-examples.sh" "$prefix" > "$away/examples.log" 2>&1 || {
   exit 1
 }
 echo "install: the installed hosts ran every example"
+
+# Each host through a symbolic link, and the whole tree moved to another
+# folder (then through a link as well), finds its data beside the file it
+# is (never the build's, never another tree's) and prints in the locale's
+# language, or in English when it has none.
+hosts_find_their_data() {  # hosts_find_their_data BIN_FOLDER TREE_FOLDER WHAT
+  local bin=$1 tree=$2 what=$3 first
+  read -r first < <("$bin/logicc" cpus)
+  case "$first" in
+    "# $tree/"*) ;;
+    *) echo "install: $what: logicc reads $first, not its own tree's database"; exit 1 ;;
+  esac
+  "$bin/logicc" compile --cpu MOX-1L -o "$away/out-$what" "$top/examples/logic_compiler/ld_rungs.blk" \
+    > "$away/link.log" 2>&1 || { echo "install: $what: logicc compile failed"; cat "$away/link.log"; exit 1; }
+  if grep -q "language file" "$away/link.log"; then echo "install: $what: logicc lost its language file"; exit 1; fi
+  "$bin/motionc" check "$top/examples/motion_compiler/pick_place.txt" > "$away/linked.txt" ||
+    { echo "install: $what: motionc found no shipped defaults"; exit 1; }
+  cmp -s "$away/linked.txt" "$away/given.txt" || { echo "install: $what: motionc read other defaults"; exit 1; }
+  for lang in C en_US.UTF-8 de_DE.UTF-8; do
+    if LANG=$lang LC_ALL= "$bin/pvrc" compile "$away/bad.nsi" 2> "$away/pvrc.log"; then
+      echo "install: $what: pvrc compiled a bad script"; exit 1
+    fi
+    grep -q "error 8017: typedef (struct) name expected" "$away/pvrc.log" ||
+      { echo "install: $what: pvrc under LANG=$lang did not print English:"; cat "$away/pvrc.log"; exit 1; }
+  done
+}
+mkdir "$away/links"
+for host in logicc pvrc motionc; do ln -s "$prefix/bin/$host" "$away/links/$host"; done
+hosts_find_their_data "$away/links" "$prefix" "through a link"
+moved=$(mktemp -d)
+trap 'rm -rf "$prefix" "$away" "$moved"' EXIT
+mv "$prefix" "$moved/tree"
+hosts_find_their_data "$moved/tree/bin" "$moved/tree" "moved"
+for host in logicc pvrc motionc; do ln -sf "$moved/tree/bin/$host" "$away/links/$host"; done
+hosts_find_their_data "$away/links" "$moved/tree" "moved, through a link"
+echo "install: the hosts find their data through a link and from a moved tree"

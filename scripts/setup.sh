@@ -16,6 +16,7 @@ run=(
 )
 test=(
   libgtest-dev libgmock-dev      # test suite
+  libbenchmark-dev               # the benchmarks, built by make test with g++
   python3 openssl                # its tests: a local HTTP(S) server and test certificates
   python3-jsonschema             # the hosts' SARIF logs checked against the SARIF 2.1.0 schema
   clang libclang-rt-dev          # libFuzzer targets run by make test

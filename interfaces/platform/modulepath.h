@@ -7,9 +7,10 @@
 
 namespace platform {
 
-// The path of the shared library or program that holds address: the loader's
-// name for it, or the running program's own file when the loader names it
-// without a folder or does not know it (a statically linked program).
+// The path of the shared library or program that holds address, symbolic
+// links resolved: the file the loader loaded the library from, or, for the
+// program's own code, the program's file however it was started (through
+// a link, by a bare or a relative name; a statically linked program).
 // Empty when neither is known.
 std::string ModulePath(const void* address);
 

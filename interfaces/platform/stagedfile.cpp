@@ -6,7 +6,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +21,151 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/stopsignals.h"
+
 namespace platform {
+
+// ---- temporaries on disk, for a stop by a signal ---------------------------
+
+// Every temporary that exists on disk now, however many, for the signal
+// handler. The nodes form a list that only grows at its head and whose
+// nodes are never freed: a node is reused once its temporary is gone. The
+// handler allocates nothing and takes no lock; it walks the list and
+// removes the files of the nodes marked ready. A node is claimed (1) while
+// its name is written and ready (2) once the name is a file on disk; a
+// folder a run made (FolderRecord) is marked 3, and removed after the files
+// while it is empty. Each node names its file in a handle on the folder
+// that holds it (opened before the file was made there), so that the file
+// is found there even when the folder was renamed or moved meanwhile.
+struct TrackedTemporary {
+  std::atomic<TrackedTemporary*> next{nullptr};
+  std::atomic<int> state{0};      // 0 free, 1 claimed, 2 ready, 3 a folder made
+  std::size_t capacity = 0;       // bytes of path, the terminating zero included
+  std::unique_ptr<char[]> path;   // the whole path, as messages name it
+  int folder = AT_FDCWD;          // the handle on its folder, or AT_FDCWD
+  std::size_t nameAt = 0;         // where its name in that folder starts in path
+};
+
+namespace {
+
+std::atomic<TrackedTemporary*> trackedHead{nullptr};
+static_assert(std::atomic<TrackedTemporary*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr int kStateClaimed = 1;
+constexpr int kStateReady = 2;
+constexpr int kStateFolder = 3;
+
+// A claimed node with room for size bytes: a free one of the list, or a new
+// one put at its head. Null when memory is out.
+TrackedTemporary* ClaimNode(std::size_t size) {
+  for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
+       t = t->next.load(std::memory_order_acquire)) {
+    if (t->capacity < size) continue;
+    int expected = 0;
+    if (t->state.compare_exchange_strong(expected, kStateClaimed)) {
+      t->folder = AT_FDCWD;  // no handle of its own yet
+      t->nameAt = 0;
+      return t;
+    }
+  }
+  std::unique_ptr<TrackedTemporary> owned(new (std::nothrow) TrackedTemporary);
+  if (!owned) return nullptr;
+  owned->capacity = std::max<std::size_t>(size, 256);
+  owned->path.reset(new (std::nothrow) char[owned->capacity]);
+  if (!owned->path) return nullptr;
+  // From here on the list holds the node, never to be freed (see above).
+  TrackedTemporary* const node = owned.release();
+  node->state.store(kStateClaimed);
+  TrackedTemporary* head = trackedHead.load(std::memory_order_acquire);
+  do {
+    node->next.store(head, std::memory_order_relaxed);
+  } while (!trackedHead.compare_exchange_weak(head, node, std::memory_order_acq_rel));
+  return node;
+}
+
+// The handles on the folders that hold a tracked file, one a folder
+// however many files it holds, closed when its last file is untracked.
+struct FolderHandle {
+  FileIdentity id;
+  int fd = -1;
+  int users = 0;
+};
+std::mutex handlesMutex;
+std::vector<FolderHandle>& FolderHandles() {
+  static std::vector<FolderHandle> handles;
+  return handles;
+}
+
+// A handle on the folder at path (O_PATH: a folder that may not be read
+// is still one to make files in). AT_FDCWD when the process has no
+// descriptor left (its files are then named by their whole paths); -1,
+// with errno, when the folder cannot be reached.
+int AcquireFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EMFILE || errno == ENFILE ? AT_FDCWD : -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return AT_FDCWD;
+  }
+  const FileIdentity id{st.st_dev, st.st_ino};
+  std::lock_guard<std::mutex> guard(handlesMutex);
+  for (FolderHandle& h : FolderHandles()) {
+    if (h.id != id) continue;
+    ++h.users;
+    ::close(fd);
+    return h.fd;
+  }
+  FolderHandles().push_back({id, fd, 1});
+  return fd;
+}
+
+void ReleaseFolder(int fd) {
+  if (fd < 0) return;
+  std::lock_guard<std::mutex> guard(handlesMutex);
+  std::vector<FolderHandle>& handles = FolderHandles();
+  for (auto at = handles.begin(); at != handles.end(); ++at) {
+    if (at->fd != fd) continue;
+    if (--at->users == 0) {
+      ::close(at->fd);
+      handles.erase(at);
+    }
+    return;
+  }
+}
+
+// Writes the node's path, folder + "/" + name (name alone for no folder),
+// with the handle on folder.
+void NameNode(TrackedTemporary* node, const std::string& folder, const std::string& name,
+              int handle) {
+  const std::string whole = folder.empty()  ? name
+                            : folder == "/" ? "/" + name
+                                            : folder + "/" + name;
+  std::memcpy(node->path.get(), whole.c_str(), whole.size() + 1);
+  node->folder = handle;
+  node->nameAt = handle == AT_FDCWD ? 0 : whole.size() - name.size();
+}
+
+// The node's name in its folder's handle.
+const char* NodeName(const TrackedTemporary* node) { return node->path.get() + node->nameAt; }
+
+// Removes the node's file (or folder) from its folder.
+int UnlinkNode(const TrackedTemporary* node, int flags = 0) {
+  return ::unlinkat(node->folder, NodeName(node), flags);
+}
+
+// The node is free again; its folder's handle is let go. The handle is
+// read before the node is freed, since another thread may claim it then.
+void Untrack(TrackedTemporary* node) {
+  if (!node) return;
+  const int handle = node->folder;
+  node->state.store(0, std::memory_order_release);
+  ReleaseFolder(handle);
+}
+
+}  // namespace
+
 namespace {
 
 // Links followed before giving up, as the kernel's own limit for a path.
@@ -87,9 +233,9 @@ thread_local FolderRecord* openRecord = nullptr;
 void SeamStep(int step);
 bool SeamRenameFails();
 
-// Flushes the file at path (a temporary of ours) to disk.
-bool FlushFile(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+// Flushes a temporary of ours to disk.
+bool FlushFile(const TrackedTemporary* temporary, int& error) {
+  const int fd = ::openat(temporary->folder, NodeName(temporary), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     error = errno;
     return false;
@@ -111,13 +257,13 @@ void FlushFolder(const std::string& folder) {
 
 // The rename of a finished temporary, and (unless flush is false) the
 // folder's flush after it.
-bool RenameIntoPlace(const std::string& temporary, const std::string& target, int& error,
+bool RenameIntoPlace(const TrackedTemporary* temporary, const std::string& target, int& error,
                      bool flush = true) {
   if (SeamRenameFails()) {
     error = EIO;
     return false;
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (::renameat(temporary->folder, NodeName(temporary), AT_FDCWD, target.c_str()) != 0) {
     error = errno;
     return false;
   }
@@ -131,7 +277,7 @@ bool RenameIntoPlace(const std::string& temporary, const std::string& target, in
 // temporary's name then holds the earlier file, so that the rename can be
 // undone), else it is replaced. *swapped says which; *existed whether a
 // file stood there.
-bool PlaceOfBatch(const std::string& temporary, const std::string& target, bool& swapped,
+bool PlaceOfBatch(const TrackedTemporary* temporary, const std::string& target, bool& swapped,
                   bool& existed, int& error) {
   struct stat st;
   existed = ::lstat(target.c_str(), &st) == 0;
@@ -140,9 +286,10 @@ bool PlaceOfBatch(const std::string& temporary, const std::string& target, bool&
     return false;
   }
   swapped = existed && S_ISREG(st.st_mode) &&
-            ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) ==
-                0;
-  if (!swapped && ::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::renameat2(temporary->folder, NodeName(temporary), AT_FDCWD, target.c_str(),
+                        RENAME_EXCHANGE) == 0;
+  if (!swapped &&
+      ::renameat(temporary->folder, NodeName(temporary), AT_FDCWD, target.c_str()) != 0) {
     error = errno;
     return false;
   }
@@ -207,85 +354,62 @@ std::string ErrorText(int error) {
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-// ---- temporaries on disk, for a stop by a signal ---------------------------
-
-// Every temporary that exists on disk now, however many, for the signal
-// handler. The nodes form a list that only grows at its head and whose
-// nodes are never freed: a node is reused once its temporary is gone. The
-// handler allocates nothing and takes no lock; it walks the list and
-// removes the paths of the nodes marked ready. A node is claimed (1) while
-// its path is written and ready (2) once the path names a file on disk; a
-// folder a run made (FolderRecord) is marked 3, and removed after the files
-// while it is empty.
-struct TrackedTemporary {
-  std::atomic<TrackedTemporary*> next{nullptr};
-  std::atomic<int> state{0};  // 0 free, 1 claimed, 2 ready, 3 a folder made
-  std::size_t capacity = 0;   // bytes of path, the terminating zero included
-  std::unique_ptr<char[]> path;
-};
+// ---- the stop by a signal -----------------------------------------------------
 
 namespace {
 
-std::atomic<TrackedTemporary*> trackedHead{nullptr};
-static_assert(std::atomic<TrackedTemporary*>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
-
-// A claimed node (state 1) with room for size bytes: a free one of the list,
-// or a new one put at its head. Null when memory is out.
-TrackedTemporary* ClaimNode(std::size_t size) {
-  for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
-       t = t->next.load(std::memory_order_acquire)) {
-    if (t->capacity < size) continue;
-    int expected = 0;
-    if (t->state.compare_exchange_strong(expected, 1)) return t;
-  }
-  std::unique_ptr<TrackedTemporary> owned(new (std::nothrow) TrackedTemporary);
-  if (!owned) return nullptr;
-  owned->capacity = std::max<std::size_t>(size, 256);
-  owned->path.reset(new (std::nothrow) char[owned->capacity]);
-  if (!owned->path) return nullptr;
-  // From here on the list holds the node, never to be freed (see above).
-  TrackedTemporary* const node = owned.release();
-  node->state.store(1);
-  TrackedTemporary* head = trackedHead.load(std::memory_order_acquire);
-  do {
-    node->next.store(head, std::memory_order_relaxed);
-  } while (!trackedHead.compare_exchange_weak(head, node, std::memory_order_acq_rel));
-  return node;
-}
-
-void Untrack(TrackedTemporary* node) {
-  if (node) node->state.store(0, std::memory_order_release);
-}
-
-constexpr int kStateFolder = 3;
-
-extern "C" void RemoveTrackedAndStop(int signal) {
+// The handler of the stop signals: removes every temporary on disk, then
+// the folders the run made while they are empty, then ends the process as
+// the signal would have. Async-signal-safe: it walks the list and makes
+// system calls, nothing else.
+extern "C" void RemoveTrackedAndStop(int signal, siginfo_t* info, void*) {
+  const int saved = errno;
   for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
        t = t->next.load(std::memory_order_acquire))
-    if (t->state.load(std::memory_order_acquire) == 2) ::unlink(t->path.get());
+    if (t->state.load(std::memory_order_acquire) == kStateReady) UnlinkNode(t);
   // Then the folders the run made, in passes: a folder empties when the
   // folders made inside it are gone, wherever the list holds them.
   for (bool removed = true; removed;) {
     removed = false;
     for (TrackedTemporary* t = trackedHead.load(std::memory_order_acquire); t;
          t = t->next.load(std::memory_order_acquire))
-      if (t->state.load(std::memory_order_acquire) == kStateFolder && ::rmdir(t->path.get()) == 0) {
+      if (t->state.load(std::memory_order_acquire) == kStateFolder &&
+          UnlinkNode(t, AT_REMOVEDIR) == 0) {
         t->state.store(0, std::memory_order_release);
         removed = true;
       }
   }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  EndWithSignal(signal, info);
+  errno = saved;
 }
 
-// The signals a stop removes the temporaries on; held on this thread
-// between the creation of a temporary and its node's being marked ready.
-sigset_t StopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-  return set;
+// How many names a new temporary tries before it gives up: each is one of
+// 62^6, so that only a folder full of names like it meets a second try.
+constexpr int kMaxNameTries = 100;
+
+// Puts six letters and digits, chosen at random, at x.
+void FillUnique(char* x) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::size_t kCount = sizeof kLetters - 1;
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No random bytes to be had: the clock, the process and a count.
+    static std::atomic<std::uint64_t> count{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t v = static_cast<std::uint64_t>(now.tv_nsec) ^
+                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 20);
+    v += count.fetch_add(0x9E3779B97F4A7C15ULL);
+    v ^= v >> 29;
+    v *= 0xBF58476D1CE4E5B9ULL;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(v);
+      v >>= 8;
+    }
+  }
+  for (std::size_t i = 0; i < sizeof bytes; ++i) x[i] = kLetters[bytes[i] % kCount];
 }
 
 // The longest name the folder takes; NAME_MAX when it does not say.
@@ -298,7 +422,7 @@ std::size_t NameLimit(const std::string& folder) {
 // The name of a temporary of `name` in a folder taking names of at most
 // `limit` bytes: "." + name + ".XXXXXX", the name cut (at a UTF-8 character
 // boundary where it has one) so that the whole fits. The six X's are made
-// unique by mkostemp.
+// unique by FillUnique.
 std::string TemporaryName(const std::string& name, std::size_t limit) {
   static constexpr std::size_t kAdded = std::char_traits<char>::length("..XXXXXX");
   std::string kept = name;
@@ -314,30 +438,10 @@ std::string TemporaryName(const std::string& name, std::size_t limit) {
 }
 
 // Test seam of a stop: PLC_TEST_SIGNAL_AT=SIGNAL:STEP:N (SIGNAL a number or
-// a name such as SIGINT) raises SIGNAL right
+// a name such as SIGINT or RTMIN+1, see SignalNumber) raises SIGNAL right
 // after the N-th temporary is created (STEP "create") or the N-th file is
 // renamed into place (STEP "rename") in this process, so that tests stop a
 // host at an exact point instead of racing a signal against it.
-// A signal given by number ("2") or by name, with or without "SIG"
-// ("SIGINT", "INT"); 0 for none.
-int SignalNumber(const char* text) {
-  static constexpr struct {
-    const char* name;
-    int number;
-  } kNames[] = {{"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT}, {"TERM", SIGTERM},
-                {"KILL", SIGKILL}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
-                {"PIPE", SIGPIPE}, {"ABRT", SIGABRT}};
-  if (*text >= '0' && *text <= '9') {
-    char* end = nullptr;
-    const long number = std::strtol(text, &end, 10);
-    return *end == '\0' && number > 0 && number < NSIG ? static_cast<int>(number) : 0;
-  }
-  if (std::strncmp(text, "SIG", 3) == 0) text += 3;
-  for (const auto& n : kNames)
-    if (std::strcmp(text, n.name) == 0) return n.number;
-  return 0;
-}
-
 struct SignalSeam {
   int signal = 0;
   int step = -1;  // 0 create, 1 rename
@@ -351,7 +455,7 @@ SignalSeam& Seam() {
     char name[16] = {};
     char step[16] = {};
     long at = 0;
-    const int signal = text && std::sscanf(text, "%15[A-Za-z0-9]:%15[a-z]:%ld", name, step, &at) == 3
+    const int signal = text && std::sscanf(text, "%15[A-Za-z0-9+-]:%15[a-z]:%ld", name, step, &at) == 3
                            ? SignalNumber(name)
                            : 0;
     if (signal > 0 && at > 0) {
@@ -385,12 +489,7 @@ void SeamStep(int step) {
 
 }  // namespace
 
-void RemoveTemporariesOnStop() {
-  struct sigaction sa {};
-  sa.sa_handler = RemoveTrackedAndStop;
-  sigemptyset(&sa.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
-}
+void RemoveTemporariesOnStop() { InstallStopHandler(RemoveTrackedAndStop); }
 
 StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
 
@@ -418,20 +517,34 @@ bool StagedFile::Create() {
     return Fail(errno);
   }
   // The temporary's name fits the folder's limit whatever the target's
-  // length. Its node is claimed before the file exists, and the stop
+  // length. It is made in a handle on the folder, which names it until it
+  // is gone. Its node is claimed before the file exists, and the stop
   // signals wait until the node names it, so that a stop never misses it.
   const std::string folder = FolderOf(resolved_);
-  const std::string name = folder + "/" + TemporaryName(NameOf(resolved_), NameLimit(folder));
-  TrackedTemporary* node = ClaimNode(name.size() + 1);
+  const std::string name = TemporaryName(NameOf(resolved_), NameLimit(folder));
+  TrackedTemporary* node = ClaimNode(folder.size() + 1 + name.size() + 1);
   if (!node) return Fail(ENOMEM);
-  std::memcpy(node->path.get(), name.c_str(), name.size() + 1);
-  const sigset_t stops = StopSignals();
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
-  const int fd = ::mkostemp(node->path.get(), O_CLOEXEC);
-  const int error = errno;
-  if (fd >= 0) node->state.store(2, std::memory_order_release);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  const int handle = AcquireFolder(folder);
+  if (handle == -1) {
+    const int error = errno;
+    Untrack(node);
+    return Fail(error);
+  }
+  NameNode(node, folder, name, handle);
+  char* const unique = node->path.get() + std::strlen(node->path.get()) - 6;
+  const sigset_t stops = StopSignalSet();
+  int fd = -1;
+  int error = 0;
+  for (int attempt = 0; fd < 0 && attempt < kMaxNameTries; ++attempt) {
+    FillUnique(unique);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    fd = ::openat(node->folder, NodeName(node), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    error = errno;
+    if (fd >= 0) node->state.store(kStateReady, std::memory_order_release);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0 && error != EEXIST) break;
+  }
   if (fd < 0) {
     Untrack(node);
     return Fail(error);
@@ -479,7 +592,7 @@ bool StagedFile::Commit() {
   if (temp_.empty()) return Fail(EBADF);
   if (!finished_ && !Finish()) return false;
   if (openBatch) {
-    openBatch->staged_.push_back({temp_, resolved_, tracked_, unflushed_});
+    openBatch->staged_.push_back({resolved_, tracked_, unflushed_});
     tracked_ = nullptr;
     committed_ = true;
     temp_.clear();
@@ -487,9 +600,9 @@ bool StagedFile::Commit() {
   }
   if (int injected = 0; Injected(StagedStep::kCommit, injected)) return Fail(injected);
   int error = 0;
-  if (unflushed_ && !FlushFile(temp_, error)) return Fail(error);
+  if (unflushed_ && !FlushFile(tracked_, error)) return Fail(error);
   unflushed_ = false;
-  if (!RenameIntoPlace(temp_, resolved_, error)) return Fail(error);
+  if (!RenameIntoPlace(tracked_, resolved_, error)) return Fail(error);
   Untrack(tracked_);
   tracked_ = nullptr;
   committed_ = true;
@@ -502,7 +615,7 @@ StagedBatch::StagedBatch() : outer_(openBatch) { openBatch = this; }
 
 StagedBatch::~StagedBatch() {
   for (const Staged& s : staged_) {
-    ::unlink(s.temporary.c_str());
+    UnlinkNode(s.tracked);
     Untrack(s.tracked);
   }
   if (openBatch == this) openBatch = outer_;
@@ -517,7 +630,7 @@ bool StagedBatch::CommitAll() {
   // every earlier file as it was.
   for (const Staged& s : staged) {
     if (!s.unflushed) continue;
-    if (int error = 0; !FlushFile(s.temporary, error)) {
+    if (int error = 0; !FlushFile(s.tracked, error)) {
       error_ = error;
       failed_ = s.target;
       ok = false;
@@ -551,7 +664,7 @@ bool StagedBatch::CommitAll() {
   // renamed, and one that came meanwhile is dropped, since it found the run
   // over (every file in place, or every earlier file after a failed
   // rename), and the run's status says so.
-  const sigset_t stops = StopSignals();
+  const sigset_t stops = StopSignalSet();
   sigset_t previous;
   ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
   // Each folder that took a file is flushed once, after the renames: a run
@@ -564,15 +677,15 @@ bool StagedBatch::CommitAll() {
   std::vector<Placed> placed;
   for (const Staged& s : staged) {
     if (!ok) {
-      ::unlink(s.temporary.c_str());
+      UnlinkNode(s.tracked);
       Untrack(s.tracked);
       continue;
     }
     int error = 0;
     bool swapped = false, existed = false;
     if (Injected(StagedStep::kCommit, error) ||
-        !PlaceOfBatch(s.temporary, s.target, swapped, existed, error)) {
-      ::unlink(s.temporary.c_str());
+        !PlaceOfBatch(s.tracked, s.target, swapped, existed, error)) {
+      UnlinkNode(s.tracked);
       Untrack(s.tracked);
       error_ = error;
       failed_ = s.target;
@@ -583,9 +696,9 @@ bool StagedBatch::CommitAll() {
       for (auto at = placed.rbegin(); at != placed.rend(); ++at) {
         const Staged& p = *at->staged;
         if (at->swapped) {
-          if (::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.target.c_str(),
+          if (::renameat2(p.tracked->folder, NodeName(p.tracked), AT_FDCWD, p.target.c_str(),
                           RENAME_EXCHANGE) == 0)
-            ::unlink(p.temporary.c_str());
+            UnlinkNode(p.tracked);
         } else if (!at->existed) {
           ::unlink(p.target.c_str());
         }
@@ -601,7 +714,7 @@ bool StagedBatch::CommitAll() {
   }
   // The earlier files swapped out go.
   for (const Placed& p : placed) {
-    if (p.swapped) ::unlink(p.staged->temporary.c_str());
+    if (p.swapped) UnlinkNode(p.staged->tracked);
     Untrack(p.staged->tracked);
   }
   std::vector<std::string> removals;
@@ -611,8 +724,10 @@ bool StagedBatch::CommitAll() {
       if (::unlink(path.c_str()) == 0) FlushFolder(FolderOf(path));
   sigset_t pending;
   if (::sigpending(&pending) == 0) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      if (!sigismember(&pending, signal) || sigismember(&previous, signal)) continue;
+    for (int signal : StopSignals()) {
+      if (!sigismember(&stops, signal) || !sigismember(&pending, signal) ||
+          sigismember(&previous, signal))
+        continue;
       sigset_t one;
       sigemptyset(&one);
       sigaddset(&one, signal);
@@ -703,7 +818,7 @@ void StagedFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!committed_ && !temp_.empty()) {
-    ::unlink(temp_.c_str());
+    UnlinkNode(tracked_);
     Untrack(tracked_);
   }
   tracked_ = nullptr;
@@ -713,14 +828,26 @@ void StagedFile::Discard() {
 bool MakeFolder(const std::string& path, int* error) {
   int failure = 0;
   // Recorded before it exists, and the stop signals wait until the node
-  // names it (as for a temporary), so that a stop never misses it.
-  TrackedTemporary* node = openRecord ? ClaimNode(path.size() + 1) : nullptr;
+  // names it (as for a temporary), so that a stop never misses it. The node
+  // names it in a handle on the folder above it, as a temporary is named.
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::string name = NameOf(trimmed);
+  TrackedTemporary* node =
+      openRecord ? ClaimNode(trimmed.size() + 2) : nullptr;  // "./" before a bare name
   if (openRecord && !node) failure = ENOMEM;
-  if (node) std::memcpy(node->path.get(), path.c_str(), path.size() + 1);
-  const sigset_t stops = StopSignals();
+  if (node) {
+    const std::string above = FolderOf(trimmed);
+    const int handle = name.empty() ? AT_FDCWD : AcquireFolder(above);
+    if (handle == -1) failure = errno;
+    else if (handle == AT_FDCWD) NameNode(node, "", trimmed, AT_FDCWD);
+    else NameNode(node, above, name, handle);
+  }
+  const sigset_t stops = StopSignalSet();
   sigset_t previous;
   ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
-  const bool made = !failure && ::mkdir(path.c_str(), 0777) == 0;
+  const bool made = !failure && (node ? ::mkdirat(node->folder, NodeName(node), 0777)
+                                      : ::mkdir(path.c_str(), 0777)) == 0;
   if (!made && !failure) failure = errno;
   if (made && node) node->state.store(kStateFolder, std::memory_order_release);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -757,7 +884,7 @@ FolderRecord::~FolderRecord() {
   // there may still hold a temporary in it).
   std::vector<TrackedTemporary*> left;  // newest first
   for (auto at = made_.rbegin(); at != made_.rend(); ++at) {
-    if (::rmdir((*at)->path.get()) == 0 || !outer_) Untrack(*at);
+    if (UnlinkNode(*at, AT_REMOVEDIR) == 0 || !outer_) Untrack(*at);
     else left.push_back(*at);
   }
   if (outer_) outer_->made_.insert(outer_->made_.end(), left.rbegin(), left.rend());

@@ -126,8 +126,9 @@ class StagedBatch {
   // Flushes the temporaries not flushed yet, then renames every temporary
   // over its target, each target's folder locked (flock) meanwhile, so that
   // concurrent runs onto one set of files leave the whole set of one; false at the first failure (Error, FailedTarget), the
-  // others are removed (a failed flush: all of them, none renamed). SIGINT, SIGTERM and
-  // SIGHUP wait while it renames, and one that came meanwhile is dropped:
+  // others are removed (a failed flush: all of them, none renamed). The stop
+  // signals (StopSignalSet) wait while it renames, and one that came
+  // meanwhile is dropped:
   // it found the run over, so the run ends as what it did (never with a
   // batch renamed in part). The renames hold each target folder's
   // FolderLock exclusively, so that concurrent batches onto one set of
@@ -143,8 +144,8 @@ class StagedBatch {
  private:
   friend class StagedFile;
   struct Staged {
-    std::string temporary, target;
-    TrackedTemporary* tracked = nullptr;
+    std::string target;
+    TrackedTemporary* tracked = nullptr;  // the temporary
     bool unflushed = false;
   };
   friend void RemoveWithBatch(const std::string& path);
@@ -219,13 +220,18 @@ class FolderRecord {
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                     int* error = nullptr);
 
-// Makes a stop by SIGINT, SIGTERM or SIGHUP remove the temporaries of every
-// staged file on disk at that moment (however many) before the process ends
-// with that signal (a host's exit status is then 128 + the signal's number).
-// For single-threaded hosts: the handler replaces the signals' dispositions.
+// Makes a stop by any stop signal (stopsignals.h: every signal a process
+// can catch that ends it by default, SIGQUIT, SIGALRM, SIGUSR1 and a fault
+// of the code among them) remove the temporaries of every staged file on
+// disk at that moment (however many), and then the empty folders of the
+// open FolderRecords, before the process ends with that signal (a host's
+// exit status is then 128 + the signal's number). Each is removed through
+// a handle on the folder that holds it, so that a folder renamed while the
+// run lasts loses its temporary too. A signal ignored when the handler is
+// installed stays ignored (InstallStopHandler). For single-threaded hosts.
 //
 // Test seam: with PLC_TEST_SIGNAL_AT=SIGNAL:create:N (or :rename:N) in the
-// environment (SIGNAL a number or a name: 2, SIGINT or INT), a process
+// environment (SIGNAL a number or a name: 2, SIGINT, INT or RTMIN+1), a process
 // raises SIGNAL right after its N-th temporary is
 // created (or its N-th file is renamed into place), so that a test stops a
 // host at an exact point. With PLC_TEST_FAIL_AT=rename:N, the N-th rename

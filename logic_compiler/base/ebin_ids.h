@@ -49,6 +49,8 @@ inline constexpr MoxInstrId kIdIlLoadInt = 53, kIdIlStoreInt = 54, kIdIlStoreWor
 // The IL forms a hint names: timers and counters (a range), shift
 // registers, the word shift, PID, sequence-event record, scale and drum.
 inline constexpr MoxInstrId kIdIlTimerFirst = 147, kIdIlTimerLast = 151;
+// Generation 2 numbers its IL counters with a reset after its IL timers.
+inline constexpr MoxInstrId kIdKvtc2IlTimerLast = 152;
 inline constexpr MoxInstrId kIdIlShiftRegisterWord = 269, kIdIlShiftRegisterBit = 270;
 inline constexpr MoxInstrId kIdIlShiftWordA = 197, kIdIlShiftWordB = 198;
 inline constexpr MoxInstrId kIdIlPidA = 336, kIdIlPidB = 337, kIdIlSer = 343;

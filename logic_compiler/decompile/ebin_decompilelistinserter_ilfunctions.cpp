@@ -226,7 +226,7 @@ int EBin_DecompileListInserter::CreateIlTimerCounterInstruction(_InstructionProx
 int EBin_DecompileListInserter::CreateKvtc2IlTimerCounterInstruction(_InstructionProxy* proxy) {
   if (!IlFunctionGuard(proxy)) return 0;
   const int c = HintValue(proxy);
-  if (c < kIdIlTimerFirst || c > kIdIlTimerLast) return kDamaged;
+  if (c < kIdIlTimerFirst || c > kIdKvtc2IlTimerLast) return kDamaged;
   return CreateKvtc2IlTimerCounter(proxy);
 }
 

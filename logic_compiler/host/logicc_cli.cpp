@@ -343,6 +343,39 @@ bool CheckOutputs(const std::vector<std::string>& inputs, const std::vector<std:
   return true;
 }
 
+namespace {
+
+// The bytes of the end label of a block's returns at `at` of the block
+// file, or 0: an IL return (ILRET, also in a ladder block) jumps to a label
+// the compile places with the end instruction, after the last rung, behind
+// the hint record (code 30) that names it.
+std::size_t ReturnLabelLength(std::string_view pdt, std::size_t at, bool generation2) {
+  namespace bf = logic_compiler::blockfile;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(pdt[at + k]); };
+  constexpr unsigned kReturnLabelHint = kHintConversionLabel;
+  if (generation2) {
+    // Hint: lead, code, constant area, lead, value high, value low; label:
+    // extension record 5, value low, value high.
+    constexpr std::size_t kLength = 6 + 3;
+    if (pdt.size() < at + kLength || byte(0) != bf::gen2::kHintLead ||
+        byte(1) != kReturnLabelHint || byte(3) != bf::gen2::kHintLead ||
+        byte(6) != bf::gen2::kExtensionBase + bf::gen2::kExtLabel || byte(7) != byte(5) ||
+        byte(8) != byte(4))
+      return 0;
+    return kLength;
+  }
+  // Hint: 0x08, code, constant area, value low, value high; label: 0x0805,
+  // value low, value high, 0.
+  constexpr std::size_t kLength = 5 + 5;
+  if (pdt.size() < at + kLength || byte(0) != 0x08 || byte(1) != kReturnLabelHint ||
+      byte(5) != 0x08 || byte(6) != 0x05 || byte(7) != byte(3) || byte(8) != byte(4) ||
+      byte(9) != 0)
+    return 0;
+  return kLength;
+}
+
+}  // namespace
+
 std::string RungMapMismatch(std::string_view nob, std::string_view pdt) {
   namespace bf = logic_compiler::blockfile;
   const auto word = [](std::string_view b, std::size_t at) {
@@ -379,10 +412,14 @@ std::string RungMapMismatch(std::string_view nob, std::string_view pdt) {
   }
   // After the last rung: the end instruction and nothing else, three
   // bytes in generation 2's code (code kind 0), four in generation 3's,
-  // its last byte the id of a main block's end (16) or another's (23).
+  // its last byte the id of a main block's end (16) or another's (23);
+  // the end label of the block's returns, where it has one, lies before
+  // it.
   constexpr std::size_t kCodeKindAt = bf::kPreambleSize + 24;
   constexpr unsigned kEndOfMain = 16, kEndOfOther = 23;
-  const std::size_t endLength = pdt[kCodeKindAt] == 0 ? 3 : 4;
+  const bool generation2 = pdt[kCodeKindAt] == 0;
+  const std::size_t endLength =
+      (generation2 ? 3 : 4) + ReturnLabelLength(pdt, bf::kPreambleSize + next, generation2);
   const auto last = static_cast<unsigned char>(pdt[pdt.size() - 1]);
   if (next + endLength != total || (last != kEndOfMain && last != kEndOfOther))
     return "its rungs end at " + std::to_string(next) + ", and the block file's code at " +

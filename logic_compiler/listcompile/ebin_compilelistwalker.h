@@ -314,6 +314,10 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int DispatchLd2IlConversionRow(int type);
   int ConvertLdCoil();
   int ConvertBoxBehindJump(int (EBin_CompileListWalker::*build)());
+  int ConvertBoxAsIlBlockCompilesIt();
+  // 1 when the first pass found the current box (a timer or counter whose
+  // reset is optional) without a further boolean input in its rung.
+  int ConvertedWithoutFurtherInput() const;
   int ConvertLdToIlByFamily(int type);
   int CloseConvertedBoxFlow();
   // No conversion label current, no jump to it pending, no ENO reload.
@@ -387,6 +391,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
 
   // ---- LD-to-IL direct-form converters (ebin_convertld2il_direct.cpp) --------
   int ConvertLdToIlDirect(int type, int& found);
+  int SizeThreeInputFunctionByLength();
   int ContinuationThroughTemp(MoxInstrId id);
   int CreateByProxyConversionContinuationCoil();
   int CreateByProxyConversionContinuationContact();
@@ -573,6 +578,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // (hint < 0: none); the working proxy is not touched.
   int EmitSmallInstruction(int hint, MoxInstrId id, const _OperandProxy& operand);
   int PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno);
+  // 1 when an IL compile stores ENO behind the instruction of def (a
+  // function or function block its set gives a flow output), else 0.
+  static int StoresEnoBehind(const HInstructionDefinition* def);
   int CreateProxyForCurrentTarvikComment(EFloatingComment* comment);
   int CreateProxyForCurrentTarvikHint(EILHint* hint);
   int ComplexWordMove(MoxInstrId emitted, int fromAccumulator);
@@ -942,6 +950,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     int iHighestBlockLabel = -1;
     // The second pass's position: the index of its current item.
     DWORD dwPosition = 0;
+    // The positions of the timers and counters the first pass found
+    // without their optional reset.
+    std::vector<DWORD> plainBoxes;
     std::unique_ptr<CPtrList> pKnownActions;
     std::unique_ptr<CPtrList> pUnknownActions;
   };

@@ -287,15 +287,19 @@ int EBin_CompileListWalker::CreateIlLdAlwaysOn() {
 
 // ---- hand-off ---------------------------------------------------------------------
 
+int EBin_CompileListWalker::StoresEnoBehind(const HInstructionDefinition* def) {
+  return def && (def->IsFunction() || def->IsFunctionBlock()) &&
+                 (def->InstructionHasNonEnoFlowOutput() || def->InstructionHasEnoFlowOutput())
+             ? 1
+             : 0;
+}
+
 int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno) {
   if (!proxy || !proxy->definition || !Encoder()) return InternalError(kNoProxy);
   if (!CheckWrittenSizes(proxy) || !CheckFetchedExtents(proxy)) return 0;
   if (!Encoder()->CompileInstructionProxy(proxy)) return InternalError(kEncoderFailed);
   if (!NoteJumpsOfCurrentItem()) return 0;
-  const HInstructionDefinition* def = proxy->definition;
-  if (!IlMode() || noEno || !(def->IsFunction() || def->IsFunctionBlock()) ||
-      !(def->InstructionHasNonEnoFlowOutput() || def->InstructionHasEnoFlowOutput()))
-    return 1;
+  if (!IlMode() || noEno || !StoresEnoBehind(proxy->definition)) return 1;
   _OperandProxy eno{};
   _OperandProxy* p = &eno;
   if (!SetOperandProxyForEnoStorage(p)) return InternalError(kStepFailed);

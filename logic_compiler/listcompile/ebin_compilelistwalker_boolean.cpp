@@ -137,7 +137,11 @@ int EBin_CompileListWalker::CreateProxyForStandardTimerCounter() {
   STEP(Helper()->MoveOperandProxyInfo(Slot(0), Slot(2)));
   STEP(SetNumberOfOperands(Proxy(), 3));
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
-  if (IlMode() && NextInstructionRequiresBooleanInput()) STEP(CreateAnIlLoadEno());
+  // ENO is loaded again only where the hand-over stored it (a timer its set
+  // gives a flow output): behind one without, the flow stays as the timer
+  // left it, as in a ladder block.
+  if (IlMode() && StoresEnoBehind(Proxy()->definition) && NextInstructionRequiresBooleanInput())
+    STEP(CreateAnIlLoadEno());
   return 1;
 }
 

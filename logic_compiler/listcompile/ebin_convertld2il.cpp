@@ -84,6 +84,7 @@ using logic_compiler::ebin_ids::kIdSequenceRecord;
 using logic_compiler::ebin_ids::kIdShiftRegisterBit;
 using logic_compiler::ebin_ids::kIdShiftRegisterWord;
 using logic_compiler::ebin_ids::kIdTwoBooleanInputs;
+using logic_compiler::ebin_ids::kRuleJogging;
 // The conversion types of the dispatch.
 using logic_compiler::ebin_ids::kConvArrayMoveBool;
 using logic_compiler::ebin_ids::kConvBlockClear;
@@ -201,6 +202,20 @@ int BooleanInputsTaken(MoxInstrId id) {
       return 3;
     default:
       return 0;
+  }
+}
+
+// A timer or counter whose set gives it no reset pin (a control block and
+// a preset, no power-flow operand) takes its reset from the rung when the
+// rung opens one after its count or enable, and runs without one when the
+// rung opens none: converted then as its set's plain form.
+bool ResetIsOptional(const HInstructionDefinition& def) {
+  switch (def.GetInstID()) {
+    case kIdCountUp: case kIdCountDown: case kIdCountUpDown: case kIdResetTimer:
+    case kIdResetTimerOnDelay:
+      return def.GetInputOperandCount() == 2;
+    default:
+      return false;
   }
 }
 
@@ -338,11 +353,28 @@ int EBin_CompileListWalker::HandleCurrentTarvikLdInstructionFirstPassConversion(
     return AddPositionOfKnownActionToListAndRemoveUnknownTop(
         m_conversion.pKnownActions.get(), m_conversion.pUnknownActions.get(), kMarkerNestedOr);
   const int taken = BooleanInputsTaken(id);
+  const int open = m_conversion.pUnknownActions ? m_conversion.pUnknownActions->GetCount() : 0;
+  // The second enable of the motion block with two (each a power-flow
+  // input of the ladder box) stays where the rung loads it, as its code
+  // takes it in the ladder (the box converts as an IL block compiles it):
+  // its sub-expression is the box's, not a later rung's.
+  if (def->GetProxyRule() == kRuleJogging && open >= 2) {
+    delete static_cast<Ld2IlPositionRecord*>(m_conversion.pUnknownActions->RemoveHead());
+    return 1;
+  }
+  // A timer or counter without a reset pin and without a reset in its rung.
+  if (taken == 1 && open == 1 && ResetIsOptional(*def)) {
+    try {
+      m_conversion.plainBoxes.push_back(position);
+    } catch (const std::bad_alloc&) {
+      return RefuseConversion(kErrOutOfMemory);
+    }
+    return 1;
+  }
   // Each further input is a sub-expression of its own after the box's
   // power flow: a rung that gives fewer would have the box read a boolean
   // the rung never computed.
-  if (taken > 0 && m_conversion.pUnknownActions && m_conversion.pUnknownActions->GetCount() <= taken)
-    return RefuseConversion(kErrTooFewBooleanInputs);
+  if (taken > 0 && open <= taken) return RefuseConversion(kErrTooFewBooleanInputs);
   for (int k = 0; k < taken; ++k)
     if (!AddPositionOfKnownActionToListAndRemoveUnknownTop(
             m_conversion.pKnownActions.get(), m_conversion.pUnknownActions.get(), kMarkerStoreTemp))
@@ -526,7 +558,9 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
       return ConvertLdCoil();
     case kConvTimerCounter: case kConvTimerCounterB: case kConvTimerCounterC:
     case kConvTimerCounterD: case kConvTimerCounterE: case kConvTimerCounterF:
-      return CreateProxyForStandardTimerCounter();
+    case kConvKvtc2Timer: case kConvKvtc2TimerB: case kConvKvtc2TimerC: case kConvKvtc2TimerD:
+    case kConvKvtc2TimerE: case kConvKvtc2TimerF:
+      return ConvertBoxAsIlBlockCompilesIt();
     case kConvServiceRequest: case kConvKvtc2ServiceRequest:
       return ConvertBoxBehindJump(&W::Build<&W::BuildFunctionShape, Shape::kTwoIntegersNoOutput>);
     case kConvNoOperands: case kConvNoOperandsB: case kConvNoOperandsC: case kConvKvtc2NoOperands:
@@ -572,9 +606,6 @@ int EBin_CompileListWalker::DispatchLd2IlConversionRow(int type) {
       return ConvertBoxBehindJump(&EBin_CompileListWalker::CreateProxyForBlockClear);
     case kConvArrayMoveBool:
       return ConvertBoxBehindJump(&W::Build<&W::ArrayMoveBoolForm, 0>);
-    case kConvKvtc2Timer: case kConvKvtc2TimerB: case kConvKvtc2TimerC: case kConvKvtc2TimerD:
-    case kConvKvtc2TimerE: case kConvKvtc2TimerF:
-      return CreateProxyForKvtc2LdTimer();
     case kConvKvtc2Mcr:
       STEP(CreateConversionJMPCNHere());
       return CreateProxyForKVTC2McrN();
@@ -624,6 +655,22 @@ int EBin_CompileListWalker::ConvertLdCoil() {
     STEP(CreateAnIlLoadEno());
   }
   return CreateProxyForBooleanCoil();
+}
+
+// A box that runs whatever its flow (a timer or counter, a motion or Modbus
+// TCP block reading its enable, a numbered MCR of generation 2) converts as
+// an IL block compiles it: its own builder, without a conversion jump (the
+// timers' builder loads their ENO behind them where the next instruction
+// takes it, as in an IL block).
+int EBin_CompileListWalker::ConvertBoxAsIlBlockCompilesIt() {
+  return CurrentComplexType() == COMPLEX_SIMPLE ? CreateProxyForSimpleType()
+                                                : CreateProxyForComplexType();
+}
+
+int EBin_CompileListWalker::ConvertedWithoutFurtherInput() const {
+  for (const DWORD at : m_conversion.plainBoxes)
+    if (at == m_conversion.dwPosition) return 1;
+  return 0;
 }
 
 // A box skipped by a conversion jump when its flow is off, its ENO loaded
@@ -847,6 +894,7 @@ void EBin_CompileListWalker::ResetConversion() {
   // walker means nothing here.
   m_conversion.wCurrentConversionLabel = m_conversion.wNextConversionLabel = 0xFFFF;
   m_conversion.iHighestBlockLabel = -1;
+  m_conversion.plainBoxes.clear();
   DropConversionLists();
 }
 

@@ -173,8 +173,9 @@ enum class Output { kNone, kWordInOp3, kWordInOp5, kDintInOp5 };
 // the ladder builders of the same instructions do, so that the header's
 // highest references cover what the code addresses: an array move's source
 // and destination cover its length, a communication request's status
-// takes two words.
-enum class Sizes { kAsFetched, kArrayMove, kCommRequest };
+// takes two words, the words a function of three inputs takes or writes
+// by the box's length (its set's in_bylen and out_bylen) cover the length.
+enum class Sizes { kAsFetched, kArrayMove, kCommRequest, kByLength };
 
 struct FillForm {
   std::initializer_list<int> types;
@@ -213,7 +214,7 @@ const FillForm kFillForms[] = {
     {{kConvDintRange}, Inputs::kDintRange, Output::kNone, 1, 6, 0, 1, 0},
     // ConvertKvtc3LDWord3In1OutToILDirect, ConvertKvtc2LDWord3In1OutToILDirect
     {{kConvWordThreeIn, kConvWordThreeInB, kConvKvtc2WordThreeIn, kConvKvtc2WordThreeInB},
-     Inputs::kThreeWords, Output::kWordInOp3, 1, 4, 0, 1, 0},
+     Inputs::kThreeWords, Output::kWordInOp3, 1, 4, 0, 1, 0, Sizes::kByLength},
     // ConvertKvtc3LDArrayMove8or16ToILDirect, ConvertKvtc2LDArrayMove8or16ToILDirect
     {{kConvArrayMove, kConvArrayMoveB, kConvArrayMoveC, kConvKvtc2ArrayMove, kConvKvtc2ArrayMoveB,
       kConvKvtc2ArrayMoveC}, Inputs::kFiveWords, Output::kWordInOp5, 1, 6, 1, 1, 0,
@@ -309,6 +310,9 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
       case Sizes::kCommRequest:
         STEP(SetOperandSize(Slot(2), kCommunicationStatusSize));
         break;
+      case Sizes::kByLength:
+        STEP(SizeThreeInputFunctionByLength());
+        break;
     }
     const auto count = static_cast<unsigned char>(f.count);
     STEP(f.functionCount ? SetNumberOfFunctionOperands(Proxy(), count)
@@ -319,6 +323,24 @@ int EBin_CompileListWalker::ConvertLdToIlDirect(int type, int& found) {
     return 1;
   }
   return 0;
+}
+
+// The first input and the output of a function of three word inputs (op0
+// and op3) cover twice the box's length (input 2) in bytes where the set
+// sizes them by it, as the ladder builder of the box (a masked bit
+// operation) sizes them.
+int EBin_CompileListWalker::SizeThreeInputFunctionByLength() {
+  const HInstructionDefinition* def = Proxy() ? Proxy()->definition : nullptr;
+  if (!def) return ConversionError(kNoProxy);
+  constexpr int kLengthInput = 2;
+  if (def->GetZeroBasedIndexOfInputLengthOperand() != kLengthInput) return 1;
+  const HOperandDetails* in = def->GetInputOperandDetails(0);
+  const HOperandDetails* out = def->GetOutputOperandDetails(0);
+  if (in && in->ArrayLengthCheckBasedOnLen())
+    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(kLengthInput)));
+  if (out && out->ArrayLengthCheckBasedOnLen())
+    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(3), Slot(kLengthInput)));
+  return 1;
 }
 
 // ---- continuation coil and contact --------------------------------------------------------

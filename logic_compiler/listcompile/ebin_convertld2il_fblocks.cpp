@@ -126,6 +126,13 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   if (!form) return 0;
   found = 1;
 
+  // A timer or counter whose rung gives no reset (its set has no reset
+  // pin) runs without one: its plain form, as an IL block compiles it.
+  if ((form->member == Member::kKvtc3ResetTimerCounter ||
+       form->member == Member::kKvtc2ResetTimer) &&
+      ConvertedWithoutFurtherInput())
+    return ConvertBoxAsIlBlockCompilesIt();
+
   // 1. Guard.
   if ((form->guard & kGuardProxy) && (!Proxy() || !Proxy()->definition))
     return ConversionError(kNoProxy);
@@ -142,22 +149,21 @@ int EBin_CompileListWalker::ConvertLdToIlFunctionBlock(int type, int& found) {
   const auto instanceBytes = static_cast<unsigned short>(instance & 0xFF);
   const Member m = form->member;
 
-  // The preset word: input 2 behind a power-flow input 1 (TON), else input
-  // 1 (the counters, whose reset is their second boolean input and no
-  // operand), as the block compile takes it.
+  // The preset word: input 2 behind a power-flow input 1 (TON, TMRB), else
+  // input 1 (the counters and the timers of the sets without a reset pin,
+  // whose reset is their second boolean input and no operand), as the block
+  // compile takes it. (A set without an IL form of the box writes hint
+  // value 0: the decompiler, which reads the IL form the hint names, does
+  // not take the block back.)
   const int preset = Proxy()->definition->DoesThisInputOperandRequireFlow(1) ? 2 : 1;
-  // A set without an IL form of the box has no IL text its converted code
-  // (the hint names that form) reads back as: refused as any instruction
-  // the conversion cannot take.
-  if (m == Member::kKvtc3ResetTimerCounter && ilId == 0) {
-    RefuseConversion(logic_compiler::ebin_ids::kErrInvalidInstruction);
-    return 0;
-  }
   // The timer type constant of the generation-2 timer with reset.
   if (m == Member::kKvtc2ResetTimer) STEP(SetTimerTypeConstant(Slot(4)));
-  // The timers and counters hand their ENO on as the power flow.
-  if (m == Member::kKvtc3ResetTimerCounter || m == Member::kKvtc2Counter ||
-      m == Member::kKvtc2ResetTimer)
+  // The timers and counters hand their ENO on as the power flow (the
+  // generation-3 ones where their set gives them a flow output, whose ENO
+  // the hand-over stores; behind one without, the flow stays as the timer
+  // left it).
+  if ((m == Member::kKvtc3ResetTimerCounter && StoresEnoBehind(Proxy()->definition)) ||
+      m == Member::kKvtc2Counter || m == Member::kKvtc2ResetTimer)
     m_conversion.bEnoReload = 1;
 
   // 3.-9. The boolean inputs.
@@ -251,7 +257,7 @@ int EBin_CompileListWalker::FetchConvertedBlockOperands(int member, unsigned sho
       noEno = 1;
       break;
     case Member::kKvtc2ResetTimer:
-      STEP(GetNthInputWordAddressOperandProxy(2, 2, Slot(1)));
+      STEP(GetNthInputWordAddressOperandProxy(preset, 2, Slot(1)));
       STEP(GetNthInputWordAddressOperandProxy(0, instanceBytes, Slot(2)));
       STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
       STEP(Helper()->MoveOperandProxyInfo(Slot(4), Slot(0)));

@@ -380,7 +380,10 @@ void NameParameters(BlockDescription& desc) {
     auto name = [&](const std::string& parameter, int type, int kind, int position) {
       const std::string t = ParameterTypeName(type, p.typeName, il);
       if (parameter.empty() || t.empty() || il.variables.count(parameter)) return;
-      if (!il.functionBlock && (id >= 7 || position == 0)) return;
+      if (!il.functionBlock && (id >= 7 || position == 0)) {
+        il.unreachableParameters.emplace(parameter, id + 1);
+        return;
+      }
       il.parameters[parameter] = {t, kind, id, position, p.length};
     };
     name(p.input, p.inputType, 0, id + 1);

@@ -21,8 +21,10 @@
 //   call ID|BLOCK [ARG ...] [=> ARG ...]
 //                                a call of instruction ID, or of the
 //                                project's block BLOCK: inputs, then after
-//                                "=>" outputs; ARG: EXPR, LITERAL, '_' (no
-//                                argument) or '-' (absent)
+//                                "=>" outputs; ARG: EXPR, LITERAL, '_' or
+//                                '-' (the pin left open: written as its
+//                                open form, 01, where it may stay open,
+//                                else refused; so is an output not given)
 // Operand expressions, one word (names as the description declares them):
 //   EXPR    -> ['@'] NAME { '[' INDEX {',' INDEX} ']' | '.' MEMBER } ['.' BIT]
 //   INDEX   -> NUMBER | NAME
@@ -406,7 +408,7 @@ class ILTextReader {
   void Place(const ETarvikObject* item) {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
-  // The place of an operand's word (none for an absent argument).
+  // The place of an operand's word.
   void PlaceWord(const ETarvikObject* operand, int column) {
     if (places_ && operand) places_->emplace_back(operand, ILTextPlace{line_, column});
   }
@@ -607,6 +609,10 @@ bool ILTextReader::Named(std::string_view name, const DeclaredName& found, Typed
       out.op->SetArrayDimensions(1, static_cast<WORD>(elements), 0);
     return true;
   }
+  if (declarations_)
+    if (const auto far = declarations_->unreachableParameters.find(name);
+        far != declarations_->unreachableParameters.end())
+      return FailAt(TOLV_INVALID_REFERENCE, UnreachableParameterText(name, far->second));
   return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(name) + "' names no variable or parameter");
 }
 
@@ -1111,10 +1117,12 @@ bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argu
                            unsigned long context, const ILTextType** own) {
   argument.reset();
   if (own) *own = nullptr;
-  if (IsKeyword(word, "-")) return true;
-  if (IsKeyword(word, "_")) {
+  // A pin left open, '_' or '-': an operand of no type, never dropped
+  // (the arguments after it would take its place); the compile writes it
+  // as the pin's open form or refuses it, as the ladder's open pin.
+  if (IsKeyword(word, "-") || IsKeyword(word, "_")) {
     std::unique_ptr<EILOperand> none = NewOperand(0, 0, 0);
-    none->SetText("_");
+    none->SetText(std::string(word).c_str());
     argument = std::move(none);
     return true;
   }
@@ -1633,6 +1641,12 @@ bool ILTextReader::Read(const std::string& text) {
 
 }  // namespace
 
+std::string UnreachableParameterText(std::string_view name, int place) {
+  return std::string(name) + ", parameter " + std::to_string(place) +
+         " of the block: the code of a block that is no function block references only its "
+         "first seven parameters";
+}
+
 HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
                              const ILTextParameter& parameter, int element) {
   HVARINDEX vi = 0;
@@ -1654,7 +1668,7 @@ long ParameterElementReference(const ILTextDeclarations& declarations,
   if (element > 255) return TOLV_INVALID_REFERENCE;  // the reference carries no such index
   reference = ParameterReference(declarations, parameter, static_cast<int>(element)) |
               (ladder ? kVarIndexNamedParameter : 0);
-  return k >= parameter.length ? TOLV_PSB_INDEX_OUT_OF_RANGE : 0;
+  return k >= parameter.length ? static_cast<long>(TOLV_PSB_INDEX_OUT_OF_RANGE) : 0;
 }
 
 int LadderElementUnits(const std::string& type) {

@@ -375,6 +375,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // tables (vesk/files/evesk_blockfiles.h: BlockFiles, BlockHeaderWriter).
   bool CopyOverMemFile();
 
+  // A pin left open (a ladder box's pin with no cell, an IL call's '-' or
+  // '_', an output an IL call does not give) by the rules of its box or
+  // called block, one answer for both roads: written as no operand (01),
+  // as nothing (a side the called block lacks, an in/out output whose
+  // input writes back nothing), or refused with code (13050 an input,
+  // 13052 an output, 13062 a flow input) naming the pin.
+  struct OpenPin {
+    enum Form { kNoOperand, kNothing, kRefused } form = kRefused;
+    long code = 0;
+    std::string pin;
+  };
+
   // ---- IL of ST blocks (evesk_compiler_il*.cpp) -------------------------------
   bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
                                     bool& started);
@@ -446,6 +458,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // structure pin holds the pin's structure type (StructureParameterRefusal,
   // the ladder's rule of a parameter's type name).
   bool checkILStructureParameter(ELogic* argument, const HOperandDetails* row);
+  // A pin an IL call leaves open ('-', '_' or not given), as the open-pin
+  // rule says: 01, nothing, or refused at argument (else at where, the
+  // word naming the callee) with the pin named. False when refused.
+  bool processILOpenPin(const OpenPin& pin, ELogic* argument, const ETarvikObject* where);
   bool processILFunctionInputs(EInstruction* call);
   bool checkILMeasuredMemory(EILOperand* variable);
   bool processILFunctionOutputs(EInstruction* call);
@@ -533,6 +549,24 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   EDataType calledParameterType(const char* identifier, CString* name = nullptr, int* length = nullptr,
                           CString* typeName = nullptr, unsigned char* mode = nullptr,
                           CString* guid = nullptr);
+  // The called block's basic block type (3: an external C block) and its
+  // parameter count (the pairs of its header), as its header gives them;
+  // 0 when no block is called or the host holds no header.
+  int calledBlockType();
+  int calledBlockParameterCount();
+
+  // ---- open pins (evesk_compiler_openpins.cpp) ---------------------------------
+  // Input i of n of a box of instruction id (the type its row, or its
+  // called block, gives), or of a call of a block of the project.
+  OpenPin openInputPin(MoxInstrId id, const HInstructionDefinition* def,
+                       const HOperandDetails* details, int i, int n, int type);
+  // Output k of a box (needsInstance: it keeps a function block's instance).
+  OpenPin openOutputPin(MoxInstrId id, const HInstructionDefinition* def,
+                        const HOperandDetails* details, int k, bool needsInstance);
+  // A side of a call of a block of the project: the called block's
+  // parameter X<n+1> or Y<n+1> (open only when the block is an external
+  // C block; nothing when its header gives the side no type).
+  OpenPin openCalledBlockPin(bool input, int n);
 
   // ---- operand checks (evesk_compiler_checks.cpp, _alignment.cpp) -------------
   bool checkOperand(ELadderElement* element, _OperandProxy* proxy, int row, int column,
@@ -623,6 +657,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkIndirectMemberPlace(HParamStructRef* reference, EQorParamRefCompiler& resolver,
                                 ELadderElementDeclared* element, int row, int column,
                                 bool& result);
+  // A member chain written (a ladder coil or data output, an IL store or
+  // call output) whose member is not addressed directly, one rule for
+  // both roads: a chain through an input passed by a symbol may not be
+  // written (12564, naming the chain), any other goes by the instance
+  // access level (2 refused, 13071; 1 warned, 12562; 0 nothing). code 0
+  // when it passes; text the insert of the message (empty: none).
+  struct WrittenChainRule {
+    long code = 0;
+    bool error = false;
+    CString text;
+  };
+  WrittenChainRule writtenChainRule(HParamStructRef* reference, EQorParamRefCompiler& resolver);
   // A parameter entry (input below the input count, else output) of a
   // decoded index; null when there is none.
   const tagVeskPitEntry* pitEntryOfIndex(short index) const;
@@ -699,6 +745,13 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                      const HOperandDetails*& details, std::uint64_t& value, int& width);
   bool writeSizeRefByte(unsigned long bits, unsigned long bytes);
   int getFunctionLength(ELadderElement* element, int row, int column);
+  // The size of what a sized copy's OUT names (its declaration index v and
+  // its extended entry: an element or member of a variable, a member chain
+  // of a parameter, or null), which a constant at the copy's IN must fill:
+  // bits or bytes as a size reference gives them, both 0 when it carries
+  // no size. The ladder's cell and the IL's call ask this one rule.
+  void sizedCopyOutputSize(HVARINDEX v, HVariable* entry, unsigned long& bits,
+                           unsigned long& bytes);
 
   // ---- SIZEOF and ARRAYSIZE (evesk_compiler_sizeof.cpp) ----------------------
   bool processSIZEOFInputOperand(ELadderElementDeclared* element, bool general, int row,
@@ -828,8 +881,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool boxDrawnWhole(ELadderFunctionHead* head, int headRow, int column);
   bool processFunction(ELadderElement* head, int& row, int& column, int& direction, bool& stop);
   // While on, a box's ENO only writes its byte (0x07 when leads, else
-  // 0x01): the rung's graph leads it on.
-  void leadEnoByGraph(bool on, bool leads);
+  // 0x01): the rung's graph leads it on. down: the ENO is drawn down into
+  // the box's own lower row that leads on: given (0x07) and, after the
+  // frame, dropped (0x24), the row's flow going on alone.
+  void leadEnoByGraph(bool on, bool leads, bool down = false);
   bool processENO(GMatrix* matrix, int& row, int& column, int& direction, bool& stop,
                   unsigned long& endPosition);
   bool processFunctionInstance(MoxInstrId id, HInstructionDefinition* def, ELadderElement* head,
@@ -839,7 +894,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // function-block type, or a block parameter of the instance type (9).
   // 0 when the declaration v names one (or names nothing: a plain
   // reference, which only the ladder writes and whose place the operand
-  // checks hold), else the refusal: a member or an element 13326, any
+  // checks hold), else the refusal: a member or an element 13326, an
+  // array of instances or a parameter of several named whole 13040, any
   // other declaration 13032, an instance whose type the host sizes below
   // the box's instanceBytes 13031.
   long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement,
@@ -878,7 +934,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // output's type and length) and its reference written or patched in.
   bool produceDataFlow(const HOperandDetails* details, EDataType t, int length, int row,
                        int column);
-  bool processMissingOutput(MoxInstrId id, const HOperandDetails* details, int row, int column,
+  bool processMissingOutput(MoxInstrId id, const HInstructionDefinition* def,
+                            const HOperandDetails* details, int k, int row, int column,
                             bool needsInstance);
   // Data flow and data initialisation.
   int getPendingDataFlowFunctionIndex(int row, int column) const;
@@ -1247,8 +1304,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::vector<VESK_PENDING_DF_ENTRY> pendingDataFlows;
     std::deque<std::uint32_t> inOutPatchPositions;
     // The rung's graph leads each ENO on itself: the box only writes its
-    // ENO's byte, 0x07 when enoLeads is set, else 0x01.
+    // ENO's byte, 0x07 when enoLeads is set, else 0x01; enoDown: the ENO
+    // joins the box's own lower row, 0x07 and after the frame 0x24.
     bool enoLeads = false;
+    bool enoDown = false;
     // A generic box types its pins in the instruction set's own definition
     // (shared by every compile of the process): each definition retyped is
     // remembered as the set had it and put back when the compile ends.

@@ -4,11 +4,12 @@
 // errors, writes the compiled program object as JSON, and turns such a
 // program object back into text.
 //
-//   motionc check   [--defaults FILE] [--comma 0|1|2] PROGRAM.txt
-//   motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty] [-v]
-//                   PROGRAM.txt
-//   motionc totext  [--defaults FILE] [-o PROGRAM.txt] [-v] PROGRAM.json
-//   motionc plot    [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] [-v] PROGRAM.txt
+//   motionc [-v] check   [--defaults FILE] [--comma 0|1|2] [-v] PROGRAM.txt
+//   motionc [-v] compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty] [-v]
+//                        PROGRAM.txt
+//   motionc [-v] totext  [--defaults FILE] [-o PROGRAM.txt] [-v] PROGRAM.json
+//   motionc [-v] plot    [--defaults FILE] [--comma 0|1|2] [--plane XY|XZ|YZ] [-o PLOT.svg] [-v]
+//                        PROGRAM.txt
 //   motionc --help | --version
 //
 // "-" as the input reads standard input, "-o -" writes standard output.
@@ -19,9 +20,10 @@
 // program file; nothing written), 2 usage error, an input that cannot be
 // read, an output that cannot be written or a missing input raised by the
 // library;
-// a stop by a signal before the output is in place ends the run with that
-// signal (130 for SIGINT) and leaves the earlier output as it was; once the
-// output is in place the run ends with its own status.
+// a stop by a signal (any that ends a process by default: SIGINT, SIGQUIT,
+// SIGALRM, ...) before the output is in place ends the run with that signal
+// (130 for SIGINT) and leaves the earlier output as it was; once the output
+// is in place the run ends with its own status.
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
@@ -51,6 +53,7 @@
 #include "platform/modulepath.h"
 #include "platform/options.h"
 #include "platform/stagedfile.h"
+#include "platform/stopsignals.h"
 #include "platform/usage.h"
 #include "plot/MotionPlot.h"
 
@@ -206,12 +209,13 @@ long Held(const motion_compiler::CCompiler& compiler, Check check) {
 std::string Shown(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 constexpr const char* kUsageCheck =
-    "usage: motionc check [--defaults FILE] [--comma 0|1|2] PROGRAM.txt\n"
+    "usage: motionc check [--defaults FILE] [--comma 0|1|2] [-v] PROGRAM.txt\n"
     "Checks a motion program: prints it in normal form on standard output and\n"
     "each error on standard error.\n"
     "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions);\n"
     "                    without it motionc_defaults.json of the data folder (lib/)\n"
     "  --comma 0|1|2     surplus decimals: 0 an error (default), 1 cut, 2 round\n"
+    "  -v, --verbose     name each file written (check writes none)\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr const char* kUsageCompile =
     "usage: motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty]\n"
@@ -235,20 +239,23 @@ constexpr const char* kUsageToText =
     "  -v, --verbose     name the file written\n"
     "  PROGRAM.json      the program object; - reads standard input\n";
 constexpr const char* kUsagePlot =
-    "usage: motionc plot [--defaults FILE] [--plane XY|XZ|YZ] [-o PLOT.svg] [-v] PROGRAM.txt\n"
+    "usage: motionc plot [--defaults FILE] [--comma 0|1|2] [--plane XY|XZ|YZ] [-o PLOT.svg]\n"
+    "                    [-v] PROGRAM.txt\n"
     "Draws the path of a motion program in a plane as SVG: rapid moves dashed, feed\n"
     "moves solid, arcs, dwells and subprogram calls marked; each move's block number\n"
     "and end points are in its tooltip (the SVG title shown under the pointer); a\n"
     "program with errors is drawn up to its first error, which is named.\n"
     "  --defaults FILE   the controller defaults (limits, decimals, axes, G functions);\n"
     "                    without it motionc_defaults.json of the data folder (lib/)\n"
+    "  --comma 0|1|2     surplus decimals: 0 an error (default), 1 cut, 2 round\n"
     "  --plane XY|XZ|YZ  the plane drawn (default XY)\n"
     "  -o, --output FILE the SVG file (default: the input with .svg); - standard output\n"
     "  -v, --verbose     name the file written\n"
     "  PROGRAM.txt       the program text; - reads standard input\n";
 constexpr auto kUsageHost = platform::usage::Join(
-    "usage: motionc COMMAND [OPTIONS] INPUT\n"
+    "usage: motionc [-v] COMMAND [OPTIONS] INPUT\n"
     "       motionc --help | --version\n"
+    "  -v, --verbose     name each file written (also after the command)\n"
     "Commands:\n"
     "  check     check a motion program and print it in normal form\n"
     "  compile   check a motion program and write its program object (JSON)\n"
@@ -422,9 +429,7 @@ bool WriteOutput(const std::string& path, std::string_view data) {
   platform::StagedBatch batch;
   if (!platform::WriteWholeFile(path, data.data(), data.size(), &error))
     return FileProblem(path, platform::ErrorText(error));
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+  const sigset_t stops = platform::OutsideStopSignals();
   if (!batch.CommitAll()) return FileProblem(path, platform::ErrorText(batch.Error()));
   ::sigprocmask(SIG_BLOCK, &stops, nullptr);
   if (verbose) WriteOut("wrote " + path + "\n");
@@ -696,9 +701,10 @@ struct Command {
 
 const Command* FindCommand(std::string_view name) {
   static const Command commands[] = {
-      {"check", kUsageCheck, ":h",
+      {"check", kUsageCheck, ":hv",
        {{"defaults", required_argument, nullptr, kDefaults},
         {"comma", required_argument, nullptr, kComma},
+        {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}}},
       {"compile", kUsageCompile, ":ho:v",
@@ -717,6 +723,7 @@ const Command* FindCommand(std::string_view name) {
         {nullptr, 0, nullptr, 0}}},
       {"plot", kUsagePlot, ":ho:v",
        {{"defaults", required_argument, nullptr, kDefaults},
+        {"comma", required_argument, nullptr, kComma},
         {"plane", required_argument, nullptr, kPlane},
         {"output", required_argument, nullptr, 'o'},
         {"verbose", no_argument, nullptr, 'v'},
@@ -748,10 +755,15 @@ int Run(int argc, char** argv) {
   // The host's own options stand before the command.
   static const option hostOptions[] = {{"help", no_argument, nullptr, 'h'},
                                        {"version", no_argument, nullptr, 'V'},
+                                       {"verbose", no_argument, nullptr, 'v'},
                                        {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
-  for (int c; (c = getopt_long(argc, argv, "+:hV", hostOptions, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "+:hVv", hostOptions, nullptr)) != -1;) {
+    if (c == 'v') {
+      verbose = true;
+      continue;
+    }
     if (c == 'h') {
       WriteOut(kUsageHost.data());
       return kExitOk;
@@ -825,6 +837,7 @@ int Run(int argc, char** argv) {
     return UsageError("more than one input file ('" + std::string(subArgv[optind + 1]) + "')",
                       o.command);
   o.input = subArgv[optind];
+  if (o.input.empty()) return UsageError("an empty input file name names nothing", o.command);
   if (o.defaults.empty()) {
     // The shipped defaults, installed beside the data files.
     const std::string folder =

@@ -269,7 +269,10 @@ Path Trace(const axlion::CControlProgram& program, const axlion::CControlDefault
   Modal modal;
   auto point = [&](const std::array<double, 4>& p) { return Point{p[a1], p[a2]}; };
   auto where = [&](const std::array<double, 4>& p) {
-    return "X" + Fixed(p[1], decimals) + " Y" + Fixed(p[2], decimals) + " Z" + Fixed(p[3], decimals);
+    std::string text = "X";
+    text += Fixed(p[1], decimals);
+    text += " Y" + Fixed(p[2], decimals) + " Z" + Fixed(p[3], decimals);
+    return text;
   };
   for (const auto& s : program) {
     if (!s) continue;

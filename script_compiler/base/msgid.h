@@ -199,4 +199,10 @@ inline constexpr int kFileException = 8522;  // the text comes from the exceptio
 // The internal error.
 inline constexpr int kInternal = 9001;  // "internal error"
 
+// The words an 8522 of an internet file that ran out of its deadline names
+// the deadline's setting by (PvrcSetInfo, PVRC_INFO_NET_DEADLINE): a host
+// that sets it through an option of its own shows that option in their
+// place.
+inline constexpr const char* kNetDeadlineSetting = "PvrcSetInfo type 8";
+
 }  // namespace pvrc::msg

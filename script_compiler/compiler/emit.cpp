@@ -21,7 +21,7 @@ using objfile::ActionFile::putbytes;
 using objfile::ActionFile::putname;
 using objfile::ActionFile::putword;
 namespace Header = objfile::Header;
-using objfile::kMaxCount;
+using objfile::kMaxIndexed;
 
 // The class of a variable: its operand tag and fix-up kind.
 inline bool varclass(const Type& t, uint8_t& tag, uint8_t& kind) {
@@ -49,8 +49,9 @@ static_assert(Datasym::kFixVariant == objfile::FixVariant &&
               Datasym::kFixNumber == objfile::FixNumber);
 
 bool putvarianttable(const Scope& scope, bool fixups) {
-  if (scope.variants.size() > kMaxCount)
-    return Report::limit("structure and array variables in one function", kMaxCount);
+  if (scope.variants.size() > kMaxIndexed)
+    return Report::limit("array, structure, OBJECT and VARIANT variables in one scope",
+                         kMaxIndexed);
   if (!putword(static_cast<uint16_t>(scope.variants.size()))) return false;
   for (const auto& v : scope.variants) {
     if (!putword(v.code)) return false;
@@ -270,7 +271,8 @@ bool Emit::putglobals(const Scope& global) {
   setheader32(Header::kStringsAt, offset());
   if (!putstringtable(global)) return false;
   setheader32(Header::kExternsAt, offset());
-  if (global.externals.size() > kMaxCount) return Report::limit("external variables", kMaxCount);
+  if (global.externals.size() > kMaxIndexed)
+    return Report::limit("external variables", kMaxIndexed);
   if (!putword(static_cast<uint16_t>(global.externals.size()))) return false;
   for (Symbol* sym : global.externals) {
     uint8_t tag, kind;

@@ -57,7 +57,9 @@ uint16_t Scope::slot(Symbol* sym, const Type& type) {
       break;
     case kVariants:
       if (variants.size() >= most)
-        return Report::limit(std::string("structure and array variables") + where, most), 0;
+        return Report::limit(std::string("array, structure, OBJECT and VARIANT variables") + where,
+                             most),
+               0;
       variants.push_back(variantentry(type));
       index = variants.size();
       break;

@@ -6,10 +6,11 @@
 // printer (platform/diagnostics.h: also JSON lines and SARIF).
 // Exit status: 0 done; 1 the input was refused (errors found); 2 a usage
 // error, an input that cannot be read, an output that cannot be written or
-// an internal failure; 128 + the signal's number when stopped by SIGINT,
-// SIGTERM or SIGHUP before every output was in place (earlier files are then kept; a
-// signal that comes after the last output's rename leaves the status of the
-// finished run). Standard output carries only a product written with "-o -" and
+// an internal failure; 128 + the signal's number when stopped by a signal
+// (SIGINT, SIGTERM, SIGQUIT, SIGALRM, ...: platform/stopsignals.h) before
+// every output was in place (earlier files are then kept; a signal that
+// comes after the last output's rename leaves the status of the finished
+// run). Standard output carries only a product written with "-o -" and
 // the texts of --help and --version.
 // Includes the exported API of the library and the platform stand-in's
 // message module (the module handed to PvrcCreate).
@@ -39,12 +40,18 @@
 #include "platform/options.h"
 #include "platform/pages.h"
 #include "platform/stagedfile.h"
+#include "platform/stopsignals.h"
 #include "platform/stringmodule.h"
 #include "platform/usage.h"
 
 #ifndef PLC_VERSION
 #define PLC_VERSION "0"
 #endif
+
+// The English message texts the host carries (pvrc_english.cpp, made from
+// script_compiler.ENU by the build).
+extern const char kPvrcEnglishTexts[];
+extern const unsigned long kPvrcEnglishTextsSize;
 
 namespace {
 
@@ -132,7 +139,7 @@ const char kCompileUsage[] =
     "      --code-page=N          code page of the sources (65001, UTF-8, by default)\n"
     "  -MD                        also writes a make rule of the object and every file\n"
     "                             the compile read (OBJECT with the extension .d)\n"
-    "  -MF FILE                   with -MD: the rule's file\n"
+    "  -MF FILE                   with -MD: the rule's file (- standard output)\n"
     "  -MP                        with -MD: a rule without prerequisites for each\n"
     "                             include file, so that make goes on when one is gone\n"
     "  -v, --verbose              names each file written\n"
@@ -247,6 +254,9 @@ int onmessage(void*, intptr_t, int id, const char* file, const char* text, int l
   d.kind = messagekind(id);
   d.number = id;
   d.text = text ? text : "";
+  // The network deadline is the user's --net-deadline here.
+  if (const size_t at = d.text.find(pvrc::msg::kNetDeadlineSetting); at != std::string::npos)
+    d.text.replace(at, std::strlen(pvrc::msg::kNetDeadlineSetting), "--net-deadline");
   d.file = display(file);
   if (!d.file.empty() && line > 0) {
     d.line = line;
@@ -269,21 +279,21 @@ int onprogress(void*, intptr_t, int, int) { return 0; }
 // The message module of the user's language, from beside the library:
 // the library's own texts are Chinese, so a Chinese locale keeps them
 // unless a module of its code is there; every other locale takes its own
-// module or the English one.
+// module or the English one, and the English texts the host carries when
+// no module is found (a host moved without its data files).
 platform::StringModule* messagemodule() {
   // Never destroyed: taking its texts apart at exit cost a small compile
   // some 7% of its instructions.
   static platform::StringModule* module = nullptr;
-  std::string folder = platform::ModulePath(reinterpret_cast<const void*>(&PvrcCreate));
-  if (folder.empty()) return nullptr;
-  folder = folder.substr(0, folder.find_last_of('/') + 1);
-  // A host that carries the library's code finds the modules beside itself
-  // in the build tree, in the library folder once installed.
-  const std::string folders[] = {folder, folder + PLC_DATA_FROM_BIN + "/"};
   std::vector<std::string> codes = platform::LanguageCodes(platform::MessageLocale());
   bool chinese = !codes.empty() && codes.back().rfind("CH", 0) == 0;
   if (!chinese) codes.emplace_back("ENU");
-  for (const std::string& code : codes) {
+  // The host's own file, links resolved: it finds the modules beside itself
+  // in the build tree, in the library folder once installed.
+  std::string folder = platform::ModulePath(reinterpret_cast<const void*>(&PvrcCreate));
+  folder = folder.substr(0, folder.find_last_of('/') + 1);
+  const std::string folders[] = {folder, folder + PLC_DATA_FROM_BIN + "/"};
+  for (const std::string& code : folder.empty() ? std::vector<std::string>{} : codes) {
     std::string path = folders[0] + kModuleBase + code;
     if (access(path.c_str(), F_OK) != 0) path = folders[1] + kModuleBase + code;
     if (access(path.c_str(), F_OK) != 0) continue;
@@ -292,7 +302,12 @@ platform::StringModule* messagemodule() {
     if (module) return module;
     filewarning(loaded.Result().Message(), "message module not used");
   }
-  return nullptr;
+  if (chinese) return nullptr;
+  module = platform::StringModule::Parse(std::string_view(kPvrcEnglishTexts, kPvrcEnglishTextsSize),
+                                         "pvrc's English texts")
+               .Take()
+               .release();
+  return module;
 }
 
 bool startcompiler() {
@@ -521,6 +536,10 @@ std::string makeword(const std::string& name) {
   return out;
 }
 
+// The make rule of a compile whose rule file is "-": written on standard
+// output once the object is in place.
+std::string g_ruleonstdout;
+
 // Writes the make rule of an object: "OBJECT: SOURCE INCLUDE...", the
 // files the compile read as the library names them (shown as the
 // diagnostics show them); with phony, as gcc's -MP, a rule without
@@ -547,6 +566,10 @@ bool writedepfile(const std::string& depfile, const std::string& object, bool ph
     if (phony && !main && phonies.insert(word).second) includes += "\n" + word + ":\n";
   }
   rule += "\n" + includes;
+  if (depfile == "-") {
+    g_ruleonstdout += rule;
+    return true;
+  }
   int error = 0;
   if (!platform::WriteWholeFile(depfile, rule.data(), rule.size(), &error)) {
     fileerror(depfile, platform::ErrorText(error));
@@ -644,6 +667,10 @@ int compileoptions(int argc, char** argv, CompileOptions& o) {
         o.includepath += v;
         break;
       case 'D':
+        // "NAME" or "NAME=TEXT": a definition without a name defines nothing.
+        if (std::string_view(v).substr(0, std::string_view(v).find('=')).empty())
+          return usageerror(std::string("option '-D': the name in '") + v + "' is empty",
+                            "compile");
         o.defines.emplace_back(v);
         break;
       case 'g':
@@ -702,6 +729,8 @@ int checksources(CompileOptions& o, std::vector<std::string>& sources) {
     return usageerror("-MF names the rule file of one source", "compile");
   if (o.depend && o.depfile.empty() && o.haveobject && o.object == "-")
     return usageerror("-MD with -o - needs -MF FILE", "compile");
+  if (o.depfile == "-" && o.haveobject && o.object == "-")
+    return usageerror("-o - and -MF - cannot both write standard output", "compile");
   for (std::string& source : sources) {
     if (source.empty()) return usageerror("an empty source file name names nothing", "compile");
     if (source != "-") continue;
@@ -785,7 +814,8 @@ int checkoutputs(const std::vector<SourceOutputs>& runs, bool tostdout) {
   std::vector<Output> outputs;
   for (const SourceOutputs& r : runs) {
     if (!tostdout) outputs.push_back({r.object, outputkey(r.object), r.source});
-    if (!r.rulefile.empty()) outputs.push_back({r.rulefile, outputkey(r.rulefile), r.source});
+    if (!r.rulefile.empty() && r.rulefile != "-")
+      outputs.push_back({r.rulefile, outputkey(r.rulefile), r.source});
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     const Output& out = outputs[i];
@@ -876,7 +906,8 @@ int compile(int argc, char** argv) {
   status = checksources(o, sources);
   if (status >= 0) return status;
   bool tostdout = o.haveobject && o.object == "-";
-  g_productonstdout = tostdout;
+  // -MF -: the rule goes to standard output (as gcc writes it).
+  g_productonstdout = tostdout || o.depfile == "-";
   std::vector<SourceOutputs> runs;
   for (const std::string& source : sources) {
     SourceOutputs r{source, o.haveobject ? o.object : objectname(source), {}};
@@ -921,11 +952,17 @@ int compile(int argc, char** argv) {
         for (size_t i = 0; i < runs.size(); ++i)
           if (results[i] == kExitOk) {
             if (!tostdout) verbose("wrote " + runs[i].object);
-            if (!runs[i].rulefile.empty()) verbose("wrote " + runs[i].rulefile);
+            if (!runs[i].rulefile.empty() && runs[i].rulefile != "-")
+              verbose("wrote " + runs[i].rulefile);
           }
     }
   }
   if (done && tostdout && !copytostdout(runs[0].object)) {
+    status = kExitFailure;
+    done = false;
+  }
+  if (done && !g_ruleonstdout.empty() &&
+      !writestdout(g_ruleonstdout.data(), g_ruleonstdout.size())) {
     status = kExitFailure;
     done = false;
   }
@@ -969,8 +1006,20 @@ int buildoutput(BuildOptions& o, const char* extension, int refused,
   if (o.deadline >= 0) PvrcSetInfo(nullptr, PVRC_INFO_NET_DEADLINE, o.deadline);
   Identity before = identity(o.output);
   g_worst = kExitOk;
-  int ok = build(o.output.c_str());
-  int status = g_worst;
+  int ok = 0;
+  int status = kExitOk;
+  {
+    // What the library writes in one file (a library build) is put in place
+    // as a set of one, as a link's files are by the linker: a stop that
+    // comes while it is renamed finds the run over.
+    platform::StagedBatch batch;
+    ok = build(o.output.c_str());
+    status = g_worst;
+    if (ok && !g_signal && batch.Count() != 0 && !batch.CommitAll()) {
+      fileerror(display(batch.FailedTarget().c_str()), platform::ErrorText(batch.Error()));
+      status = kExitFailure;
+    }
+  }
   if (!ok) status = std::max(status, refused);
   // Done: in place, or copied whole to standard output.
   bool done = status == kExitOk && !tostdout && replaced(before, o.output);
@@ -1087,16 +1136,15 @@ int lib(int argc, char** argv) {
 }
 
 void installsignals() {
-  struct sigaction sa {};
-  sa.sa_handler = onsignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
   // A closed pipe or a file-size limit fails the write with EPIPE or EFBIG,
   // which is reported, instead of ending the host without a word.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  // A stop from outside ends the run at the library's next step, which
+  // removes its temporaries itself; a fault of the code removes them before
+  // it ends the process.
+  platform::RemoveTemporariesOnStop();
+  platform::InstallOutsideStopHandler(onsignal);
 }
 
 int run(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/msgid.h"
 #include "inet/curl_binding.h"
 #include "inet/inet_errors.h"
 #include "inet/url.h"
@@ -222,7 +223,8 @@ bool inet_file::failwait(const std::string& detail) {
   if (stop && *stop) return fail(inet::kCancelled);
   if (Clock::now() >= deadline_)
     return fail(inet::kDeadline, "not finished within " + std::to_string(deadlinems_ / 1000) +
-                                     " s; the deadline is set with PvrcSetInfo type 8");
+                                     " s; the deadline is set with " +
+                                     pvrc::msg::kNetDeadlineSetting);
   return fail(inet::kTimeout, detail);
 }
 

@@ -8,6 +8,7 @@
 // testing the length and copy a token's text in whole words.
 #include "lex/lexer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -578,14 +579,48 @@ uint8_t Lexer::next(bool cross) {
 
 namespace {
 
+// ORDER INVISIBLE: the characters that show nothing where they stand or
+// move the text around them: the controls (Cc), the format characters
+// (Cf: zero widths, joiners, the direction marks and overrides, the
+// byte-order mark), the line and paragraph separators (Zl, Zp) and the
+// noncharacters of the Basic Multilingual Plane, as ranges of code points.
+struct CodeRange {
+  std::uint32_t first, last;
+};
+constexpr CodeRange kInvisible[] = {
+    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
+    {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
+    {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+// The code point of a well-formed UTF-8 character of n bytes (2 to 4).
+std::uint32_t codepoint(const unsigned char* u, std::size_t n) {
+  std::uint32_t c = u[0] & (0x7Fu >> n);
+  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (u[i] & 0x3Fu);
+  return c;
+}
+
+bool invisible(std::uint32_t c) {
+  for (const CodeRange& r : kInvisible)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+
 // A character as a message names it: printable ASCII and (under UTF-8) a
-// well-formed character as they are; any other byte (a control character,
-// a stray byte, a byte of another code page) as 0xHH, so that a message
-// never carries a raw byte or breaks its line.
+// well-formed character that shows as itself; any other byte (a control
+// character, a stray byte, a byte of another code page) and the bytes of a
+// character that shows nothing (kInvisible: U+FEFF, U+200B, U+202E, ...)
+// as 0xHH, so that a message never carries a raw byte, an invisible
+// character or a line break.
 std::string shownbytes(const char* p, std::size_t n) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   if (n == 1 && u[0] >= 0x20 && u[0] < 0x7F) return std::string(p, 1);
-  if (n > 1 && pvrc::state().settings.codepage == kCodePageUtf8) return std::string(p, n);
+  if (n > 1 && pvrc::state().settings.codepage == kCodePageUtf8 && !invisible(codepoint(u, n)))
+    return std::string(p, n);
   std::string out;
   for (std::size_t i = 0; i < n; ++i) {
     char hex[8];

@@ -24,7 +24,7 @@ namespace pvrc::link {
 
 // Every index and count of the linked file is 16 bits, and 0xFFFF marks a
 // function without code: a counter may reach at most this. (The object
-// file's objfile::kMaxCount is the same number for its own 16-bit counts.)
+// file's objfile::kMaxIndexed is the same number for its own indexed tables.)
 inline constexpr uint32_t kMaxLinkCount = 0xFFFE;
 
 // Modules in one link. Library members may overlap, so a small hostile

@@ -36,6 +36,11 @@ constexpr std::size_t kFixupEntry = 5;
 // What the fix-up table counts, as the limit message names it.
 constexpr const char* kFixupsWhat =
     "references to global variables, functions and structure types (fix-ups) in one source";
+// What a code block's action count counts: the records written, one or
+// more for each statement (a call's arguments, a condition's parts).
+constexpr const char* kActionsWhat =
+    "actions in one code block (a function or the program between labels and loops; a "
+    "statement compiles to one or more)";
 
 // The sum of n bytes (modulo 2^32). With SSE2 (every x86-64 processor)
 // sixteen bytes a step: the sum of absolute differences from zero adds each
@@ -446,7 +451,7 @@ namespace {
 bool putfixup(FileState& s, uint32_t offset, uint8_t kind) {
   // Refused at the reference that passes the limit, so the message names
   // its line and the compile ends before the rest of the source is read.
-  if (s.fixupcount >= kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
+  if (s.fixupcount >= kMaxFixups) return Report::limit(kFixupsWhat, kMaxFixups);
   uint8_t* p = s.fixups.grow(kFixupEntry);
   p[0] = kind;
   for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<uint8_t>(offset >> (8 * i));
@@ -514,7 +519,7 @@ bool ActionFile::patch16(uint32_t offset, uint16_t value) {
 bool ActionFile::countaction(uint32_t argument) {
   FileState& s = st();
   if (s.blocks.actions >= kMaxActions)
-    return Report::limit("statements in one code block (a function or the program between labels and loops)", kMaxActions);
+    return Report::limit(kActionsWhat, kMaxActions);
   ++s.blocks.actions;
   s.blocks.lastarg = argument;
   if (s.collector && pvrc::state().errors == 0) s.collector->countaction();
@@ -525,7 +530,7 @@ bool ActionFile::newblock() {
   FileState& s = st();
   CodeBlocks& b = s.blocks;
   if (b.actions == 0) return true;
-  if (b.count >= kMaxCount) return Report::limit("code blocks in one source", kMaxCount);
+  if (b.count >= kMaxIndexed) return Report::limit("code blocks in one source", kMaxIndexed);
   ++b.count;
   if (!patch16(b.open, static_cast<uint16_t>(b.actions))) return false;
   uint8_t* p = s.blocktable.grow(4);
@@ -542,7 +547,7 @@ void ActionFile::storeblockcount() {
 bool ActionFile::putfixuptable() {
   FileState& s = st();
   h32(Header::kFixupsAt, s.offset);
-  if (s.fixupcount > kMaxCount) return Report::limit(kFixupsWhat, kMaxCount);
+  if (s.fixupcount > kMaxFixups) return Report::limit(kFixupsWhat, kMaxFixups);
   if (!w16(static_cast<uint16_t>(s.fixupcount))) return false;
   return writebytes(s.fixups.data(), s.fixups.held());
 }

@@ -51,9 +51,14 @@ constexpr uint32_t kBlockTableAt = 216;
 }  // namespace Header
 
 constexpr uint16_t kMaxOpcode = 511;
-constexpr uint32_t kMaxCount = 0xFFFE;  // counts and indices are written as 16 bits
-// A code block's action count is a plain 16-bit count: every value it holds.
+// The items of a table that a 16-bit index names, where 0xFFFF means none
+// (a function without code, a variant without a typedef): code blocks,
+// variables, externals.
+constexpr uint32_t kMaxIndexed = 0xFFFE;
+// Plain 16-bit counts, which no index names, hold every value they can:
+// the actions of a code block and the entries of the fix-up table.
 constexpr uint32_t kMaxActions = 0xFFFF;
+constexpr uint32_t kMaxFixups = 0xFFFF;
 
 enum FixupKind : uint8_t {
   FixFunction = 0,

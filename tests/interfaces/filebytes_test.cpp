@@ -60,8 +60,8 @@ TEST_F(FileBytesTest, ReadsRegularFilesWholeUpToTheLimit) {
     const std::string path = Put("f" + std::to_string(n++), c.text);
     platform::FileBytes bytes;
     EXPECT_EQ(platform::ReadFileBytes(path, c.limit, bytes), c.error) << path;
-    if (c.error == 0) EXPECT_EQ(Text(bytes), c.text) << path;
-    if (c.error == EFBIG) EXPECT_GT(bytes.size, c.limit) << path;
+    if (c.error == 0) { EXPECT_EQ(Text(bytes), c.text) << path; }
+    if (c.error == EFBIG) { EXPECT_GT(bytes.size, c.limit) << path; }
   }
   platform::FileBytes none;
   EXPECT_EQ(platform::ReadFileBytes(dir_ + "/missing", 10, none), ENOENT);

@@ -74,11 +74,11 @@ TEST_F(ShippedDatabase, OnlyTheNewerFamilysPinsTakeAnIndirectOperand) {
     marked += marks(d);
     for (int i = 0; i < d->GetInputOperandCount(); ++i) {
       const int t = static_cast<int>(d->GetInputOperandDetails(i)->GetDataType());
-      if (t == 1 || t == 2) EXPECT_FALSE(d->GetInputOperandDetails(i)->CanBeIndirect()) << d->Mnemonic();
+      if (t == 1 || t == 2) { EXPECT_FALSE(d->GetInputOperandDetails(i)->CanBeIndirect()) << d->Mnemonic(); }
     }
     for (int k = 0; k < d->GetOutputOperandCount(); ++k) {
       const int t = static_cast<int>(d->GetOutputOperandDetails(k)->GetDataType());
-      if (t == 1 || t == 2) EXPECT_FALSE(d->GetOutputOperandDetails(k)->CanBeIndirect()) << d->Mnemonic();
+      if (t == 1 || t == 2) { EXPECT_FALSE(d->GetOutputOperandDetails(k)->CanBeIndirect()) << d->Mnemonic(); }
     }
   }
   EXPECT_GE(marked, 20);

@@ -6,18 +6,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
 #include <string>
+
+#include "platform/stopsignals.h"
 
 namespace {
 
@@ -162,7 +167,7 @@ TEST_F(StagedFileTest, ABatchFlushesEveryFileBeforeItRenamesAny) {
     ASSERT_TRUE(b.Create() && b.Write("new b") && b.Finish());
     const std::string bTemporary = b.TemporaryPath();
     ASSERT_TRUE(a.Commit() && b.Commit());
-    if (lost) ASSERT_EQ(::unlink(bTemporary.c_str()), 0);
+    if (lost) { ASSERT_EQ(::unlink(bTemporary.c_str()), 0); }
     EXPECT_EQ(batch.CommitAll(), !lost);
     EXPECT_EQ(Read(Path("a")), lost ? "old a" : "new a");
     EXPECT_EQ(Read(Path("b")), lost ? "old b" : "new b");
@@ -390,6 +395,133 @@ TEST_F(StagedFileTest, FoldersARunMadeGoWhenItFails) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_FALSE(fs::exists(Path("s")));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs body in a forked child as a plain program would start: every stop
+// signal at its default (no sanitizer's crash reporter), no core files.
+// The child's wait status.
+int InChild(const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    for (int signal : platform::StopSignals()) ::signal(signal, SIG_DFL);
+    body();
+    ::_exit(4);  // the signal did not end it
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// Every stop signal, the faults and the real-time signals among them,
+// removes the temporaries (one staged alone, one handed to a batch) and
+// ends the process with that signal.
+TEST_F(StagedFileTest, EveryStopSignalRemovesEveryTemporary) {
+  Put(Path("out"), "old");
+  for (int signal : platform::StopSignals()) {
+    SCOPED_TRACE(signal);
+    const int status = InChild([&] {
+      platform::RemoveTemporariesOnStop();
+      platform::StagedFile alone(Path("out"));
+      platform::StagedBatch batch;
+      platform::StagedFile batched(Path("other"));
+      if (!alone.Create() || !alone.Write("new") || !batched.Create() || !batched.Write("x") ||
+          !batched.Commit())
+        ::_exit(3);
+      ::raise(signal);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(Read(Path("out")), "old");
+    EXPECT_EQ(Entries(), 1) << "no temporary left";
+  }
+}
+
+// A signal that the program starting this one ignored (nohup's SIGHUP)
+// stays ignored: the run goes on and puts its file in place.
+TEST_F(StagedFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  const int status = InChild([&] {
+    ::signal(SIGHUP, SIG_IGN);
+    platform::RemoveTemporariesOnStop();
+    platform::StagedFile file(Path("out"));
+    if (!file.Create() || !file.Write("new")) ::_exit(3);
+    ::raise(SIGHUP);
+    ::_exit(file.Commit() ? 0 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(Path("out")), "new");
+}
+
+// A fault of the code itself (a write to a bad address): the temporaries
+// go, then the fault comes again where it was, to the crash reporter that
+// was there before (a sanitizer's), with its true address; without one the
+// process ends with SIGSEGV.
+void CrashReporter(int, siginfo_t* info, void*) {
+  ::_exit(info->si_code > 0 && info->si_addr == reinterpret_cast<void*>(16) ? 42 : 43);
+}
+TEST_F(StagedFileTest, AFaultRemovesTheTemporariesThenReachesTheCrashReporter) {
+  for (const bool reporter : {true, false}) {
+    SCOPED_TRACE(reporter);
+    const int status = InChild([&] {
+      if (reporter) {
+        struct sigaction sa {};
+        sa.sa_sigaction = CrashReporter;
+        sa.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGSEGV, &sa, nullptr);
+      }
+      platform::RemoveTemporariesOnStop();
+      platform::StagedFile file(Path("out"));
+      if (!file.Create() || !file.Write("new")) ::_exit(3);
+      volatile std::uintptr_t bad = 16;
+      *reinterpret_cast<volatile int*>(bad) = 1;
+    });
+    if (reporter) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 42);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    }
+    EXPECT_EQ(Entries(), 0) << "no temporary left";
+  }
+}
+
+// A folder renamed while a run stands between create and rename: the
+// temporaries in it (and a folder the run made there) are removed in its
+// new place, by a stop and by a run that gives up alike; the rename into
+// the old path fails and changes nothing.
+TEST_F(StagedFileTest, AFolderRenamedMeanwhileLosesTheTemporariesInIt) {
+  fs::create_directory(Path("sub"));
+  const int status = InChild([&] {
+    platform::RemoveTemporariesOnStop();
+    platform::FolderRecord run;
+    platform::StagedFile top(Path("sub/out"));
+    if (!platform::MakeFolders(Path("sub/made")) || !top.Create() || !top.Write("x")) ::_exit(3);
+    platform::StagedFile inner(Path("sub/made/out"));
+    if (!inner.Create() || !inner.Write("y")) ::_exit(3);
+    if (::rename(Path("sub").c_str(), Path("moved").c_str()) != 0) ::_exit(3);
+    ::raise(SIGQUIT);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+  EXPECT_TRUE(fs::is_empty(Path("moved")));
+
+  fs::rename(Path("moved"), Path("sub"));
+  {
+    platform::StagedFile file(Path("sub/out"));
+    ASSERT_TRUE(file.Create() && file.Write("x") && file.Finish());
+    fs::rename(Path("sub"), Path("moved"));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Error(), ENOENT);
+  }
+  EXPECT_TRUE(fs::is_empty(Path("moved")));
+  EXPECT_EQ(Entries(), 1);
 }
 
 }  // namespace

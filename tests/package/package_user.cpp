@@ -4,13 +4,17 @@
 // description of the newer logic family with the installed reader and
 // compiles the parsed description, and calls the newer family's typed constants,
 // symbolic sizes and value transfer (every function their installed
-// headers declare is taken from the installed library), and sets the
+// headers declare is taken from the installed library; WriteItemValue over
+// every pair of declared and item type at and past both edges,
+// VariantToText over subnormal, infinite and NaN reals), and sets the
 // current document and the host services as a host does, through the
 // installed stand-ins, and sees the library use them (one copy of that
 // state in the process). Prints one line per library; exit 0 when all went
 // well.
 //   package_user LIBDIR WORKDIR VESK_BLOCK.txt
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -117,10 +121,12 @@ const void* const kTypesFunctions[] = {
     reinterpret_cast<const void*>(&vesk::FitSlotValue),
     reinterpret_cast<const void*>(&vesk::SlotValueOfBits),
     reinterpret_cast<const void*>(&vesk::SlotValueOfConstant),
+    reinterpret_cast<const void*>(&vesk::ReadValueLiteral),
     reinterpret_cast<const void*>(&vesk::DataTypeOfILTypeCode),
     reinterpret_cast<const void*>(&vesk::ILSlotOfDataType),
     reinterpret_cast<const void*>(&vesk::SlotTypeName),
     reinterpret_cast<const void*>(&vesk::SlotValueText),
+    reinterpret_cast<const void*>(&vesk::SizedCopyConstantText),
     reinterpret_cast<const void*>(&vesk::QuerySymbolDimensions),
     reinterpret_cast<const void*>(&vesk::GetArrayLowerBounds),
     reinterpret_cast<const void*>(&vesk::GetSymbolElementCount),
@@ -184,7 +190,8 @@ bool Literals() {
       {"TRUE", 0, true, 1},          {"2", 0, false, 0},          {"16#7F", 27, false, 0},
       {"1.00000005960464477550", 27, true, 0x3F800001},           {"1.0e-400", 27, false, 0},
       {"1.0e-400", 2, false, 0},     {"2.4e-324", 2, false, 0},   {"-0.0", 27, true, 0x80000000},
-      {"7.038531e-26", 27, true, 0x15AE43FD},
+      {"7.038531e-26", 27, true, 0x15AE43FD},                     {"3.4028235e38", 27, true, 0x7F7FFFFF},
+      {"4.9406564584124654e-324", 2, true, 1},
   };
   for (const auto& r : rows) {
     tolv::SymbolType* type =
@@ -210,18 +217,165 @@ bool Literals() {
     VariantClear(&value);
     static_cast<ITolvSymbolVariable*>(item)->Release();
     type->Release();
-    // The same text through ParseLiteral as a real of its size (a based
-    // literal is read by ParseLiteral as the bits it names, whatever the
-    // kind asked: only the typed writes refuse it).
+    // The same text through ParseLiteral as a real of its size, every
+    // finite value of it as the transfer reads it (a based literal is read
+    // by ParseLiteral as the bits it names, whatever the kind asked: only
+    // the typed writes refuse it).
     if ((r.declared == 27 || r.declared == 2) && !std::strchr(r.text, '#')) {
       vesk::ETypedConstant real;
       const int size = r.declared == 27 ? 4 : 8;
-      const bool read = real.ParseLiteral(r.text, size, vesk::kParseTyped,
+      const bool read = real.ParseLiteral(r.text, size, vesk::kParseTyped | vesk::kParseEveryFinite,
                                           size == 4 ? vesk::kLiteralReal32 : vesk::kLiteralReal64);
       const bool same = read == r.written &&
                         (!read || (real.Value() & (size == 4 ? 0xFFFFFFFFull : ~0ull)) == r.bits);
       if (!same) std::printf("ParseLiteral of %s at %d bytes: wrong\n", r.text, size);
       ok = ok && same;
+    }
+  }
+  return ok;
+}
+
+// The host's type of a data type (host numbering) for a stand-in item.
+tolv::SymbolType* HostType(int type) {
+  switch (type) {
+    case 13: return tolv::SymbolType::Integer(kTolvIntegerUnsigned8);
+    case 14: return tolv::SymbolType::Integer(kTolvIntegerBits16);
+    case 18: return tolv::SymbolType::Integer(kTolvIntegerUnsigned32);
+    case 25: return tolv::SymbolType::Integer(kTolvIntegerSigned16);
+    case 26: return tolv::SymbolType::Integer(kTolvIntegerUnsigned16);
+    case 27: return tolv::SymbolType::Real(false);
+    case 2: return tolv::SymbolType::Real(true);
+    default: return tolv::SymbolType::Elementary(type);  // 0 BOOL, 1 DINT
+  }
+}
+
+std::uint64_t Low(int bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
+
+// WriteItemValue of every declared type into a variable and an array of
+// three and of four elements of every type, at and past both edges of the
+// declared type: the value's bits where they belong (a narrower value in
+// the item's low bits, a wider one over the elements it needs, which must
+// all be there), or E_INVALIDARG with nothing written. The reference is
+// this program's own: the widths and ranges below, strtof and strtod.
+bool EveryTypeIntoEveryType() {
+  const struct {
+    int type, bits;
+    long long low, high;  // low > high: a real
+    std::uint16_t vt;
+  } types[] = {{0, 1, 0, 1, VT_BOOL},          {1, 32, -2147483648ll, 2147483647ll, VT_I4},
+               {2, 64, 1, 0, VT_R8},           {13, 8, 0, 255, VT_UI1},
+               {14, 16, 0, 65535, VT_UI2},     {18, 32, 0, 4294967295ll, VT_UI4},
+               {25, 16, -32768, 32767, VT_I2}, {26, 16, 0, 65535, VT_UI2},
+               {27, 32, 1, 0, VT_R4}};
+  int wrong = 0;
+  for (const auto& d : types) {
+    std::vector<std::string> texts;
+    if (d.low <= d.high) {
+      for (long long v : {d.low - 1, d.low, d.high, d.high + 1}) texts.push_back(std::to_string(v));
+    } else if (d.bits == 32) {
+      texts = {"3.4028235e38", "-3.4028235e38", "3.4028236e38", "1.0e-45", "7.0e-46"};
+    } else {
+      texts = {"1.7976931348623157e308", "1.7976931348623159e308", "4.9406564584124654e-324",
+               "-4.9406564584124654e-324", "2.4e-324"};
+    }
+    for (const std::string& text : texts) {
+      // The reference: the value's bits, or none.
+      bool fits = false;
+      std::uint64_t value = 0;
+      if (d.low <= d.high) {
+        const long long v = std::stoll(text);
+        fits = v >= d.low && v <= d.high;
+        value = static_cast<std::uint64_t>(v) & Low(d.bits);
+      } else if (d.bits == 32) {
+        const float f = std::strtof(text.c_str(), nullptr);
+        fits = std::isfinite(f) && f != 0;
+        std::uint32_t b;
+        std::memcpy(&b, &f, 4);
+        value = b;
+      } else {
+        const double x = std::strtod(text.c_str(), nullptr);
+        fits = std::isfinite(x) && x != 0;
+        std::memcpy(&value, &x, 8);
+      }
+      for (const auto& e : types) {
+        for (const std::uint32_t count : {1u, 3u, 4u}) {
+          tolv::SymbolType* type = HostType(e.type);
+          tolv::SymbolVariable* item = count == 1 ? tolv::SymbolVariable::Create(type)
+                                                  : tolv::SymbolVariable::Array(type, 0, count);
+          item->SetBits(e.vt, 0xA5A5A5A5A5A5A5A5ull & Low(e.bits));
+          for (std::uint32_t k = 0; count > 1 && k < count; ++k)
+            item->ArrayObject()->Element(k)->SetBits(e.vt, 0);
+          VARIANT t;
+          VariantInit(&t);
+          t.vt = VT_BSTR;
+          t.bstrVal = com::BstrFromUtf8(text);
+          const HRESULT hr = vesk::WriteItemValue(static_cast<ITolvSymbolVariable*>(item),
+                                                  static_cast<std::uint16_t>(d.type), 0, 0, &t, -1);
+          VariantClear(&t);
+          const bool narrow = e.bits > d.bits;
+          const bool holds = fits && (narrow || static_cast<int>(count) * e.bits >= d.bits);
+          bool good = hr == (holds ? S_OK : E_INVALIDARG);
+          for (std::uint32_t k = 0; k < count; ++k) {
+            tolv::SymbolVariable* at = count == 1 ? item : item->ArrayObject()->Element(k);
+            const bool reached = holds && !narrow && k < static_cast<std::uint32_t>(d.bits / e.bits);
+            const std::uint64_t before = count == 1 ? 0xA5A5A5A5A5A5A5A5ull & Low(e.bits) : 0;
+            const std::uint64_t want = reached ? (value >> (k * e.bits)) & Low(e.bits) : before;
+            if (!(holds && narrow) && (at->Bits() & Low(e.bits)) != want) good = false;
+          }
+          if (holds && narrow &&
+              (item->Bits() & Low(e.bits)) != ((0xA5A5A5A5A5A5A5A5ull & Low(e.bits) & ~Low(d.bits)) | value))
+            good = false;
+          if (!holds && item->writes != 0) good = false;
+          if (!good && ++wrong <= 5)
+            std::printf("WriteItemValue of %s as type %d into %u of type %d: wrong\n", text.c_str(),
+                        d.type, count, e.type);
+          static_cast<ITolvSymbolVariable*>(item)->Release();
+          type->Release();
+        }
+      }
+    }
+  }
+  return wrong == 0;
+}
+
+// VariantToText of subnormal, largest, zero, infinite and NaN REALs and
+// LREALs: a finite value prints the text WriteItemValue reads back to its
+// bits; an infinity or a NaN gets no text (E_INVALIDARG, VT_EMPTY).
+bool RealsAsText() {
+  const std::uint64_t reals[] = {0x1, 0x80000001, 0x7FFFFF, 0x800000, 0x7F7FFFFF, 0x80000000,
+                                 0x7F800000, 0xFF800000, 0x7FC00000};
+  const std::uint64_t lreals[] = {0x1, 0x8000000000000001ull, 0xFFFFFFFFFFFFFull, 0x10000000000000ull,
+                                  0x7FEFFFFFFFFFFFFFull, 0x8000000000000000ull, 0x7FF0000000000000ull,
+                                  0xFFF0000000000000ull, 0x7FF8000000000001ull};
+  bool ok = true;
+  for (const bool single : {true, false}) {
+    for (const std::uint64_t bits : single ? std::vector<std::uint64_t>(std::begin(reals), std::end(reals))
+                                           : std::vector<std::uint64_t>(std::begin(lreals), std::end(lreals))) {
+      const int exponent = single ? static_cast<int>(bits >> 23 & 0xFF) : static_cast<int>(bits >> 52 & 0x7FF);
+      const bool finite = exponent != (single ? 0xFF : 0x7FF);
+      VARIANT value, text;
+      VariantInit(&value);
+      VariantInit(&text);
+      value.vt = single ? VT_R4 : VT_R8;
+      value.ullVal = bits;
+      const auto type = static_cast<EDataType>(single ? 27 : 2);
+      const HRESULT hr = vesk::VariantToText(type, value, text, 1);
+      bool good = finite ? hr == S_OK && text.vt == VT_BSTR : hr == E_INVALIDARG && text.vt == VT_EMPTY;
+      if (good && finite) {
+        tolv::SymbolType* t = HostType(single ? 27 : 2);
+        tolv::SymbolVariable* item = tolv::SymbolVariable::Create(t);
+        good = vesk::WriteItemValue(static_cast<ITolvSymbolVariable*>(item), single ? 27 : 2, 0, 0, &text, -1) ==
+                   S_OK &&
+               (item->Bits() & Low(single ? 32 : 64)) == bits;
+        static_cast<ITolvSymbolVariable*>(item)->Release();
+        t->Release();
+      }
+      if (!good)
+        std::printf("VariantToText of %s 16#%llX: %s\n", single ? "REAL" : "LREAL",
+                    static_cast<unsigned long long>(bits),
+                    text.vt == VT_BSTR ? com::Utf8FromBstr(text.bstrVal).c_str() : "no text");
+      VariantClear(&text);
+      ok = ok && good;
     }
   }
   return ok;
@@ -266,6 +420,8 @@ bool Types() {
   words->Release();
   type->Release();
   ok = ok && Literals();
+  ok = EveryTypeIntoEveryType() && ok;
+  ok = RealsAsText() && ok;
   std::printf("logic_compiler: typed constants, sizes and value transfer %s\n",
               ok ? "called" : "failed");
   return ok;

@@ -363,20 +363,25 @@ bool EVesk_Compiler::processFunctionInstance(MoxInstrId id, HInstructionDefiniti
   return result;
 }
 
-void EVesk_Compiler::leadEnoByGraph(bool on, bool leads) { m_boxes.enoLeads = on && leads; }
+void EVesk_Compiler::leadEnoByGraph(bool on, bool leads, bool down) {
+  m_boxes.enoLeads = on && leads;
+  m_boxes.enoDown = on && down;
+}
 
 bool EVesk_Compiler::processENO(GMatrix*, int& row, int& column, int& direction, bool&,
                                 unsigned long& endPosition) {
   // The rung's graph leads the ENO on: 0x07 when it feeds an element,
   // else 0x01 and the box takes the power.
   direction = kDirNone;
-  if (!m_boxes.enoLeads) {
+  if (!m_boxes.enoLeads && !m_boxes.enoDown) {
     m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
     return true;
   }
   m_boxes.rungWalk->emitFlowByte(0x07, +1, 0);
   if (!m_boxes.rungWalk->depthTest(row, column + 1)) return true;
   endPosition = logic_compiler::vesk::WriterPosition(codeWriter());
+  // The ENO joined to the box's lower row: that row's flow goes on.
+  if (m_boxes.enoDown) m_boxes.rungWalk->emitFlowByte(0x24, -1, 0);
   return true;
 }
 

@@ -129,9 +129,9 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
       if (SornVarIndexIsPSBRef(v)) {
         // A pointer is read through word memory only, never through a
         // parameter; under a BOOL operator it has no bit form first.
-        if (const long outside = IndirectAreaRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM))
-          return reportILOperandError(
-              variable, typeCode == IL_TYPE_BOOL ? TOLV_INDIRECT_NOT_ALLOWED : outside);
+        if (const long outside = IndirectPlaceRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM,
+                                                      typeCode == IL_TYPE_BOOL))
+          return reportILOperandError(variable, outside);
         if (SornVarIndexIsExtended(v))
           return processExtendedILParameter(variable, general, size, typeCode == IL_TYPE_BOOL,
                                             nullptr);
@@ -163,62 +163,46 @@ bool EVesk_Compiler::processILConstant(EConstant* constant, bool isBool, HOperan
       // Nothing to take a size from.
     } else if (!SornVarIndexIsPSBRef(v) &&
                (target->GetStructureMember() || (target->GetArrayBase() && target->GetArrayIndex()))) {
-      // An element or member is the size of its own type, not of the
-      // variable it lies in (a BOOL one has no size in bytes).
+      // An element or member is the size of what it names, not of the
+      // variable it lies in (a BOOL one has no size in bytes; an array
+      // member named whole or a row all its elements).
       const int own = static_cast<int>(target->GetExpectedType());
+      WORD first = 0, second = 0;
+      const int dimensions = target->GetArrayDimensions(first, second);
       if (own == DT_BOOL || own == DT_BIT)
         bits = 1;
+      else if (dimensions > 0)
+        bytes = static_cast<unsigned long>(
+            MeasuredSize(std::max(target->GetElementSize(), 0), dimensions, first, second));
       else
-        bytes = static_cast<unsigned long>(std::max(target->GetElementSize(), 0));
-      size = 2;
-    } else if (!SornVarIndexIsPSBRef(v)) {
-      if (const HVariableEntry* entry = VariableEntryOf(v)) {
-        if (entry->m_dataTypeCode == HDT_ENUMERATION ||
-            entry->m_dataTypeCode == HDT_ENUMERATION_PAIR) {
-          bytes = 2;
-          size = 2;
-        } else if (entry->m_dataTypeCode == HDT_BY_NAME) {
-          std::uint32_t b = 0, y = 0;
-          Bstr name(entry->m_typeName);
-          if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
-          bits = b;
-          bytes = y;
-          size = 2;
-        }
-      }
-    } else if (SornVarIndexIsExtended(v)) {
-      if (target->GetExEntry()) {
-        bytes = getRefSizeRequired(details, nullptr, target->GetExEntry());
-        size = 2;
-      }
+        bytes = static_cast<unsigned long>(std::max(target->GetBaseElementSize(), 0));
     } else {
-      short index = 0, element = 0;
-      unsigned char elementSize = 0, kind = 0;
-      if (decodeParameterReference(v, index, element, elementSize, kind)) {
-        unsigned char type = 0xFF;
-        CString typeName;
-        GetOperandTypeFromInstructionDetails(kind, index, type, &typeName);
-        if (type == VESK_PARAM_STRUCT) {
-          bytes = 2;
-        } else {
-          std::uint32_t b = 0, y = 0;
-          Bstr name(typeName);
-          if (iSymbolics()) iSymbolics()->GetStructureSizes(name.get(), &b, &y);
-          bits = b;
-          bytes = y;
-        }
-        size = 2;
-      }
+      sizedCopyOutputSize(v, target->GetExEntry(), bits, bytes);
     }
-    if (!writeSizeRefByte(bits, bytes)) {
-      // Output 1 gives no size for the constant: name it.
+    if ((bits != 0) == (bytes != 0) || bits % 8 != 0) {
+      // Output 1 gives no size for the constant: name it, at the constant
+      // (as the ladder names the constant's cell).
+      const ReportedWord reported(m_il.ilReportedWord, constant);
       const CString what = target ? target->GetText() : CString("-");
-      const int at = target ? target->GetSourcePosition() : -1;
       CString message;
       SornFormatError(TOLV_INVALID_REFERENCE, 0, message, "s", what.GetString());
-      ProcessError(true, message, TOLV_INVALID_REFERENCE, at, -1, at, BlockType(), &what);
+      ProcessError(true, message, TOLV_INVALID_REFERENCE, -1, -1, -1, BlockType(), nullptr);
       return false;
     }
+    // The memory the reference measures is the constant: as wide as it,
+    // never read past it or cut (the ladder's rule).
+    if (const unsigned long measured = bits ? bits / 8 : bytes;
+        measured != static_cast<unsigned long>(size)) {
+      const ReportedWord reported(m_il.ilReportedWord, constant);
+      const SlotValue held = SlotValueOfBits(constant->GetData(), size, constant->GetFormat(),
+                                             constant->IsSigned());
+      const std::string what = SizedCopyConstantText(SlotValueText(held), size, measured);
+      CString message;
+      SornFormatError(TOLV_CONSTANT_WRONG_TYPE, 0, message, "s", what.c_str());
+      ProcessError(true, message, TOLV_CONSTANT_WRONG_TYPE, -1, -1, -1, BlockType(), nullptr);
+      return false;
+    }
+    writeSizeRefByte(bits, bytes);
   }
   // Constants are tagged by their size: 1, 2, 4 or 8 bytes.
   if (size != 1 && size != 2 && size != 4 && size != 8) return reportILFailure();

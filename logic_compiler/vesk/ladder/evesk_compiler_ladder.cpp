@@ -381,10 +381,16 @@ bool EVesk_Compiler::checkStacks(int row, int column) {
   // A depth run below zero (it wraps) is not an overflow: the path took a
   // power flow that an element before it had already used up.
   const bool underflow = m_ladder.flowDepth >= 0x8000 || m_ladder.heldFlowDepth >= 0x8000;
-  if (underflow)
+  if (underflow) {
     reportPowerTaken(row, column);
-  else
-    ProcessError(true, nullptr, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  } else {
+    // Named by the stack that overflowed: the power flows, or the branch
+    // stack of the flows held for a join or a box.
+    CString text;
+    SornFormatError(kVeskStackOverflowError, 0, text, "s",
+                    m_ladder.flowDepth >= kMaxStackDepth ? "power-flow" : "branch");
+    ProcessError(true, text, kVeskStackOverflowError, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  }
   m_ladder.abortRung = true;
   return false;
 }

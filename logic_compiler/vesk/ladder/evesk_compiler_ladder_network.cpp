@@ -15,15 +15,21 @@
 // elements taken top row first. Each path from the rail starts with 0x01.
 // The held values are a stack: a join is closed when the last of its
 // inputs arrives, and the values it holds must then be the last ones
-// held. Every series-parallel drawing meets that; a drawing where two
-// joins cross (a bridge the stack cannot express) is refused at the join
-// that cannot be closed.
+// held. When the order top row first would break that, the order of what
+// waits for what is taken (a dry run tries each).
+//
+// Power that comes back round to a node it passed (an element bypassed by
+// a wire) adds nothing to the node: it is not waited for, and is taken
+// into the node's next copy or dropped (evesk_ladder_loops.h). What still
+// waits on itself is a loop, refused at a cell of it.
 //
 // A box's data output leads its value through a net of wires (straight,
 // bent or branching) to the box inputs that take it: the net is no part
-// of the power's graph. A box takes each value, where its giver wrote it,
-// when the last of its power inputs arrives; a data cell, a data output or
-// a value's wire that meets the power's path is refused at its cell.
+// of the power's graph. A box is compiled when its EN, its flow inputs and
+// the values of the boxes that give it some have all come (its EN and
+// flow inputs held until then), whichever way the nets run; a data cell,
+// a data output or a value's wire that meets the power's path is refused
+// at its cell.
 #include <algorithm>
 #include <numeric>
 #include <span>
@@ -37,6 +43,7 @@
 #include "sorn/instructionset.h"
 #include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
+#include "vesk/ladder/evesk_ladder_loops.h"
 
 using logic_compiler::ebin_ids::IsCoilKind;
 using logic_compiler::ebin_ids::IsDataKind;
@@ -92,6 +99,12 @@ struct EVesk_Compiler::RungNetwork {
     int pins = 0, outFirst = 0, outs = 0;  // a box: its flow inputs and outputs below
     int dataFirst = 0, dataIns = 0;        // a box: its inputs wired from other boxes
     bool lastIsData = false;  // a box: its last wired input takes a value, not a flow
+    // The power it brings to `to` comes back round: `to` had it already
+    // (every path from the rail to `from` passes `to`).
+    bool back = false;
+    // A box whose ENO is drawn down into its own first lower row, which
+    // leads on: the ENO is given (0x07) and dropped (0x24) after the frame.
+    bool enoDown = false;
   };
   // A value's net: the wires that carry a box's data output to the inputs
   // that take it, no part of the power's graph.
@@ -116,6 +129,13 @@ struct EVesk_Compiler::RungNetwork {
   // a rung's network is done.
   struct Room {
     std::vector<int> pool, outList, held, outNodes, dataRows, dataNets, netOf, netWires, slotsIn;
+    std::vector<int> givers, given;
+    std::vector<std::pair<int, int>> gives;
+    std::vector<char> heldLast, ready;
+    std::vector<logic_compiler::vesk::PowerArc> powerArcs;
+    std::vector<logic_compiler::vesk::WaitArc> waitArcs;
+    std::vector<int> waitEdge;
+    std::vector<char> returning;
     std::vector<Edge> edges;
     std::vector<Net> nets;
     std::vector<PinSide> pinSides;
@@ -136,11 +156,13 @@ struct EVesk_Compiler::RungNetwork {
   // joined ends), the inputs a node waits for and those arrived, whether
   // the rail reaches it, the cell it is reported at (its first wire, else
   // the element of the end), the cell ends it has, its wires and the joins
-  // between them, a stack for the search, and where its edges start.
+  // between them, a stack for the search, where its edges start, its
+  // vertex in the graph of what waits for what, and the depth of the
+  // flow stack's top copy of its value while its edges are taken (0: none).
   std::vector<int>& pool = room.pool;
   int *parent = nullptr, *inputs = nullptr, *arrived = nullptr, *powered = nullptr;
   int *placeRow = nullptr, *placeColumn = nullptr, *members = nullptr;
-  int *wires = nullptr, *joins = nullptr, *todo = nullptr;
+  int *wires = nullptr, *joins = nullptr, *todo = nullptr, *vertex = nullptr, *copyAt = nullptr;
   // A node's edges, top row first: outList from outStart[n] to
   // outStart[n + 1].
   int* outStart = nullptr;
@@ -163,6 +185,21 @@ struct EVesk_Compiler::RungNetwork {
   bool DataWire(int row, int column) const { return netsMarked && NetAt(row, column) >= 0; }
   std::vector<BoxPins> boxPins;
   std::vector<int>& slotsIn = room.slotsIn;  // by box edge: the inputs arrived
+  // By box, beside dataRows: the box edge that gives each value; by giving
+  // box, the boxes it gives to ((giver, taker) pairs in order); by box
+  // edge: the values given so far, whether the last flow input was held
+  // (a value was still to come), and whether the box waits for its held
+  // inputs to be the last held.
+  std::vector<int>& givers = room.givers;
+  std::vector<std::pair<int, int>>& gives = room.gives;
+  std::vector<int>& given = room.given;
+  std::vector<char>& heldLast = room.heldLast;
+  std::vector<char>& ready = room.ready;
+  // A loop of the rung: the cell it is refused at (row -1: none).
+  int loopRow = -1, loopColumn = -1;
+  // A dry run writes and reports nothing: it tells whether an order of
+  // the graph takes every held value back in the order it was held.
+  bool dry = false;
   std::vector<PinSide>& pinSides = room.pinSides;
   // The rung's cells by row and column (what CellAt gives), from its
   // first row and column 0.
@@ -176,7 +213,7 @@ struct EVesk_Compiler::RungNetwork {
   ~RungNetwork() {
     // (Tables the next rung fills whole are left as they are.)
     held.clear(), outNodes.clear(), dataRows.clear(), dataNets.clear(), netWires.clear();
-    edges.clear(), nets.clear(), pinSides.clear();
+    edges.clear(), nets.clear(), pinSides.clear(), givers.clear(), gives.clear();
   }
   RungNetwork(const RungNetwork&) = delete;
   RungNetwork& operator=(const RungNetwork&) = delete;
@@ -497,10 +534,11 @@ struct EVesk_Compiler::RungNetwork {
     rail = rows * width * 2;
     nodes = rail + 1;
     const std::size_t size = static_cast<std::size_t>(nodes);
-    pool.assign(11 * size + 1, 0);
+    pool.assign(13 * size + 1, 0);
     int* at = pool.data();
+    // (outStart last: it holds one more.)
     for (int** table : {&parent, &inputs, &arrived, &powered, &placeRow, &placeColumn, &members,
-                        &wires, &joins, &todo, &outStart}) {
+                        &wires, &joins, &todo, &vertex, &copyAt, &outStart}) {
       *table = at;
       at += size;
     }
@@ -567,6 +605,10 @@ struct EVesk_Compiler::RungNetwork {
     }
     for (int& n : outNodes) n = Find(n);
     slotsIn.assign(edges.size(), 0);
+    given.assign(edges.size(), 0);
+    heldLast.assign(edges.size(), 0);
+    ready.assign(edges.size(), 0);
+    FindGivers();
     // Rung cells stand row by row: the edges too, top row first.
     for (const Edge& e : edges) ++outStart[e.from + 1];
     for (int k = 0; k < nodes; ++k) outStart[k + 1] += outStart[k];
@@ -603,6 +645,22 @@ struct EVesk_Compiler::RungNetwork {
         for (int end : {0, 1}) ++members[Find(End(cell.row, cell.column, end))];
     for (Edge& e : edges)
       if (e.kind == Edge::kBox && e.to >= 0 && Out(e.to).empty() && members[e.to] == 1) e.to = -1;
+    // A box whose head has no side connected but its EN's and its bottom,
+    // drawn down into its first lower row, which leads on (two of that
+    // row's sides but its left connected): its ENO joins that row, given
+    // and dropped there.
+    for (Edge& e : edges) {
+      if (e.kind != Edge::kBox || e.to >= 0 || e.takes ||
+          e.element->GetKind() != LADDER_FUNCTION_HEAD)
+        continue;
+      auto* head = static_cast<ELadderFunctionHead*>(e.element);
+      auto* row = DYNAMIC_DOWNCAST(ELadderFunctionSegment, c.CellAt(e.row + 1, e.column));
+      int sides = 0;
+      e.enoDown = row && row->GetParent() == head &&
+                  c.countConnections(head, logic_compiler::kDirRight, sides) == 1 &&
+                  sides == logic_compiler::kDirDown &&
+                  c.countConnections(row, logic_compiler::kDirRight, sides) == 2;
+    }
     for (const RungCell& cell : c.m_ladder.rungCells) {
       if (cell.column < 1 || !IsFlowCell(cell.element->GetKind()) ||
           DataWire(cell.row, cell.column))
@@ -633,11 +691,123 @@ struct EVesk_Compiler::RungNetwork {
           }
       }
     }
+    MarkLoops();
+    // A node waits for the power of each element that leads to it, but
+    // for power that comes back round to it.
     for (const Edge& e : edges) {
       if (!powered[e.from]) continue;
-      if (e.to >= 0) ++inputs[e.to];
+      if (e.to >= 0 && !e.back) ++inputs[e.to];
       for (int k = 0; k < e.outs; ++k) ++inputs[outNodes[static_cast<std::size_t>(e.outFirst + k)]];
     }
+  }
+
+  // The box edge of each value a box takes from another box (givers,
+  // beside dataRows), and the boxes each giver gives to (gives).
+  void FindGivers() {
+    if (nets.empty()) return;
+    std::vector<std::pair<const ELadderElement*, int>> heads;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      if (edges[i].kind == Edge::kBox) heads.push_back({edges[i].element, static_cast<int>(i)});
+    std::sort(heads.begin(), heads.end());
+    givers.assign(dataRows.size(), -1);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Edge& e = edges[i];
+      if (e.kind != Edge::kBox) continue;
+      for (int k = 0; k < e.dataIns; ++k) {
+        const std::size_t at = static_cast<std::size_t>(e.dataFirst + k);
+        const Net& net = nets[static_cast<std::size_t>(dataNets[at])];
+        auto* segment = static_cast<ELadderFunctionSegment*>(c.CellAt(net.fromRow, net.fromColumn));
+        const ELadderElement* head = segment->GetParent();
+        const auto found = std::lower_bound(heads.begin(), heads.end(),
+                                            std::pair<const ELadderElement*, int>{head, -1});
+        if (found == heads.end() || found->first != head) continue;
+        givers[at] = found->second;
+        gives.push_back({found->second, static_cast<int>(i)});
+      }
+    }
+    std::sort(gives.begin(), gives.end());
+  }
+
+  // The graph of what waits for what (a node for the power of the
+  // elements before it, a box for its EN, its flow inputs and the boxes
+  // that give it values), with the power that comes back round marked on
+  // its edges (back) and a loop of what is left noted at one of its cells.
+  void MarkLoops() {
+    std::vector<logic_compiler::vesk::PowerArc>& power = room.powerArcs;
+    std::vector<logic_compiler::vesk::WaitArc>& waits = room.waitArcs;
+    std::vector<int>& waitEdge = room.waitEdge;  // by wait arc: the edge whose cell it is
+    power.clear(), waits.clear(), waitEdge.clear();
+    for (int k = 0; k < reached; ++k) vertex[todo[k]] = k;
+    auto box = [&](std::size_t i) { return reached + static_cast<int>(i); };
+    auto wait = [&](int from, int to, std::size_t edge, int backFrom = -1, int backTo = -1) {
+      waits.push_back(logic_compiler::vesk::WaitArc{from, to, backFrom, backTo});
+      waitEdge.push_back(static_cast<int>(edge));
+    };
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Edge& e = edges[i];
+      if (!powered[e.from]) continue;
+      const int from = vertex[e.from];
+      switch (e.kind) {
+        case Edge::kContact:
+          power.push_back({from, vertex[e.to]});
+          wait(from, vertex[e.to], i, from, vertex[e.to]);
+          break;
+        case Edge::kBox:
+          // (Its ENO has power only when its EN has: it returns when the
+          // ENO's node dominates the EN's.)
+          wait(from, box(i), i);
+          if (e.to >= 0) {
+            power.push_back({from, vertex[e.to]});
+            wait(box(i), vertex[e.to], i, from, vertex[e.to]);
+          }
+          for (int k = 0; k < e.outs; ++k) {
+            // A flow output's power is the box's own: as if from the rail.
+            const int out = vertex[outNodes[static_cast<std::size_t>(e.outFirst + k)]];
+            power.push_back({vertex[rail], out});
+            wait(box(i), out, i);
+          }
+          for (int k = 0; k < e.dataIns; ++k)
+            if (const int g = givers[static_cast<std::size_t>(e.dataFirst + k)];
+                g >= 0 && powered[edges[static_cast<std::size_t>(g)].from])
+              wait(box(static_cast<std::size_t>(g)), box(i), i);
+          break;
+        case Edge::kPin:
+          wait(from, box(static_cast<std::size_t>(e.box)), i);
+          break;
+        case Edge::kTaker:
+          break;
+      }
+    }
+    const logic_compiler::vesk::RungLoops loops = logic_compiler::vesk::FindRungLoops(
+        reached + static_cast<int>(edges.size()), vertex[rail], power, waits);
+    room.returning = loops.returning;
+    bool selfLoops = false;
+    for (std::size_t k = 0; k < waits.size(); ++k) {
+      if (!loops.returning[k]) continue;
+      Edge& e = edges[static_cast<std::size_t>(waitEdge[k])];
+      e.back = true;
+      selfLoops |= e.kind == Edge::kContact && e.from == e.to;
+      selfLoops |= e.kind == Edge::kBox && e.from == e.to;
+    }
+    // Reported at the cell of the loop's first element (top row first).
+    for (int k : loops.cycle) {
+      const Edge& e = edges[static_cast<std::size_t>(waitEdge[static_cast<std::size_t>(k)])];
+      if (loopRow < 0 || e.row < loopRow || (e.row == loopRow && e.column < loopColumn)) {
+        loopRow = e.row;
+        loopColumn = e.column;
+      }
+    }
+    // A node's elements that lead back to it straight are taken first,
+    // while a copy of its value waits below for the others.
+    if (selfLoops)
+      for (int k = 0; k < reached; ++k) {
+        const int n = todo[k];
+        std::stable_partition(outList.begin() + outStart[n], outList.begin() + outStart[n + 1],
+                              [&](int i) {
+                                const Edge& e = edges[static_cast<std::size_t>(i)];
+                                return e.back && e.from == e.to;
+                              });
+      }
   }
 
   void Refuse(long code, int row, int column) {
@@ -716,15 +886,16 @@ struct EVesk_Compiler::RungNetwork {
         Refuse(TOLV_DANGLING_HORIZONTAL, pin.row, pin.column);
         fine = false;
       }
+    // A value given by a box that no power reaches.
+    for (const Edge& box : edges)
+      for (int k = 0; box.kind == Edge::kBox && powered[box.from] && k < box.dataIns; ++k)
+        if (const int g = givers[static_cast<std::size_t>(box.dataFirst + k)];
+            g >= 0 && !powered[edges[static_cast<std::size_t>(g)].from]) {
+          Refuse(TOLV_DISCONNECTED_INSTRUCTION, edges[static_cast<std::size_t>(g)].row,
+                 edges[static_cast<std::size_t>(g)].column);
+          fine = false;
+        }
     if (!fine) return false;
-    for (const Edge& e : edges) {
-      if (!powered[e.from]) continue;
-      // A contact whose right end is the rail again.
-      if (e.to == rail) {
-        Refuse(TOLV_INVALID_CIRCULAR_EXPRESSION, e.row, e.column);
-        fine = false;
-      }
-    }
     // Wires and the joins between them, by node: as many joins as wires
     // close a loop.
     for (const RungCell& cell : c.m_ladder.rungCells) {
@@ -739,34 +910,91 @@ struct EVesk_Compiler::RungNetwork {
     // A node the power reaches that leads it nowhere (round a loop of
     // wires, or into no element), reported in the order of the nodes (the
     // rung's cells top row first).
-    int nowhere = 0;
+    // (Power led round contacts that bring it back, and on to nothing,
+    // is reported once, at the first node of the ring.)
+    const int round = CirclingNode();
+    // (todo keeps the nodes the rail reaches, in the order found: the
+    // vertices of what waits for what.)
+    std::vector<int> nowhere;
     for (int k = 0; k < reached; ++k)
-      if (const int n = todo[k]; Out(n).empty() && n != rail && placeRow[n] >= 0) todo[nowhere++] = n;
-    std::sort(todo, todo + nowhere);
-    for (int k = 0; k < nowhere; ++k) {
-      const int n = todo[k];
+      if (const int n = todo[k]; (Out(n).empty() || n == round) && n != rail && placeRow[n] >= 0)
+        nowhere.push_back(n);
+    std::sort(nowhere.begin(), nowhere.end());
+    for (const int n : nowhere) {
       const int r = placeRow[n], col = placeColumn[n];
       const bool wire = IsWireKind(At(r, col)->GetKind());
-      Refuse(!wire                    ? TOLV_UNEXPECTED_END_OF_RUNG
+      Refuse(n == round               ? TOLV_INVALID_CIRCULAR_EXPRESSION
+             : !wire                  ? TOLV_UNEXPECTED_END_OF_RUNG
              : joins[n] >= wires[n]   ? TOLV_INVALID_CIRCULAR_EXPRESSION
                                       : TOLV_DANGLING_HORIZONTAL,
              r, col);
       fine = false;
     }
+    // What waits on itself: power led round a ring fed from more than one
+    // side, or a value fed back to the box that gives it.
+    if (fine && loopRow >= 0) {
+      Refuse(TOLV_INVALID_CIRCULAR_EXPRESSION, loopRow, loopColumn);
+      fine = false;
+    }
     return fine;
+  }
+
+  // The first powered node (by its cell) whose power, led on through
+  // contacts, reaches neither an element that takes it nor a node with
+  // nothing after it: contacts that bring it back round; -1 when none.
+  // Only a rung with power that comes back round has one.
+  int CirclingNode() {
+    if (std::none_of(edges.begin(), edges.end(), [](const Edge& e) { return e.back; })) return -1;
+    // The contacts into each node (by vertex), and the nodes whose power
+    // goes somewhere, spread back over them.
+    std::vector<int> start(static_cast<std::size_t>(reached) + 1, 0), into;
+    for (const Edge& e : edges)
+      if (e.kind == Edge::kContact && powered[e.from]) ++start[static_cast<std::size_t>(vertex[e.to]) + 1];
+    for (int v = 0; v < reached; ++v) start[static_cast<std::size_t>(v) + 1] += start[static_cast<std::size_t>(v)];
+    into.resize(static_cast<std::size_t>(start.back()));
+    std::vector<int> at(start.begin(), start.end() - 1);
+    for (const Edge& e : edges)
+      if (e.kind == Edge::kContact && powered[e.from])
+        into[static_cast<std::size_t>(at[static_cast<std::size_t>(vertex[e.to])]++)] = vertex[e.from];
+    std::vector<char> goes(static_cast<std::size_t>(reached), 0);
+    std::vector<int> queue;
+    for (int k = 0; k < reached; ++k) {
+      bool takes = Out(todo[k]).empty();
+      for (int i : Out(todo[k])) takes |= edges[static_cast<std::size_t>(i)].kind != Edge::kContact;
+      if (takes) goes[static_cast<std::size_t>(k)] = 1, queue.push_back(k);
+    }
+    while (!queue.empty()) {
+      const std::size_t v = static_cast<std::size_t>(queue.back());
+      queue.pop_back();
+      for (int j = start[v]; j < start[v + 1]; ++j)
+        if (const int u = into[static_cast<std::size_t>(j)]; !goes[static_cast<std::size_t>(u)])
+          goes[static_cast<std::size_t>(u)] = 1, queue.push_back(u);
+    }
+    int first = -1;
+    auto before = [&](int a, int b) {
+      return placeRow[a] != placeRow[b] ? placeRow[a] < placeRow[b] : placeColumn[a] < placeColumn[b];
+    };
+    for (int k = 0; k < reached; ++k)
+      if (const int n = todo[k]; !goes[static_cast<std::size_t>(k)] && n != rail &&
+                                 placeRow[n] >= 0 && (first < 0 || before(n, first)))
+        first = n;
+    return first;
   }
 
   // One edge taken with its power on top of the flow stack.
   bool Take(const Edge& e, bool& result, bool& write) {
     EVesk_Compiler& k = c;
-    e.element->Touch(1);
-    k.m_ladder.markProcessed = true;
-    k.checkRungTerminal(e.element, e.row, e.column);
+    if (!dry) {
+      e.element->Touch(1);
+      k.m_ladder.markProcessed = true;
+      k.checkRungTerminal(e.element, e.row, e.column);
+    }
+    if (e.kind == Edge::kPin) return Pin(e, result, write);
+    if (e.kind == Edge::kBox && (e.pins > 0 || e.dataIns > 0))
+      return Enter(e) && Try(e, result, write);
+    if (dry) return (e.kind != Edge::kBox || Gave(e, result, write)) && Leave(e, result, write);
     bool fine = true;
     const int kind = e.element->GetKind();
-    if (e.kind == Edge::kPin) return Pin(e, result, write);
-    if (e.kind == Edge::kBox && e.pins > 0) return Enter(e);
-    if (e.kind == Edge::kBox && e.dataIns > 0) return Enter(e) && Fire(e, result, write);
     if (e.kind == Edge::kBox) {
       fine = Box(e) && !(e.takes && PowerTakenBefore(e));
     } else if (IsCoilKind(kind)) {
@@ -788,6 +1016,7 @@ struct EVesk_Compiler::RungNetwork {
       return false;
     }
     if (k.m_ladder.markProcessed) e.element->Processed(1);
+    if (e.kind == Edge::kBox && !Gave(e, result, write)) return false;
     return Leave(e, result, write);
   }
 
@@ -796,6 +1025,12 @@ struct EVesk_Compiler::RungNetwork {
   // from the first down.
   bool Leave(const Edge& e, bool& result, bool& write) {
     EVesk_Compiler& k = c;
+    if (dry) {
+      if (e.to >= 0 && !e.back && !Arrive(e.to, e, result, write)) return false;
+      for (int i = 0; i < e.outs; ++i)
+        if (!Arrive(outNodes[static_cast<std::size_t>(e.outFirst + i)], e, result, write)) return false;
+      return true;
+    }
     if (e.to < 0 && e.outs == 0) {
       if (k.m_ladder.flowDepth == 0 || k.m_ladder.flowDepth >= 0x8000) {
         k.m_ladder.powerTakenRow = e.row;
@@ -804,64 +1039,136 @@ struct EVesk_Compiler::RungNetwork {
       return !k.m_ladder.abortRung;
     }
     if (k.m_ladder.abortRung) return false;
-    if (e.to >= 0 && !Arrive(e.to, e, result, write)) return false;
+    if (e.to >= 0 && !(e.back ? Return(e.to, e) : Arrive(e.to, e, result, write))) return false;
     for (int i = 0; i < e.outs; ++i)
       if (!Arrive(outNodes[static_cast<std::size_t>(e.outFirst + i)], e, result, write)) return false;
     return true;
   }
 
-  // The EN of a box with flow inputs below its head: held (after the
-  // EN's own flow restore, when the box takes one) until the last input
-  // arrives.
+  // Power that comes back round to node n adds nothing to it: it is taken
+  // into the copy of n's value just below it when there is one (0x2F
+  // 0x31, n's value again), else dropped (0x24).
+  bool Return(int n, const Edge& e) {
+    if (copyAt[n] > 0 && c.m_ladder.flowDepth == copyAt[n] + 1) {
+      Emit(0x2F, -1, +1);
+      if (!Depth(e.row, e.column)) return false;
+      Emit(0x31, 0, -1);
+      return true;
+    }
+    Emit(0x24, -1, 0);
+    return true;
+  }
+
+  // The EN of a box with flow inputs below its head or values from other
+  // boxes: held (after the EN's own flow restore, when the box takes one)
+  // until the last input arrives.
   bool Enter(const Edge& e) {
     const int mark = Nodes() + static_cast<int>(&e - edges.data());
     HFlowData flow;
     static_cast<ELadderFunctionHead*>(e.element)->GetDefinition()->GetENInfo(flow);
     if (flow.enIsFlowInput) {
-      c.emitFlowByte(0x2F, -1, +1);
-      c.emitFlowByte(0x3E, +1, 0);
-      if (!c.checkStacks(e.row, e.column)) return false;
+      Emit(0x2F, -1, +1);
+      Emit(0x3E, +1, 0);
+      if (!Depth(e.row, e.column)) return false;
       held.push_back(mark);
     }
-    c.emitFlowByte(0x2F, -1, +1);
-    if (!c.checkStacks(e.row, e.column)) return false;
+    Emit(0x2F, -1, +1);
+    if (!Depth(e.row, e.column)) return false;
     held.push_back(mark);
     slotsIn[static_cast<std::size_t>(mark - Nodes())] = 1;
     return true;
   }
 
-  // A flow input of a box arrives: held when one follows; the last
-  // compiles the box, whose held inputs must be the last held, in order.
+  // A flow input of a box arrives. The last one, on the box's last row,
+  // stays on the flow stack when the box is compiled at once; every other
+  // is held for the frame, whose held inputs must be the last held.
   bool Pin(const Edge& pin, bool& result, bool& write) {
-    const Edge& box = edges[static_cast<std::size_t>(pin.box)];
+    const std::size_t b = static_cast<std::size_t>(pin.box);
+    const Edge& box = edges[b];
     const int mark = Nodes() + pin.box;
-    int& in = slotsIn[static_cast<std::size_t>(pin.box)];
+    int& in = slotsIn[b];
     if (in != pin.slot) {
       // The box's inputs arrive in another order than its frame takes them.
-      Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
+      Cross(box.row, box.column);
       return false;
     }
     ++in;
-    // Held when another input follows: a flow input below, or a value
-    // taken on a lower row (the frame takes every input back).
-    if (pin.slot < box.pins || box.lastIsData) {
-      c.emitFlowByte(0x2F, -1, +1);
-      if (!c.checkStacks(pin.row, pin.column)) return false;
-      held.push_back(mark);
-      if (pin.slot < box.pins) return true;
-    }
-    return Fire(box, result, write);
+    const bool last = pin.slot == box.pins && !box.lastIsData;
+    if (last && Ready(b)) return Fire(box, result, write);
+    Emit(0x2F, -1, +1);
+    if (!Depth(pin.row, pin.column)) return false;
+    held.push_back(mark);
+    if (last) heldLast[b] = 1;
+    return Try(box, result, write);
   }
 
-  // The box's last input arrived: its held inputs taken back, the values
-  // wired to it from other boxes taken, and the box compiled.
+  // Whether every input of box b has come: its EN, its flow inputs and
+  // the values of the boxes that give it some.
+  bool Ready(std::size_t b) const {
+    const Edge& box = edges[b];
+    return slotsIn[b] == box.pins + 1 && given[b] == box.dataIns;
+  }
+
+  // Whether the values box b holds are the last held.
+  bool HeldOnTop(std::size_t b) const {
+    const int mark = Nodes() + static_cast<int>(b);
+    const auto own = std::count(held.begin(), held.end(), mark);
+    auto top = held.rbegin();
+    while (top != held.rend() && *top == mark) ++top;
+    return top - held.rbegin() == own;
+  }
+
+  // A box whose inputs have all come is compiled, when its held inputs
+  // are the last held; else it waits until they are (Unblock).
+  bool Try(const Edge& box, bool& result, bool& write) {
+    const std::size_t b = static_cast<std::size_t>(&box - edges.data());
+    if (!Ready(b)) return true;
+    if (HeldOnTop(b)) return Fire(box, result, write);
+    ready[b] = 1;
+    return true;
+  }
+
+  // The boxes that wait for their held inputs, compiled while theirs are
+  // the last held.
+  bool Unblock(bool& result, bool& write) {
+    while (!held.empty() && held.back() >= Nodes()) {
+      const std::size_t b = static_cast<std::size_t>(held.back() - Nodes());
+      if (!ready[b] || !HeldOnTop(b)) break;
+      ready[b] = 0;
+      if (!Fire(edges[b], result, write)) return false;
+    }
+    return true;
+  }
+
+  // Box g is compiled: each box it gives a value to has that value.
+  bool Gave(const Edge& g, bool& result, bool& write) {
+    const int i = static_cast<int>(&g - edges.data());
+    auto at = std::lower_bound(gives.begin(), gives.end(), std::pair<int, int>{i, -1});
+    for (; at != gives.end() && at->first == i; ++at) {
+      const std::size_t taker = static_cast<std::size_t>(at->second);
+      ++given[taker];
+      if (!Try(edges[taker], result, write)) return false;
+    }
+    return true;
+  }
+
+  // Every input of the box has come: its held inputs taken back, the
+  // values wired to it from other boxes taken, and the box compiled.
   bool Fire(const Edge& box, bool& result, bool& write) {
-    const int mark = Nodes() + static_cast<int>(&box - edges.data());
+    const std::size_t b = static_cast<std::size_t>(&box - edges.data());
+    const int mark = Nodes() + static_cast<int>(b);
     while (!held.empty() && held.back() == mark) held.pop_back();
     if (std::find(held.begin(), held.end(), mark) != held.end()) {
-      Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
+      Cross(box.row, box.column);
       return false;
     }
+    // The last flow input, held while a value was still to come, goes
+    // back below the others the frame takes.
+    if (heldLast[b]) {
+      Emit(0x30, +1, -1);
+      if (!Depth(box.row, box.column)) return false;
+    }
+    if (dry) return Gave(box, result, write) && Unblock(result, write) && Leave(box, result, write);
     auto* head = static_cast<ELadderFunctionHead*>(box.element);
     for (int k = 0; k < box.dataIns; ++k) {
       const int y = dataRows[static_cast<std::size_t>(box.dataFirst + k)];
@@ -870,8 +1177,8 @@ struct EVesk_Compiler::RungNetwork {
       // The value stays given while another input is to take it.
       if (!c.takeDataFlowFrom(net.fromRow, net.fromColumn, segment, head, y, box.column,
                               --net.takers > 0)) {
-        // The box that gives the value is compiled after this one.
-        Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, box.row, box.column);
+        // (Every giver is compiled before the boxes it gives to.)
+        Cross(box.row, box.column);
         return false;
       }
       for (int w = 0; w < net.wires; ++w)
@@ -886,7 +1193,7 @@ struct EVesk_Compiler::RungNetwork {
       return false;
     }
     if (c.m_ladder.markProcessed) box.element->Processed(1);
-    return Leave(box, result, write);
+    return Gave(box, result, write) && Unblock(result, write) && Leave(box, result, write);
   }
 
   // A box or CALL with the network's value at its EN on top of the flow
@@ -895,7 +1202,7 @@ struct EVesk_Compiler::RungNetwork {
     EVesk_Compiler& k = c;
     int row = e.row, column = e.column, direction = logic_compiler::kDirRight;
     bool stop = false, fine = false;
-    k.leadEnoByGraph(true, e.to >= 0);
+    k.leadEnoByGraph(true, e.to >= 0, e.enoDown);
     if (e.element->GetKind() == LADDER_CALL) {
       fine = k.processCALL(e.element, row, column, direction, stop);
       k.setCalledBlock(-1);
@@ -916,56 +1223,135 @@ struct EVesk_Compiler::RungNetwork {
     return fine && !k.m_ladder.abortRung;
   }
 
-  // A contact's power arrives at node n.
+  // An element's power arrives at node n.
   bool Arrive(int n, const Edge& e, bool& result, bool& write) {
     if (++arrived[n] < inputs[n]) {
-      c.emitFlowByte(0x2F, -1, +1);
-      if (!c.checkStacks(e.row, e.column)) return false;
+      Emit(0x2F, -1, +1);
+      if (!Depth(e.row, e.column)) return false;
       held.push_back(n);
       return true;
     }
     for (int i = 1; i < inputs[n]; ++i) {
       if (held.empty() || held.back() != n) {
         // Another join's values were held after this one's: the two cross.
-        Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, placeRow[n], placeColumn[n]);
+        Cross(placeRow[n], placeColumn[n]);
         return false;
       }
       held.pop_back();
-      c.emitFlowByte(0x31, 0, -1);
+      Emit(0x31, 0, -1);
     }
-    return Feed(n, result, write);
+    return (inputs[n] < 2 || Unblock(result, write)) && Feed(n, result, write);
   }
 
-  // Node n's value on top of the flow stack goes to each element it feeds.
+  // Node n's value on top of the flow stack goes to each element it feeds
+  // (a copy, 0x2C, for each past the first); while an element takes its
+  // copy, copyAt[n] tells where the next copy waits below it.
   bool Feed(int n, bool& result, bool& write) {
     const std::span<const int> next = Out(n);
     for (std::size_t i = 1; i < next.size(); ++i) {
-      c.emitFlowByte(0x2C, +1, 0);
-      if (!c.checkStacks(placeRow[n], placeColumn[n])) return false;
+      Emit(0x2C, +1, 0);
+      if (!Depth(placeRow[n], placeColumn[n])) return false;
     }
-    for (int i : next)
-      if (!Take(edges[static_cast<std::size_t>(i)], result, write)) return false;
+    const int top = c.m_ladder.flowDepth;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      copyAt[n] = i + 1 < next.size() ? top - 1 - static_cast<int>(i) : 0;
+      if (!Take(edges[static_cast<std::size_t>(next[i])], result, write)) return false;
+    }
+    copyAt[n] = 0;
     return true;
   }
 
+  // The rung's code, in the order its cells stand (the rail's paths and
+  // each node's elements top row first). Held values must be taken back in
+  // the order they were held: when that order would have a join or a box
+  // take a value that another one's values cover, the order of what waits
+  // for what is tried (each path led first to what can be closed first);
+  // each order is tried in a dry run, which writes and reports nothing.
   bool Run(bool& result, bool& write) {
-    for (const RungCell& cell : c.m_ladder.rungCells)
-      if (IsWireKind(cell.element->GetKind()) &&
-          powered[static_cast<std::size_t>(Find(End(cell.row, cell.column, 0)))])
-        cell.element->Touch(1);
+    // (A rung that holds nothing, no join and no box waiting for more than
+    // its EN, needs no trial.)
+    bool holds = false;
+    for (int k = 0; k < reached && !holds; ++k) holds = inputs[todo[k]] > 1;
+    for (const Edge& e : edges) holds |= e.kind == Edge::kBox && (e.pins > 0 || e.dataIns > 0);
+    if (holds && !RunOnce(true, result, write)) {
+      OrderByWaits();
+      RunOnce(true, result, write);
+    }
+    return RunOnce(false, result, write);
+  }
+
+  // Each node's elements (the rail's paths too) sorted by the first vertex
+  // their power leads to that waits for more than one arrival (a join, a
+  // box with flow inputs or values), by that vertex's place in an order of
+  // what waits for what (top row first among those whose waits are met):
+  // what can be closed first is led to first. Power that comes back round
+  // goes first, paths that reach no such vertex last; the rest keeps its
+  // order.
+  void OrderByWaits() {
+    // A vertex's place: a node's cell, a box's head.
+    std::vector<std::pair<int, int>> places(static_cast<std::size_t>(reached) + edges.size());
+    for (int v = 0; v < reached; ++v) places[static_cast<std::size_t>(v)] = {placeRow[todo[v]], placeColumn[todo[v]]};
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      places[static_cast<std::size_t>(reached) + i] = {edges[i].row, edges[i].column};
+    const std::vector<int> key = logic_compiler::vesk::WaitKeys(room.waitArcs, room.returning, places);
+    auto keyOf = [&](int i) {
+      const Edge& e = edges[static_cast<std::size_t>(i)];
+      if (e.back && e.kind == Edge::kContact) return -1;
+      switch (e.kind) {
+        case Edge::kContact: return key[static_cast<std::size_t>(vertex[e.to])];
+        case Edge::kBox: return key[static_cast<std::size_t>(reached + i)];
+        case Edge::kPin: return key[static_cast<std::size_t>(reached + e.box)];
+        case Edge::kTaker: break;
+      }
+      return logic_compiler::vesk::kNoWait;
+    };
+    for (int k = 0; k < reached; ++k) {
+      const int n = todo[k];
+      std::stable_sort(outList.begin() + outStart[n], outList.begin() + outStart[n + 1],
+                       [&](int a, int b) { return keyOf(a) < keyOf(b); });
+    }
+  }
+
+  // Stack bytes while the run is not dry; a depth test (error 8142).
+  void Emit(BYTE code, int flowDelta, int heldDelta) {
+    if (!dry) c.emitFlowByte(code, flowDelta, heldDelta);
+  }
+  bool Depth(int row, int column) { return dry || c.checkStacks(row, column); }
+  // Values the stack would have to cross: refused at (row, column) (13078)
+  // unless the run is dry.
+  void Cross(int row, int column) {
+    if (!dry) Refuse(TOLV_VESK_RUNG_TOO_COMPLEX, row, column);
+  }
+
+  // One run over the graph: dry, or writing the code.
+  bool RunOnce(bool dryRun, bool& result, bool& write) {
+    dry = dryRun;
+    std::fill(arrived, arrived + nodes, 0);
+    std::fill(copyAt, copyAt + nodes, 0);
+    held.clear();
+    std::fill(slotsIn.begin(), slotsIn.end(), 0);
+    std::fill(given.begin(), given.end(), 0);
+    std::fill(heldLast.begin(), heldLast.end(), 0);
+    std::fill(ready.begin(), ready.end(), 0);
+    if (!dry)
+      for (const RungCell& cell : c.m_ladder.rungCells)
+        if (IsWireKind(cell.element->GetKind()) &&
+            powered[static_cast<std::size_t>(Find(End(cell.row, cell.column, 0)))])
+          cell.element->Touch(1);
     for (int i : Out(rail)) {
       const Edge& e = edges[static_cast<std::size_t>(i)];
-      c.emitFlowByte(0x01, +1, 0);
-      if (!c.checkStacks(e.row, e.column)) return false;
+      Emit(0x01, +1, 0);
+      if (!Depth(e.row, e.column)) return false;
       if (!Take(e, result, write)) return false;
     }
     if (!held.empty()) {
-      // A join whose last input never came: it feeds itself.
+      // Held values that no arrival took back: two joins or boxes whose
+      // values the stack would have to cross.
       if (held.back() >= Nodes()) {
         const Edge& box = edges[static_cast<std::size_t>(held.back() - Nodes())];
-        Refuse(TOLV_INVALID_CIRCULAR_EXPRESSION, box.row, box.column);
+        Cross(box.row, box.column);
       } else {
-        Refuse(TOLV_INVALID_CIRCULAR_EXPRESSION, placeRow[held.back()], placeColumn[held.back()]);
+        Cross(placeRow[held.back()], placeColumn[held.back()]);
       }
       return false;
     }

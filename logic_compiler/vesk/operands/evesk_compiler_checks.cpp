@@ -99,6 +99,11 @@ struct EVesk_Compiler::OperandCheck {
 };
 
 bool EVesk_Compiler::failOperandCheck(const OperandCheck& c, long code) {
+  // An indirect operand refused as such is named as written ('@' and a
+  // parameter's own name), as the IL names its argument.
+  if ((code == TOLV_INDIRECT_NOT_ALLOWED || code == TOLV_INVALID_INDIRECT_REFERENCE) && c.declared)
+    if (const CString name = instanceOperandName(c.declared); !name.IsEmpty())
+      return failOperandCheckWith(c, code, name.GetString());
   ProcessError(true, nullptr, code, c.row, c.column, -1, VESK_BLOCK_LADDER, nullptr);
   return false;
 }
@@ -555,8 +560,13 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
     if (dt != DT_FROM_CALLED_BLOCK && !boxParameter)
       if (const long refusal = BoxRowRefusal(*details, RowForm::kIndirect))
         return fail(refusal);  // B9
-    if (const long outside = IndirectAreaRefusal(true, static_cast<std::uint32_t>(proxy->area)))
-      return fail(outside);  // B10
+    // A called block's BOOL parameter takes no pointer (no bit form),
+    // before its area is asked (B10), as a contact and the IL's argument.
+    const int placeType = boxParameter ? resolvedDataType(details, !c.blockCallParameter) : dt;
+    if (const long refused =
+            IndirectPlaceRefusal(true, static_cast<std::uint32_t>(proxy->area),
+                                 boxParameter && (placeType == DT_BIT || placeType == DT_BOOL)))
+      return fail(refused);      // B10
     if (proxy->area == MOX_W) {  // B11
       if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordUndeclared);
       if (IndirectThroughWordWarns(*proxy, VariableEntryOf(declared->GetDeclIndex())))
@@ -1076,7 +1086,7 @@ bool EVesk_Compiler::measuredInstanceBits(const CString& typeName, long long& bi
   bits = 0;
   if (iSymbolics() && SUCCEEDED(iSymbolics()->GetInstanceSizes(name.get(), &first, &second)))
     bits = static_cast<long long>(first) + 8LL * second;
-  refusal = bits == 0 ? TOLV_INVALID_REFERENCE : 0;
+  refusal = bits == 0 ? static_cast<long>(TOLV_INVALID_REFERENCE) : 0;
   return true;
 }
 
@@ -1102,7 +1112,7 @@ CString EVesk_Compiler::instanceOperandName(const ELadderElementDeclared* head) 
     const bool decoded = decodeParameterReference(v, index, element, size, kind);
     const tagVeskPitEntry* e = decoded && kind < 2 ? pitEntryOfIndex(index) : nullptr;
     if (!e) return CString();
-    std::string name = e->name;
+    std::string name = (SornVarIndexIsIndirectReference(v) ? "@" : "") + std::string(e->name);
     if (SornVarIndexIsModifier(v) && head->GetModifier().bitNumber >= 0)
       name += "." + std::to_string(head->GetModifier().bitNumber);
     return CString(name.c_str());
@@ -1127,7 +1137,7 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
   auto measured = [&](const CString& typeName) -> long {
     const long long bytes = hostInstanceBytes(typeName);
     return bytes >= 0 && bytes < static_cast<long long>(instanceBytes)
-               ? TOLV_FORMAL_PARM_SIZE_MISMATCH
+               ? static_cast<long>(TOLV_FORMAL_PARM_SIZE_MISMATCH)
                : 0;
   };
   if (SornVarIndexIsPSBRef(v)) {
@@ -1137,11 +1147,22 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
     unsigned char type = 0xFF;
     if (decoded) GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
     if (!decoded || type != VESK_PARAM_FB) return TOLV_FORMAL_PARM_TYPE_MISMATCH;
+    // A parameter of several instances named whole is no one instance, as
+    // no parameter of several elements is where one value goes.
+    if (element <= 1 && describeParameter(kind, index).length > 1) return TOLV_INVALID_REFERENCE;
     return measured(parameterTypeName(kind, index));
   }
   const HVariableEntry* entry = VariableEntryOf(v);
   if (!entry) return TOLV_FORMAL_PARM_TYPE_MISMATCH;
-  if (entry->m_varKind == kVarKindFunctionBlockInstance) return measured(CString(entry->m_typeName.GetString()));
+  if (entry->m_varKind == kVarKindFunctionBlockInstance) {
+    // So is an array of instances named whole (an element of it is a
+    // member chain, above).
+    int dimensions = 0;
+    WORD first = 0, second = 0;
+    entry->GetArrayDimensions(dimensions, first, second);
+    if (dimensions > 0) return TOLV_INVALID_REFERENCE;
+    return measured(CString(entry->m_typeName.GetString()));
+  }
   // A declaration of no type of its own (a plain reference, a name nothing
   // declares) is held by the operand checks.
   int dimensions = 0;
@@ -1149,6 +1170,6 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
   entry->GetArrayDimensions(dimensions, first, second);
   const bool typed = entry->m_elementaryType != 0 || !entry->m_typeName.IsEmpty() ||
                      dimensions > 0 || entry->m_dataTypeCode != HDT_NONE;
-  return typed ? TOLV_FORMAL_PARM_TYPE_MISMATCH : 0;
+  return typed ? static_cast<long>(TOLV_FORMAL_PARM_TYPE_MISMATCH) : 0;
 }
 

@@ -2,6 +2,7 @@
 // constant may stand in its place, whether its type and value fit the
 // operand's declaration and its extra value check, the width it is written
 // with, and the optional size reference ahead of it.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "base/ebin_ids.h"
 #include "data/ladder.h"
 #include "matrix/ebin_compilematrixwalker.h"
+#include "sorn/hvariable.h"
+#include "sorn/hvariable_ref.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_vesk.h"
@@ -72,6 +75,12 @@ CString FormatConstant(const HConstant& c) {
   return text;
 }
 
+// A constant a size reference measures at another size than its own.
+CString MeasuredConstantText(const ELadderConstant* c, int width, unsigned long measured) {
+  const CString value = c ? FormatConstant(*c) : CString();
+  return SizedCopyConstantText(value.GetString(), width, measured).c_str();
+}
+
 struct Range {
   long long low, high;
 };
@@ -109,6 +118,22 @@ bool IntegerParts(const ELadderConstant& c, long long& s, long long& u) {
       break;
   }
   return ok;
+}
+
+// A constant at its own width: an integer of 1, 2 or 4 bytes (never bits
+// beyond its size), a REAL of 4 and an LREAL of 8; false for any other.
+bool ConstantAsItStands(const ELadderConstant& c, std::uint64_t& valueOut, int& width) {
+  const int k = ConstantKind(c);
+  if (IsFloatKind(k)) {
+    width = k == 9 || (k == 5 && c.GetSize() == 8) ? 8 : 4;
+    valueOut = width == 8 ? c.GetData() : c.GetData() & 0xFFFFFFFFu;
+    return true;
+  }
+  long long s = 0, u = 0;
+  if (!IntegerParts(c, s, u)) return false;
+  width = c.GetSize();
+  valueOut = static_cast<std::uint64_t>(u);
+  return true;
 }
 
 // Step 8: a floating constant against a REAL (28) or LREAL (37) operand
@@ -152,6 +177,12 @@ bool EVesk_Compiler::checkConstant(ELadderElement* element, int row, int column,
     // read as the IL reads a literal at such a place.
     ok = ReadSlotLiteral(constant->m_written.GetString(), dt, valueOut, width, why) && details->GetConstantCheck() == 0;
     why.clear();
+  } else if (ck != kConstFormatEnum &&
+             (dt == DT_UNRESOLVED || (dt == DT_STRUCTURE && details->m_sizeReference))) {
+    // A place the box types from what stands there (a size query's IN) or
+    // sizes by what it copies (a sized copy's IN): the constant as it
+    // stands; a copy holds it to the size it measures (processConstant).
+    ok = ConstantAsItStands(*constant, valueOut, width) && details->GetConstantCheck() == 0;
   } else if (IsFloatKind(ck)) {
     ok = FloatConstantFits(*constant, dt, details->GetConstantCheck(), valueOut, width, why);
   } else if (ck == kConstFormatEnum) {
@@ -359,6 +390,7 @@ bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int colum
   if (!checkConstant(element, row, column, details, value, width)) return false;
   if (details && details->m_sizeReference) {
     unsigned long bits = 0, bytes = 0;
+    std::string sizedBy;  // the sized copy's OUT, which gives the size
     if (element->GetKind() == LADDER_DATA_INPUT) {
       const char* identifier = details->GetIdentifier();
       if (std::strcmp(identifier, "IN") == 0) {
@@ -368,14 +400,27 @@ bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int colum
           if (above && above->GetKind() == LADDER_FUNCTION_HEAD)
             instruction = above->GetInstructionIndex();
         }
-        const int outRow = instruction == 738 ? row - 1 : row;
+        int outRow = instruction == ebin_ids::kIdCopyOutputAbove ? row - 1 : row;
+        // A sized copy's constant IN is as large as the copy's OUT, its
+        // output 1, as the IL sizes it: in the set's copies an ENO output
+        // takes the first output row, so OUT stands on the row below it,
+        // wherever IN stands.
+        auto* segment = dynamic_cast<ELadderFunctionSegment*>(CellAt(row, column + 1));
+        const ELadderFunctionHead* head = segment ? segment->GetParent() : nullptr;
+        const bool sizedCopy = head && ebin_ids::IsSizedCopy(head->GetIID());
+        if (sizedCopy) outRow = row - segment->GetPos() + head->FirstOutputRow() + 1;
         auto* out = dynamic_cast<ELadderDataOutput*>(CellAt(outRow, column + 2));
         GMatrix* matrix = MatrixWalker() ? MatrixWalker()->GetMatrix() : nullptr;
         const HOperandDetails* d =
             out && out->GetKind() == LADDER_DATA_OUTPUT
                 ? out->GetOperandDetails(matrix, CPoint(column + 2, outRow))
                 : nullptr;
-        if (d) {
+        if (sizedCopy) {
+          // What OUT names, as the IL sizes it.
+          sizedBy = InsertForCell(VESK_BLOCK_LADDER, outRow, column + 2);
+          if (out && out->GetKind() == LADDER_DATA_OUTPUT && !out->IsConstant())
+            sizedCopyOutputSize(out->GetDeclIndex(), out->GetExEntry(), bits, bytes);
+        } else if (d) {
           if (d->GetDataType() == DT_ENUMERATION) {
             bytes = 2;
           } else if (d->m_structureTypeName.size() > 1 && d->m_structureTypeName[0] == '{') {
@@ -393,14 +438,76 @@ bool EVesk_Compiler::processConstant(ELadderElement* element, int row, int colum
         bytes = 2;
       }
     }
-    if (!writeSizeRefByte(bits, bytes)) {
+    if ((bits != 0) == (bytes != 0) || bits % 8 != 0) {
+      // A copy's OUT that gives no size is named (as the IL names it).
+      if (!sizedBy.empty())
+        return reportConstantText(TOLV_INVALID_REFERENCE, sizedBy.c_str(), row, column);
       ProcessError(true, nullptr, TOLV_INVALID_REFERENCE, row, column, -1, VESK_BLOCK_LADDER,
                    nullptr);
       return false;
     }
+    // The memory the reference measures is the constant: as wide as it,
+    // never read past it or cut.
+    if (const unsigned long measured = bits ? bits / 8 : bytes;
+        measured != static_cast<unsigned long>(width)) {
+      auto* data = dynamic_cast<ELadderData*>(element);
+      return reportConstantText(
+          TOLV_CONSTANT_WRONG_TYPE,
+          MeasuredConstantText(data ? data->GetConstant() : nullptr, width, measured), row, column);
+    }
+    writeSizeRefByte(bits, bytes);
   }
   writeConstant(value, width, false);
   return true;
+}
+
+void EVesk_Compiler::sizedCopyOutputSize(HVARINDEX v, HVariable* entry, unsigned long& bits,
+                                         unsigned long& bytes) {
+  bits = bytes = 0;
+  if (SornVarIndexIsExtended(v)) {
+    // An element or member of a variable, a member chain of a parameter:
+    // all of what it names, an array member named whole all its elements
+    // (a BOOL one has no size in bytes), never the structure it lies in.
+    if (!entry) return;
+    int size = 0, dimensions = 0;
+    bool inBits = false;
+    WORD first = 0, second = 0;
+    entry->GetElementSize(size, inBits);
+    entry->GetDimensions(dimensions, first, second);
+    const long long all = MeasuredSize(std::max(size, 0), dimensions, first, second);
+    (inBits ? bits : bytes) = static_cast<unsigned long>(all);
+    return;
+  }
+  if (!SornVarIndexIsPSBRef(v)) {
+    const HVariableEntry* variable = VariableEntryOf(v);
+    if (!variable) return;
+    if (variable->m_dataTypeCode == HDT_ENUMERATION ||
+        variable->m_dataTypeCode == HDT_ENUMERATION_PAIR) {
+      bytes = 2;
+    } else if (variable->m_dataTypeCode == HDT_BY_NAME && iSymbolics()) {
+      std::uint32_t b = 0, y = 0;
+      Bstr name(variable->m_typeName);
+      iSymbolics()->GetStructureSizes(name.get(), &b, &y);
+      bits = b;
+      bytes = y;
+    }
+    return;
+  }
+  short index = 0, element = 0;
+  unsigned char elementSize = 0, kind = 0;
+  if (!decodeParameterReference(v, index, element, elementSize, kind)) return;
+  unsigned char type = 0xFF;
+  CString typeName;
+  GetOperandTypeFromInstructionDetails(kind, index, type, &typeName);
+  if (type == VESK_PARAM_STRUCT) {
+    bytes = 2;
+  } else if (iSymbolics()) {
+    std::uint32_t b = 0, y = 0;
+    Bstr name(typeName);
+    iSymbolics()->GetStructureSizes(name.get(), &b, &y);
+    bits = b;
+    bytes = y;
+  }
 }
 
 bool EVesk_Compiler::writeSizeRefByte(unsigned long bits, unsigned long bytes) {

@@ -882,7 +882,10 @@ EDataType EVesk_Compiler::calledParameterType(const char* identifier, CString* n
 int EVesk_Compiler::resolvedDataType(const HOperandDetails* details, bool resolve) {
   if (!details) return 0;
   int dt = details->GetDataType();
-  if ((dt == DT_FROM_CALLED_BLOCK || resolve) && MatrixWalker())
+  // Details that name no pin (a group's base, whose own details carry the
+  // base's type: the pin's type is its element's) keep their own type.
+  const bool namesPin = details->GetIdentifier() && *details->GetIdentifier();
+  if ((dt == DT_FROM_CALLED_BLOCK || (resolve && namesPin)) && MatrixWalker())
     dt = calledParameterType(details->GetIdentifier());
   return dt;
 }

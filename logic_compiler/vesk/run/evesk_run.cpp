@@ -550,6 +550,13 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
     name.erase(last);
   const std::string first = name.substr(0, name.find_first_of(".["));
   if (desc.il.variables.count(name)) return nullptr;
+  // A parameter the block's code cannot reference, as the IL's reader says.
+  if (const auto far = desc.il.unreachableParameters.find(first);
+      far != desc.il.unreachableParameters.end() && !desc.il.parameters.count(first)) {
+    number = TOLV_INVALID_REFERENCE;
+    why = vesk::UnreachableParameterText(first, far->second);
+    return nullptr;
+  }
   const auto parameter = desc.il.parameters.find(first);
   if (parameter == desc.il.parameters.end() && first == name) return nullptr;
   std::unique_ptr<HVariable> made;

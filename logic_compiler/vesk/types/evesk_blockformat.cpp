@@ -128,7 +128,7 @@ long StructureParameterRefusal(unsigned char parameterType, const CString& param
   if (parameterType != VESK_PARAM_FB && parameterType != VESK_PARAM_INSTANCE_FIRST &&
       parameterType != VESK_PARAM_STRUCT)
     return 0;
-  return parameterTypeName.CompareNoCase(pinTypeName) == 0 ? 0 : TOLV_FORMAL_PARM_TYPE_MISMATCH;
+  return parameterTypeName.CompareNoCase(pinTypeName) == 0 ? 0 : static_cast<long>(TOLV_FORMAL_PARM_TYPE_MISMATCH);
 }
 
 // ---- data types ------------------------------------------------------------

@@ -3,6 +3,7 @@
 // are not examined: a read that fails leaves its value 0.
 #include "vesk/types/evesk_datatypes.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -324,6 +325,111 @@ std::uint64_t ReadItemValue64(ITolvSymbolVariable* item, bool fromTypeDefinition
 
 // ---- value transfer --------------------------------------------------------------
 
+namespace {
+
+// A number an automation value holds: an integer exactly, or a real (a
+// float's value when single).
+struct HeldNumber {
+  SlotValue value;
+  bool single = false;
+};
+
+bool NumberOf(const VARIANT& v, HeldNumber& out) {
+  switch (v.vt) {
+    case VT_I1: out.value = SlotValue::Integer(v.cVal); return true;
+    case VT_I2: out.value = SlotValue::Integer(v.iVal); return true;
+    case VT_I4:
+    case VT_INT: out.value = SlotValue::Integer(v.lVal); return true;
+    case VT_I8: out.value = SlotValue::Integer(v.llVal); return true;
+    case VT_UI1: out.value = SlotValue::Integer(v.bVal); return true;
+    case VT_UI2: out.value = SlotValue::Integer(v.uiVal); return true;
+    case VT_UI4:
+    case VT_UINT: out.value = SlotValue::Integer(v.ulVal); return true;
+    case VT_UI8: out.value = SlotValue::Unsigned(v.ullVal); return true;
+    case VT_BOOL: out.value = SlotValue::Integer(v.boolVal != 0 ? 1 : 0); return true;
+    case VT_R4:
+      out.value = SlotValue::Real(v.fltVal);
+      out.single = true;
+      return true;
+    case VT_R8: out.value = SlotValue::Real(v.dblVal); return true;
+    default: return false;
+  }
+}
+
+// A 16-bit value of either sign (an enumeration's): its low 16 bits.
+bool SixteenBits(const SlotValue& v, std::uint64_t& bits) {
+  if (v.real || v.aboveInt64 || v.integer < -32768 || v.integer > 65535) return false;
+  bits = static_cast<std::uint64_t>(v.integer) & 0xFFFF;
+  return true;
+}
+
+// The bits of a number as a value of the elementary data type slot
+// (ElementarySlot): an integer within an integer type's range, a finite
+// real of a real type (a REAL's exactly a float: never rounded).
+bool ValueBitsOfNumber(int slot, const HeldNumber& n, std::uint64_t& bits) {
+  const SlotValue& v = n.value;
+  if (slot == DT_REAL || slot == DT_LREAL) {
+    if (!v.real || !std::isfinite(v.number)) return false;
+    if (slot == DT_LREAL) {
+      std::memcpy(&bits, &v.number, 8);
+      return true;
+    }
+    const auto f = static_cast<float>(v.number);
+    if (!n.single && static_cast<double>(f) != v.number) return false;
+    std::uint32_t b = 0;
+    std::memcpy(&b, &f, 4);
+    bits = b;
+    return true;
+  }
+  int width = 0;
+  return FitSlotValue(slot, v, bits, width) == SlotFit::kFits;
+}
+
+// The bits of value as a value of the declared type: text read as a
+// literal of the type; another automation value (an initial value only)
+// as the number it holds. False when it is no value of the type: a value
+// is never cut to the type's width, wrapped or rounded.
+bool DeclaredValueBits(int declaredType, const VARIANT& value, bool initialValue,
+                       std::uint64_t& x) {
+  const int slot = ElementarySlot(declaredType);
+  if (value.vt == VT_BSTR) {
+    const std::string text = com::Utf8FromBstr(value.bstrVal);
+    std::string why;
+    int width = 0;
+    if (slot >= 0) return ReadValueLiteral(text, slot, x, width, why);
+    if (declaredType != HDT_ENUMERATION) return false;
+    // An enumeration's value: a number of its 16 bits, of either sign.
+    ETypedConstant constant;
+    if (!constant.ParseLiteral(text.c_str(), 4, 0, kLiteralUnsignedDecimal) ||
+        constant.Kind() == kLiteralReal32 || constant.Kind() == kLiteralReal64 ||
+        constant.Kind() == kLiteralRealExponent)
+      return false;
+    const auto low = static_cast<std::uint32_t>(constant.Value());
+    return SixteenBits(constant.IsSigned() ? SlotValue::Integer(static_cast<std::int32_t>(low))
+                                           : SlotValue::Integer(low),
+                       x);
+  }
+  HeldNumber n;
+  if (!initialValue || !NumberOf(value, n)) return false;
+  if (slot >= 0) return ValueBitsOfNumber(slot, n, x);
+  return declaredType == HDT_ENUMERATION && SixteenBits(n.value, x);
+}
+
+// The elements that hold a value of bitsA bits, elementBits each, as
+// ForEachValueElement visits them (references added); false when they do
+// not hold all of it: too few, or one the host does not give.
+bool ValueElements(ITolvSymbolVariable* variable, int bitsA, int elementBits,
+                   std::vector<ComPtr<ITolvSymbolVariable>>& out) {
+  bool all = true;
+  ForEachValueElement(variable, bitsA, elementBits, [&](ITolvSymbolVariable* e) {
+    all = all && e != nullptr;
+    out.push_back(ComPtr<ITolvSymbolVariable>(e));
+  });
+  return all && static_cast<long long>(out.size()) * elementBits >= bitsA;
+}
+
+}  // namespace
+
 HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t elementIndex,
                        std::uint16_t indexType, VARIANT* value, int bitIndex,
                        bool initialValue) {
@@ -333,46 +439,38 @@ HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t
   const EDataType element = ElementType(variable.Get());
   const int bitsA = Bits(declaredType);
   const int bitsE = DataTypeBits(element);
-  // An element without a bit size cannot take a part of a value.
-  if (bitsE == 0) return E_INVALIDARG;
+  // A value of no bit size, or an element of none, holds nothing here.
+  if (bitsA == 0 || bitsE == 0) return E_INVALIDARG;
   const bool narrow = bitsE > bitsA;  // the value lies inside one element
+  // Where a narrow value lies in its element: at the bit of elementIndex
+  // counted in units of indexType, all of it inside the element.
+  const std::uint64_t at =
+      narrow ? static_cast<std::uint64_t>(Bits(indexType)) * elementIndex % static_cast<unsigned>(bitsE)
+             : 0;
+  if (narrow && at + static_cast<unsigned>(bitsA) > static_cast<unsigned>(bitsE))
+    return E_INVALIDARG;
+
+  // The elements a wide value is written to: all of them, or nothing.
+  std::vector<ComPtr<ITolvSymbolVariable>> elements;
+  if (!narrow) {
+    if (!ValueElements(variable.Get(), bitsA, bitsE, elements)) return E_INVALIDARG;
+    if (initialValue)
+      for (const auto& e : elements)
+        if (!TypeDefinitionOf(e.Get())) return E_INVALIDARG;
+  }
 
   std::uint64_t x = 0;
   if (bitIndex < 0) {
-    if (value->vt == VT_BSTR) {
-      // Text that is no literal of the type, or a value the type does not
-      // hold, writes nothing: never cut to the type's width.
-      const std::string text = com::Utf8FromBstr(value->bstrVal);
-      std::string why;
-      int width = 0;
-      if (const int slot = ElementarySlot(declaredType); slot >= 0) {
-        if (!ReadSlotLiteral(text, slot, x, width, why)) return E_INVALIDARG;
-      } else {
-        // A type of no elementary literal (an enumeration's 16 bits): a
-        // number of its width, signed or unsigned.
-        ETypedConstant constant;
-        if (!constant.ParseLiteral(text.c_str(), 4, 0, kLiteralUnsignedDecimal))
-          return E_INVALIDARG;
-        x = constant.Value() & 0xFFFFFFFFu;
-        if (bitsA > 0 && bitsA < 32) {
-          const std::int64_t v = constant.IsSigned()
-                                     ? static_cast<std::int32_t>(static_cast<std::uint32_t>(x))
-                                     : static_cast<std::int64_t>(x);
-          if (v < -(std::int64_t{1} << (bitsA - 1)) || v > (std::int64_t{1} << bitsA) - 1)
-            return E_INVALIDARG;
-          x &= LowBits(bitsA);
-        }
-      }
-    } else if (initialValue) {
-      x = VariantBits(*value);
-    } else {
-      return E_INVALIDARG;
-    }
+    if (!DeclaredValueBits(declaredType, *value, initialValue, x)) return E_INVALIDARG;
   } else {
     if (value->vt != VT_BOOL) return E_INVALIDARG;
+    // A bit of the declared value: counted from the value's first bit (a
+    // wide value's bit p lies in its element p / bitsE), never past it.
     const std::uint64_t p =
-        (static_cast<std::uint64_t>(Bits(indexType)) * elementIndex + static_cast<unsigned>(bitIndex)) %
-        static_cast<unsigned>(bitsE);
+        narrow ? at + static_cast<unsigned>(bitIndex)
+               : static_cast<std::uint64_t>(Bits(indexType)) * elementIndex +
+                     static_cast<unsigned>(bitIndex);
+    if (bitIndex >= bitsA || (!narrow && p >= static_cast<unsigned>(bitsA))) return E_INVALIDARG;
     // The current value: the whole element when the declared value is
     // narrower, else the declared value where it is written to.
     VARIANT current;
@@ -391,33 +489,28 @@ HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t
   if (narrow) {
     if (bitIndex < 0) {
       // Merge the value into the element at its bit position.
-      const std::uint64_t p =
-          static_cast<std::uint64_t>(Bits(indexType)) * elementIndex % static_cast<unsigned>(bitsE);
-      const std::uint64_t mask = ShiftLeft(LowBits(bitsA), p);
+      const std::uint64_t mask = ShiftLeft(LowBits(bitsA), at);
       VARIANT read;
       VariantInit(&read);
       const std::uint64_t c = ReadItemValue64(variable.Get(), false, read, element);
       VariantClear(&read);
-      x = (c & ~mask) | (ShiftLeft(x, p) & mask);
+      x = (c & ~mask) | (ShiftLeft(x, at) & mask);
     }
     DataTypeToHostValue(element, x, code, part, false);
     variable->WriteValue(-1, -1, part);
     VariantClear(&part);
     return S_OK;
   }
-  ForEachValueElement(variable.Get(), bitsA, bitsE, [&](ITolvSymbolVariable* target) {
+  for (const auto& target : elements) {
     const std::uint64_t bits = bitsE == bitsA ? x : x & LowBits(bitsE);
     x = ShiftRight(x, static_cast<unsigned>(bitsE));
-    if (!target) return;
     DataTypeToHostValue(element, bits, code, part, false);
-    if (initialValue) {
-      if (ComPtr<ITolvTypeDefinition> definition = TypeDefinitionOf(target))
-        definition->WriteValue(0, -1, part);
-    } else {
+    if (initialValue)
+      TypeDefinitionOf(target.Get())->WriteValue(0, -1, part);
+    else
       target->WriteValue(-1, -1, part);
-    }
     VariantClear(&part);
-  });
+  }
   return S_OK;
 }
 
@@ -538,43 +631,133 @@ HRESULT SetItemBit(IUnknown* item, std::uint16_t declaredType, std::uint16_t ind
 
 // ---- text ------------------------------------------------------------------------
 
-void VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displayCode) {
-  const int t = static_cast<int>(type);
-  int display = displayCode;
-  if (t == HDT_REAL) display = 102;
-  if (t == HDT_LREAL) display = 103;
-  if (t == HDT_ENUMERATION) display = 0;
-  int kind = kLiteralDecimal;
-  switch (display) {
-    case 0:
-      kind = kLiteralBase2;
-      break;
-    case 2:
-      kind = kLiteralBase16;
-      break;
-    case 3:
-      kind = kLiteralBase8;
-      break;
-    case 102:
-      kind = kLiteralReal32;
-      break;
-    case 103:
-      kind = kLiteralReal64;
-      break;
-    default:
-      break;
+namespace {
+
+// The range of the values of an integer type VariantToText shows (an
+// enumeration: 16 bits of either sign); false for another type.
+bool IntegerTypeRange(int type, long long& low, long long& high) {
+  static constexpr struct {
+    int type;
+    long long low, high;
+  } kRanges[] = {
+      {HDT_BOOL, 0, 1},          {HDT_DINT, INT32_MIN, INT32_MAX}, {HDT_BYTE, 0, 255},
+      {HDT_WORD, 0, 65535},      {HDT_DWORD, 0, UINT32_MAX},       {HDT_INT, -32768, 32767},
+      {HDT_UINT, 0, 65535},      {HDT_ENUMERATION, -32768, 65535},
+  };
+  for (const auto& r : kRanges) {
+    if (r.type != type) continue;
+    low = r.low;
+    high = r.high;
+    return true;
   }
-  const bool isUnsigned = t == HDT_BYTE || t == HDT_WORD || t == HDT_DWORD || t == HDT_UINT;
-  const int size = kind == kLiteralReal64 ? 8 : 4;
+  return false;
+}
+
+// The number a VARIANT holds; a text as ETypedConstant::SetFromVariant
+// reads it (a real of the size, or an integer of 4 bytes).
+bool HeldNumberOf(const VARIANT& value, int size, HeldNumber& n) {
+  if (value.vt != VT_BSTR) return NumberOf(value, n);
   ETypedConstant constant;
-  constant.SetFromVariant(value, size);
+  if (!constant.SetFromVariant(value, size)) return false;
+  const int kind = constant.Kind();
+  if (kind == kLiteralReal32 || kind == kLiteralReal64 || kind == kLiteralRealExponent) {
+    if (size == 8) {
+      double d = 0;
+      const std::uint64_t bits = constant.Value();
+      std::memcpy(&d, &bits, 8);
+      n.value = SlotValue::Real(d);
+    } else {
+      float f = 0;
+      const auto bits = static_cast<std::uint32_t>(constant.Value());
+      std::memcpy(&f, &bits, 4);
+      n.value = SlotValue::Real(f);
+      n.single = true;
+    }
+    return true;
+  }
+  if (kind == kLiteralQuoted || kind == kLiteralString) return false;
+  const auto low = static_cast<std::uint32_t>(constant.Value());
+  n.value = SlotValue::Integer(constant.IsSigned() ? static_cast<std::int64_t>(static_cast<std::int32_t>(low))
+                                                   : static_cast<std::int64_t>(low));
+  return true;
+}
+
+// The text of a finite real as a REAL (single) or an LREAL literal, the
+// digits that read back to its bits.
+std::string RealText(double number, bool single) {
+  ETypedConstant constant;
+  std::uint64_t bits = 0;
+  if (single) {
+    constant.SetKind(kLiteralReal32);
+    std::memcpy(&bits, &number, 8);
+    constant.CheckRangeAndStore(0, bits, 4, 0);
+  } else {
+    constant.SetKind(kLiteralReal64);
+    std::memcpy(&bits, &number, 8);
+    constant.CheckRangeAndStore(0, bits, 8, kParseEveryFinite);
+  }
+  std::string text;
+  constant.Format(text, single ? 4 : 8);
+  return text;
+}
+
+// The literal text of the number n as a value of the type, in the kind
+// the display code asks for; false when n is no value the type shows (an
+// infinity, a NaN, a real of an integer type or the reverse, an integer
+// past its type's range, a double no REAL is): never another value.
+bool ValueText(int type, const HeldNumber& n, int displayCode, std::string& out) {
+  const SlotValue& v = n.value;
+  if (type == HDT_REAL || type == HDT_LREAL) {
+    if (!v.real || !std::isfinite(v.number)) return false;
+    if (type == HDT_REAL && !n.single &&
+        static_cast<double>(static_cast<float>(v.number)) != v.number)
+      return false;
+    out = RealText(v.number, type == HDT_REAL);
+    return true;
+  }
+  if (v.real) {
+    // A type of no elementary value shows a real as the real it is.
+    long long low = 0, high = 0;
+    if (IntegerTypeRange(type, low, high) || !std::isfinite(v.number)) return false;
+    out = RealText(v.number, n.single);
+    return true;
+  }
+  long long low = INT32_MIN, high = UINT32_MAX;
+  const bool known = IntegerTypeRange(type, low, high);
+  if (v.aboveInt64 || v.integer < low || v.integer > high) return false;
+  int kind = kLiteralDecimal;
+  switch (type == HDT_ENUMERATION ? 0 : displayCode) {
+    case 0: kind = kLiteralBase2; break;
+    case 2: kind = kLiteralBase16; break;
+    case 3: kind = kLiteralBase8; break;
+    default: break;  // decimal; an integer never takes a real kind
+  }
+  const bool isUnsigned = type == HDT_BYTE || type == HDT_WORD || type == HDT_DWORD ||
+                          type == HDT_UINT || (!known && v.integer > INT32_MAX);
+  ETypedConstant constant;
+  constant.CheckRangeAndStore(0, static_cast<std::uint64_t>(v.integer), 4, 0);
   constant.SetKind(kind);
   constant.SetSigned(!isUnsigned);
-  std::string text;
-  constant.Format(text, size);
+  constant.Format(out, 4);
+  return true;
+}
+
+}  // namespace
+
+HRESULT VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displayCode) {
+  const int t = static_cast<int>(type);
   VariantClear(&out);
+  HeldNumber n;
+  std::string text;
+  // A text is read at the size of the real kind the type or the display
+  // code asks for (8 bytes for an LREAL's).
+  const bool wide = t == HDT_LREAL || (displayCode == 103 && t != HDT_REAL && t != HDT_ENUMERATION);
+  if (!HeldNumberOf(value, wide ? 8 : 4, n) ||
+      !ValueText(t, n, displayCode, text))
+    return E_INVALIDARG;
   out.vt = VT_BSTR;
   out.bstrVal = com::BstrFromUtf8(text);
+  return S_OK;
 }
 
 BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayCode) {
@@ -592,7 +775,6 @@ BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayC
     out = com::BstrFromUtf8(value ? static_cast<const char*>(value) : "");
     return out;
   }
-  out = nullptr;
   for (const auto& row : kInMemory) {
     if (row.type != static_cast<int>(type) || !value) continue;
     VARIANT v;
@@ -601,7 +783,7 @@ BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayC
     std::memcpy(&v.llVal, value, row.width);
     VARIANT text;
     VariantInit(&text);
-    VariantToText(type, v, text, displayCode);
+    if (VariantToText(type, v, text, displayCode) != S_OK) break;  // no text: empty
     out = text.bstrVal;  // taken over from text
     return out;
   }

@@ -60,12 +60,19 @@ EBIN_EXPORT std::uint64_t ReadItemValue64(ITolvSymbolVariable* item, bool fromTy
                               EDataType type);
 
 // Writes value as the declared type into the symbolic variable item: a
-// string is read as a literal of the declared type (E_INVALIDARG when it
-// does not parse); another automation value only as an initial value (its
-// bits); with bitIndex >= 0 a VT_BOOL sets or clears that bit. A value
-// narrower than the item's element goes into the element at the bit
-// position of elementIndex counted in units of indexType; a wider one is
-// spread over the elements, lowest bits first.
+// string is read as a literal of the declared type (a REAL or an LREAL
+// takes every finite value of its type); another automation value only as
+// an initial value (the number it holds); with bitIndex >= 0 a VT_BOOL
+// sets or clears that bit of the declared value. A value narrower than the
+// item's element goes into the element at the bit position of
+// elementIndex counted in units of indexType; a wider one is spread over
+// the elements, lowest bits first. E_INVALIDARG, with nothing written,
+// for a value that is no value of the declared type (a text that does not
+// parse, a number out of its range, a real of an integer type or the
+// reverse, a double no REAL holds exactly, an infinity, a NaN) or that
+// the item does not hold whole: a declared type of no bit size, a value
+// wider than all the item's elements or running past its element, a bit
+// past the declared value. Never cut, wrapped or rounded.
 EBIN_EXPORT HRESULT WriteItemValue(IUnknown* item, std::uint16_t declaredType, std::uint32_t elementIndex,
                        std::uint16_t indexType, VARIANT* value, int bitIndex,
                        bool initialValue = false);
@@ -94,12 +101,18 @@ EBIN_EXPORT HRESULT SetItemBit(IUnknown* item, std::uint16_t declaredType, std::
                    std::uint32_t elementIndex, std::uint32_t bitIndex, std::int32_t value,
                    std::int32_t flag);
 
-// The literal text of value as the type shows it (display code 0 base 2,
-// 2 base 16, 3 base 8, 102 and 103 reals, other decimal) as a VT_BSTR in
-// out (initialised; cleared first).
-EBIN_EXPORT void VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displayCode);
+// The literal text of value as the type shows it (an integer: display
+// code 0 base 2, 2 base 16, 3 base 8, other decimal; an enumeration base
+// 2; a REAL or LREAL its real literal, the digits that read back to its
+// bits, subnormal ones too) as a VT_BSTR in out (initialised; cleared
+// first); S_OK. E_INVALIDARG with out VT_EMPTY when the value has no
+// literal text of the type: an infinity, a NaN, a real of an integer type
+// or the reverse, an integer past its type's range, a double no REAL is:
+// a value is never shown as another.
+EBIN_EXPORT HRESULT VariantToText(EDataType type, const VARIANT& value, VARIANT& out, int displayCode);
 // The text of a value of the type in memory (the type's width is read from
-// value); out receives a new string, which is also returned.
+// value); out receives a new string, which is also returned: empty for a
+// type or a value VariantToText gives no text of.
 EBIN_EXPORT BSTR TypedValueToText(BSTR& out, EDataType type, const void* value, int displayCode);
 // The text of an enumeration value as the item's type names it.
 EBIN_EXPORT BSTR EnumValueToText(BSTR& out, const std::int16_t* value, IUnknown* item);

@@ -135,6 +135,17 @@ bool ReadSlotLiteral(const std::string& text, int dataType, std::uint64_t& bits,
   }
 }
 
+bool ReadValueLiteral(const std::string& text, int dataType, std::uint64_t& bits, int& width,
+                      std::string& why) {
+  if (dataType != kReal && dataType != kLReal)
+    return ReadSlotLiteral(text, dataType, bits, width, why);
+  width = dataType == kReal ? 4 : 8;
+  ETypedConstant value;
+  if (!ReadIecLiteral(text, IecLiteralClass::kReal, width, value, why, true)) return false;
+  bits = width == 4 ? value.Value() & 0xFFFFFFFFu : value.Value();
+  return true;
+}
+
 SlotValue SlotValueOfConstant(const HConstant& c) {
   return SlotValueOfBits(c.GetData(), c.GetSize(), c.GetFormat(), c.IsSigned());
 }
@@ -205,13 +216,13 @@ long BitOfOperandRefusal(int dataType, bool array, long long bit) {
                     : slot && !bitType   ? 8 * slot->width
                                          : 0;
   if (array || width < 2 || bit < 0 || bit > 31) return TOLV_INVALID_REFERENCE;
-  return bit >= width ? TOLV_BIT_REFERENCE_OUT_OF_RANGE : 0;
+  return bit >= width ? static_cast<long>(TOLV_BIT_REFERENCE_OUT_OF_RANGE) : 0;
 }
 
 long BoxRowRefusal(const HOperandDetails& row, RowForm form) {
   if (form == RowForm::kConstant)
-    return row.CanBeConstant() || row.MustBeConstant() ? 0 : TOLV_UNEXPECTED_CONSTANT;
-  return row.CanBeIndirect() ? 0 : TOLV_INDIRECT_NOT_ALLOWED;
+    return row.CanBeConstant() || row.MustBeConstant() ? 0 : static_cast<long>(TOLV_UNEXPECTED_CONSTANT);
+  return row.CanBeIndirect() ? 0 : static_cast<long>(TOLV_INDIRECT_NOT_ALLOWED);
 }
 
 long long MeasuredSize(long long one, int dimensions, unsigned first, unsigned second) {
@@ -269,6 +280,11 @@ bool SizedCopyMeasuredPin(int id, const HOperandDetails& details) {
     return true;
   };
   return !same("DC") && !same("LENGTH") && !same("ENO");
+}
+
+std::string SizedCopyConstantText(const std::string& value, int width, unsigned long measured) {
+  return value + " (" + std::to_string(width) + (width == 1 ? " byte" : " bytes") +
+         ", the copy measures " + std::to_string(measured) + ")";
 }
 
 bool SizedCopyMeasures(const HVariableEntry& entry) {

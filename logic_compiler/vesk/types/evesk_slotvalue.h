@@ -73,6 +73,14 @@ EBIN_EXPORT SlotFit FitSlotValue(int dataType, const SlotValue& value, std::uint
 EBIN_EXPORT bool ReadSlotLiteral(const std::string& text, int dataType, std::uint64_t& bits,
                                  int& width, std::string& why);
 
+// Reads text as a value of a variable of the elementary data type dataType
+// (a host's value transfer): as ReadSlotLiteral, except that a REAL or an
+// LREAL takes every finite value of its type (the largest float, the
+// subnormal ones of both sizes), since no box constant's range binds a
+// variable's value; never infinity, never a number taken as 0.
+EBIN_EXPORT bool ReadValueLiteral(const std::string& text, int dataType, std::uint64_t& bits,
+                                  int& width, std::string& why);
+
 // The value a constant holds: its data's low size bytes read signed or
 // unsigned as it says (all 8 for a size of 8 or more), or the real number
 // of a real format (4 a REAL, 9 an LREAL, 5 one by its size).
@@ -177,6 +185,10 @@ EBIN_EXPORT int ParameterDimensions(long length, unsigned& first);
 // size the reference gives; an elementary variable is refused (13032) on
 // both roads.
 EBIN_EXPORT bool SizedCopyMeasuredPin(int id, const HOperandDetails& details);
+// The text of a constant such a copy measures at another size than its
+// own: "5 (2 bytes, the copy measures 6)".
+EBIN_EXPORT std::string SizedCopyConstantText(const std::string& value, int width,
+                                              unsigned long measured);
 EBIN_EXPORT bool SizedCopyMeasures(const HVariableEntry& entry);
 
 // The name of an elementary data type for messages ("INT", "REAL");

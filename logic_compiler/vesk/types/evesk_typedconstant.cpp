@@ -232,10 +232,13 @@ std::string Printf(const char* format, auto... values) {
   return n < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(n, sizeof buffer - 1));
 }
 
-// Whether text reads back to the value d (as a float when single).
+// Whether text reads back to the value d, bit for bit (as a float when
+// single), by the one reader of a real's text.
 bool ReadsBack(const std::string& text, double d, bool single) {
-  const double back = std::strtod(text.c_str(), nullptr);
-  return single ? static_cast<float>(back) == static_cast<float>(d) : back == d;
+  std::uint64_t back = 0;
+  if (sorn::ReadNearestReal(text, single ? 4 : 8, back) != sorn::RealRead::kRead) return false;
+  return single ? static_cast<std::uint32_t>(back) == FloatBits(static_cast<float>(d))
+                : back == DoubleBits(d);
 }
 
 // "%e" of the value with as few digits as read back to it (six after the
@@ -394,7 +397,7 @@ bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decim
         // double narrowed to a float, never a number taken as 0.
         std::uint64_t bits = 0;
         if (sorn::ReadNearestReal(*realText, size, bits) != sorn::RealRead::kRead) return false;
-        if (size == 8) {
+        if (size == 8 && !(flags & kParseEveryFinite)) {
           const double m = std::fabs(BitsDouble(bits));
           if (!(m == 0.0 || (m >= DBL_MIN && m <= DBL_MAX))) return false;
         }
@@ -417,7 +420,9 @@ bool ETypedConstant::Check(std::uint32_t small, std::uint64_t value, const Decim
       }
       if (size != 8) return false;
       const double m = std::fabs(d);
-      if (!(d == 0.0 || (m >= DBL_MIN && m <= DBL_MAX))) return false;
+      if (!(d == 0.0 || (m >= DBL_MIN && m <= DBL_MAX)) &&
+          !((flags & kParseEveryFinite) && std::isfinite(d)))
+        return false;
       StoreBits(value);
       if (kind == kLiteralReal32) SetKind(kLiteralReal64);  // held as a double now
       return true;
@@ -848,7 +853,7 @@ bool ReadDuration(const std::string& text, long long& ms, std::string& why) {
 }  // namespace
 
 bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETypedConstant& out,
-                    std::string& why) {
+                    std::string& why, bool everyFinite) {
   if (text.empty()) return why = "no value", false;
   if (text.find('\0') != std::string::npos) return why = "no literal", false;
   ETypedConstant value;
@@ -925,7 +930,7 @@ bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETy
   }
   if (kind == IecLiteralClass::kReal) {
     if (!real) return why = "a real literal has digits before and after its point", false;
-    if (!value.ParseLiteral(clean.c_str(), size, kParseTyped,
+    if (!value.ParseLiteral(clean.c_str(), size, kParseTyped | (everyFinite ? kParseEveryFinite : 0),
                             size == 8 ? kLiteralReal64 : kLiteralReal32) ||
         (value.Kind() != kLiteralReal32 && value.Kind() != kLiteralReal64 &&
          value.Kind() != kLiteralRealExponent))

@@ -45,6 +45,9 @@ inline constexpr int kParseNoUnsigned = 2;    // an unsigned reading is not allo
 inline constexpr int kParseTyped = 4;         // read as the caller's kind
 inline constexpr int kParseStrictExponent = 8;  // an exponent letter makes a real
                                                  // only beside a point or a sign
+inline constexpr int kParseEveryFinite = 16;    // an 8-byte real takes every finite
+                                                 // double, subnormal ones too (a
+                                                 // variable's value, not a constant's)
 
 class EBIN_EXPORT ETypedConstant {
  public:
@@ -129,8 +132,11 @@ enum class IecLiteralClass {
 // characters; a decimal integer with leading zeros is decimal. True with the
 // value in out; false with the reason in why (nothing stored). A value that
 // does not fit the type is refused, never cut or rounded to 0 or infinity.
+// everyFinite: an LREAL takes every finite double, subnormal ones too (a
+// variable's value a host writes); without it the smallest is the
+// smallest normal double, as for every constant of a block.
 EBIN_EXPORT bool ReadIecLiteral(const std::string& text, IecLiteralClass kind, int size, ETypedConstant& out,
-                    std::string& why);
+                    std::string& why, bool everyFinite = false);
 
 // Every character a decimal digit, the first also '-' (allowMinus) or '+'
 // (allowPlus); an empty text and a lone allowed sign pass.

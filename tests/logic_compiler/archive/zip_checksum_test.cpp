@@ -400,10 +400,9 @@ TEST_F(ZipFiles, ReadBackNeedsAWholeField) {
   EXPECT_STREQ(ErrorReporterTestAccess::LastFault(), "no archive file is given");
 }
 
-}  // namespace
 
 // What CheckZippedFile refuses an archive with, "" when it reads it.
-static std::string Problem(const char* path, EBin_ArchiveChecksum::ZipUse use) {
+std::string Problem(const char* path, EBin_ArchiveChecksum::ZipUse use) {
   const logic_compiler::ReadResult read = EBin_ArchiveChecksum::CheckZippedFile(path, use);
   EXPECT_EQ(read.number, 0u);  // the archive's refusals have texts of their own
   return read.Ok() ? std::string() : read.Text();
@@ -475,3 +474,5 @@ TEST_F(ZipFiles, StampingKeepsModeAndLinks) {
             "the archive has 2 names (hard links): a stamped copy would leave the others "
             "unstamped");
 }
+
+}  // namespace

@@ -207,8 +207,8 @@ TEST_F(ModuleFixture, ReportReadShowsEachKindOfResultOnce) {
     EXPECT_EQ(back.number, c.read.number) << c.name;
     EXPECT_EQ(back.Ok(), c.read.Ok()) << c.name;
     ASSERT_EQ(rec.lines().size(), c.code == -2 ? 0u : 1u) << c.name;
-    if (c.code != -2) EXPECT_EQ(rec.lines()[0].code, c.code) << c.name;
-    if (c.code == -1) EXPECT_EQ(rec.lines()[0].text, "bad input");
+    if (c.code != -2) { EXPECT_EQ(rec.lines()[0].code, c.code) << c.name; }
+    if (c.code == -1) { EXPECT_EQ(rec.lines()[0].text, "bad input"); }
     EXPECT_EQ(debug, c.debug) << c.name;
     EXPECT_EQ(EBin_ErrorReporter::iNumberOfErrors, c.read.Ok() ? 0 : c.read.Internal() ? 2 : 1)
         << c.name;

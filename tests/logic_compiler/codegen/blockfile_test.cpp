@@ -200,7 +200,7 @@ TEST(BlockFile, SixteenBitSizeFields) {
       continue;
     }
     const Bytes d = g.Data();
-    if (c.language != 3) EXPECT_EQ(d[24 + 6] | (d[24 + 7] << 8), static_cast<int>(c.size));
+    if (c.language != 3) { EXPECT_EQ(d[24 + 6] | (d[24 + 7] << 8), static_cast<int>(c.size)); }
     EXPECT_EQ(d[24 + 26] | (d[24 + 27] << 8), static_cast<int>((c.size + 120) & 0xFFFF));
   }
 }
@@ -245,7 +245,7 @@ TEST(BlockFile, TooLargeNamesTheLimitThatBinds) {
     ASSERT_EQ(g.encoder().WriteBlockHeader(2, c.language, 0), 1);
     CMemFile nobFile;
     GFileReaderWriter nob(&nobFile);
-    if (c.rungMap) ASSERT_EQ(g.encoder().WriteNobHeader(&nob), 1);
+    if (c.rungMap) { ASSERT_EQ(g.encoder().WriteNobHeader(&nob), 1); }
     if (c.language == 3) g.helper().SetProgramBlockType(PROGRAM_BLOCK_EXTERNAL_C);
     g.helper().AddThisNumberOfBytesToLogicFileSize(c.size);
     sorn::ConsoleRecorder console;

@@ -436,9 +436,10 @@ TEST(DecompileCBlock, ImageSizesAndRefusals) {
       EXPECT_EQ(r, 0) << c.pages << "/" << c.lastPage;
       EXPECT_TRUE(Posted(console, 8271)) << c.pages << "/" << c.lastPage;
       for (const auto& l : console.lines())
-        if (l.code == 8271)
+        if (l.code == 8271) {
           EXPECT_EQ(l.text,
                     std::string("The file is not a recognised block file: ") + c.what + ".");
+        }
     }
   }
 }

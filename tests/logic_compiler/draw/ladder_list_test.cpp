@@ -295,8 +295,9 @@ bool ExpectDrawingComputesList(const std::vector<ListItem>& rung, const std::set
   // Each instruction of the list is drawn once, each coil with its mark.
   EXPECT_EQ(DrawnInstructions(drawing), ListedInstructions(rung)) << what;
   for (const auto& e : drawing.elements)
-    if (e.kind == "coil" && !e.op.empty())
+    if (e.kind == "coil" && !e.op.empty()) {
       EXPECT_EQ(CoilRead(e), e.title.substr(0, e.title.find(' '))) << what << ": " << e.title;
+    }
   svg_test::Circuit circuit(drawing);
   const std::vector<std::string> names(ops.begin(), ops.end());
   const bool all = names.size() <= 10;
@@ -377,10 +378,11 @@ TEST(LadderList, NotIsDrawnWithTheScopeItHas) {
     std::string note;
     const std::string what = draw::ItemText(c.items[2]) + " of " + std::to_string(c.items.size());
     EXPECT_EQ(ExpectDrawingComputesList(c.items, names, what, &note), c.ladder) << what;
-    if (!c.ladder)
+    if (!c.ladder) {
       EXPECT_EQ(note,
                 "drawn as its list: ANDBLK: two paths joined in series that both hold a box or a "
                 "NOT (each needs the flow from the rail), or one after an output");
+    }
   }
 }
 

@@ -150,7 +150,7 @@ TEST_F(MatrixDrawTest, AContactsMarkStandsBetweenItsBars) {
     constexpr double kHalfStroke = 1;
     EXPECT_GE(centre - half, left + kHalfStroke);
     EXPECT_LE(centre + half, right - kHalfStroke);
-    if (mark.size() == 1) EXPECT_DOUBLE_EQ(right - left, 12);
+    if (mark.size() == 1) { EXPECT_DOUBLE_EQ(right - left, 12); }
     ++marks;
   }
   EXPECT_EQ(marks, 5);
@@ -306,7 +306,7 @@ TEST_F(MatrixDrawTest, EveryGridTheCheckPassesDrawsItsWiresWhole) {
     const draw::Page page = Draw(text);
     draw::WiringFault fault;
     const bool faulty = draw::FindWiringFault(matrix_, &project_->VarDec(), fault);
-    if (!switchOne) EXPECT_FALSE(faulty) << text << fault.what;
+    if (!switchOne) { EXPECT_FALSE(faulty) << text << fault.what; }
     if (faulty) continue;
     ++passed;
     ExpectWiresWhole(page, text);

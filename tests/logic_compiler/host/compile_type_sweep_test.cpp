@@ -65,33 +65,28 @@ Case Compile(const char* cpu, const std::string& text, ECompileType type) {
   return c;
 }
 
-// The ladder instructions that compile in a ladder block and that the
-// conversion to IL (--type 3) refuses with 8286 (no conversion type) on
-// each CPU: the logic_compiler README's 8286 list.
+// The instructions that compile in a ladder block and that the conversion
+// to IL (--type 3) refuses with 8286 on each CPU: the IL forms a ladder
+// block takes (the logic_compiler README's 8286 list). Every ladder
+// instruction converts.
 struct NotConverted {
   const char* cpu;
   const char* mnemonics;  // blank-separated, in the set's order
 };
 // MOX-1L and KVQ-2L refuse the same instructions.
 constexpr const char* kLadderSetNotConverted =
-    "MOVEN XOR XORN XORBLK ILTMR ILTON ANDNBLK ORNBLK XORNBLK JMPC JMPCN "
-    "ILRET RETC RETCN SHL BITSET BITPOS INT_BCD REAL_INT BIT_TEST BIT_MASK "
-    "MOVENW ILSHIFTW ILSHIFTB PID SQRT_RACC SER BLKMV_DINT BLKMV_DW ILSER "
-    "DO_IO ILBITPOS ILADD2 ILFINDHOME ILGOHOME ILBLENDING ILJOGGING "
-    "ILSTOPMOTION ILMBTCPRW FINDHOME GOHOME BLENDING JOGGING STOPMOTION "
-    "MBTCPRW ILBITSEQ ILADDR ILMULD ILADDD MOVREAL46 MOVDINT46 MOVWORD46 "
-    "ILSUB2";
+    "XOR XORN XORBLK ILTMR ILTON ANDNBLK ORNBLK XORNBLK JMPC JMPCN ILRET RETC RETCN ILSHIFTW "
+    "ILSHIFTB SQRT_RACC ILSER ILBITPOS ILADD2 ILFINDHOME ILGOHOME ILBLENDING ILJOGGING "
+    "ILSTOPMOTION ILMBTCPRW ILBITSEQ ILADDR ILMULD ILADDD ILSUB2";
 const NotConverted kNotConverted[] = {
     {"MOX-1", ""},
     {"MOX-1L", kLadderSetNotConverted},
     {"KVQ-2", ""},
     {"KVQ-2L", kLadderSetNotConverted},
-    {"KVTC2-R1", "MCRN JMPN LBLN"},
+    {"KVTC2-R1", ""},
     {"KVTC2-R1L",
-     "LD_INT ST_INT XOR XORN XORBLK ANDNBLK ORNBLK XORNBLK JMPC JMPCN ILRET "
-     "RETC RETCN CALC CALCN ST_DINT ADD_DINT3 BITPOS BIT_TEST BITSEQ "
-     "ILSHIFTW ILSHIFTB PID SER SCALE MCRN JMPN LBLN DO_IO ILBITPOS ILADD2 "
-     "ILACCADD ILMOVDACC ILADDD ILBITOP MOVWORD46 ILSUB2"},
+     "LD_INT ST_INT XOR XORN XORBLK ANDNBLK ORNBLK XORNBLK JMPC JMPCN ILRET RETC RETCN CALC "
+     "CALCN ST_DINT ILSHIFTW ILSHIFTB ILBITPOS ILADD2 ILACCADD ILMOVDACC ILADDD ILBITOP ILSUB2"},
 };
 
 std::string NotConvertedOn(const char* cpu) {
@@ -125,8 +120,13 @@ TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
         numbers.insert(c.number);
         // A ladder block that compiles, which the conversion refuses.
         if (type == COMPILE_TYPE_LD_TO_IL && language == std::string("ld") && c.number == 8286 &&
-            Compile(cpu, text, COMPILE_TYPE_NORMAL).compiled)
+            Compile(cpu, text, COMPILE_TYPE_NORMAL).compiled) {
           notConverted += (notConverted.empty() ? "" : " ") + std::string(def->Mnemonic());
+          // Only an IL form (a complex type) is refused: a ladder
+          // instruction the ladder compile takes converts.
+          EXPECT_NE(def->GetComplexType(), COMPLEX_SIMPLE)
+              << where << "a ladder instruction the conversion refuses";
+        }
         if (c.number == 0)
           ADD_FAILURE() << where << "refused without a number: " << c.console;
         else if (c.internal)
@@ -142,7 +142,7 @@ TEST_P(CompileTypeSweep, EveryInstructionCompilesOrIsRefusedWithANumber) {
         ADD_FAILURE() << where << "compiled, but: " << trial.message << "\n" << trial.decompiled;
     }
   }
-  if (type == COMPILE_TYPE_LD_TO_IL) EXPECT_EQ(notConverted, NotConvertedOn(cpu));
+  if (type == COMPILE_TYPE_LD_TO_IL) { EXPECT_EQ(notConverted, NotConvertedOn(cpu)); }
   std::string seen;
   for (unsigned n : numbers) seen += " " + std::to_string(n);
   std::printf("%s --type %d: %d compiled, %d refused (numbers:%s)\n", cpu, type, compiled, refused,

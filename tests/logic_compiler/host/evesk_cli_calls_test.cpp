@@ -94,7 +94,7 @@ TEST_F(VeskCliCalls, AParameterisedCallWritesItsPrefixAndAParameterPerRow) {
     EXPECT_EQ(frame.block, 2) << c.what;
     EXPECT_EQ(Pins(frame), Pins(c.pins)) << c.what;
     for (const auto& op : frame.operands)
-      if (op.tag == kWord) EXPECT_EQ(op.selector, 8) << c.what << ": %R";
+      if (op.tag == kWord) { EXPECT_EQ(op.selector, 8) << c.what << ": %R"; }
     // The coil after the box takes the ENO's power.
     const vesk_cli_test::Bytes body = Body();
     EXPECT_TRUE(Contains(Bytes(body.begin() + static_cast<long>(frame.end), body.end()),

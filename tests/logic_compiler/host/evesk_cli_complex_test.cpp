@@ -259,6 +259,143 @@ TEST_F(VeskCliComplex, SizeOfAndArraySizeGiveOneAnswerOnBothRoads) {
   EXPECT_NE(err_.find("error 13040: 'ar' is an array member"), std::string::npos) << err_;
 }
 
+// ARRAY_SIZE of one dimension (ARRAY_SIZE1, ARRAY_SIZE2): the count of
+// the first or the second dimension, 0 for a dimension the operand has
+// not, the same frame on both roads: the IL's call (3D) and the box (3A
+// after the rung's 01), the code, the frame's length, the count (05) and
+// the 04 01 00 that follows it, V (%R600).
+TEST_F(VeskCliComplex, ArraySizeOfOneDimensionOnBothRoads) {
+  const struct {
+    const char* word;
+    std::uint32_t first, second;
+  } cases[] = {{"G", 3, 4},   {"AIN", 4, 0},   {"V", 0, 0},      {"SS", 3, 0},
+               {"G[1]", 4, 0}, {"Cfg.ar", 4, 0}, {"SYI", 5, 0}, {"Cfg.nests", 2, 0}};
+  for (const auto& c : cases) {
+    for (const auto& [code, box, count] :
+         {std::tuple{0x41, "ARRAY_SIZE1", c.first}, std::tuple{0x42, "ARRAY_SIZE2", c.second}}) {
+      SCOPED_TRACE(std::string(c.word) + " " + box);
+      const Bytes il = Join({{0x3D, static_cast<unsigned char>(code), 0x07, 0x0E, 0x00, 0x05},
+                             L32(count),
+                             {0x04, 0x01, 0x00, 0x09, 0x08, 0xAE, 0x04, 0x00, 0x00}});
+      ASSERT_EQ(IL(kWithParameters, "call 7" + std::to_string(code - 0x41 + 41) + " " + c.word + " => V\n"),
+                0)
+          << err_;
+      EXPECT_EQ(Body(), il);
+      ASSERT_EQ(Ladder(kWithParameters, std::string("* - B:") + box + "/L\n| I:" + c.word + " S/R O:V\n"),
+                0)
+          << err_;
+      EXPECT_EQ(Body(), Join({{0x01, 0x3A}, Bytes(il.begin() + 1, il.end())}));
+    }
+  }
+}
+
+// A constant at the input of SIZEOF and the ARRAY_SIZE boxes is written as
+// the constant itself, at its own width (no measured pair), the same on
+// both roads; an 8-byte integer, which no operand of a box holds, is
+// refused at its cell.
+TEST_F(VeskCliComplex, AConstantAtASizeQueryIsWrittenAsItself) {
+  const struct {
+    const char* il;
+    const char* cell;
+    Bytes constant;
+  } forms[] = {
+      {"INT#5", "#5", {0x04, 0x05, 0x00}},
+      {"DINT#-5", "#-5,4", {0x05, 0xFB, 0xFF, 0xFF, 0xFF}},
+      {"BYTE#200", "#200,1", {0x03, 0xC8}},
+      {"REAL#1.5", "#1.5,4R", {0x05, 0x00, 0x00, 0xC0, 0x3F}},
+      {"LREAL#1.5", "#1.5,8L", {0x10, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
+  };
+  for (const auto& [id, box] : {std::pair{0x36, "SIZEOF"}, std::pair{0x37, "ARRAY_SIZE"},
+                                std::pair{0x41, "ARRAY_SIZE1"}, std::pair{0x42, "ARRAY_SIZE2"}}) {
+    for (const auto& f : forms) {
+      SCOPED_TRACE(std::string(box) + " " + f.il);
+      const Bytes il = Join({{0x3D, static_cast<unsigned char>(id), 0x07,
+                              static_cast<unsigned char>(f.constant.size() + 6), 0x00},
+                             f.constant,
+                             {0x09, 0x08, 0xAE, 0x04, 0x00, 0x00}});
+      ASSERT_EQ(IL(kWithParameters, "call 7" + std::to_string(id == 0x36 ? 36 : id == 0x37 ? 37 : id - 0x41 + 41) +
+                                        " " + f.il + " => V\n"),
+                0)
+          << err_;
+      EXPECT_EQ(Body(), il);
+      ASSERT_EQ(Ladder(kWithParameters, std::string("* - B:") + box + "/L\n| I:" + f.cell + " S/R O:V\n"), 0)
+          << err_;
+      EXPECT_EQ(Body(), Join({{0x01, 0x3A}, Bytes(il.begin() + 1, il.end())}));
+    }
+    EXPECT_EQ(Ladder(kWithParameters, std::string("* - B:") + box + "/L\n| I:#5,8 S/R O:V\n"), 1);
+    EXPECT_NE(err_.find("b.lad:2:3: error 13037: "), std::string::npos) << err_;
+    EXPECT_FALSE(Written());
+  }
+}
+
+// A constant at the IN of a sized copy (COPY_MEM, and COPY_MEM_L with its
+// length first) is measured by what the copy's OUT names, on both roads:
+// the size reference (12 and the bytes) goes ahead of the constant, which
+// must be as wide (never read past or cut), and OUT must carry a size.
+// The two roads write one frame (the box's has the rung's 01, a frame one
+// byte longer and a 01 after it).
+TEST_F(VeskCliComplex, AConstantAtASizedCopysInIsAsLargeAsItsOut) {
+  const std::string desc = std::string(kWithParameters) +
+                           "struct E\nmember E a INT 0\nstruct F\nmember F a DINT 0\n"
+                           "var Se E %R620\nvar Sf F %R630\nvar Len INT %R610\nvar Ok BOOL %M90\n";
+  const Bytes len = {0x09, 0x08, 0xC2, 0x04, 0x00, 0x00};  // Len, %R610
+  const struct {
+    const char* out;
+    const char* il;
+    const char* cell;
+    Bytes constant;
+    std::uint32_t size;  // 0: refused with error
+    const char* error;
+  } cases[] = {
+      {"Se", "INT#5", "#5", {0x04, 0x05, 0x00}, 2, nullptr},
+      {"Sf", "DINT#-2", "#-2,4", {0x05, 0xFE, 0xFF, 0xFF, 0xFF}, 4, nullptr},
+      {"S.in", "INT#5", "#5", {0x04, 0x05, 0x00}, 2, nullptr},
+      {"S.lr", "LREAL#1.5", "#1.5,8L", {0x10, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, 8, nullptr},
+      {"AIN[2]", "INT#5", "#5", {0x04, 0x05, 0x00}, 2, nullptr},
+      {"Cfg.di", "DINT#7", "#7,4", {0x05, 0x07, 0, 0, 0}, 4, nullptr},
+      {"S.by", "BYTE#7", "#7,1", {0x03, 0x07}, 1, nullptr},
+      {"Se", "DINT#5", "#5,4", {}, 0, "error 13014: Constant wrong type: 5 (4 bytes, the copy measures 2)."},
+      {"S.by", "INT#5", "#5", {}, 0, "error 13014: Constant wrong type: 5 (2 bytes, the copy measures 1)."},
+      {"Sf", "REAL#1.5", "#1.5,4R", {0x05, 0x00, 0x00, 0xC0, 0x3F}, 4, nullptr},
+      {"V", "DINT#5", "#5,4", {}, 0, "error 13040: Invalid reference: V."},
+      {"S.bo", "INT#5", "#5", {}, 0, "error 13040: Invalid reference: S.bo."},
+  };
+  for (const bool lengthFirst : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(lengthFirst ? "COPY_MEM_L " : "COPY_MEM ") + c.out + " " + c.il);
+      const std::string call = lengthFirst ? std::string("call 738 Len ") + c.il + " => Ok " + c.out + "\n"
+                                           : std::string("call 636 ") + c.il + " Len => Ok " + c.out + "\n";
+      const std::string rung =
+          lengthFirst ? std::string("* - B:COPY_MEM_L/L\n| I:Len S/R O:Ok\n| I:") + c.cell + " S/R O:" + c.out + "\n"
+                      : std::string("* - B:COPY_MEM/L\n| I:") + c.cell + " S/R O:Ok\n| I:Len S/R O:" + c.out + "\n";
+      const int il = IL(desc, call);
+      const std::string ilErr = err_;
+      const Bytes ilBody = il == 0 ? Body() : Bytes{};
+      const int ladder = Ladder(desc, rung);
+      if (!c.size) {
+        EXPECT_EQ(il, 1);
+        EXPECT_NE(ilErr.find(std::string(lengthFirst ? "b.il:1:14: " : "b.il:1:10: ") + c.error),
+                  std::string::npos)
+            << ilErr;
+        EXPECT_EQ(ladder, 1);
+        EXPECT_NE(err_.find(std::string(lengthFirst ? "b.lad:3:3: " : "b.lad:2:3: ") + c.error),
+                  std::string::npos)
+            << err_;
+        EXPECT_FALSE(Written());
+        continue;
+      }
+      ASSERT_EQ(il, 0) << ilErr;
+      ASSERT_EQ(ladder, 0) << err_;
+      const Bytes sized = Join({{0x12}, L32(c.size), c.constant});
+      EXPECT_TRUE(Contains(ilBody, lengthFirst ? Join({len, sized}) : Join({sized, len})));
+      ASSERT_GT(ilBody.size(), 4u);
+      Bytes box = Join({{0x01}, ilBody, {0x01}});
+      ++box[4];  // the frame's length
+      EXPECT_EQ(Body(), box);
+    }
+  }
+}
+
 // A parameter named alone in a cell is the parameter, as its reference
 // position names it, and as the IL names it (in a parameterized block and
 // in a function block).

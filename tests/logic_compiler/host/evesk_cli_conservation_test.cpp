@@ -543,8 +543,9 @@ void SweepSlots(Conservation& t, int part, int parts, int& found, int& refused) 
           // element or member of one word) is no flat area.
           const bool small = w < Types().size() && (wordType == 3 || wordType == 34);
           EXPECT_NE(exit, 0) << name;
-          if (small)
+          if (small) {
             EXPECT_NE(t.err_.find(": error 13031: "), std::string::npos) << name << ": " << t.err_;
+          }
         } else {
           EXPECT_EQ(refusedAsType, mismatch) << name << ": " << t.err_;
         }

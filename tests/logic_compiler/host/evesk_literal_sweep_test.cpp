@@ -228,32 +228,34 @@ TEST_F(LiteralSweep, EveryRealTextReadsToItsNearestValueOnEveryRoadOrIsRefusedOn
     const std::optional<std::uint64_t> d = ReferenceDouble(c.text);
     // The reference against the construction (a text other than 0 whose
     // nearest value is 0 reads to none).
-    if (c.single) ASSERT_EQ(f.value_or(0), *c.single);
-    if (c.twice) ASSERT_EQ(d.value_or(0), *c.twice);
+    if (c.single) { ASSERT_EQ(f.value_or(0), *c.single); }
+    if (c.twice) { ASSERT_EQ(d.value_or(0), *c.twice); }
 
     // The installed reader at 4 and 8 bytes: the nearest value of the size.
     vesk::ETypedConstant k4, k8;
     std::string why;
     const bool read4 = vesk::ReadIecLiteral(c.text, vesk::IecLiteralClass::kReal, 4, k4, why);
     EXPECT_EQ(read4, f.has_value()) << why;
-    if (read4 && f) EXPECT_EQ(static_cast<std::uint32_t>(k4.Value()), *f);
+    if (read4 && f) { EXPECT_EQ(static_cast<std::uint32_t>(k4.Value()), *f); }
     const bool read8 = vesk::ReadIecLiteral(c.text, vesk::IecLiteralClass::kReal, 8, k8, why);
     const bool lrealHolds = d && LRealSlotHolds(*d);
     EXPECT_EQ(read8, lrealHolds) << why;
-    if (read8 && d) EXPECT_EQ(k8.Value(), *d);
+    if (read8 && d) { EXPECT_EQ(k8.Value(), *d); }
     vesk::ETypedConstant p4;
     EXPECT_EQ(p4.ParseLiteral(c.text.c_str(), 4, vesk::kParseTyped, vesk::kLiteralReal32),
               f.has_value());
-    if (f) EXPECT_EQ(static_cast<std::uint32_t>(p4.Value()), *f);
+    if (f) { EXPECT_EQ(static_cast<std::uint32_t>(p4.Value()), *f); }
 
-    // WriteItemValue into a REAL and an LREAL: the slot's value or nothing.
+    // WriteItemValue into a REAL and an LREAL: the nearest value of the
+    // type (every finite one: no box constant's range binds a variable's
+    // value) or nothing.
     for (const bool wide : {false, true}) {
       tolv::SymbolVariable* v = tolv::SymbolVariable::Create(wide ? lrealType : realType);
       VARIANT text;
       VariantInit(&text);
       text.vt = VT_BSTR;
       text.bstrVal = com::BstrFromUtf8(c.text.c_str());
-      const bool holds = wide ? lrealHolds : f && RealSlotHolds(*f);
+      const bool holds = wide ? d.has_value() : f.has_value();
       EXPECT_EQ(vesk::WriteItemValue(static_cast<ITolvSymbolVariable*>(v), wide ? 2 : 27, 0, 0, &text, -1),
                 holds ? S_OK : E_INVALIDARG)
           << (wide ? "LREAL" : "REAL");
@@ -514,7 +516,7 @@ TEST_F(LiteralSweep, ABoolLiteralIsABoolOnEveryRoad) {
                                     {"2", -1}, {"-1", -1}, {"16#1", -1}, {"1.0", -1}}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(vesk::ReadSlotLiteral(text, DT_BOOL, bits, width, why), value >= 0);
-    if (value >= 0) EXPECT_EQ(bits, static_cast<std::uint64_t>(value));
+    if (value >= 0) { EXPECT_EQ(bits, static_cast<std::uint64_t>(value)); }
   }
   for (const unsigned type : {2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u})
     for (const char* literal : {"TRUE", "FALSE", "BOOL#1"}) ILRefused(type, literal);

@@ -53,7 +53,7 @@ TEST(LogiccBlockLock, TheLockItemLandsInTheHeaderAndComesBack) {
       const bool lockByte = at >= kHeader && (h == 30 || h == 31 || h == 32 || h == 33 ||
                                               h == 39 || h == 60 || h == 61);
       const bool checksum = at >= kHeader + 1 && at <= kHeader + 3;
-      if (!lockByte && !checksum) EXPECT_EQ(locked[at], plain[at]) << "byte " << at;
+      if (!lockByte && !checksum) { EXPECT_EQ(locked[at], plain[at]) << "byte " << at; }
     }
     // decompile writes the lock item, compile takes it back to the same bytes.
     r = Logicc(f, {"decompile", "--cpu", cpu, "-o", "back.blk", "B.pdt"});

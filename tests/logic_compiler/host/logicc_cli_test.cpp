@@ -566,7 +566,7 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
        1,
        "b.blk:4:6: error 8322: An operand of the block text cannot be read or compiled: operand 1 "
        "'%QQ1': unknown memory area '%QQ'."},
-      {"block B main ld\nrung\n  LD %I1\n  DO_IO %AI1 %AI4 %R1\n",
+      {"block B main ld\nrung\n  LD %I1\n  XOR %I2\n",
        {"--type", "3"},
        1,
        "b.blk:4:3: error 8286: Program check should have caught the use of an invalid instruction "
@@ -625,6 +625,31 @@ TEST(LogiccCli, EveryMistakeIsNamedWhereItIs) {
   Spit(f / "h.blk", "block H main ld\nrung\n  LD %I1\n  hint 0 6\n");
   const Outcome verbose = Logicc(f, {"--verbose", "compile", "--cpu", "MOX-1L", "h.blk"});
   EXPECT_TRUE(Has(verbose.err, "h.blk: debug: Internal compiler error at line")) << verbose.err;
+}
+
+// A ladder block with an IL return: the end label its jump takes lies
+// with the end instruction, after the last rung, and the rung map is the
+// block file's own. Each rung without the return recompiles to the same
+// bytes; the rung of the return, whose jump only a whole compile writes,
+// is refused with its number and leaves the file as it was.
+TEST(LogiccCli, ARungOfABlockWithAReturnRecompiles) {
+  Folder f;
+  Spit(f / "r.blk", "block R main ld\nrung\n  LD %I1\n  ST %Q1\nrung\n  LD %I2\n  ILRET\n"
+                    "rung\n  LD %I3\n  ST %Q3\n");
+  for (const char* cpu : {"MOX-1L", "KVTC2-R1L"}) {
+    SCOPED_TRACE(cpu);
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", cpu, "r.blk"}).status, 0);
+    const std::string pdt = Slurp(f / "R.pdt");
+    for (const char* rung : {"1", "3"}) {
+      const Outcome r = Logicc(f, {"rung", "--cpu", cpu, "r.blk", rung});
+      EXPECT_EQ(r.status, 0) << rung << r.err;
+      EXPECT_EQ(Slurp(f / "R.pdt"), pdt) << rung;
+    }
+    const Outcome ret = Logicc(f, {"rung", "--cpu", cpu, "r.blk", "2"});
+    EXPECT_EQ(ret.status, 1) << ret.err;
+    EXPECT_TRUE(Has(ret.err, "error 8302: Rung 2 cannot be recompiled alone")) << ret.err;
+    EXPECT_EQ(Slurp(f / "R.pdt"), pdt);
+  }
 }
 
 // Mnemonics, keywords and CPU names in any case; a comment after code.

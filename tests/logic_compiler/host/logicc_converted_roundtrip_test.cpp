@@ -2,9 +2,10 @@
 // LD-to-IL conversion, the decompile of what it writes and of IL blocks
 // holding ladder compares, and the decompile of damaged block files: a
 // converted move is written in the layout its code reads (the bytes
-// checked), a box whose converted code no IL text gives back is refused at
-// its line, the decompiled text compiles to the same bytes, and a damaged
-// file ends in error 8271 with exit 1.
+// checked) and its decompiled text compiles to the same bytes, a box whose
+// converted code no IL text gives back converts and its block is refused
+// by the decompiler or its text by the compile, and a damaged file ends in
+// error 8271 with exit 1.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,38 +49,68 @@ void ExpectTextCompilesToTheSameBytes(const Folder& f, const char* cpu, const st
 }
 
 TEST(LogiccConvertedRoundTrip, ConvertedBoxesAreWrittenAsTheirCodeReadsThemOrRefused) {
+  // What the block file of a conversion gives back: the same bytes through
+  // its decompiled text, no text (the decompiler refuses it, exit 1), or a
+  // text the compile refuses with its number.
+  enum Back { kSameBytes, kNotDecompiled, kTextRefused };
   struct Case {
     const char* cpu;
     const char* body;     // the lines after "block T main ld" and "rung"
-    int status;
     const char* record;   // hex of the box's record in the block file
-    const char* where;    // of a refusal: "t.blk:LINE:COL: error N: "
+    Back back;
+    const char* refusal;  // of the decompiled text: "back.blk:LINE:COL: error N: "
   } cases[] = {
       // MOVE's code reads three word operands: the length is the constant
       // word operand 0x100002 (0x100001), not a two-byte constant.
-      {"MOX-1L", "  LD %I1\n  MOVE %R100 2 -> %R300\n  ST %Q1\n", 0,
-       "80020003 00c600 100200 005602", nullptr},
-      {"MOX-1L", "  LD %I1\n  MOVE %R100 1 -> %R300\n  ST %Q1\n", 0,
-       "80020003 00c600 100100 005602", nullptr},
-      // No IL text reads these converted codes back.
-      {"KVTC2-R1L", "  LD %I1\n  ADD_DINT3 %R30:4 DINT#700 %R40:4\n", 1, nullptr,
-       "t.blk:4:3: error 8286: "},
-      {"KVTC2-R1L", "  LD %I1\n  BITSEQ %R1 %R2 %R140\n", 1, nullptr, "t.blk:4:3: error 8286: "},
-      {"MOX-1L", "  LD %I1\n  REAL_INT %R40:4 -> %R50\n", 1, nullptr, "t.blk:4:3: error 8286: "},
+      {"MOX-1L", "  LD %I1\n  MOVE %R100 2 -> %R300\n  ST %Q1\n",
+       "80020003 00c600 100200 005602", kSameBytes, nullptr},
+      {"MOX-1L", "  LD %I1\n  MOVE %R100 1 -> %R300\n  ST %Q1\n",
+       "80020003 00c600 100100 005602", kSameBytes, nullptr},
+      // Converted boxes no IL text reads back: the decompiler or the
+      // compile of its text refuses them.
+      {"KVTC2-R1L", "  LD %I1\n  ADD_DINT3 %R30:4 DINT#700 %R40:4\n", nullptr, kNotDecompiled,
+       nullptr},
+      {"KVTC2-R1L", "  LD %I1\n  BITSEQ %R1 %R2 %R140\n", nullptr, kTextRefused,
+       "back.blk:5:19: error 8312: "},
+      {"MOX-1L", "  LD %I1\n  REAL_INT %R40:4 -> %R50\n", nullptr, kNotDecompiled, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);
     Folder f;
     Spit(f / "t.blk", std::string("block T main ld\nrung\n") + c.body);
     const Outcome r = Logicc(f, {"compile", "--cpu", c.cpu, "--type", "3", "t.blk"});
-    EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.status != 0) {
-      EXPECT_TRUE(Has(r.err, c.where)) << r.err;
-      EXPECT_FALSE(std::filesystem::exists(f / "T.pdt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.record) EXPECT_TRUE(Has(Slurp(f / "T.pdt"), Hex(c.record)));
+    if (c.back == kSameBytes) {
+      ExpectTextCompilesToTheSameBytes(f, c.cpu, "T.pdt");
       continue;
     }
-    EXPECT_TRUE(Has(Slurp(f / "T.pdt"), Hex(c.record)));
-    ExpectTextCompilesToTheSameBytes(f, c.cpu, "T.pdt");
+    const Outcome back = Logicc(f, {"decompile", "--cpu", c.cpu, "-o", "back.blk", "T.pdt"});
+    if (c.back == kNotDecompiled) {
+      EXPECT_EQ(back.status, 1) << back.err;
+      EXPECT_FALSE(std::filesystem::exists(f / "back.blk"));
+      continue;
+    }
+    ASSERT_EQ(back.status, 0) << back.err;
+    const Outcome again = Logicc(f, {"compile", "--cpu", c.cpu, "-o", "again", "back.blk"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(Has(again.err, c.refusal)) << again.err;
+  }
+}
+
+// A counter its rung gives no reset converts as an IL block compiles its
+// lines: the same block file but for the preamble's name.
+TEST(LogiccConvertedRoundTrip, AOneInputCounterConvertsAsAnIlBlockCompilesIt) {
+  for (const char* cpu : {"KVTC2-R1L", "MOX-1L"}) {
+    SCOPED_TRACE(cpu);
+    Folder f;
+    const std::string lines = "  LD %I3\n  CNTDN %R30 7\n  ST %Q2\n";
+    Spit(f / "t.blk", "block T main ld\nrung\n" + lines);
+    Spit(f / "u.blk", "block U main il\naccumulators %M1001 4 %R9001 4\n" + lines);
+    const Outcome converted = Logicc(f, {"compile", "--cpu", cpu, "--type", "3", "t.blk"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    ASSERT_EQ(Logicc(f, {"compile", "--cpu", cpu, "u.blk"}).status, 0);
+    EXPECT_EQ(Slurp(f / "T.pdt").substr(24), Slurp(f / "U.pdt").substr(24));
   }
 }
 

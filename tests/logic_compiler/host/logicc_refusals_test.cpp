@@ -459,8 +459,14 @@ TEST(LogiccRefusals, CompileType2WithoutAccumulatorRegionsIsNamedAtTheInstructio
       const std::string rung = std::string("rung\n  LD %I1\n  ") + line + "\n  ST %Q1\n";
       Spit(f / "b.blk", "block B main ld\n" + rung);
       const Outcome r = Logicc(f, {"compile", "--cpu", cpu, "--type", "2", "b.blk"});
-      EXPECT_EQ(r.status, 1);
       const std::string mnemonic(line, std::string(line).find(' '));
+      // MOX-1's TMR has no flow output: no ENO is stored or loaded behind
+      // it, and it needs no region.
+      if (std::string(cpu) == "MOX-1" && mnemonic == "TMR") {
+        EXPECT_EQ(r.status, 0) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(Has(r.err, "b.blk:4:3: error 8305: " + mnemonic +
                                  " cannot be compiled here: the block declares no accumulator "
                                  "regions"))

@@ -8,6 +8,7 @@
 // decompiled, and the decompiled IL text compiles to the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,45 @@ Converted Convert(const char* cpu, const HInstructionDefinition& def, int genera
   return c;
 }
 
+// The converted forms no IL text gives back: the decompiler refuses the
+// block, or the text it gives is refused by the compile with a number;
+// never a text that compiles to other bytes. (A form not listed comes
+// back to the same bytes.)
+struct NotReadBack {
+  int generation;
+  const char* mnemonic;
+  const char* why;
+};
+const NotReadBack kNotReadBack[] = {
+    {3, "REAL_INT", "no IL form takes a REAL into the integer accumulator"},
+    {3, "MOVEN", "the one-word move into the integer accumulator has no IL form"},
+    {3, "MOVENW", "the one-word move into the integer accumulator has no IL form"},
+    {3, "SHL", "its IL form ILSHL takes the bit it shifts in as an operand"},
+    {2, "ADD_DINT3", "no IL form reads its code"},
+    {2, "BITSEQ", "its IL form ILBITOP takes a constant length"},
+    // The test set's SERX shares SER's code.
+    {3, "SER", "MOX-1C only: read back as the test set's SERX"},
+};
+
+// The generation-2 bit test comes back as ILBITTST, whose compile records
+// its first word where the ladder form records its whole reach: the code
+// comes back, the header may differ.
+bool CodeComesBack(const Converted& c, const char* cpu) {
+  const std::string text = sweep::DecompiledText(cpu, c.bytes);
+  sweep::Trial again;
+  if (text.empty() || !sweep::CompileText(cpu, text, again)) return false;
+  return again.bytes.size() == c.bytes.size() &&
+         std::equal(c.bytes.begin() + kCodeStart, c.bytes.end(), again.bytes.begin() + kCodeStart);
+}
+
+const NotReadBack* Listed(const char* cpu, const HInstructionDefinition& def, int generation) {
+  for (const NotReadBack& n : kNotReadBack)
+    if (n.generation == generation && def.Mnemonic() == std::string(n.mnemonic) &&
+        (std::string(n.mnemonic) != "SER" || std::string(cpu) == "MOX-1C"))
+      return &n;
+  return nullptr;
+}
+
 class ConvertedForms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ConvertedForms, EveryConvertedFormHasItsRulesLayoutAndComesBackToTheSameBytes) {
@@ -112,14 +152,26 @@ TEST_P(ConvertedForms, EveryConvertedFormHasItsRulesLayoutAndComesBackToTheSameB
       ASSERT_TRUE(code_reader::ReadCode(ladder.bytes, kCodeStart, set, ladderRecords, why))
           << where << why;
       for (const Addressed& want : NamedOperands(c.line))
-        if (Found(ladderRecords, want))
+        if (Found(ladderRecords, want)) {
           EXPECT_TRUE(Found(records, want))
               << where << "the converted code holds no operand " << lw_test::AreaName(want.area)
               << (want.area == MOX_CONST ? want.constant : static_cast<std::int32_t>(want.ref));
+        }
     }
     // (The decompiler adds no NOP to the list: it does nothing.)
     if (def->Mnemonic() == std::string("NOP")) continue;
     const sweep::Trial t = sweep::Try(cpu, c.text, false, COMPILE_TYPE_LD_TO_IL);
+    if (const NotReadBack* n = Listed(cpu, *def, generation)) {
+      const bool refused = t.message == "compiled, but the block file does not decompile" ||
+                           t.message.rfind("the decompiled text does not compile", 0) == 0;
+      EXPECT_TRUE(refused) << where << "listed (" << n->why << "), but: " << t.message;
+      continue;
+    }
+    if (generation == 2 && def->Mnemonic() == std::string("BIT_TEST") &&
+        t.end != sweep::End::kRoundTrip) {
+      EXPECT_TRUE(CodeComesBack(c, cpu)) << where << t.message << "\n" << t.decompiled;
+      continue;
+    }
     EXPECT_EQ(t.end, sweep::End::kRoundTrip) << where << t.message << "\n" << t.decompiled;
   }
   EXPECT_GT(converted, 20) << cpu;

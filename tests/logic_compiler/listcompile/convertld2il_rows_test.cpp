@@ -109,18 +109,18 @@ const std::vector<std::vector<int>> kRows = {
 };
 
 // The rows no instruction of a shipped CPU reaches (the README's list, by
-// each row's first type): the casts (1, 2, 3, 54, 108, 128, 147), the word
-// functions of two inputs, three inputs and one (0, 51, 75; generation 2:
-// 164, 214, 238), the INT function of one input (16; generation 2: 180),
-// the shifts by position (21), the record (25) and the ladder PID (61),
-// the REAL move (83), the continuation contact and coil (99, 133), the
-// temporary store and load (100, 121), the generation-2 numbered MCRs (252,
-// 285, 286), its INT function of a length and no output (305) and its DINT
-// array move (317). The test sets reach the PID, the record and the
-// continuation contact and coil.
-const std::set<int> kUnreached = {0,  1,   2,   3,   16,  21,  25,  51,  54,  61,
-                                  75, 83,  99,  100, 108, 121, 128, 133, 147, 164,
-                                  180, 214, 238, 252, 285, 286, 305, 317};
+// each row's first type): the casts (1, 3, 54, 108, 128, 147), the word
+// function of two inputs (0; generation 2: 164), the three-input word
+// function of generation 2 (214), the one-input word and INT functions of
+// generation 2 (238, 180), the shifts by position (21), the record (25) and
+// the PID (61) that take further boolean inputs, the REAL move (83), the
+// continuation contact and coil (99, 133), the temporary store and load
+// (100, 121), the rows that re-identify the generation-2 numbered MCRs
+// (252, 285, 286), its INT function of a length and no output (305) and
+// its DINT array move (317). The test sets reach the PID, the record and
+// the continuation contact and coil.
+const std::set<int> kUnreached = {0,   1,   3,   21,  25,  54,  61,  83,  99,  100, 108, 121,
+                                  128, 133, 147, 164, 180, 214, 238, 252, 285, 286, 305, 317};
 
 TEST(ConvertLd2IlRows, TheRowsNoShippedInstructionReachesAreThoseListed) {
   ASSERT_EQ(kRows.size(), 89u);

@@ -254,11 +254,17 @@ TEST(ConvertLd2Il, RefusedWithANumberedErrorAndNoFile) {
     int code;
   } cases[] = {
       {"MOX-1C", "rung\nLD %I1\nBADCONV\n", 8286},             // the error row
-      {"MOX-1L", "rung\nLD %I1\nDO_IO %AI1 %AI4 %R1\n", 8286},  // no conversion type
+      {"MOX-1L", "rung\nLD %I1\nXOR %I2\nST %Q1\n", 8286},  // an IL form
       {"MOX-1L", "rung\nLD %I1\nTON %R20 - %R23 -> -\n", 8287},  // reset missing
       {"MOX-1L", "rung\nLD %I1\nLD %I2\nDRUM %R1 - - %R10 %R20 %R30 12 -> %R40 %Q1 %Q2 %Q3 %M17\n",
        8287},
       {"MOX-1L", "rung\nORBLK\nST %Q1\n", 8287},  // nothing to nest
+      // The motion block's second enable is its own: no later rung's box
+      // takes it for a reset its own rung does not give.
+      {"MOX-1L",
+       "rung\nLD %I1\nLD %I2\nJOGGING %R100 %R50 - - %R1:4 %R3:4 %R5:4 -> %Q1 %Q2 %Q3 %R20 %Q5\n"
+       "rung\nLD %I3\nTON %R30 - %R33 -> -\n",
+       8287},
   };
   for (const Case& c : cases) {
     Result r = Convert(c.cpu, c.body);
@@ -285,10 +291,11 @@ TEST(ConvertLd2Il, TemporaryRegionLimits) {
     SetTemporaries(h, 1101, c.nesting);
     lw_test::DebugCapture debug;
     Result r = ConvertText(h, "MOX-1C", pid);
-    if (c.nesting == 0)
+    if (c.nesting == 0) {
       EXPECT_TRUE(debug.Names(logic_compiler::list_faults::kNoTempRegion,
                               logic_compiler::kUnitConvertLd2Il))
           << debug.text();
+    }
     EXPECT_EQ(r.ok, c.ok) << int{c.nesting};
     EXPECT_EQ(r.pdtExists, c.ok == 1) << int{c.nesting};
     if (c.nesting == 0) {

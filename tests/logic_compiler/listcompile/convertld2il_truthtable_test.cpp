@@ -134,12 +134,15 @@ std::unique_ptr<Node> Random(std::mt19937& rng, int depth, const std::vector<std
 // timer or counter with reset, a shift register, the bit sequencer, the
 // PID, the drum) loads its inputs one after the other between its hint and
 // itself: the flow is what the accumulator held at the hint, and the loads
-// after it are the box's other inputs.
+// after it are the box's other inputs. A box that runs with a key leaves
+// its flow in "<key>.flow" and its further inputs in "<key>.in1", ...
 void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& memory) {
   std::vector<char> levels(1, 0);
   memory["S7"] = true;
-  // The flow of a box whose hint was seen and that has not run yet.
+  // The flow of a box whose hint was seen and that has not run yet, and
+  // the inputs loaded since.
   int boxFlow = -1;
+  std::vector<bool> boxInputs;
   std::size_t steps = 0;
   for (std::size_t pc = 0; pc < log.size(); ++pc) {
     if (++steps > 10 * log.size() + 100) {
@@ -153,7 +156,7 @@ void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& mem
     }
     if (line.rfind("hint", 0) == 0) {
       for (const char* h : {"hint 13=", "hint 14=", "hint 17=", "hint 27=", "hint 31="})
-        if (line.rfind(h, 0) == 0) boxFlow = levels.back();
+        if (line.rfind(h, 0) == 0) boxFlow = levels.back(), boxInputs.clear();
       continue;
     }
     std::istringstream in(line);
@@ -163,7 +166,10 @@ void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& mem
     const std::string bit = operand.substr(0, operand.find(':'));
     char& top = levels.back();
     switch (id) {
-      case 7: top = memory[bit]; break;
+      case 7:
+        top = memory[bit];
+        if (boxFlow >= 0) boxInputs.push_back(top);
+        break;
       case 8: top = !memory[bit]; break;
       case 9: top = top || memory[bit]; break;
       case 10: top = top || !memory[bit]; break;
@@ -214,7 +220,13 @@ void RunIl(const std::vector<std::string>& log, std::map<std::string, bool>& mem
         }
         if (boxFlow >= 0) top = boxFlow != 0;
         boxFlow = -1;
-        if (!key.empty()) top = top && memory[key];
+        if (!key.empty()) {
+          memory[key + ".flow"] = top;
+          for (std::size_t k = 0; k < boxInputs.size(); ++k)
+            memory[key + ".in" + std::to_string(k + 1)] = boxInputs[k];
+          top = top && memory[key];
+        }
+        boxInputs.clear();
         break;
       }
     }
@@ -434,6 +446,119 @@ TEST(ConvertLd2IlTruthTable, TheRungsOnceConvertedToAnotherMeaning) {
   // The function boxes of generation 3 come back (the ENO load behind their
   // labels with them).
   EXPECT_GE(decompiledChecked, 5);
+}
+
+// The ladder instructions that convert as their sets' ladder and IL forms
+// (by the type the database gives them): each box in a rung, after the
+// flow of I1, with a contact and a coil behind it. The box runs with the
+// rung's flow (behind a conversion jump, or reading it as a timer, a
+// counter or a motion block does), and its ENO is the flow of what
+// follows. The box's variable is named by its operand %R100.
+TEST(ConvertLd2IlTruthTable, EveryLadderInstructionKeepsItsRungsMeaning) {
+  struct Box {
+    const char* cpu;
+    const char* line;
+  };
+  const Box boxes[] = {
+      {"MOX-1L", "MOVEN %R100 -> %R2"},
+      {"MOX-1L", "MOVENW %R100 -> %R2"},
+      {"MOX-1L", "SHL %R100 %R2 4 -> - %R4"},
+      {"MOX-1L", "BITSET %R100 %R2 3"},
+      {"MOX-1L", "BITPOS %R100 3 -> %R10"},
+      {"MOX-1L", "INT_BCD %R100 -> %R10"},
+      {"MOX-1L", "REAL_INT %R100:4 -> %R10"},
+      {"MOX-1L", "BIT_TEST %R100 %R2 3"},
+      {"MOX-1L", "BIT_MASK %R100 %R2 3 -> %R3"},
+      {"MOX-1L", "PID %R100 %R1 %R2 -> %R3"},
+      {"MOX-1L", "SER %R100"},
+      {"MOX-1L", "BLKMV_DINT DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R100:28"},
+      {"MOX-1L", "BLKMV_DW DINT#70000 DINT#1 DINT#2 DINT#3 DINT#4 DINT#5 DINT#-6 -> %R100:28"},
+      {"MOX-1L", "DO_IO %AI1 %AI4 %R100"},
+      {"MOX-1L", "MOVREAL46 %R100 3 -> %R20"},
+      {"MOX-1L", "MOVDINT46 %R100 3 -> %R20"},
+      {"MOX-1L", "MOVWORD46 %R100 3 -> %R20"},
+      {"MOX-1L", "FINDHOME %R100 %R50 - %R1 %R3:4 %R5:4 %M1 -> %Q11 %Q12 %Q13 %Q14 %R20 %Q15"},
+      {"MOX-1L", "GOHOME %R100 %R50 - %R1:4 %R3:4 %R5:4 -> %Q11 %Q12 %Q13 %Q14 %R20 %Q15"},
+      {"MOX-1L", "BLENDING %R100 %R50 - %R51 %M9 %R7 -> %Q11 %Q12 %Q13 %Q14 %R20 %Q15"},
+      {"MOX-1L", "JOGGING %R100 %R50 - - %R1:4 %R3:4 %R5:4 -> %Q11 %Q12 %Q13 %R20 %Q15"},
+      {"MOX-1L", "STOPMOTION %R100 %R50 - %M2 %R1:4 -> %Q11 %Q12 %Q13 %R20 %Q15"},
+      {"MOX-1L", "MBTCPRW %R100 - %R1 %R2 %R3 %R4 %R5 %R6 %R7 %R8 -> %Q11 %Q12 %Q13 %R20"},
+      {"MOX-1L", "CNTDN %R100 7"},
+      {"MOX-1", "TON %R100 %R23"},
+      {"KVTC2-R1L", "ADD_DINT3 %R100:4 DINT#700 %R40:4"},
+      {"KVTC2-R1L", "BITPOS %R100 3 -> %R10"},
+      {"KVTC2-R1L", "BIT_TEST %R100 %R2 3"},
+      {"KVTC2-R1L", "BITSEQ %R100 %R2 %R3"},
+      {"KVTC2-R1L", "PID %R100 %R1 %R2 -> %R3"},
+      {"KVTC2-R1L", "SER %R100"},
+      {"KVTC2-R1L", "SCALE %R100 %R2 %R3 %R4 %R5 -> %R6"},
+      {"KVTC2-R1L", "DO_IO %AI1 %AI4 %R100"},
+      {"KVTC2-R1L", "MOVWORD46 %R100 3 -> %R20"},
+      {"KVTC2-R1L", "CNTDN %R100 7"},
+      {"KVTC2-R1", "TMRB %R100 %R23"},
+  };
+  for (const Box& b : boxes) {
+    const std::string body = std::string("rung\nLD %I1\n") + b.line + "\nAND %I2\nST %Q1\n";
+    SCOPED_TRACE(std::string(b.cpu) + "\n" + body);
+    lw_test::Result r = ld2il_test::Convert(b.cpu, body);
+    ASSERT_EQ(r.ok, 1);
+    ExpectSameTables({"I1", "I2"}, {"B100"}, body, r.log,
+                     [](std::map<std::string, bool>& m) {
+                       m["B100.flow"] = M(m, "I1");
+                       m["Q1"] = M(m, "I1") && M(m, "B100") && M(m, "I2");
+                     },
+                     {"B100.flow", "Q1"});
+  }
+}
+
+// The timers and counters whose sets give them no reset pin take their
+// reset from the rung's next sub-expression, loaded behind their hint; a
+// rung of one of them after another (the second's count is the first's
+// ENO) and the issue's nine rungs of generation 2, whose temporaries each
+// rung gives back.
+TEST(ConvertLd2IlTruthTable, CountersTakeTheResetTheirRungGives) {
+  for (const char* cpu : {"MOX-1L", "KVTC2-R1L", "MOX-1", "KVTC2-R1"}) {
+    const std::string body = "rung\nLD %I1\nLD %I3\nCNTUP %R100 %R23\nAND %I2\nST %Q1\n"
+                             "rung\nLD %I2\nCNTDN %R110 7\nLD %I1\nCNTUD %R120 %R33\nST %Q2\n";
+    SCOPED_TRACE(std::string(cpu) + "\n" + body);
+    lw_test::Result r = ld2il_test::Convert(cpu, body);
+    ASSERT_EQ(r.ok, 1);
+    ExpectSameTables({"I1", "I2", "I3"}, {"B100", "B110", "B120"}, body, r.log,
+                     [](std::map<std::string, bool>& m) {
+                       m["B100.flow"] = M(m, "I1");
+                       m["B100.in1"] = M(m, "I3");
+                       m["Q1"] = M(m, "I1") && M(m, "B100") && M(m, "I2");
+                       m["B110.flow"] = M(m, "I2");
+                       const bool down = M(m, "I2") && M(m, "B110");
+                       m["B120.flow"] = down;
+                       m["B120.in1"] = M(m, "I1");
+                       m["Q2"] = down && M(m, "B120");
+                     },
+                     {"B100.flow", "B100.in1", "Q1", "B110.flow", "B120.flow", "B120.in1", "Q2"});
+  }
+  std::string nine;
+  for (int k = 0; k < 9; ++k)
+    nine += "rung\nLD %I" + std::to_string(1 + k % 3) + "\nLD %I" + std::to_string(1 + (k + 1) % 3) +
+            "\nCNTUP %R" + std::to_string(100 + 10 * k) + " %R23\nST %Q" + std::to_string(k + 1) +
+            "\n";
+  lw_test::Result r = ld2il_test::Convert("KVTC2-R1L", nine);
+  ASSERT_EQ(r.ok, 1) << nine;
+  std::vector<std::string> vars, coils;
+  for (int k = 0; k < 9; ++k) {
+    vars.push_back("B" + std::to_string(100 + 10 * k));
+    coils.push_back("Q" + std::to_string(k + 1));
+    coils.push_back(vars.back() + ".in1");
+  }
+  ExpectSameTables({"I1", "I2", "I3"}, vars, nine, r.log,
+                   [](std::map<std::string, bool>& m) {
+                     for (int k = 0; k < 9; ++k) {
+                       const std::string var = "B" + std::to_string(100 + 10 * k);
+                       const bool flow = m["I" + std::to_string(1 + k % 3)];
+                       m[var + ".in1"] = m["I" + std::to_string(1 + (k + 1) % 3)];
+                       m["Q" + std::to_string(k + 1)] = flow && m[var];
+                     }
+                   },
+                   coils);
 }
 
 // The boxes with further boolean inputs that run without a conversion jump,

@@ -80,6 +80,15 @@ TEST(ListWalkerBuilders, TimersAndCounters) {
        1,
        {"100 R10:3/6 R13:3/2 R10:3/6", "hint 24=0", "13 M1001:1/2", "hint 20=0", "7 M1001:1/2",
         "11 I2:1/1"}},
+      // MOX-1's TMR has no flow output: no ENO is stored behind it, and
+      // none is loaded (it would read a bit nothing wrote).
+      {"timer without flow output in IL before an AND: the flow stays",
+       "MOX-1",
+       2,
+       N,
+       {{100, {R(10, 6), R(13)}, {F()}}, {11, {I(2)}}},
+       1,
+       {"100 R10:3/6 R13:3/2 R10:3/6", "11 I2:1/1"}},
       {"timer in IL before a new load: no ENO load",
        G3,
        2,

@@ -152,7 +152,7 @@ TEST(SingleRungRecompile, ALoweredHighestReferenceKeepsTheOldOne) {
     EXPECT_EQ(LE16(r.pdt, q), 2u);
     EXPECT_EQ(LE16(w.pdt, q), 3u);
     for (std::size_t at = 0; at < w.pdt.size(); ++at)
-      if ((at < 25 || at > 27) && at != q) EXPECT_EQ(w.pdt[at], r.pdt[at]) << at;
+      if ((at < 25 || at > 27) && at != q) { EXPECT_EQ(w.pdt[at], r.pdt[at]) << at; }
     std::uint8_t byte = 0;
     std::uint16_t word = 0;
     Checksums(w.pdt, 32, byte, word);

@@ -122,8 +122,9 @@ void ExpectBuiltOrRefused(const std::string& text, const HarnessRun& run, MoxIns
   if (run.read.Ok()) {
     ++tally.built;
     EXPECT_EQ(run.saved.rfind("BLOCK SWEEP\nTYPE 1\nMATRIX ", 0), 0u) << run.saved;
-    if (place.rung == 1 && !MakesNoCell(id))
+    if (place.rung == 1 && !MakesNoCell(id)) {
       EXPECT_TRUE(HoldsCell(run.saved, place.row - 1, place.column, id)) << run.saved;
+    }
     return;
   }
   ++tally.refused;
@@ -181,8 +182,8 @@ TEST(HarnessSweep, EveryInstructionUnderEveryFormBuildsOrIsRefusedAtItsLine) {
         ExpectBuiltOrRefused(text, run, id, place, tally);
         // Nothing is built past the matrix's columns; a refusal of the
         // place is at its line.
-        if (place.column == 0 || place.column > 20) EXPECT_FALSE(run.read.Ok()) << text;
-        if (run.read.line == 1) EXPECT_EQ(run.read.number, 8320u) << text;
+        if (place.column == 0 || place.column > 20) { EXPECT_FALSE(run.read.Ok()) << text; }
+        if (run.read.line == 1) { EXPECT_EQ(run.read.number, 8320u) << text; }
       }
     }
   }

@@ -359,9 +359,10 @@ TEST_F(WalkerTest, OperandIndexesOutsideTheSixteenRecordsAreRefused) {
     EXPECT_EQ(CellResult(0, 0, 2), 0) << box;
     // The line the walker's table gives for a failed function builder.
     EXPECT_EQ(walker_->GetLastInternalErrorLine(), 582) << box;
-    if (std::string(box) == "B:BIG")
+    if (std::string(box) == "B:BIG") {
       EXPECT_STREQ(ErrorReporterTestAccess::LastFault(),
                    "the box has more operands than the proxy holds");
+    }
   }
   walker_.reset();
   block_->SetMatrix(nullptr);

@@ -178,7 +178,7 @@ TEST_F(MatrixTextTest, RowsAreAsWideAsTheirWords) {
     EXPECT_EQ(matrix.GetCols(), c.cols) << c.text;
     for (int r = 0; r < c.rows; ++r)
       for (int col = 1; col < c.cols; ++col)
-        if (auto* e = matrix.GetAt(r, col)) EXPECT_EQ(e->GetKind(), LADDER_WIRE_SHUNT) << c.text;
+        if (auto* e = matrix.GetAt(r, col)) { EXPECT_EQ(e->GetKind(), LADDER_WIRE_SHUNT) << c.text; }
   }
   // A byte below the blank that is none belongs to its word.
   std::string error;

@@ -346,9 +346,10 @@ TEST(MatrixKinds, KindFactsAnswerAsTheClasses) {
     EXPECT_EQ(mk::InstructionIdOf(e), e->GetInstructionIndex());
     EXPECT_EQ(mk::AsDeclared(e), DYNAMIC_DOWNCAST(ELadderElementDeclared, e));
     EXPECT_EQ(mk::AsParamSegment(e), DYNAMIC_DOWNCAST(ELadderParamFunctionSegment, e));
-    if (mk::IsDeclaredKind(kind)) EXPECT_NE(DYNAMIC_DOWNCAST(ELadderElementDeclared, e), nullptr);
-    if (mk::IsConnectableKind(kind))
+    if (mk::IsDeclaredKind(kind)) { EXPECT_NE(DYNAMIC_DOWNCAST(ELadderElementDeclared, e), nullptr); }
+    if (mk::IsConnectableKind(kind)) {
       EXPECT_NE(DYNAMIC_DOWNCAST(ELadderElementConnectable, e), nullptr);
+    }
     EXPECT_TRUE(mk::IsLadderClassKind(kind));
   }
 }

@@ -122,7 +122,9 @@ inline Bytes BitOperand(std::uint8_t selector, std::uint32_t byteOffset, std::ui
 // called with 0x3A. Their frame takes, after the EN, the EN's copy and
 // then each flow input off the stack (PULSE_FB: IN; CTU_FB: CU and R) and
 // pushes Q before the ENO; Q of the k-th such frame run is input(9 + k).
-// frames, when given, gets each such frame's EN and the values it took.
+// frames, when given, gets each such frame's EN and the values it took;
+// bodies, when given, every box frame's bytes after its length, in the
+// order the code runs them.
 // Fails on any other byte, on a stack underflow, or when a stack is not
 // empty at the end; coils gets the last value written to each output (by
 // number).
@@ -131,7 +133,8 @@ inline Bytes BitOperand(std::uint8_t selector, std::uint32_t byteOffset, std::ui
 inline ::testing::AssertionResult RunFlowCodeWide(
     const Bytes& body, const std::function<std::uint64_t(int)>& input,
     std::map<int, std::uint64_t>& coils,
-    std::vector<std::vector<std::uint64_t>>* frames = nullptr) {
+    std::vector<std::vector<std::uint64_t>>* frames = nullptr,
+    std::vector<Bytes>* bodies = nullptr) {
   std::vector<std::uint64_t> flow, held;
   int blocks = 0;
   std::size_t i = 0;
@@ -186,6 +189,8 @@ inline ::testing::AssertionResult RunFlowCodeWide(
           return ::testing::AssertionFailure() << "box code " << code << " at " << at;
         if (length < 2 || i + length > body.size() || (op == 0x3D && body[i] != 0x06))
           return ::testing::AssertionFailure() << "bad box frame at " << at;
+        if (bodies) bodies->emplace_back(body.begin() + static_cast<long>(i),
+                                         body.begin() + static_cast<long>(i + length));
         const std::uint64_t en = flow.back();
         flow.pop_back();
         if (takes) {

@@ -130,9 +130,10 @@ TEST_F(Motionc, HelpAndVersionGoToStandardOutput) {
     std::vector<std::string> args;
     std::string first;
   } cases[] = {
-      {{"--help"}, "usage: motionc COMMAND [OPTIONS] INPUT"},
-      {{"-h"}, "usage: motionc COMMAND [OPTIONS] INPUT"},
-      {{"check", "--help"}, "usage: motionc check [--defaults FILE] [--comma 0|1|2] PROGRAM.txt"},
+      {{"--help"}, "usage: motionc [-v] COMMAND [OPTIONS] INPUT"},
+      {{"-h"}, "usage: motionc [-v] COMMAND [OPTIONS] INPUT"},
+      {{"check", "--help"}, "usage: motionc check [--defaults FILE] [--comma 0|1|2] [-v] PROGRAM.txt"},
+      {{"plot", "--help"}, "usage: motionc plot [--defaults FILE] [--comma 0|1|2] [--plane XY|XZ|YZ] [-o PLOT.svg]"},
       {{"compile", "-h"}, "usage: motionc compile [--defaults FILE] [--comma 0|1|2] [-o PROGRAM.json] [--pretty]"},
       {{"totext", "--defaults", "x", "--help"}, "usage: motionc totext [--defaults FILE] [-o PROGRAM.txt] [-v] PROGRAM.json"},
   };
@@ -167,6 +168,8 @@ TEST_F(Motionc, UsageMistakesAreNamedAndExitTwo) {
       {{"check", "--defaults", "defaults.json"}, "no input file given"},
       {{"check", "--defaults", "defaults.json", "p.txt", "q.txt"}, "more than one input file ('q.txt')"},
       {{"compile", "--defaults", "defaults.json", "-"}, "give the program object file with -o"},
+      {{"check", "--defaults", "defaults.json", ""}, "an empty input file name names nothing"},
+      {{"plot", "--comma", "x", "p.txt"}, "--comma takes 0, 1 or 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -190,7 +193,7 @@ TEST_F(Motionc, EmptyOptionValuesAreRefusedEverywhere) {
       {"check", "defaults", 0},   {"check", "comma", 0},     {"compile", "defaults", 0},
       {"compile", "comma", 0},    {"compile", "output", 'o'}, {"totext", "defaults", 0},
       {"totext", "output", 'o'},  {"plot", "defaults", 0},   {"plot", "plane", 0},
-      {"plot", "output", 'o'},    {"check", "diagnostics-format", 0},
+      {"plot", "output", 'o'},    {"plot", "comma", 0},     {"check", "diagnostics-format", 0},
   };
   Run({"--version"});  // the run's own files are there before the names are taken
   const auto before = Names();
@@ -233,8 +236,9 @@ TEST_F(Motionc, WithoutDefaultsTheShippedOnesAreRead) {
     EXPECT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(b.err, a.err);
-    if (std::string(command) != "check")
+    if (std::string(command) != "check") {
       EXPECT_EQ(ReadFile(dir_ / ("without." + out)), ReadFile(dir_ / ("with." + out)));
+    }
   }
   // A data folder without them: the file that is missing is named.
   const std::string empty = (dir_ / "data").string();
@@ -857,12 +861,86 @@ TEST_F(Motionc, VerboseNamesTheFileWritten) {
   EXPECT_EQ(r.out, "wrote p.svg\n");
   r = Run({"compile", "--defaults", "defaults.json", "-o", "o.json", "p.txt"});
   EXPECT_EQ(r.out + r.err, "");
+  // Before the command too, as the other hosts take it; check writes no file.
+  r = Run({"-v", "compile", "--defaults", "defaults.json", "-o", "o.json", "p.txt"});
+  EXPECT_EQ(r.out, "wrote o.json\n");
+  r = Run({"--verbose", "plot", "--defaults", "defaults.json", "-o", "p.svg", "p.txt"});
+  EXPECT_EQ(r.out, "wrote p.svg\n");
+  const Outcome quiet = Run({"check", "--defaults", "defaults.json", "p.txt"});
+  for (const auto& args : {std::vector<std::string>{"-v", "check", "--defaults", "defaults.json", "p.txt"},
+                           std::vector<std::string>{"check", "--verbose", "--defaults", "defaults.json", "p.txt"}}) {
+    r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, quiet.out);
+  }
   // compile's help promises no normal form, plot's the block numbers where they are.
   const Outcome help = Run({"compile", "--help"});
   EXPECT_EQ(help.out.find("in place of the normal form"), std::string::npos);
   EXPECT_NE(help.out.find("-v, --verbose"), std::string::npos);
   EXPECT_NE(Run({"plot", "--help"}).out.find("block number\nand end points are in its tooltip"),
             std::string::npos);
+}
+
+// Every option that changes how a program text reads belongs to every
+// command that reads one (check, compile, plot; totext reads a program
+// object): --comma cuts or rounds surplus decimals alike, and plot draws
+// what check reads, its normal form plotted as it stands.
+TEST_F(Motionc, EveryCommandThatReadsAProgramTakesItsReadingOptions) {
+  const std::string program = "N10 G01 X1.23456 Y2 F100\nN20 X2.5\nN30 G00 X0.12345 Y0\n";
+  for (const char* command : {"check", "compile", "plot"}) {
+    for (const char* comma : {"", "0", "1", "2"}) {
+      SCOPED_TRACE(std::string(command) + " --comma " + comma);
+      std::vector<std::string> args{command, "--defaults", "defaults.json"};
+      if (*comma) args.insert(args.end(), {"--comma", comma});
+      if (std::string(command) != "check") args.insert(args.end(), {"-o", "-"});
+      args.push_back("-");
+      const Outcome r = Run(args, program);
+      const bool surplusIsError = !*comma || *comma == '0';
+      EXPECT_EQ(r.status, surplusIsError ? 1 : 0) << r.err;
+      EXPECT_EQ(r.err.find("error 30") != std::string::npos, surplusIsError) << r.err;
+      if (std::string(command) != "plot" || surplusIsError) continue;
+      const Outcome normal = Run({"check", "--defaults", "defaults.json", "--comma", comma, "-"}, program);
+      const Outcome plotted =
+          Run({"plot", "--defaults", "defaults.json", "-o", "-", "-"}, normal.out);
+      EXPECT_EQ(plotted.status, 0) << plotted.err;
+      EXPECT_EQ(r.out, plotted.out);
+    }
+  }
+  // totext reads no program text: --comma is no option of it.
+  const Outcome t = Run({"totext", "--comma", "1", "--defaults", "defaults.json", "o.json"});
+  EXPECT_EQ(t.status, 2);
+  EXPECT_EQ(FirstLine(t.err), "motionc: error: unknown option '--comma'");
+}
+
+// Run through a symbolic link, or copied with its data files to another
+// folder (as the build tree places them: beside the host), motionc finds
+// the shipped defaults beside the file it is, without PLC_DATA_DIR.
+TEST_F(Motionc, ThroughALinkAndFromAMovedTreeTheShippedDefaultsAreFound) {
+  const Outcome given = Run({"check", "--defaults", "defaults.json", "p.txt"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  const fs::path built = motionc_;
+  fs::create_directories(dir_ / "links");
+  fs::create_symlink(built, dir_ / "links" / "motionc");
+  fs::create_directories(dir_ / "moved");
+  fs::copy_file(built, dir_ / "moved" / "motionc");
+  fs::copy_file(built.parent_path() / "motionc_defaults.json", dir_ / "moved" / "motionc_defaults.json");
+  fs::create_symlink(dir_ / "moved" / "motionc", dir_ / "links" / "moved-motionc");
+  for (const fs::path& host : {dir_ / "links" / "motionc", dir_ / "moved" / "motionc",
+                               dir_ / "links" / "moved-motionc"}) {
+    SCOPED_TRACE(host.string());
+    motionc_ = host;
+    const Outcome r = Run({"check", "p.txt"}, "", [] { ::unsetenv("PLC_DATA_DIR"); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, given.out);
+  }
+  motionc_ = built;
+  // The moved tree reads its own defaults, not the build's.
+  WriteFile(dir_ / "moved" / "motionc_defaults.json", "{");
+  motionc_ = dir_ / "links" / "moved-motionc";
+  const Outcome own = Run({"check", "p.txt"}, "", [] { ::unsetenv("PLC_DATA_DIR"); });
+  motionc_ = built;
+  EXPECT_EQ(own.status, 1);
+  EXPECT_NE(own.err.find(dir_ / "moved" / "motionc_defaults.json"), std::string::npos) << own.err;
 }
 
 // A UTF-8 byte-order mark at the start of a program or JSON file (editors

@@ -512,7 +512,7 @@ TEST_F(ObjectFileTest, LocalsStopWhereTheirOperandStillFits) {
       {"string", kLast, "  v32668 = \"a\";", "6(ls32668,'a')", 0, nullptr},
       {"number", kLast + 1, "", nullptr, 2 + kLast + 1, "number variables"},
       {"string", kLast + 1, "", nullptr, 2 + kLast + 1, "string variables"},
-      {"OBJECT", kLast + 1, "", nullptr, 2 + kLast + 1, "structure and array variables"},
+      {"OBJECT", kLast + 1, "", nullptr, 2 + kLast + 1, "array, structure, OBJECT and VARIANT variables"},
       // All numbers taken: the temporary of the product is one too many.
       {"number", kLast, "  v1 = v2 * 2 + v3 * 4;", nullptr, 2 + kLast + 2, "number variables"},
   };

@@ -152,7 +152,7 @@ TEST(VersionInfo, NoteOfAProgramAndLineOfAModule) {
   for (const auto& c : lines) {
     std::ofstream(dir / "m.ENU", std::ios::binary) << c.text;
     EXPECT_EQ(v.load(TextString((dir / "m.ENU").string())), c.loads) << c.text;
-    if (c.loads) EXPECT_EQ(v.fileversion(), c.version) << c.text;
+    if (c.loads) { EXPECT_EQ(v.fileversion(), c.version) << c.text; }
   }
   const std::filesystem::path pvrc = std::filesystem::path(PLC_DATA_DIR).parent_path() / "bin/pvrc";
   if (std::filesystem::exists(pvrc)) {

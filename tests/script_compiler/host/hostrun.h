@@ -40,6 +40,7 @@ struct Request {
   bool keepinput = false;                 // standard input stays open until finish()
   Stdout out = Stdout::capture;
   long filesizelimit = -1;                // bytes, or -1
+  std::string program;                    // the host run: "" the built pvrc
 };
 
 struct Outcome {
@@ -60,7 +61,7 @@ class Child {
   Child(const fs::path& dir, const Request& run) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
-    std::string exe = pvrcpath().string();
+    std::string exe = run.program.empty() ? pvrcpath().string() : run.program;
     std::vector<std::string> argv = {exe};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     std::vector<std::string> env = {"LANG=C", "PATH=/usr/bin:/bin"};

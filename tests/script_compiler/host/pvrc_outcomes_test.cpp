@@ -49,7 +49,9 @@ TEST_F(PvrcOutcomes, EveryCommandIsQuietAndARefusedFileEndsItAlike) {
       {"link", "-g", "-o", "a.pvx", "a.obs"},
   };
   for (const auto& args : commands) {
-    const Outcome r = runhost(dir_, {args});
+    Request run;
+    run.args = args;
+    const Outcome r = runhost(dir_, run);
     EXPECT_EQ(r.status, 0) << args[0] << r.err;
     EXPECT_EQ(r.out, "") << args[0];
     EXPECT_EQ(r.err, "") << args[0];
@@ -64,7 +66,8 @@ TEST_F(PvrcOutcomes, EveryCommandIsQuietAndARefusedFileEndsItAlike) {
   };
   for (const auto& c : refused) {
     const auto before = snapshot();
-    Request run{c.args};
+    Request run;
+    run.args = c.args;
     run.filesizelimit = 40;
     const Outcome r = runhost(dir_, run);
     EXPECT_EQ(r.status, 2) << c.args[0];

@@ -102,6 +102,10 @@ TEST_F(PvrcHost, UsageErrorsAreNamedAndExitTwo) {
       {{"link", "--net-deadline=soon", "-o", "x.pvx", "a.obs"},
        "--net-deadline needs a number of seconds (0 to 604800)", "link"},
       {{"lib", "a.obs"}, "lib needs -o LIBRARY", "lib"},
+      {{"compile", "-D", "=x", "a.rul"}, "option '-D': the name in '=x' is empty", "compile"},
+      {{"compile", "--define==", "a.rul"}, "option '-D': the name in '=' is empty", "compile"},
+      {{"compile", "-MD", "-MF", "-", "-o", "-", "a.rul"},
+       "-o - and -MF - cannot both write standard output", "compile"},
   };
   for (const Case& c : cases) {
     Outcome o = run(c.args);
@@ -350,7 +354,8 @@ TEST_F(PvrcHost, CallOfAnotherObjectsFunctionWithoutExternalNamesItAtTheCall) {
 
 // A switch of 20,000 cases on a global: every case reads the value and
 // writes the global, and the reference that passes the fix-up table's limit
-// is refused at its own line (case 16383, line 32770), not at the end.
+// of 65,535 is refused at its own line (case 16383's assignment, line
+// 32771), not at the end.
 TEST_F(PvrcHost, SwitchPastTheFixupLimitIsRefusedAtItsLine) {
   std::string text = "number n;\nprogram\n  n = 3;\n  switch (n)\n";
   for (int i = 0; i < 20000; ++i)
@@ -358,7 +363,7 @@ TEST_F(PvrcHost, SwitchPastTheFixupLimitIsRefusedAtItsLine) {
   put("cases.rul", text + "  endswitch;\nendprogram\n");
   Outcome o = run({"compile", "cases.rul"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "cases.rul:32770:1: fatal error 8520: compiler limit reached: more than 65534 "
+  EXPECT_EQ(o.err, "cases.rul:32771:1: fatal error 8520: compiler limit reached: more than 65535 "
                    "references to global variables, functions and structure types (fix-ups) in "
                    "one source\n");
   EXPECT_FALSE(fs::exists(dir_ / "cases.obs"));
@@ -440,10 +445,11 @@ TEST_F(PvrcHost, PhonyTargetsLetMakeGoOnWithoutADeletedInclude) {
                         (phony ? " -MP" : "") + " -o $@ $<\n-include main.d\n");
     fs::remove(dir_ / "main.obs");
     ASSERT_EQ(std::system(make.c_str()), 0);
-    if (phony)
+    if (phony) {
       EXPECT_EQ(read("main.d"),
                 "main.obs: \\\n  main.rul \\\n  inc/more.rh \\\n  inc/defs.rh \\\n  inc/defs.rh\n"
                 "\ninc/more.rh:\n\ninc/defs.rh:\n");
+    }
     // The includes gone, the source without them and newer than the object.
     fs::remove(dir_ / "inc/defs.rh");
     fs::remove(dir_ / "inc/more.rh");
@@ -451,7 +457,7 @@ TEST_F(PvrcHost, PhonyTargetsLetMakeGoOnWithoutADeletedInclude) {
     fs::last_write_time(dir_ / "main.obs",
                         fs::last_write_time(dir_ / "main.rul") - std::chrono::seconds(5));
     EXPECT_EQ(std::system(make.c_str()) == 0, phony);
-    if (phony) EXPECT_EQ(read("main.d"), "main.obs: \\\n  main.rul\n");
+    if (phony) { EXPECT_EQ(read("main.d"), "main.obs: \\\n  main.rul\n"); }
   }
   Outcome alone = run({"compile", "-MP", "main.rul"});
   EXPECT_EQ(alone.status, 2);
@@ -860,6 +866,15 @@ TEST_F(PvrcHost, InternetAddressesAreRead) {
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(read("net.pvx"), read("local.pvx"));
+  // A deadline that runs out is named as the user sets it: the option.
+  const Outcome slow =
+      run({"link", "--net-deadline=1", "-o", "slow.pvx", server.base() + "/trickle/a.obs"}, noproxy);
+  EXPECT_EQ(slow.status, 2) << slow.err;
+  EXPECT_NE(slow.err.find("(not finished within 1 s; the deadline is set with --net-deadline)"),
+            std::string::npos)
+      << slow.err;
+  EXPECT_EQ(slow.err.find("PvrcSetInfo"), std::string::npos) << slow.err;
+  EXPECT_FALSE(fs::exists(dir_ / "slow.pvx"));
   const std::string secure = server.base("good") + "/files/a.obs";
   const Outcome tls = run({"link", "-o", "tls.pvx", secure}, noproxy);
   EXPECT_EQ(tls.status, 2) << tls.err;  // an input that cannot be read
@@ -869,6 +884,104 @@ TEST_F(PvrcHost, InternetAddressesAreRead) {
             0u)
       << tls.err;
   EXPECT_FALSE(fs::exists(dir_ / "tls.pvx"));
+}
+
+// pvrc run through a symbolic link finds its message modules beside the
+// file it is; a pvrc moved away from them prints the English texts it
+// carries (a Chinese locale keeps the library's own).
+TEST_F(PvrcHost, MessagesThroughALinkAndFromAMovedHost) {
+  put("bad.rul", kBad);
+  fs::create_directories(dir_ / "links");
+  fs::create_symlink(pvrcpath(), dir_ / "links" / "pvrc");
+  fs::create_directories(dir_ / "moved");
+  fs::copy_file(pvrcpath(), dir_ / "moved" / "pvrc");
+  fs::create_symlink(dir_ / "moved" / "pvrc", dir_ / "links" / "moved-pvrc");
+  const std::string english = "bad.rul:2:13: error 8025: 'x' : undefined identifier\n";
+  const struct {
+    std::string program, lang, err;
+  } cases[] = {
+      {(dir_ / "links" / "pvrc").string(), "LANG=C", english},
+      {"links/pvrc", "LANG=de_DE.UTF-8", english},  // no German module: English
+      {(dir_ / "moved" / "pvrc").string(), "LANG=C", english},
+      {(dir_ / "links" / "moved-pvrc").string(), "LANG=en_GB.UTF-8", english},
+      {(dir_ / "moved" / "pvrc").string(), "LANG=zh_CN.UTF-8",
+       "bad.rul:2:13: error 8025: 'x' : \u672a\u5b9a\u4e49\u7684\u6807\u8bc6\u7b26\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.lang);
+    Request r;
+    r.program = c.program;
+    r.args = {"compile", "bad.rul"};
+    r.env = {c.lang};
+    const Outcome o = run(r);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+// -MF - writes the make rule on standard output, as gcc does, once the
+// object is in place; no file "-" is made, and -v goes to standard error.
+TEST_F(PvrcHost, TheRuleOfMFDashGoesToStandardOutput) {
+  put("l.rul", kGood);
+  Outcome o = run({"compile", "-v", "-MD", "-MF", "-", "-o", "l.obs", "l.rul"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "l.obs: \\\n  l.rul\n");
+  EXPECT_EQ(o.err, "wrote l.obs\n");
+  EXPECT_TRUE(fs::exists(dir_ / "l.obs"));
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+  o = run({"compile", "-MD", "-MP", "-MF-", "l.rul"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "l.obs: \\\n  l.rul\n");
+  // A source with errors writes no rule.
+  put("bad.rul", kBad);
+  o = run({"compile", "-MD", "-MF", "-", "bad.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(files(), (std::vector<std::string>{"bad.rul", "l.obs", "l.rul"}));
+}
+
+// The fix-up table's count holds 65,535: a source with exactly that many
+// references to globals is compiled, and its object says so; one more is
+// the limit, named as such.
+TEST_F(PvrcHost, ASourceWith65535GlobalReferencesIsCompiled) {
+  // Three functions of assignments to a global, each one reference, and
+  // the program's calls of them; the program's own assignments make up
+  // the count, measured first.
+  const auto source = [](int extra) {
+    std::string text = "number n;\nprototype A();\nprototype B();\nprototype C();\n";
+    for (const char* f : {"A", "B", "C"}) {
+      text += std::string("function ") + f + "()\nbegin\n";
+      for (int i = 0; i < 20000; ++i) text += "  n = 1;\n";
+      text += "end;\n";
+    }
+    text += "program\n  A(); B(); C();\n";
+    for (int i = 0; i < extra; ++i) text += "  n = 2;\n";
+    return text + "endprogram\n";
+  };
+  const auto fixups = [&](const std::string& object) {
+    const std::string bytes = read(object);
+    if (bytes.size() < 148) return -1L;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const std::size_t table = at(144) | at(145) << 8 | at(146) << 16 | std::size_t{at(147)} << 24;
+    return table + 2 <= bytes.size() ? static_cast<long>(at(table) | at(table + 1) << 8) : -1L;
+  };
+  put("probe.rul", source(0));
+  ASSERT_EQ(run({"compile", "probe.rul"}).status, 0);
+  const long probe = fixups("probe.obs");
+  ASSERT_GT(probe, 60000);
+  const int extra = static_cast<int>(65535 - probe);
+  put("full.rul", source(extra));
+  Outcome o = run({"compile", "full.rul"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fixups("full.obs"), 65535);
+  put("over.rul", source(extra + 1));
+  o = run({"compile", "over.rul"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("fatal error 8520: compiler limit reached: more than 65535 references to "
+                       "global variables, functions and structure types (fix-ups) in one source"),
+            std::string::npos)
+      << o.err;
+  EXPECT_FALSE(fs::exists(dir_ / "over.obs"));
 }
 
 }  // namespace

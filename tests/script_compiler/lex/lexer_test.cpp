@@ -419,6 +419,38 @@ TEST_F(LexerTest, StrayBytesUnderUtf8StayOneByte) {
   EXPECT_EQ(ids(), std::vector<int>(4, msg::kUnknownCharacter));
 }
 
+// A character that shows nothing where it stands, or moves the text around
+// it, is named by its bytes: a byte-order mark inside a line, a zero
+// width, a direction override, a line separator, a soft hyphen, a C1
+// control, a noncharacter; a character that shows as itself stays itself.
+TEST_F(LexerTest, InvisibleCharactersAreNamedByTheirBytes) {
+  const struct {
+    const char* character;
+    const char* named;
+  } cases[] = {
+      {"\xEF\xBB\xBF", "0xEF 0xBB 0xBF"},  // U+FEFF
+      {"\xE2\x80\x8B", "0xE2 0x80 0x8B"},  // U+200B zero width space
+      {"\xE2\x80\xAE", "0xE2 0x80 0xAE"},  // U+202E right-to-left override
+      {"\xE2\x81\xA6", "0xE2 0x81 0xA6"},  // U+2066 left-to-right isolate
+      {"\xE2\x80\xA8", "0xE2 0x80 0xA8"},  // U+2028 line separator
+      {"\xC2\xAD", "0xC2 0xAD"},            // U+00AD soft hyphen
+      {"\xC2\x85", "0xC2 0x85"},            // U+0085 next line
+      {"\xEF\xBF\xBE", "0xEF 0xBF 0xBE"},  // U+FFFE
+      {"\xF3\xA0\x80\x81", "0xF3 0xA0 0x80 0x81"},  // U+E0001 language tag
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},  // U+20AC euro sign, as itself
+      {"\xC2\xA9", "\xC2\xA9"},            // U+00A9 copyright sign, as itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    messages().clear();
+    open(std::string("a ") + c.character + " b\n");
+    tokens();
+    ASSERT_EQ(ids(), std::vector<int>{msg::kUnknownCharacter});
+    EXPECT_EQ(messages()[0].text.substr(0, messages()[0].text.find(" : ")),
+              std::string("'") + c.named + "'");
+  }
+}
+
 // A UTF-8 byte-order mark at the start of a file is no text of it; the
 // columns count from after it. Elsewhere it is an unknown character.
 TEST_F(LexerTest, ByteOrderMarkAtTheStartIsSkipped) {

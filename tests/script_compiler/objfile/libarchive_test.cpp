@@ -123,7 +123,7 @@ TEST_F(LibraryTest, EveryTruncationIsRefusedCleanly) {
     auto m = LibraryArchive::parsedirectory(bytes(cut), TextString(out));
     ASSERT_FALSE(m) << n;
     EXPECT_EQ(m.failure().file, out);
-    if (n < 12) EXPECT_EQ(m.failure().text, "Not a lib file");
+    if (n < 12) { EXPECT_EQ(m.failure().text, "Not a lib file"); }
   }
 }
 

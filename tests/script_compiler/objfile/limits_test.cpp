@@ -1,6 +1,6 @@
 // script_compiler tests: counters written as 16 bits never wrap silently:
-// variable indices and code blocks stop at 0xFFFE, actions per block at
-// 0xFFFF, with the numbered fatal 8520 naming the limit (a mistake of the
+// variable indices and code blocks stop at 0xFFFE, actions per block and
+// fix-ups at 0xFFFF, with the numbered fatal 8520 naming the limit (a mistake of the
 // input, not an internal error), and source lines past 65535 keep their true number.
 #include "base/msgid.h"
 #include "compiler/declfixture.h"
@@ -30,7 +30,7 @@ TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
   compiler::FrontEnd::reset();
   std::string obj = path("blocks.obs");
   ASSERT_TRUE(ActionFile::open(obj.c_str()));
-  for (uint32_t i = 0; i < kMaxCount; ++i) {
+  for (uint32_t i = 0; i < kMaxIndexed; ++i) {
     ActionFile::countaction(2);
     ASSERT_TRUE(ActionFile::newblock());
   }
@@ -40,7 +40,7 @@ TEST_F(LimitsTest, CodeBlocksStopAt0xFFFE) {
   ASSERT_EQ(ids(), std::vector<int>{msg::kLimit});
   EXPECT_NE(messages()[0].text.find(": more than 65534 code blocks in one source"),
             std::string::npos);
-  EXPECT_EQ(ActionFile::blocks().count, kMaxCount);
+  EXPECT_EQ(ActionFile::blocks().count, kMaxIndexed);
   ActionFile::discard();
 }
 
@@ -53,6 +53,42 @@ TEST_F(LimitsTest, ActionsPerBlockStopAt0xFFFF) {
   EXPECT_TRUE(messages().empty());
   EXPECT_FALSE(ActionFile::countaction(2));
   EXPECT_EQ(ids(), std::vector<int>{msg::kLimit});
+  ActionFile::discard();
+}
+
+// The fix-up table's count is a plain 16-bit count, which no index names:
+// 65,535 references fit and are counted whole; the next one is the limit,
+// named for what it counts.
+TEST_F(LimitsTest, FixupsStopAt0xFFFF) {
+  compiler::FrontEnd::reset();
+  ASSERT_TRUE(ActionFile::open(path("fixups.obs").c_str()));
+  for (uint32_t i = 0; i < 0xFFFF; ++i) ASSERT_TRUE(ActionFile::putfixup(256 + i, FixNumber)) << i;
+  EXPECT_TRUE(messages().empty());
+  const uint32_t table = ActionFile::offset();
+  ASSERT_TRUE(ActionFile::putfixuptable());
+  EXPECT_EQ(ActionFile::offset(), table + 2 + 0xFFFFu * 5);
+  EXPECT_FALSE(ActionFile::putfixup(300, FixNumber));
+  ASSERT_EQ(ids(), std::vector<int>{msg::kLimit});
+  EXPECT_NE(messages()[0].text.find(": more than 65535 references to global variables, "
+                                    "functions and structure types (fix-ups) in one source"),
+            std::string::npos)
+      << messages()[0].text;
+  ActionFile::discard();
+}
+
+// The action limit names what it counts: actions, which a statement
+// compiles to one or more of.
+TEST_F(LimitsTest, TheActionLimitNamesActions) {
+  compiler::FrontEnd::reset();
+  ASSERT_TRUE(ActionFile::open(path("named.obs").c_str()));
+  for (uint32_t i = 0; i < 0xFFFF; ++i) ASSERT_TRUE(ActionFile::countaction(2));
+  EXPECT_FALSE(ActionFile::countaction(2));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].text.find(": more than 65535 actions in one code block (a function "
+                                    "or the program between labels and loops; a statement "
+                                    "compiles to one or more)"),
+            std::string::npos)
+      << messages()[0].text;
   ActionFile::discard();
 }
 

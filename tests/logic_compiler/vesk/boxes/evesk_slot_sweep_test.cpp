@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@ namespace {
 
 // EDataType numbers of the database that the rungs below treat apart.
 constexpr int kBit = 1, kBitToo = 2, kFlow = 25, kCalledBlock = 30, kInstanceType = 12;
+constexpr int kUnresolved = 32, kStructure = 36;
 constexpr int kLength = 8;  // every box of the sweep that takes a length has this one (:#8)
 
 // The boxes a drawing may place: functions and function blocks of the set
@@ -204,11 +206,42 @@ struct Expected {
   Bytes bytes;
 };
 
+// The width a form writes its value with: its size (2 without one), a
+// REAL's 4, an LREAL's 8.
+int FormWidth(const Written& w) {
+  if (w.value.real) return w.text.find(",4R") != std::string::npos ? 4 : 8;
+  const std::size_t comma = w.text.find(',');
+  return comma == std::string::npos ? 2 : w.text[comma + 1] - '0';
+}
+
 Expected ModelInput(const HInstructionDefinition* def, int index, const Written& w) {
   const HOperandDetails* d = def->GetInputOperandDetails(index);
   const int type = static_cast<int>(d->GetDataType());
   if (type == kCalledBlock || (!d->CanBeConstant() && !d->MustBeConstant()))
     return {false, TOLV_UNEXPECTED_CONSTANT, {}};
+  if (type == kStructure && d->m_sizeReference) {
+    // A sized copy's IN is as large as what its OUT names: plain memory
+    // (the rung's %R) gives no size.
+    return {false, TOLV_INVALID_REFERENCE, {}};
+  }
+  if (type == kUnresolved) {
+    // A size query's IN: the constant itself, at its own width (an 8-byte
+    // integer has none).
+    if (w.eightBytes) return {false, TOLV_CONSTANT_WRONG_TYPE, {}};
+    const int width = FormWidth(w);
+    std::uint64_t bits = static_cast<std::uint64_t>(w.value.integer);
+    if (w.value.real && width == 4) {
+      const auto f = static_cast<float>(w.value.number);
+      std::uint32_t b = 0;
+      std::memcpy(&b, &f, 4);
+      bits = b;
+    } else if (w.value.real) {
+      std::memcpy(&bits, &w.value.number, 8);
+    }
+    Bytes bytes{ModelConstantTag(width)};
+    for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    return {true, 0, bytes};
+  }
   ModelSlot slot;
   Bytes bytes;
   const bool typeFits = !w.eightBytes && ModelSlotOf(type, slot) && ModelFits(slot, w.value, bytes);
@@ -266,11 +299,14 @@ void SweepInputs(SlotSweep& t, int part, int parts, int& verified) {
         const Expected e = ModelInput(def, i, w);
         const bool decides = t.Compiles(def);
         const auto outcome = t.Compile(text);
-        if (!decides) {
-          EXPECT_FALSE(outcome.ok);
+        if (!decides && !outcome.ok) {
           EXPECT_FALSE(outcome.errors.empty());
           continue;
         }
+        // A rung whose plain memory its box refuses compiles only where the
+        // constant stands for that memory (SIZEOF's only input): a case
+        // the model writes.
+        if (!decides) EXPECT_TRUE(e.written);
         if (!e.written) {
           EXPECT_FALSE(outcome.ok);
           EXPECT_TRUE(Has(outcome.errors, e.code)) << ::testing::PrintToString(outcome.errors);
@@ -360,8 +396,8 @@ TEST_F(SlotSweep, TheRungsOfTheSweepCompileWithoutAConstant) {
     ++boxes;
     if (!Compiles(def)) failing.insert(def->Mnemonic());
   }
-  EXPECT_EQ(failing, (std::set<std::string>{"ARGPRES", "COPY_MEM", "EQ_ANY", "MOVE_ANY", "MOVE_FLAT",
-                                            "SEL_ANY", "SIZEOF", "TO_BITS"}));
+  EXPECT_EQ(failing, (std::set<std::string>{"ARGPRES", "COPY_MEM", "COPY_MEM_L", "EQ_ANY", "MOVE_ANY",
+                                            "MOVE_FLAT", "SEL_ANY", "SIZEOF", "TO_BITS"}));
   EXPECT_GE(boxes, 33);
 }
 

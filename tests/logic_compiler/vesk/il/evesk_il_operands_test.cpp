@@ -111,9 +111,10 @@ TEST_F(ILOperandsTest, EachCallFormCompilesToItsBytes) {
        {0x2F, 0x3E, 0x30, 0x3D, 0x51, 0x07, 0x14, 0x00, 0x06, 0x08, 0x16, 0x01, 0, 0, 0, 0x02,
         0x04, 0x01, 0x00, 0x04, 0x02, 0x00, 0x09, 0x08, 0x0C, 0, 0, 0},
        "EN is a flow input: 2F 3E 30 before the call"},
-      {"call 750 _ INT#1 => Speed\n",
-       {0x3D, 0x50, 0x07, 0x0B, 0x00, 0x06, 0x01, 0x04, 0x01, 0x00, 0x09, 0x08, 0x08, 0, 0, 0},
-       "an argument of type code 0 is the byte 01"},
+      {"call 638 Inst Start INT#5 => Done _\n",
+       {0x2F, 0x3E, 0x30, 0x3D, 0x38, 0x06, 0x19, 0x00, 0x09, 0x08, 0x62, 0, 0, 0, 0x06, 0x08,
+        0x16, 0x01, 0, 0, 0, 0x02, 0x04, 0x05, 0x00, 0x01, 0x08, 0x1F, 0, 0, 0, 0, 0x01},
+       "an argument of type code 0 at a pin that may stay open (ET) is the byte 01"},
       {"call Pump Speed Start => Count\n",
        {0x3C, 0x00, 0x00, 0x02, 0x00, 0x13, 0x00, 0x09, 0x08, 0x08, 0, 0, 0, 0x08, 0x16, 0x01, 0,
         0, 0, 0x02, 0x09, 0x21, 0, 0, 0, 0},
@@ -162,12 +163,19 @@ TEST_F(ILOperandsTest, EachCallFormCompilesToItsBytes) {
 }
 
 TEST_F(ILOperandsTest, InOutArgumentsPassThroughATemporary) {
-  ASSERT_EQ(Run("call 752 Speed I => Speed I\ncall 752 Speed I\n"), 0) << err_;
+  // (SWAP_INT's outputs must be wired, on the ladder as in the IL: a second
+  // call without them is refused, 13052 naming B, the last open.)
+  ASSERT_EQ(Run("call 752 Speed I => Speed I\ncall 752 Speed I\n"), 1);
+  EXPECT_NE(err_.find("st.il:2:6: error 13052: Missing or invalid operand: B."), std::string::npos)
+      << err_;
+  ASSERT_EQ(Run("call 752 Speed I => Speed I\ncall 752 Speed I => Speed I\n"), 0) << err_;
   const Bytes first = {0x3D, 0x52, 0x07, 0x27, 0x00, 0x06, 0x15, 0x09, 0x08, 0x08, 0, 0, 0,
                        0x14, 0x07, 0, 0, 0, 0, 0x15, 0x09, 0x08, 0x0C, 0, 0, 0, 0x14, 0x07,
                        0x08, 0, 0, 0, 0x09, 0x08, 0x0C, 0, 0, 0, 0x09, 0x08, 0x08, 0, 0, 0};
-  const Bytes second = {0x3D, 0x52, 0x07, 0x11, 0x00, 0x06, 0x15, 0x13, 0x07, 0, 0, 0, 0, 0x01,
-                        0x15, 0x13, 0x07, 0x08, 0, 0, 0, 0x01};
+  // The second reads each value from its temporary and writes it back there.
+  const Bytes second = {0x3D, 0x52, 0x07, 0x27, 0x00, 0x06, 0x15, 0x13, 0x07, 0, 0, 0, 0,
+                        0x14, 0x07, 0, 0, 0, 0, 0x15, 0x13, 0x07, 0x08, 0, 0, 0, 0x14, 0x07,
+                        0x08, 0, 0, 0, 0x09, 0x08, 0x0C, 0, 0, 0, 0x09, 0x08, 0x08, 0, 0, 0};
   EXPECT_EQ(CodeOfT(), first + second);
   const Bytes pdt = ReadFile(dir_ + "/logic/LDPROG1/T/T.pdt");
   ASSERT_GT(pdt.size(), 4u);
@@ -208,9 +216,11 @@ TEST_F(ILOperandsTest, BadInputGetsItsNumberedErrorAtTheILLineAndNoFiles) {
        "st.il:1:6: error 13036: The instruction ROL_NOIL is not supported."},
       {"call 9999 Speed => Speed\n", 1,
        "st.il:1:6: error 13036: The instruction 9999 is not supported."},
-      // COPY_MEM's IN and SWAP_INT's in/out inputs take no constant (their
-      // rows), named at the constant as the ladder names its cell.
-      {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:10: error 13073: Unexpected constant: IN."},
+      // COPY_MEM's constant IN is as large as what its OUT names: an INT
+      // variable carries no size (named at the constant, as the ladder
+      // names its cell); SWAP_INT's in/out inputs take no constant (their
+      // rows).
+      {"call 636 INT#0 INT#4 => - Speed\n", 1, "st.il:1:10: error 13040: Invalid reference: Speed."},
       {"call 740 Pos => Start\n", 1, "st.il:1:1: error 12586"},
       {"call 740 Pos INT#2 => Start Speed\n", 2, "st.il:1:6: error 13081"},
       {"call 752 INT#1 I => Speed I\n", 1, "st.il:1:10: error 13073: Unexpected constant: A."},

@@ -346,7 +346,7 @@ TEST_F(ILSlotSweep, CaseConditionsTakeEachValueOnce) {
       EXPECT_TRUE(ok) << err;
     }
     if (std::string(c.conditions) == "1..5:A 6..9:B") ascending = code;
-    if (std::string(c.conditions) == "6..9:B 1..5:A") EXPECT_EQ(code, ascending);
+    if (std::string(c.conditions) == "6..9:B 1..5:A") { EXPECT_EQ(code, ascending); }
   }
 }
 

@@ -555,7 +555,7 @@ TEST_F(LadderCli, TheRulesOfBoxesWithAnInstanceAreReachedFromADrawing) {
     std::filesystem::remove_all(dir_ + "/_MAIN");
     const int exit = Compile(c.ladder, c.more);
     EXPECT_EQ(exit, c.written ? 0 : 1) << c.what << "\n" << err_;
-    if (!c.others) EXPECT_EQ(Errors().size(), c.findings.size()) << c.what << "\n" << err_;
+    if (!c.others) { EXPECT_EQ(Errors().size(), c.findings.size()) << c.what << "\n" << err_; }
     for (const Finding& f : c.findings)
       EXPECT_TRUE(Has(f.code, f.row, f.column)) << c.what << "\n" << err_;
     const bool written = Written() || std::filesystem::exists(dir_ + "/_MAIN/_MAIN.pdt");

@@ -150,6 +150,40 @@ TEST_F(LadderErrors, AStructureValueTakesItsOwnSizeInTheDataFlowArea) {
   EXPECT_NE(err_.find("error 13019: Data flow exceeds rung limit."), std::string::npos) << err_;
 }
 
+// The two stacks of a rung hold at most 254 values: 256 rows joined in one
+// column hold 255 on the branch stack (the text names that stack, at the
+// row whose power is held last), 255 rows compile; a node copied for 300
+// coils overflows the power-flow stack.
+TEST_F(LadderErrors, TheStackThatOverflowsIsNamed) {
+  auto joined = [](int rows) {
+    std::string text = "* C:%I1 -/LRB Q:%Q1\n";
+    for (int r = 1; r + 1 < rows; ++r) text += "| C:%I2 -/LTB\n";
+    return text + "| C:%I3 -/LT\n";
+  };
+  EXPECT_EQ(Compile(joined(255)), 0) << err_;
+  std::filesystem::remove_all(dir_ + "/logic");
+  EXPECT_EQ(Compile(joined(256)), 1);
+  std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << err_;
+  EXPECT_EQ(reports[0].rfind(dir_ + "/b.lad:255:3: error 8142: The rung is too complex: the branch "
+                                    "stack overflowed.",
+                             0),
+            0u)
+      << err_;
+  EXPECT_FALSE(Written());
+  std::string copies = "* C:%I1 -/LRB Q:%Q1\n";
+  for (int r = 1; r < 300; ++r)
+    copies += "| . -/TR" + std::string(r + 1 < 300 ? "B" : "") + " Q:%Q" + std::to_string(r + 1) + "\n";
+  EXPECT_EQ(Compile(copies), 1);
+  reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << err_;
+  EXPECT_EQ(reports[0].rfind(dir_ + "/b.lad:1:9: error 8142: The rung is too complex: the "
+                                    "power-flow stack overflowed.",
+                             0),
+            0u)
+      << err_;
+}
+
 // A matrix file from which no rung can be built: the file is named, and
 // the compile's own error follows.
 TEST_F(LadderErrors, AMatrixWithoutRungs) {

@@ -216,6 +216,47 @@ TEST_F(LadderNetwork, BoxFlowPinsTakeAndLeadThePowerTheirRowsDraw) {
             Cat({{0x01}, i1, {0x2F, 0x3E, 0x2F, 0x01}, i3, {0x30, 0x30, 0x3A, 0x38, 0x06}}));
 }
 
+// A CTU_FB whose ENO is drawn down its own column into its Q row, which
+// leads on to a coil (the head's one side beside its EN its bottom, the Q
+// row's segment joined up and right): the frame gives Q and then the ENO
+// (07 07, the length ending after the ENO), and the ENO is dropped after
+// the frame (24), Q going on alone; drawn with the ENO open, the frame ends
+// 07 01 and the coil gets the same.
+TEST_F(LadderNetwork, AnEnoDrawnDownIntoItsOwnRowIsGivenAndDropped) {
+  const Bytes tail = {0x09, 0x08, 0x08, 0, 0, 0, 0x09, 0x08, 0x12, 0, 0, 0, 0x09, 0x08, 0x0A, 0, 0, 0};
+  const Bytes q2 = Cat({{0x0D}, BitOperand(0x12, 0, 0x02)});
+  const struct {
+    const char* head;
+    const char* row;
+    Bytes end;
+  } cases[] = {
+      {"B:CTU_FB:%R10/LB", "S/RT", Cat({{0x30, 0x30, 0x30, 0x3A, 0x75, 0x07, 0x17, 0x00, 0x06, 0x06, 0x06},
+                                        tail, {0x07, 0x07, 0x24}, q2})},
+      {"B:CTU_FB:%R10/L", "S/R", Cat({{0x30, 0x30, 0x30, 0x3A, 0x75, 0x07, 0x17, 0x00, 0x06, 0x06, 0x06},
+                                      tail, {0x07, 0x01}, q2})},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("* C:%I1 - - ") + c.head + "\n| C:%I3 - - " + c.row +
+                             " Q:%Q2\n| C:%I4 - - S/R O:%R6\n| . . I:%R5 S\n";
+    SCOPED_TRACE(text);
+    const auto [ok, write] = CompileAsNewBlock("E" + std::to_string(number_++), text);
+    ASSERT_TRUE(ErrorCodes().empty() && ok && write);
+    const Bytes body = Body();
+    ASSERT_GE(body.size(), c.end.size());
+    EXPECT_EQ(Bytes(body.end() - static_cast<long>(c.end.size()), body.end()), c.end);
+    auto x = [](int n) -> std::uint64_t {
+      const int bit = n == 9 ? 3 : n == 1 ? 0 : n == 3 ? 1 : n == 4 ? 2 : 6;
+      std::uint64_t word = 0;
+      for (unsigned lane = 0; lane < 64; ++lane)
+        if ((lane >> bit) & 1) word |= std::uint64_t{1} << lane;
+      return bit < 4 ? word : 0;
+    };
+    std::map<int, std::uint64_t> coils;
+    ASSERT_TRUE(RunFlowCodeWide(body, x, coils));
+    EXPECT_EQ(coils, (std::map<int, std::uint64_t>{{2, x(9)}}));
+  }
+}
+
 // Values passed from box to box on a pin row (a wire from one ADD's output
 // to the next one's first input) beside the power's graph on the head row:
 // the power straight from ENO to EN, through a contact, and a chain of

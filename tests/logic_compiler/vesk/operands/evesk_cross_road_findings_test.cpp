@@ -197,7 +197,7 @@ TEST_F(CrossRoadFindings, ABoolInWordMemoryCarriesItsMaskAtAContactAndACoil) {
     const Run r = Compile(true, c.rung);
     ASSERT_TRUE(r.written) << c.rung << r.err;
     EXPECT_TRUE(everyPlaceMasked(r.body)) << c.rung << ::testing::PrintToString(r.body);
-    if (!c.bytes.empty()) EXPECT_TRUE(Contains(r.body, c.bytes)) << c.rung;
+    if (!c.bytes.empty()) { EXPECT_TRUE(Contains(r.body, c.bytes)) << c.rung; }
   }
   // A BOOL member of a structure in word memory is one frame on both roads.
   const Run memberLadder = Compile(true, "* C:S.sub.b Q:OB1\n");
@@ -451,7 +451,6 @@ TEST_F(CrossRoadFindings, AnUnsizedInstanceAtACopyIsRefusedOnceAtItsCell) {
   EXPECT_EQ(ladder.err.find("error ", first + 1), std::string::npos) << ladder.err;
 }
 
-}  // namespace
 
 // SIZEOF of a structure variable measures the host's size of its type
 // on both roads through one query (In: 3 bytes, 24 bits).
@@ -465,3 +464,5 @@ TEST_F(CrossRoadFindings, SizeofOfAStructureIsItsTypesSizeOnBothRoads) {
   EXPECT_TRUE(Contains(ladder, size)) << ::testing::PrintToString(ladder);
   EXPECT_TRUE(Contains(written, size)) << ::testing::PrintToString(written);
 }
+
+}  // namespace

@@ -119,8 +119,8 @@ TEST_F(CrossRoadSweep, BitsOfEveryTypeAreOneReadingOnBothRoads) {
       EXPECT_EQ(ladder, il) << err_;
       const bool inside = !boolean && b < t.width;
       EXPECT_EQ(ladder == 0, inside);
-      if (boolean) EXPECT_EQ(ladder, 13040);
-      if (!boolean && b >= t.width && b < 32) EXPECT_EQ(ladder, 13903);
+      if (boolean) { EXPECT_EQ(ladder, 13040); }
+      if (!boolean && b >= t.width && b < 32) { EXPECT_EQ(ladder, 13903); }
       if (ladder != 0 || il != 0) continue;
       ++compiled;
       // The bit lies in the variable: byte 2*(6-1) + b/8 of %R, mask of b%8.
@@ -254,7 +254,7 @@ TEST_F(CrossRoadSweep, BlockCallConstantsTakeTheHeadersTypes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.il);
     EXPECT_EQ(Outcome(IL(desc, std::string(c.il) + "\n")), c.outcome) << err_;
-    if (c.outcome == 0) EXPECT_TRUE(Contains(Body(), c.constant)) << ::testing::PrintToString(Body());
+    if (c.outcome == 0) { EXPECT_TRUE(Contains(Body(), c.constant)) << ::testing::PrintToString(Body()); }
   }
 }
 
@@ -453,12 +453,12 @@ TEST_F(CrossRoadSweep, AFunctionBlocksInstanceHoldsTheBoxsInstanceData) {
         const int expected = second >= 0 && second < box.bytes ? 13031 : 0;
         if (box.il) {
           EXPECT_EQ(Outcome(IL(desc, with(box.il, instance))), expected) << err_;
-          if (expected) EXPECT_TRUE(NumberedAt(dir_ + "/b.il:1:10")) << err_;
-          if (expected) EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_;
+          if (expected) { EXPECT_TRUE(NumberedAt(dir_ + "/b.il:1:10")) << err_; }
+          if (expected) { EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_; }
         }
         EXPECT_EQ(Outcome(Ladder(desc, with(box.ladder, instance))), expected) << err_;
-        if (expected) EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:1:5")) << err_;
-        if (expected) EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_;
+        if (expected) { EXPECT_TRUE(NumberedAt(dir_ + "/b.lad:1:5")) << err_; }
+        if (expected) { EXPECT_NE(err_.find(std::string(instance) + "."), std::string::npos) << err_; }
       }
 }
 
@@ -509,12 +509,20 @@ TEST_F(CrossRoadSweep, OperandsThatDoNotFitTheirPlaceAreRefused) {
   EXPECT_TRUE(Contains(Body(), {0x0B, 0x08, 0x62, 0, 0, 0, 0x02, 0, 0, 0}));
   EXPECT_EQ(Outcome(IL(desc, "call 752 @PL X => X X\n")), 13034);
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:SWAP_INT Q:%Q1\n| I:@PL S/R O:X\n| I:X S/R O:X\n")), 13034);
-  // COPY_MEM's IN takes no constant (its row): refused on both roads,
-  // never sized from the structure its output lies in.
-  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 13073);
-  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St\n")), 13073);
+  // A constant at COPY_MEM's IN is as large as what its OUT names, on both
+  // roads: an element of a structure's array member measures its own 2
+  // bytes, never the structure it lies in; the whole structure measures
+  // more than an INT holds (13014: never read past the constant).
+  const Bytes sized = {0x12, 0x02, 0, 0, 0, 0x04, 0x05, 0x00, 0x04, 0x04, 0x00};
+  ASSERT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St.ar[1]\n")), 0) << err_;
+  EXPECT_TRUE(Contains(Body(), sized));
+  ASSERT_EQ(Outcome(Ladder(desc, "* C:%I1 B:COPY_MEM Q:%Q1\n| I:#5 S/R O:BO\n| I:#4 S/R O:St.ar[1]\n")),
+            0)
+      << err_;
+  EXPECT_TRUE(Contains(Body(), sized));
+  EXPECT_EQ(Outcome(IL(desc, "call 636 INT#5 INT#4 => BO St\n")), 13014);
   EXPECT_EQ(Outcome(Ladder(desc, "* C:%I1 B:COPY_MEM Q:%Q1\n| I:#5 S/R O:BO\n| I:#4 S/R O:St\n")),
-            13073);
+            13014);
 }
 
 // SEL_ANY's two values are of one type, as EQ_ANY's and MOVE_ANY's are:
@@ -906,10 +914,6 @@ TEST_F(CrossRoadSweep, ABitsPlaceIsOneAnswerOnBothRoads) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 std::string Hex(const Bytes& b) {
   std::string s;
   char t[4];
@@ -920,7 +924,6 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
-}  // namespace
 
 // COPY_MEM's measured memory is preceded by its size on both roads (12
 // and the bytes): a located structure, an array (its elements' bytes), a
@@ -1023,7 +1026,7 @@ TEST_F(CrossRoadSweep, AnIndirectOperandIsOneRuleOnBothRoads) {
     // the ladder's pin operand, byte for byte.
     ASSERT_GT(ilBody.size(), 11u);
     const Bytes operand(ilBody.begin() + 1, ilBody.begin() + 11);
-    if (!c.pointer.empty()) EXPECT_EQ(operand, c.pointer);
+    if (!c.pointer.empty()) { EXPECT_EQ(operand, c.pointer); }
     EXPECT_TRUE(Contains(Body(), operand)) << Hex(Body()) << " / " << Hex(ilBody);
   }
   // A call's argument is refused at its own place, as an operator's.
@@ -1032,3 +1035,5 @@ TEST_F(CrossRoadSweep, AnIndirectOperandIsOneRuleOnBothRoads) {
   EXPECT_EQ(Outcome(IL(desc, "call 752 X @Ptr => X X\n")), 13034);
   EXPECT_NE(err_.find("b.il:1:12: error 13034"), std::string::npos) << err_;
 }
+
+}  // namespace

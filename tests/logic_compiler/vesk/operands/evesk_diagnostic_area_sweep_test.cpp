@@ -183,7 +183,7 @@ TEST_F(DiagnosticAreaSweep, EveryContactOnEveryAreaCompilesByTheTableOrIsRefused
       } else {
         EXPECT_EQ(body[7], takes.auxiliary) << cell;
         // A diagnostic selector keeps the word count.
-        if (op.number) EXPECT_EQ(offset, static_cast<std::uint32_t>(op.number - 1)) << cell;
+        if (op.number) { EXPECT_EQ(offset, static_cast<std::uint32_t>(op.number - 1)) << cell; }
       }
       EXPECT_EQ(body[8], 0x0D) << cell;
     }

@@ -475,7 +475,7 @@ TEST_F(PinSweep, EveryFormAtEveryPinOfEverySharedBox) {
         // Its own operands reach the compile's refusal; a form the IL text
         // refuses at its pin on its own (a type, 13032) never gets there.
         const int il = Compile(false, desc, call).outcome;
-        if (s == slots.size()) EXPECT_EQ(il, kILRefusesMoveFlat) << call;
+        if (s == slots.size()) { EXPECT_EQ(il, kILRefusesMoveFlat) << call; }
         EXPECT_GT(il, 0) << call;
       }
       EXPECT_EQ(Compile(true, desc, BoxTexts(def, slots, -1, {}).first).outcome, 0);

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tolv/tolvsymbols.h"
 
@@ -86,6 +92,8 @@ class ValueTransfer : public testing::Test {
         return Own(SymbolType::Integer(kTolvIntegerUnsigned16));
       case 27:
         return Own(SymbolType::Real(false));
+      case 43:
+        return Own(SymbolType::Elementary(43));
       default:
         return Own(SymbolType::Create());  // nothing the query knows: 17
     }
@@ -428,13 +436,22 @@ TEST_F(ValueTransfer, BitWritesSetAndClearOneBit) {
   EXPECT_EQ(word->Bits(), 0x0009u);
   EXPECT_EQ(vesk::WriteItemValue(U(word), 14, 0, 0, &off, 0), S_OK);
   EXPECT_EQ(word->Bits(), 0x0008u);
-  EXPECT_EQ(vesk::WriteItemValue(U(word), 14, 0, 0, &on, 19), S_OK) << "19 mod 16";
+  // A bit past the declared value is refused, never taken modulo its width.
+  const int writes = word->writes;
+  EXPECT_EQ(vesk::WriteItemValue(U(word), 14, 0, 0, &on, 19), E_INVALIDARG);
+  EXPECT_EQ(vesk::WriteItemValue(U(word), 14, 0, 0, &on, 16), E_INVALIDARG);
   EXPECT_EQ(word->Bits(), 0x0008u);
+  EXPECT_EQ(word->writes, writes);
 
   // Inside a wider element: the byte with index 1, bit 2 = bit 10.
   SymbolVariable* dword = Scalar(1, VT_I4, 0);
   EXPECT_EQ(vesk::WriteItemValue(U(dword), 13, 1, 13, &on, 2), S_OK);
   EXPECT_EQ(dword->Bits(), 0x400u);
+  EXPECT_EQ(vesk::WriteItemValue(U(dword), 13, 3, 13, &on, 7), S_OK);
+  EXPECT_EQ(dword->Bits(), 0x80000400u) << "bit 7 of the byte with index 3";
+  EXPECT_EQ(vesk::WriteItemValue(U(dword), 13, 1, 13, &on, 8), E_INVALIDARG)
+      << "bit 8 of a BYTE is the next byte's";
+  EXPECT_EQ(dword->Bits(), 0x80000400u);
 
   // A value over two word elements: the other element keeps its value.
   SymbolVariable* words = Array(14, 0, 2);
@@ -443,6 +460,11 @@ TEST_F(ValueTransfer, BitWritesSetAndClearOneBit) {
   EXPECT_EQ(vesk::WriteItemValue(U(words), 1, 0, 0, &on, 3), S_OK);
   EXPECT_EQ(words->ArrayObject()->Element(0)->Bits(), 9u);
   EXPECT_EQ(words->ArrayObject()->Element(1)->Bits(), 2u);
+  // Bit 20 of the value lies in its second element (bit 4), not the first.
+  EXPECT_EQ(vesk::WriteItemValue(U(words), 1, 0, 0, &on, 20), S_OK);
+  EXPECT_EQ(words->ArrayObject()->Element(0)->Bits(), 9u);
+  EXPECT_EQ(words->ArrayObject()->Element(1)->Bits(), 0x12u);
+  EXPECT_EQ(vesk::WriteItemValue(U(words), 1, 0, 0, &on, 32), E_INVALIDARG);
 }
 
 TEST_F(ValueTransfer, ValueElementsAndSingleBitsThroughThem) {
@@ -574,6 +596,328 @@ TEST_F(ValueTransfer, BoolKindItems) {
   item->boolReadAnswer = E_FAIL;
   EXPECT_EQ(vesk::SetBoolKindItem(u, true), E_FAIL) << "the read's code";
   EXPECT_EQ(item->boolSets.size(), 2u);
+}
+
+// ---- the value transfer against a reference of the test's own -------------------------
+
+// The transfer's data types (the host's numbering) with their widths and,
+// for the integer ones, their ranges; the automation type an element of
+// the type is held in.
+struct TransferType {
+  int type, bits;
+  bool real;
+  long long low, high;
+  std::uint16_t vt;
+};
+constexpr TransferType kTransferTypes[] = {
+    {0, 1, false, 0, 1, VT_BOOL},
+    {1, 32, false, -2147483648ll, 2147483647ll, VT_I4},
+    {2, 64, true, 0, 0, VT_R8},
+    {13, 8, false, 0, 255, VT_UI1},
+    {14, 16, false, 0, 65535, VT_UI2},
+    {18, 32, false, 0, 4294967295ll, VT_UI4},
+    {25, 16, false, -32768, 32767, VT_I2},
+    {26, 16, false, 0, 65535, VT_UI2},
+    {27, 32, true, 0, 0, VT_R4},
+    {43, 16, false, -32768, 65535, VT_I2},  // an enumeration: 16 bits of either sign
+};
+
+std::uint64_t Mask(int bits) { return bits >= 64 ? ~0ull : (1ull << bits) - 1; }
+
+// The reference reading of a real text: the C library's correctly rounded
+// nearest float or double; nothing for an infinity or for a number other
+// than 0 that comes out 0.
+std::optional<std::uint64_t> ReferenceReal(const std::string& text, bool single) {
+  const bool nonZero = text.find_first_of("123456789") < text.find_first_of("eE");
+  if (single) {
+    const float f = std::strtof(text.c_str(), nullptr);
+    if (std::isinf(f) || (f == 0 && nonZero)) return std::nullopt;
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+  }
+  const double d = std::strtod(text.c_str(), nullptr);
+  if (std::isinf(d) || (d == 0 && nonZero)) return std::nullopt;
+  return DoubleBits(d);
+}
+
+// Texts of a type at and past both edges, each with its value's bits (none
+// when the type holds no such value).
+std::vector<std::pair<std::string, std::optional<std::uint64_t>>> EdgeTexts(const TransferType& t) {
+  std::vector<std::pair<std::string, std::optional<std::uint64_t>>> texts;
+  if (t.real) {
+    const bool single = t.bits == 32;
+    const std::vector<std::string> reals =
+        single ? std::vector<std::string>{"3.4028235e38", "-3.4028235e38", "3.4028236e38",
+                                          "1.0e-45", "-1.0e-45", "7.0e-46", "-0.0", "1.5"}
+               : std::vector<std::string>{"1.7976931348623157e308", "-1.7976931348623157e308",
+                                          "1.7976931348623159e308", "4.9406564584124654e-324",
+                                          "-4.9406564584124654e-324", "2.4e-324", "2.2250738585072011e-308",
+                                          "-0.0"};
+    for (const std::string& r : reals) texts.emplace_back(r, ReferenceReal(r, single));
+    return texts;
+  }
+  for (const long long v : {t.low - 1, t.low, t.high, t.high + 1}) {
+    std::optional<std::uint64_t> bits;
+    if (v >= t.low && v <= t.high) bits = static_cast<std::uint64_t>(v) & Mask(t.bits);
+    texts.emplace_back(std::to_string(v), bits);
+  }
+  return texts;
+}
+
+// Every declared type written as text into items of every element type (a
+// variable, arrays of 2, 3, 4 and 8 elements), at and past both edges of
+// the declared type: the bits the reference says in the elements the
+// reference says, or E_INVALIDARG with nothing written. A value narrower
+// than an element goes into its low bits and keeps the others; a wider one
+// fills the elements it needs, low bits first, and needs all of them.
+TEST_F(ValueTransfer, EveryDeclaredTypeIntoEveryItemTypeAtAndPastBothEdges) {
+  constexpr std::uint64_t kBefore = 0xA5A5A5A5A5A5A5A5ull;
+  int written = 0, refused = 0;
+  for (const TransferType& declared : kTransferTypes) {
+    for (const auto& [text, value] : EdgeTexts(declared)) {
+      for (const TransferType& item : kTransferTypes) {
+        for (const std::uint32_t count : {1u, 2u, 3u, 4u, 8u}) {
+          SCOPED_TRACE(text + " as type " + std::to_string(declared.type) + " into " +
+                       std::to_string(count) + " of type " + std::to_string(item.type));
+          SymbolVariable* v = count == 1 ? Scalar(item.type) : Array(item.type, 0, count);
+          v->SetBits(item.vt, kBefore & Mask(item.bits));
+          std::vector<SymbolVariable*> elements;
+          for (std::uint32_t k = 0; count > 1 && k < count; ++k) {
+            elements.push_back(v->ArrayObject()->Element(k));
+            elements.back()->SetBits(item.vt, (kBefore >> k) & Mask(item.bits));
+          }
+          Text t(text.c_str());
+          const HRESULT hr =
+              vesk::WriteItemValue(U(v), static_cast<std::uint16_t>(declared.type), 0, 0, &t.v, -1);
+          const bool narrow = item.bits > declared.bits;
+          const bool holds = narrow || static_cast<int>(count) * item.bits >= declared.bits;
+          if (!value || !holds) {
+            ++refused;
+            EXPECT_EQ(hr, E_INVALIDARG);
+            int writes = v->writes;
+            for (SymbolVariable* e : elements) writes += e->writes;
+            EXPECT_EQ(writes, 0);
+            continue;
+          }
+          ++written;
+          ASSERT_EQ(hr, S_OK);
+          if (narrow) {
+            // The item itself, its low bits replaced.
+            const std::uint64_t keep = kBefore & Mask(item.bits) & ~Mask(declared.bits);
+            EXPECT_EQ(v->Bits() & Mask(item.bits), keep | *value);
+            EXPECT_EQ(v->value.vt, item.vt);
+            continue;
+          }
+          const std::uint32_t used = static_cast<std::uint32_t>(declared.bits / item.bits);
+          for (std::uint32_t k = 0; k < count; ++k) {
+            SymbolVariable* e = count == 1 ? v : elements[k];
+            const std::uint64_t want =
+                k < used ? (*value >> (k * item.bits)) & Mask(item.bits) : (kBefore >> k) & Mask(item.bits);
+            EXPECT_EQ(e->Bits() & Mask(item.bits), want) << "element " << k;
+            EXPECT_EQ(e->writes, k < used ? 1 : 0) << "element " << k;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(written, 500);
+  EXPECT_GT(refused, 500);
+}
+
+// An initial value given as a number: the number itself, in the declared
+// type's range and kind, never its bits read as another type.
+TEST_F(ValueTransfer, AnInitialValueIsTheNumberItHolds) {
+  const float fmax = FLT_MAX, fmin = std::numeric_limits<float>::denorm_min(), inf = INFINITY;
+  const double nan = std::nan("");
+  auto f = [](float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, 4);
+    return static_cast<std::uint64_t>(b);
+  };
+  const struct {
+    int declared, item;
+    VARIANT value;
+    std::optional<std::uint64_t> bits;
+  } cases[] = {
+      {25, 25, Make(VT_I4, 70000), std::nullopt},  // a DINT's value into an INT
+      {25, 25, Make(VT_I4, 0xFFFF8000), 0x8000},
+      {13, 13, Make(VT_UI4, 65535), std::nullopt},
+      {13, 13, Make(VT_UI1, 255), 0xFF},
+      {25, 25, Make(VT_R4, f(1.5f)), std::nullopt},  // a real into an integer
+      {27, 27, Make(VT_I4, 5), std::nullopt},        // an integer into a real
+      {27, 27, Make(VT_R8, DoubleBits(0.1)), std::nullopt},  // no float is 0.1
+      {27, 27, Make(VT_R8, DoubleBits(1.5)), 0x3FC00000},
+      {27, 27, Make(VT_R4, f(fmax)), 0x7F7FFFFF},
+      {27, 27, Make(VT_R4, f(-fmin)), 0x80000001},
+      {27, 27, Make(VT_R4, f(inf)), std::nullopt},
+      {2, 2, Make(VT_R8, DoubleBits(nan)), std::nullopt},
+      {2, 2, Make(VT_R8, 1), 1},  // the smallest subnormal double
+      {2, 2, Make(VT_R4, f(1.5f)), DoubleBits(1.5)},
+      {0, 0, Make(VT_BOOL, 0xFFFF), 1},
+      {1, 1, Make(VT_I8, ~0ull), 0xFFFFFFFF},
+      {1, 1, Make(VT_UI8, 1ull << 40), std::nullopt},
+      {18, 18, Make(VT_UI8, 0xFFFFFFFF), 0xFFFFFFFF},
+      {43, 25, Make(VT_I4, 65535), 0xFFFF},
+      {43, 25, Make(VT_I4, 65536), std::nullopt},
+      {1, 25, Make(VT_I4, 5), std::nullopt},  // a DINT over one INT: no room
+      {27, 25, Make(VT_R4, f(1.5f)), std::nullopt},
+      {25, 25, Make(VT_EMPTY, 0), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.declared) + " into " + std::to_string(c.item) + ", vt " +
+                 std::to_string(c.value.vt));
+    SymbolVariable* v = Scalar(c.item);
+    VARIANT value = c.value;
+    EXPECT_EQ(vesk::WriteItemValue(U(v), static_cast<std::uint16_t>(c.declared), &value),
+              c.bits ? S_OK : E_INVALIDARG);
+    if (c.bits)
+      EXPECT_EQ(Bits(v->Type()->value) & Mask(c.item == 2 ? 64 : c.item == 13 ? 8 : c.item == 25 || c.item == 43 ? 16 : 32), *c.bits);
+    else
+      EXPECT_EQ(v->Type()->writes, 0);
+  }
+  // An LREAL over three INTs has no room for its top word; over four it
+  // fills them all.
+  for (const std::uint32_t count : {3u, 4u}) {
+    SymbolVariable* words = Array(25, 0, count);
+    Text oneAndAHalf("1.5");
+    EXPECT_EQ(vesk::WriteItemValue(U(words), 2, 0, 0, &oneAndAHalf.v, -1), count == 4 ? S_OK : E_INVALIDARG);
+    for (std::uint32_t k = 0; k < count; ++k)
+      EXPECT_EQ(words->ArrayObject()->Element(k)->writes, count == 4 ? 1 : 0);
+    if (count == 4) EXPECT_EQ(words->ArrayObject()->Element(3)->Bits() & 0xFFFF, 0x3FF8u);
+  }
+  // The 32-bit number form: a number of the item's own type.
+  SymbolVariable* real = Scalar(27);
+  SymbolVariable* integer = Scalar(25);
+  EXPECT_EQ(vesk::WriteItemValue(U(real), 0x3FC00000u), E_INVALIDARG);
+  EXPECT_EQ(vesk::WriteItemValue(U(integer), 70000u), E_INVALIDARG);
+  EXPECT_EQ(vesk::WriteItemValue(U(integer), 32767u), S_OK);
+  EXPECT_EQ(real->Type()->writes, 0);
+  // A declared type of no bit size holds nothing.
+  Text five("5");
+  EXPECT_EQ(vesk::WriteItemValue(U(integer), 17, 0, 0, &five.v, -1), E_INVALIDARG);
+  EXPECT_EQ(vesk::WriteItemValue(U(integer), 33, 0, 0, &five.v, -1), E_INVALIDARG);
+  // A narrow value that would run past its element.
+  SymbolVariable* dword = Scalar(1, VT_I4, 0);
+  EXPECT_EQ(vesk::WriteItemValue(U(dword), 25, 3, 13, &five.v, -1), E_INVALIDARG)
+      << "an INT at byte 3 of a DINT";
+  EXPECT_EQ(vesk::WriteItemValue(U(dword), 25, 2, 13, &five.v, -1), S_OK);
+  EXPECT_EQ(dword->Bits() & 0xFFFFFFFF, 0x50000u);
+}
+
+// The text VariantToText gives of every real value: the one the literal
+// reader of WriteItemValue reads back to the same bits (subnormal values,
+// both zeros, both ends included); no text for an infinity or a NaN, nor
+// for a value shown as another type's.
+TEST_F(ValueTransfer, EveryRealPrintsTheTextThatReadsBackToItsBits) {
+  std::vector<std::uint32_t> floats = {0x00000001, 0x80000001, 0x007FFFFF, 0x00800000, 0x00000000,
+                                       0x80000000, 0x7F7FFFFF, 0xFF7FFFFF, 0x3F800001, 0x4B800001,
+                                       0x7F800000, 0xFF800000, 0x7FC00000, 0xFFC00001, 0x7F800001};
+  std::vector<std::uint64_t> doubles = {
+      0x1ull, 0x8000000000000001ull, 0x000FFFFFFFFFFFFFull, 0x0010000000000000ull, 0x0ull,
+      0x8000000000000000ull, 0x7FEFFFFFFFFFFFFFull, 0xFFEFFFFFFFFFFFFFull, 0x3FB999999999999Aull,
+      0x0000000000000F00ull, 0x7FF0000000000000ull, 0xFFF0000000000000ull, 0x7FF8000000000000ull,
+      0xFFF0000000000001ull};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 400; ++i) {
+    floats.push_back(static_cast<std::uint32_t>(next()));
+    doubles.push_back(next());
+  }
+  for (int i = 0; i < 100; ++i) {
+    floats.push_back(static_cast<std::uint32_t>(next()) & 0x807FFFFFu);  // subnormal
+    doubles.push_back(next() & 0x800FFFFFFFFFFFFFull);
+  }
+  for (const bool single : {true, false}) {
+    const std::size_t n = single ? floats.size() : doubles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t bits = single ? floats[i] : doubles[i];
+      SCOPED_TRACE(testing::Message() << std::hex << bits);
+      const int type = single ? 27 : 2;
+      const VARIANT value = Make(single ? VT_R4 : VT_R8, bits);
+      double number;
+      if (single) {
+        float x;
+        const auto b = static_cast<std::uint32_t>(bits);
+        std::memcpy(&x, &b, 4);
+        number = x;
+      } else {
+        std::memcpy(&number, &bits, 8);
+      }
+      VARIANT out = Make(VT_I4, 7);
+      const HRESULT hr = vesk::VariantToText(T(type), value, out, 1);
+      BSTR memory = nullptr;
+      vesk::TypedValueToText(memory, T(type), &bits, 1);
+      const std::string inMemory = com::Utf8FromBstr(memory);
+      SysFreeString(memory);
+      if (!std::isfinite(number)) {
+        EXPECT_EQ(hr, E_INVALIDARG);
+        EXPECT_EQ(out.vt, VT_EMPTY);
+        EXPECT_EQ(inMemory, "");
+        continue;
+      }
+      ASSERT_EQ(hr, S_OK);
+      ASSERT_EQ(out.vt, VT_BSTR);
+      const std::string text = com::Utf8FromBstr(out.bstrVal);
+      VariantClear(&out);
+      EXPECT_EQ(inMemory, text);
+      EXPECT_EQ(ReferenceReal(text, single).value_or(~bits), bits) << text;
+      SymbolVariable* v = Scalar(type);
+      Text back(text.c_str());
+      ASSERT_EQ(vesk::WriteItemValue(U(v), static_cast<std::uint16_t>(type), 0, 0, &back.v, -1), S_OK)
+          << text;
+      EXPECT_EQ(v->Bits() & Mask(single ? 32 : 64), bits) << text;
+    }
+  }
+  // The texts of the edges.
+  const struct {
+    int type;
+    VARIANT value;
+    const char* text;
+  } edges[] = {
+      {2, Make(VT_R8, 1), "4.940656e-324"},
+      {2, Make(VT_R8, 0x8000000000000001ull), "-4.940656e-324"},
+      {2, Make(VT_R8, 0x7FEFFFFFFFFFFFFFull), "1.7976931348623157e+308"},
+      {27, Make(VT_R4, 0x7F7FFFFF), "3.4028235e+38"},
+      {27, Make(VT_R4, 1), "1.401298e-45"},
+      {27, Make(VT_R4, 0x80000000), "-0.0"},
+      {2, Make(VT_R4, 0x3FC00000), "1.5"},  // a float shown as an LREAL: the same number
+  };
+  for (const auto& e : edges) {
+    VARIANT out;
+    VariantInit(&out);
+    ASSERT_EQ(vesk::VariantToText(T(e.type), e.value, out, 1), S_OK) << e.text;
+    EXPECT_EQ(com::Utf8FromBstr(out.bstrVal), e.text);
+    VariantClear(&out);
+  }
+  // Values no text of the type shows.
+  const struct {
+    int type;
+    VARIANT value;
+    int display;
+  } none[] = {
+      {27, Make(VT_R8, DoubleBits(0.1)), 1},   // no REAL is 0.1
+      {27, Make(VT_I4, 5), 1},                 // an integer is no REAL
+      {1, Make(VT_R4, 0x3FC00000), 1},         // a real is no DINT
+      {1, Make(VT_UI4, 0xFFFFFFFF), 1},        // past a DINT
+      {14, Make(VT_I2, 0xFFFF), 2},            // -1 is no WORD
+      {13, Make(VT_I4, 256), 1},
+      {0, Make(VT_I4, 2), 1},
+      {25, Make(VT_EMPTY, 0), 1},
+      {25, Make(VT_UNKNOWN, 0), 1},
+      {17, Make(VT_R8, 0x7FF8000000000000ull), 103},
+  };
+  for (const auto& c : none) {
+    SCOPED_TRACE(std::to_string(c.type) + ", vt " + std::to_string(c.value.vt));
+    VARIANT out = Make(VT_I4, 1);
+    EXPECT_EQ(vesk::VariantToText(T(c.type), c.value, out, c.display), E_INVALIDARG);
+    EXPECT_EQ(out.vt, VT_EMPTY);
+  }
 }
 
 }  // namespace
