@@ -13,6 +13,7 @@
 #include "base/ebin_accumregions.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_operandcontract.h"
 
 namespace {
 
@@ -150,9 +151,9 @@ int EBin_DecompileListInserter::DoWeHaveToDoILProcessing() {
 
 int EBin_DecompileListInserter::IsOperandAnIntegerAccumulator(_OperandProxy* operand) {
   if (!operand) return InternalError(kNoProxy);
-  const int offset = static_cast<std::int16_t>(operand->value & 0xFFFF);
-  return operand->area == m_dwIntAccumArea && offset >= m_wIntAccumStart &&
-                 offset <= int{m_wIntAccumStart} + int{m_wIntAccumMaxNesting} - 1
+  // The word of a level from 0 to the nesting, as the IL compile addresses it.
+  return logic_compiler::IntegerLevelOf(static_cast<MoxMemoryRangeEnum>(m_dwIntAccumArea),
+                                        m_wIntAccumStart, m_wIntAccumMaxNesting, *operand) >= 0
              ? 1
              : 0;
 }

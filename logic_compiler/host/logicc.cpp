@@ -228,7 +228,7 @@ void PrepareConversionRegions(EVarDecDoc& varDec) {
 // Compiles one block read before. Console lines of the compile are shown
 // on stdout when it succeeds, on stderr (with the line of the instruction
 // they concern) when it fails.
-int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
+int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o, bool checkOnly = false) {
   const std::string shown = in.file == "-" ? "<stdin>" : in.file;
   if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(in.project->VarDec());
   NoteOptionsWithoutMeaning(*in.block, *cpu, shown, "'");
@@ -260,11 +260,15 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
       return shown + ":" + std::to_string(at->line) + ":" +
              std::to_string(blocktext::OperandColumn(*at, in.operandColumns, k, output));
     });
-    ok = walker.CompileBlock(in.block, in.file.c_str()) &&
+    // A check compiles the block to memory: no file is written or removed.
+    std::vector<BYTE> image;
+    ok = (checkOnly ? walker.CompileBlockImage(in.block, image)
+                    : walker.CompileBlock(in.block, in.file.c_str())) &&
          walker.GetCheckSums(checksumByte, checksumWord);
   }
   const std::string path = in.project->Folder().GetBinaryName(in.block).str();
   if (ok) {
+    if (checkOnly) return kExitOk;  // nothing written, nothing to tell
     // Quiet when all went well; --verbose tells what was written.
     console.Show(shown, false);
     if (g_verbose)
@@ -318,6 +322,27 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
              (g_verbose ? "" : " (--verbose shows the library's report)"));
   return kExitRefused;
 }
+
+}  // namespace
+
+namespace logicc {
+
+int ReadCompiledBlockText(const std::string& file, HCpuDefinition* cpu,
+                          std::unique_ptr<data::Project>& project, EBlockDoc*& block) {
+  Input in;
+  in.file = file;
+  in.dir = FolderOf(file);
+  in.project = std::make_unique<data::Project>(in.dir.c_str());
+  if (const int read = ReadBlock(in, cpu->GetInstructionSet(), true); read != kExitOk) return read;
+  const int status = CompileOne(in, cpu, Options{}, true);
+  project = std::move(in.project);
+  block = in.block;
+  return status;
+}
+
+}  // namespace logicc
+
+namespace {
 
 int Compile(const Options& o, const std::vector<std::string>& files) {
   if (files.empty()) return UsageError("compile", "no block text given");

@@ -46,7 +46,9 @@ int UsageError(const std::string& command, const std::string& text) {
 }
 
 int FileError(const std::string& path, const std::string& reason) {
-  Error(path + ": " + reason);
+  // An empty name is no file the system could say anything of.
+  if (path.empty()) Error("an empty file name names nothing");
+  else Error(path + ": " + reason);
   return kExitUsage;
 }
 

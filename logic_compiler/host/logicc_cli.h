@@ -163,6 +163,13 @@ void NoteOptionsWithoutMeaning(EBlockDoc& block, HCpuDefinition& cpu, const std:
 // (closed pipe, full disk) turns the status into kExitUsage with a message.
 int Finish(int status);
 
+// Reads a block text as compile reads it and compiles it as compile does
+// (type 0), to memory (no file is written or removed): the block read, and
+// kExitOk, or the compile's refusal said as compile says it (kExitRefused)
+// or kExitUsage. draw uses it: one reader, one verdict.
+int ReadCompiledBlockText(const std::string& file, HCpuDefinition* cpu,
+                          std::unique_ptr<data::Project>& project, EBlockDoc*& block);
+
 // Console lines of the library gathered while a call runs (and, with
 // --verbose, the debug channel's internal-error reports).
 class Console {

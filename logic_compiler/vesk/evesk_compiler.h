@@ -5,7 +5,7 @@
 // the matrix walker of matrix/. One header for the whole subsystem, below
 // every vesk/ sub-folder (it includes none of them); the members are defined
 // in evesk_compiler*.cpp, one folder per road:
-//   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
+//   core/evesk_compiler.cpp          object, Initialize, ST entry, byte writer
 //   report/   errors, warnings, the output pane, firmware features; the
 //             reports' record (report/evesk_reports.h: ReportRecord)
 //   files/    pit (parameter interface table and its CRC), blockfile (.pdt,
@@ -91,9 +91,9 @@
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
-#include "vesk/types/evesk_blockformat.h"
-#include "vesk/types/evesk_hostmodel.h"
-#include "vesk/types/evesk_iltemp.h"
+#include "vesktypes/evesk_blockformat.h"
+#include "vesktypes/evesk_hostmodel.h"
+#include "vesktypes/evesk_iltemp.h"
 
 class CMemFile;
 class GFileReaderWriter;
@@ -165,10 +165,10 @@ struct tagBuildCoordinatorVeskStruct {
 };
 
 // Block types (blockType) and the host's parameter types (HostParameterType):
-// vesk/types/evesk_hostmodel.h; the block format's parameter types
+// vesktypes/evesk_hostmodel.h; the block format's parameter types
 // (VESK_PARAM_TYPE) and passing modes (VeskPassingMode), and the free
 // helpers of the format the members call unqualified (getSegSelector,
-// getParamTypeInBytes, ...): vesk/types/evesk_blockformat.h.
+// getParamTypeInBytes, ...): vesktypes/evesk_blockformat.h.
 
 // Forms of a reference in the code (its first byte): bit references carry
 // a mask after the offset.
@@ -291,6 +291,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     m_host.featureUsage = nullptr;
   }
   void keepFeatureUsage(ITolvFeatureUsage* usage) { m_host.featureUsage = usage; }
+  // Whether a name too long for the block file (13901) is said for the
+  // first time in this block (the parameter table is built twice for an
+  // external C block; its refusals are said once).
+  bool firstRefusalOfName(const std::string& name) {
+    return m_block.refusedNames.insert(name).second;
+  }
 
   // ---- byte writer -------------------------------------------------------------
   // Most writes are a few bytes at the end of the code, which is our own
@@ -513,18 +519,22 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void processOperandDLBChecks(unsigned char selector, int row, int column);
   // The ladder's bits of an operand at its pin (declared: the variable it
   // names, base: the base of an element or member), recorded by
-  // recordHighestReach.
-  void processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
+  // recordHighestReach; false when refused there (reported at the cell).
+  bool processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
                                         unsigned char selector, unsigned char refType, bool isBit,
-                                        ITolvFBInstanceProxy* instance,
+                                        ITolvFBInstanceProxy* instance, int row, int column,
                                         const HVariableEntry* declared = nullptr,
                                         bool base = false);
   // The one step of both roads that records in the highest-used map the
   // last unit an operand at proxy (its place resolved, selector its
   // segment) reaches with bits bits (OperandReachLast); an instance's in
-  // its memory and the 0x40000000 segment as its type keeps it.
-  void recordHighestReach(const _OperandProxy& proxy, unsigned char selector, bool bitArea,
-                          std::uint64_t bits, ITolvFBInstanceProxy* instance);
+  // its memory and the 0x40000000 segment as its type keeps it. An
+  // operand whose units run past its area's last reference is recorded
+  // nowhere: the refusal (OperandReachRefusal, 13434) is returned with the
+  // units it reaches in reach, for the road to report at its place; 0
+  // when recorded.
+  long recordHighestReach(const _OperandProxy& proxy, unsigned char selector, bool bitArea,
+                          std::uint64_t bits, ITolvFBInstanceProxy* instance, std::string& reach);
   // selector: in, the operand's own (OperandSelector); out, a diagnostic
   // or alarm contact's where its kind chooses one.
   bool processOperandGetSegmentSelector(ELadderElement* element, const _OperandProxy* proxy,
@@ -599,7 +609,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                 unsigned char& size, unsigned char& kind);
   // The dimensions of a parameter of the block named by its name alone
   // (an operand's declaration index), from its length by
-  // ParameterDimensions (vesk/types/evesk_slotvalue.h): one dimension of
+  // ParameterDimensions (vesktypes/evesk_slotvalue.h): one dimension of
   // `first` elements for a parameter of many, else 0 (as for any operand
   // that is no such name: a parameter by its number, a bit, a chain, the
   // instance). The ladder's checks and size queries read a parameter's
@@ -774,6 +784,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // its end byte and the end-of-block checks; writes the block's files
   // when nothing was refused.
   bool compileLogicBlock(bool& ok, bool& write);
+  bool reportWalkerLogRefused(EBin_CompileMatrixWalker& walker, bool& ok, bool& write);
   // Forgets the block's walker, matrix and the walk's lists.
   void endBlockWalk();
   // Reports the continuation coil, MCRs, labels, jumps and FOR loops the
@@ -971,8 +982,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool IsFunctionBlockType(const CString& typeName) const;
   int GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type, CString& typeName,
                                     bool* isFunctionBlock);
-  // Puts back the instruction set's pins the generic boxes typed.
-  void restoreRetypedDefinitions();
   int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
 
   // The variable entry of a declaration index from the variable document
@@ -1081,7 +1090,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // buffer).
   bool DiscardsOutput() const { return m_staging.discardOutput; }
 
-  // Operands compiled inside one another (vesk/types/evesk_hostmodel.h).
+  // Operands compiled inside one another (vesktypes/evesk_hostmodel.h).
   static constexpr int kMaxOperandNesting = logic_compiler::vesk::kMaxOperandNesting;
 
  private:
@@ -1192,7 +1201,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     ITolvFeatureUsage* featureUsage = nullptr;
     ITolvDocument* document = nullptr;
   };
-  HostState m_host;  // room: vesk/
+  HostState m_host;  // room: vesk/core/
 
   // The block (Initialize; the parameter interface table and the .ext road
   // set its header flags): its kind and header flags; the
@@ -1210,8 +1219,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::uint16_t temporaryBytes = 0xFFFF;  // the header's temporary memory size
     int currentRung = -1;  // the rung being compiled, which reports name (-1: none)
     std::uint32_t number = 0;  // the blocks begun (Initialize counts them)
+    std::set<std::string> refusedNames;  // names said too long (13901)
   };
-  BlockState m_block;  // room: vesk/ vesk/files/
+  BlockState m_block;  // room: vesk/core/ vesk/files/
 
   // The code stream (the writer works on the code file and goes first);
   // the staging buffer an operand is built in before it is written whole
@@ -1222,7 +1232,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::unique_ptr<CMemFile> codeFile;
     std::uint32_t byteCount = 0xFFFFFFFFu;
   };
-  CodeState m_code;  // room: vesk/
+  CodeState m_code;  // room: vesk/core/ vesk/evesk_compiler_inline.h
   struct StagingState {
     BYTE* stagingBuffer = nullptr;
     std::uint32_t stagingUsed = 0;
@@ -1230,7 +1240,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool discardOutput = false;
     bool stagingOverflow = false;
   };
-  StagingState m_staging;  // room: vesk/ vesk/operands/
+  StagingState m_staging;  // room: vesk/core/ vesk/operands/ vesk/evesk_compiler_inline.h
 
   // Reports (vesk/report/evesk_reports.h): the output pane, the texts of
   // the last firmware feature report, and every diagnostic ProcessError
@@ -1310,9 +1320,20 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool enoDown = false;
     // A generic box types its pins in the instruction set's own definition
     // (shared by every compile of the process): each definition retyped is
-    // remembered as the set had it and put back when the compile ends.
+    // remembered as the set had it and put back, last first, when the
+    // compiler goes (the record's own end: no room below the boxes calls
+    // into them for it).
+    struct Restorer {
+      std::vector<std::function<void()>> steps;
+      Restorer() = default;
+      Restorer(const Restorer&) = delete;
+      Restorer& operator=(const Restorer&) = delete;
+      ~Restorer() {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
+      }
+    };
     std::vector<const void*> retypedDefinitions;
-    std::vector<std::function<void()>> restoreDefinitions;
+    Restorer restoreDefinitions;
   };
   BoxState m_boxes;  // room: vesk/boxes/
 
@@ -1483,7 +1504,7 @@ EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
 // The function-block instructions whose instance comes before their
 // inputs (the ids of IsFunctionBlockInstruction), and the input of one
 // that is compiled first (-1: none); the ladder boxes and the IL calls
-// share both (evesk_compiler.cpp).
+// share both (evesk_compiler_helpers.cpp).
 bool isLeadingInputFunction(MoxInstrId id);
 void getLeadingInputIndex(MoxInstrId id, int& index);
 

@@ -1,7 +1,7 @@
 // logic_compiler (library): helpers shared by the evesk_compiler*.cpp
 // sources only: interface queries, owned wide strings, the texts the
 // reports keep, the operand nesting count, the code patches of
-// evesk_compiler.cpp, and, through vesk/types/evesk_bytes.h, little-endian
+// evesk_compiler.cpp, and, through vesktypes/evesk_bytes.h, little-endian
 // buffers and output files written under a temporary name (the helpers the
 // reports define: vesk/report/evesk_report_helpers.h). Not part of the
 // library's interface.
@@ -21,7 +21,7 @@
 #include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
 #include "tolv/tolv.h"
-#include "vesk/types/evesk_bytes.h"
+#include "vesktypes/evesk_bytes.h"
 
 class EVesk_Compiler;
 class GFileReaderWriter;
@@ -123,7 +123,7 @@ class OperandDepth {
 };
 
 // Patches of the code through its writer, for the rung walk, the boxes and
-// the IL (defined in evesk_compiler.cpp).
+// the IL (defined in evesk_compiler_helpers.cpp).
 // The writer's position (0 without a writer).
 std::uint32_t WriterPosition(GFileReaderWriter* writer);
 // Writes size bytes at position at and returns to where the writer was;

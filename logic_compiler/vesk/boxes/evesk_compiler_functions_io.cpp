@@ -37,7 +37,6 @@ using logic_compiler::vesk::getBitLength;
 namespace {
 
 constexpr BYTE kWireSelector = 7;
-constexpr int kLineNoWriteBack = 2210;
 // A structure type's two sizes as the host's symbolics give them (bits and
 // bytes of one element; one of them 0 for a single-segment type); false
 // when the host does not know the type.
@@ -445,7 +444,7 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
                  VESK_BLOCK_LADDER, nullptr);
   if (record.reference) {
     if (m_boxes.inOutPatchPositions.empty()) {
-      ReportInternalError(kLineNoWriteBack, logic_compiler::kUnitVeskFunctions);
+      ReportInternalError(__LINE__, logic_compiler::kUnitVeskFunctions);  // no write-back place
       return false;
     }
     const std::uint32_t at = m_boxes.inOutPatchPositions.back();

@@ -28,8 +28,8 @@
 #include "vesk/il/evesk_il_reportedword.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/report/evesk_report_helpers.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsSizedCopy;
 using logic_compiler::ebin_ids::kIdArraySize;
@@ -58,6 +58,9 @@ bool IsMemberOrElement(const EILOperand& operand) {
 }
 // Operand type of the IL temporaries that carry in/out values (8 bytes).
 constexpr unsigned long kInOutTempType = 256;
+// The bit every in/out temporary's key has: the IL's own temporaries are
+// keyed by their number, below 2^24.
+constexpr std::uint32_t kInOutTempKeyBit = 0x80000000u;
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
 
@@ -745,7 +748,10 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
   if (usedTemporary) {
     m_il.ilTemps.Find(key, offset);
   } else {
-    key = static_cast<std::uint32_t>((word >> 8) | (word << 24));
+    // Apart from the IL's own temporaries (their keys are below 2^24): a
+    // temporary the IL allocates later under the same number would be
+    // taken for this one.
+    key = static_cast<std::uint32_t>((word >> 8) | (word << 24)) | kInOutTempKeyBit;
     // A key no live temporary has (another element of the variable may).
     for (std::uint16_t probe = 0; m_il.ilTemps.Find(key, probe);) ++key;
     offset = m_il.ilTemps.Allocate(key, kInOutTempType);

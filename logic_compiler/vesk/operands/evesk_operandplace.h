@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/ladder.h"
@@ -22,7 +23,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/eqor_compilerhelper.h"
 #include "vesk/operands/evesk_operandplace_compound.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 namespace logic_compiler::vesk {
 
@@ -64,6 +65,23 @@ std::uint64_t DeclaredReachBits(const HVariableEntry& entry, bool bitArea);
 // words of %W). -1 when nothing is recorded: a BOOL bit field (placed by
 // its fix-up), no place, more than 32 bits of reference.
 std::int64_t OperandReachLast(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits);
+
+// The last reference of a memory area: a reference runs from 1 to 65535.
+inline constexpr std::int64_t kLastReference = 65535;
+// Why an operand at proxy with bits bits cannot be written: 13434 (the
+// address out of range, as a description's address past 65535 is) when
+// its last unit (counted as OperandReachLast counts it) lies past the
+// area's last reference: a value whose first unit is in range and whose
+// bytes run past it, an array or table ending past it. 0 for every other
+// operand, and for the host's symbolic areas (their offsets are the
+// host's fix-ups, no references). last is set to the last unit (past the
+// area's end when refused; else OperandReachLast's, -1 when nothing is
+// recorded). Both roads ask it as they record the reach.
+long OperandReachRefusal(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits,
+                         std::int64_t& last);
+// The units an operand reaches, as a refusal names them: "%R65535 to
+// %R65536".
+std::string OperandReachText(const _OperandProxy& proxy, std::int64_t last);
 
 // The word memory an indirect operand may point through (%AI, %AQ, %R,
 // %L, %P, %W): the controller's pointer form reads no other area.

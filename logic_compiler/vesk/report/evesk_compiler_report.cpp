@@ -146,9 +146,9 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
 
   const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
   CString context;
-  // A file the system refused is about that file (its text names it), not
-  // about a rung or row of the block.
-  const bool aboutFile = code == TOLV_OUTPUT_FILE_WRITE_FAILED;
+  // A file or folder the system refused is about that file (its text names
+  // it), not about a rung or row of the block.
+  const bool aboutFile = code == TOLV_OUTPUT_FILE_WRITE_FAILED || code == TOLV_OUTPUT_PATH_FAILED;
   if (!aboutFile) switch (type) {
     case VESK_BLOCK_LADDER:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, column, 0);

@@ -931,7 +931,19 @@ int DescribedLadder(const BlockDescription& desc, const std::string& description
                     const VeskLadderDrawing& draw, std::string& err) {
   try {
     if (!CheckBlockRoad(desc, false, {descriptionPath}, err)) return 1;
-    if (desc.type != VESK_BLOCK_LADDER || desc.matrix.empty()) {
+    if (desc.type != VESK_BLOCK_LADDER) {
+      // Only a ladder block has a ladder: say what the block is.
+      std::string said = DescriptionRefusal(descriptionPath, 0, TOLV_DESCRIPTION_MATRIX_NOT_LADDER);
+      if (!said.empty() && said.back() == '\n') said.pop_back();
+      const char* what = desc.type == VESK_BLOCK_EXTERNAL_C ? "an external C block"
+                         : desc.type == VESK_BLOCK_TYPE_8 || desc.type == VESK_BLOCK_TYPE_9
+                             ? "a structured-text block"
+                             : "a block";
+      err += said + ": block " + desc.name + " is " + what + " (type " + std::to_string(desc.type) +
+             "), which has no ladder to draw\n";
+      return 1;
+    }
+    if (desc.matrix.empty()) {
       err += DescriptionRefusal(descriptionPath, 0, TOLV_DESCRIPTION_NO_RUNGS);
       return 1;
     }

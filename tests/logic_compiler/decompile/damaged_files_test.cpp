@@ -218,11 +218,11 @@ std::vector<std::pair<std::size_t, Bytes>> DamagesOf(const Bytes& file, const Op
     return out;
   }
   // A word address (the low 16 bits after its first byte) or generation 3's
-  // bit address: the references around %R9001-%R9006 and %M1001-%M1016 of
+  // bit address: the references around %R9001-%R9007 and %M1001-%M1016 of
   // the regions, and the system bits.
   std::vector<std::uint32_t> targets;
   if (p.form == 'W') {
-    for (std::uint32_t r = 9000; r <= 9006; ++r) targets.push_back(g3 ? 2 * (r - 1) : 0x10 + 2 * (r - 1));
+    for (std::uint32_t r = 9000; r <= 9007; ++r) targets.push_back(g3 ? 2 * (r - 1) : 0x10 + 2 * (r - 1));
     for (std::uint32_t r : {993u, 1001u, 1009u}) targets.push_back(g3 ? (r - 1) / 8 : 0x8090 + (r - 1) / 8);
   } else {
     for (std::uint32_t r = 1000; r <= 1010; ++r) targets.push_back(r - 1);
@@ -382,7 +382,7 @@ TEST(DamagedFiles, ReportedDamagesOfIlBlocksAreRefused) {
 // own: an operand there compiles, and its file reads back as its text.
 TEST(DamagedFiles, OperandsBesideTheRegionsReadBack) {
   for (const char* cpu : {"MOX-1L", "KVTC2-R1L"})
-    for (const char* store : {"ST_INT %R9005", "ST_INT %R9006", "ST_DINT %R9005:4", "ST %M1007"}) {
+    for (const char* store : {"ST_INT %R9007", "ST_INT %R9008", "ST_DINT %R9007:4", "ST %M1007"}) {
       const std::string text = std::string("block T main il\naccumulators %M1001 4 %R9001 4\n") +
                                "LD %I1\nILADD2 %R1 %R2\nST_INT %R3\n" +
                                (cpu[0] == 'M' ? "LD_INT %R1\nhint 0 6\nLD_INT %R4\nILADDNEST\n"

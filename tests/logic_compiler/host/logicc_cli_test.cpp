@@ -143,6 +143,20 @@ TEST(LogiccCli, EmptyOptionValuesAreRefusedEverywhere) {
     }
   }
   EXPECT_EQ(f.Names(), before);
+  // An empty input name: said as such, on every command that reads files.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compile", "--cpu", "MOX-1L", ""},
+        {"draw", "--cpu", "MOX-1L", ""},
+        {"decompile", "--cpu", "MOX-1L", ""},
+        {"format", "--cpu", "MOX-1L", ""},
+        {"walk", ""},
+        {"vesk-pdt", ""}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome r = Logicc(f, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "logicc: error: an empty file name names nothing\n");
+  }
+  EXPECT_EQ(f.Names(), before);
 }
 
 // The instruction database is read through its image when the image was
