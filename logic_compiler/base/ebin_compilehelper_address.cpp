@@ -307,9 +307,18 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy* operand, std::
   SetLow16(operand, d.reference);
   if (d.area == MOX_CONST) {
     operand->kind = PROXY_OP_INT_CONST;
-    return 1;
+    // The code holds a constant's 16 bits above the constants' base: an
+    // address past them names none (it would read as its low 16 bits).
+    return address - m_pWordBases[addr::kSlotConstant] <= 0xFFFF
+               ? 1
+               : Fail(m_pReporter.get(), kAddressNamesNoReference);
   }
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
+    return Fail(m_pReporter.get(), kAddressNamesNoReference);
+  // A register is addressed by its first byte: an odd byte of a register
+  // area names none (the encoder writes none).
+  if (IsRegisterArea(d.area) &&
+      (address - m_pWordBases[addr::SlotOfArea(static_cast<std::uint32_t>(d.area))]) % 2 != 0)
     return Fail(m_pReporter.get(), kAddressNamesNoReference);
   // Generation 2's %S ends with its 128 bits, as the encoder has it.
   if (!m_bGeneration3 && d.area == MOX_S && d.reference > kGen2SystemBits)

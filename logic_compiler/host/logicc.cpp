@@ -225,35 +225,13 @@ void PrepareConversionRegions(EVarDecDoc& varDec) {
   varDec.SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
 }
 
-// A note for a block option the CPU's block files do not hold: a PLC type
-// 2 schedules its subroutines (its block files mark no periodic
-// subroutine), the others mark a periodic subroutine and schedule nothing.
-// The block is compiled without the option.
-void NoteOptionsWithoutMeaning(const Input& in, HCpuDefinition* cpu, const std::string& shown) {
-  constexpr int kSchedulingPlcType = 2;
-  const int plcType = cpu->GetPlcType();
-  const std::string on = std::string(" for CPU ") + cpu->GetName().GetString() + " (PLC type " +
-                         std::to_string(plcType) + ")";
-  if (in.block->GetHeader()->Schedule()->GetScheduleObj()->IsScheduled()) {
-    if (plcType != kSchedulingPlcType)
-      Diagnostic(shown + ": note: 'scheduled' means nothing" + on +
-                 ": only a subroutine of a CPU of PLC type 2 is scheduled; compiled without it");
-    else if (in.block->IsMainBlock())
-      Diagnostic(shown + ": note: 'scheduled' means nothing for a main block: only a subroutine" +
-                 " is scheduled; compiled without it");
-  }
-  if (in.block->ProjectHasPeriodicSubroutine() && plcType == kSchedulingPlcType)
-    Diagnostic(shown + ": note: 'periodic' means nothing" + on +
-               ": its block files mark no periodic subroutine; compiled without it");
-}
-
 // Compiles one block read before. Console lines of the compile are shown
 // on stdout when it succeeds, on stderr (with the line of the instruction
 // they concern) when it fails.
 int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o, bool checkOnly = false) {
   const std::string shown = in.file == "-" ? "<stdin>" : in.file;
   if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(in.project->VarDec());
-  NoteOptionsWithoutMeaning(in, cpu, shown);
+  NoteOptionsWithoutMeaning(*in.block, *cpu, shown, "'");
   tagProxyFillPtrs fill = in.project->FillPtrs(cpu->GetInstructionSet(), in.block);
   int ok = 0;
   BYTE checksumByte = 0;
@@ -268,7 +246,10 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o, bool checkOnly 
       if (!at) {
         // A region of the 'accumulators' line (the conversion's defaults
         // have no line).
-        const int region = walker.RefusedRegion();
+        int region = walker.RefusedRegion();
+        // Under --type 2 the IL is compiled with the line's third region
+        // (when it has one) as its boolean accumulators.
+        if (o.type == COMPILE_TYPE_IL_AS_LD && region == 1 && in.regionsAt[2].line) region = 3;
         if (region >= 1 && region <= 3 && in.regionsAt[region - 1].line)
           return shown + ":" + std::to_string(in.regionsAt[region - 1].line) + ":" +
                  std::to_string(in.regionsAt[region - 1].column);

@@ -151,6 +151,14 @@ logic_compiler::ReadResult DecompileBlockFile(data::Project& project, EBlockDoc*
                                               HCpuDefinition* cpu, const std::string& file,
                                               std::vector<DWORD>* offsets = nullptr);
 
+// A note for each block option the CPU's block files do not hold (the
+// block is compiled without it): a PLC type 2 schedules its subroutines and
+// marks no periodic subroutine, the others mark a periodic subroutine and
+// schedule nothing. `how` spells the options as the user wrote them
+// ("'" for a block text's words, "'--" for compile-c's options).
+void NoteOptionsWithoutMeaning(EBlockDoc& block, HCpuDefinition& cpu, const std::string& shown,
+                               const char* how);
+
 // The host's end: standard output flushed and checked; a write that failed
 // (closed pipe, full disk) turns the status into kExitUsage with a message.
 int Finish(int status);

@@ -218,6 +218,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int GetLockStatus();
   int GetOutPutCFile();
   int GetOtherClassesNeeded();
+  // With the fresh-start flag 0: the highest references of the earlier
+  // block file, read and checked as every reader of block files does.
+  int KeepEarlierHighestReferences();
   int InitializeHeader();
   int AddAppropriateEndInstruction();
   int FinalizeHeader();
@@ -707,6 +710,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForComplexMove();
   int CreateProxyForComplexNotBlock();
   int CreateProxyForComplexXor();
+  int RefuseBooleanNesting(int level);
   int CreateProxyForComplexXorBlock();
   int CreateProxyForForSarnIlDrum();
   int CreateProxyForILDintMulDivModDirect();

@@ -311,14 +311,15 @@ TEST(DecompileHeaders, ChecksumsOfZero) {
   auto inserter = p.Inserter(1);
   BYTE b = 1;
   WORD w = 1;
-  // Without a decompile both zeros are handed out; after one, a pair of
-  // zeros counts as no checksums.
+  // Without a decompile both zeros are handed out; a decompile checks them
+  // as any other pair (a damaged file does not pass for one without
+  // checksums), and they differ from the file's.
   ASSERT_EQ(inserter->GetCheckSumsWithoutDecompile(p.block(), nullptr, b, w), 1);
   EXPECT_EQ(b, 0);
   EXPECT_EQ(w, 0);
-  ASSERT_TRUE(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()).Ok());
   sorn::ConsoleRecorder quiet;
-  EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
+  EXPECT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()).number,
+            8271u);
 }
 
 TEST(DecompileHeaders, TestHarnessSwitchReadsNoFile) {

@@ -107,8 +107,10 @@ std::unique_ptr<Node> Random(std::mt19937& rng, int depth, const std::vector<std
   }
   if (boxes && boxes->size() < 3 && rng() % 4 == 0) {
     const int key = 100 + 10 * static_cast<int>(boxes->size());
-    auto box = MakeBox(Random(rng, depth - 1, bits, boxes),
-                       kBoxForms[rng() % std::size(kBoxForms)], key);
+    // The feed is drawn before the form: both take numbers from rng, and
+    // the arguments of one call are evaluated in no fixed order.
+    auto feed = Random(rng, depth - 1, bits, boxes);
+    auto box = MakeBox(std::move(feed), kBoxForms[rng() % std::size(kBoxForms)], key);
     boxes->push_back(box->var);
     return box;
   }

@@ -1,7 +1,7 @@
 // ebin_blockfile_damage.cpp - the texts of error 8271 that say what is
 // wrong with a damaged block file, by field and offset.
 // Layer: library (logic_compiler), internal.
-#include "decompile/ebin_blockfile_damage.h"
+#include "base/ebin_blockfile_damage.h"
 
 #include <cstdio>
 

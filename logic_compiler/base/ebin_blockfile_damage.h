@@ -6,7 +6,7 @@
 // offset 0x90, past the file's end (0x7E)". The header readers and the
 // decoders refuse a file through these; every 8271 they put on the
 // console carries one such text.
-// Layer: library (logic_compiler), decompile/: internal.
+// Layer: library (logic_compiler), base/: internal.
 #pragma once
 
 #include <cstdint>
