@@ -67,9 +67,9 @@ CLASS_DATA = ("_ZTV", "_ZTI", "_ZTS", "_ZTT")
 def layout_module():
     """layout-check.py, whose table reader this check shares."""
     path = pathlib.Path(__file__).with_name("layout-check.py")
-    spec = importlib.util.spec_from_file_location("layout_check", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader_entry = importlib.util.spec_from_file_location("layout_check", path)
+    module = importlib.util.module_from_spec(loader_entry)
+    loader_entry.loader.exec_module(module)
     return module
 
 
