@@ -1,12 +1,15 @@
 // logic_compiler (library): the newer family's free helpers under the
-// compiler object: the patches of the code through its writer
-// (evesk_compiler_internal.h) and the function-block instructions whose
-// instance comes before their inputs (evesk_compiler.h).
+// compiler object: the patches of the code through its writer and the
+// documents the matrix walker reads (evesk_compiler_internal.h), and the
+// function-block instructions whose instance comes before their inputs
+// (evesk_compiler.h).
 #include "vesk/evesk_compiler.h"
 
 #include "base/ebin_ids.h"
+#include "data/blockdoc.h"
 #include "lumo/gfile.h"
 #include "mfc/afxfile.h"
+#include "sorn/instructionset.h"
 #include "vesk/evesk_compiler_internal.h"
 
 namespace logic_compiler::vesk {
@@ -34,6 +37,17 @@ bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::ui
   const std::uint16_t length = static_cast<std::uint16_t>(end - lengthAt - 2);
   const BYTE bytes[2] = {static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
   return PatchAt(writer, lengthAt, bytes, 2);
+}
+
+tagProxyFillPtrs ProxyFillOf(const tagBuildCoordinatorVeskStruct* coordinator) {
+  tagProxyFillPtrs fill{};
+  fill.pVarDecDoc = coordinator ? coordinator->pVarDecDoc : nullptr;
+  fill.pInstructionSet = SornGetInstructionSet();
+  fill.pBlockIndexer = coordinator ? coordinator->pBlockIndexer : nullptr;
+  fill.pControlTextIndexer = coordinator ? coordinator->pControlTextIndexer : nullptr;
+  fill.pFolderDoc = coordinator ? coordinator->pFolderDoc : nullptr;
+  fill.pBlockDoc = coordinator ? coordinator->pBlockDoc : nullptr;
+  return fill;
 }
 
 }  // namespace logic_compiler::vesk

@@ -28,6 +28,9 @@ class GFileReaderWriter;
 class HOperandDetails;
 enum blockType : int;
 
+struct tagBuildCoordinatorVeskStruct;
+struct tagProxyFillPtrs;
+
 namespace logic_compiler::vesk {
 
 // Every symbolic area (their offsets are registered as symbolic fix-ups),
@@ -132,5 +135,10 @@ bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, uns
 // Patches the 16-bit length (low byte first) of a frame whose length field
 // is at lengthAt and whose bytes end at end, the field not counted.
 bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end);
+
+// The host's documents the matrix walker fills its proxies from (none
+// without a coordinator); the ladder's walk and the called blocks' headers
+// read through it (defined in evesk_compiler_helpers.cpp).
+tagProxyFillPtrs ProxyFillOf(const tagBuildCoordinatorVeskStruct* coordinator);
 
 }  // namespace logic_compiler::vesk

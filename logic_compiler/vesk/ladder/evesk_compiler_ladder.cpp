@@ -41,19 +41,6 @@ constexpr int kLineNoMemoryForWalker = 1245;    // the matrix walker could not b
 constexpr int kLineNoMatrixSizes = 1336;        // the walker gave no rung, row, column counts
 constexpr int kLineRungTraceNotStarted = 1454;  // the walker could not start the rung's trace
 
-// The host's documents the matrix walker fills its proxies from (none
-// without a coordinator).
-tagProxyFillPtrs ProxyFillOf(const tagBuildCoordinatorVeskStruct* coordinator) {
-  tagProxyFillPtrs fill{};
-  fill.pVarDecDoc = coordinator ? coordinator->pVarDecDoc : nullptr;
-  fill.pInstructionSet = SornGetInstructionSet();
-  fill.pBlockIndexer = coordinator ? coordinator->pBlockIndexer : nullptr;
-  fill.pControlTextIndexer = coordinator ? coordinator->pControlTextIndexer : nullptr;
-  fill.pFolderDoc = coordinator ? coordinator->pFolderDoc : nullptr;
-  fill.pBlockDoc = coordinator ? coordinator->pBlockDoc : nullptr;
-  return fill;
-}
-
 // The rung walk as function boxes see it (vesk/boxes/evesk_rungwalk.h).
 class LadderRungWalk final : public EVeskRungWalk {
  public:
@@ -149,7 +136,7 @@ bool EVesk_Compiler::reportWalkerLogRefused(EBin_CompileMatrixWalker& walker, bo
 
 bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   const WalkerLogRefusal logRefusal;
-  tagProxyFillPtrs fill = ProxyFillOf(coordinator());
+  tagProxyFillPtrs fill = logic_compiler::vesk::ProxyFillOf(coordinator());
   std::unique_ptr<EBin_CompileMatrixWalker> walker;
   try {
     walker = std::make_unique<EBin_CompileMatrixWalker>(&fill);

@@ -70,14 +70,7 @@ EVesk_Compiler::OpenPin CalledSide(EVesk_Compiler& c, bool input, const char* id
 template <class Ask>
 auto AskCalledHeader(EVesk_Compiler& c, Ask ask) {
   if (EBin_CompileMatrixWalker* walker = c.MatrixWalker()) return ask(*walker);
-  const tagBuildCoordinatorVeskStruct* coordinator = c.coordinator();
-  tagProxyFillPtrs fill{};
-  fill.pVarDecDoc = coordinator ? coordinator->pVarDecDoc : nullptr;
-  fill.pInstructionSet = SornGetInstructionSet();
-  fill.pBlockIndexer = coordinator ? coordinator->pBlockIndexer : nullptr;
-  fill.pControlTextIndexer = coordinator ? coordinator->pControlTextIndexer : nullptr;
-  fill.pFolderDoc = coordinator ? coordinator->pFolderDoc : nullptr;
-  fill.pBlockDoc = coordinator ? coordinator->pBlockDoc : nullptr;
+  tagProxyFillPtrs fill = logic_compiler::vesk::ProxyFillOf(c.coordinator());
   EBin_CompileMatrixWalker walker(&fill);
   return ask(walker);
 }
