@@ -128,7 +128,9 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
     last.area = r.area;
     last.value = static_cast<std::int32_t>(r.last);
     DWORD address = 0;
-    if (IsBitArea(r.area)) {
+    // The boolean regions are bits wherever they stand (a register area
+    // holds none); the integer one is words of a register area.
+    if (IsBitArea(r.area) || k != 1) {
       last.kind = PROXY_OP_BOOL;
       last.size = 1;
       if (!Helper()->ComputeBitOffsetForPlc(&last, address, 0)) return InternalError(kRefused);
@@ -262,7 +264,15 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_Operand
                                                                         unsigned char size) {
   if (!slot || !WeHaveValidAccumulatorRegions()) return InternalError(kNoAccumulator);
   if (m_accum.sIntLevel == -1) m_accum.sIntLevel = 0;
-  if (m_accum.wIntMaxNesting < m_accum.sIntLevel) return InternalError(kNestingTooDeep);
+  if (m_accum.wIntMaxNesting < m_accum.sIntLevel) {
+    // Nested deeper than the block declares: the user's mistake, named.
+    const std::string why =
+        "it nests the integer accumulator " + std::to_string(m_accum.sIntLevel) +
+        " deep, and the block's 'accumulators' line gives its integer accumulators a nesting "
+        "of " +
+        std::to_string(m_accum.wIntMaxNesting);
+    return RefuseNotCompiled(why.c_str());
+  }
   slot->area = m_accum.eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;

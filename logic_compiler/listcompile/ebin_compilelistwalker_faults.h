@@ -49,7 +49,6 @@ inline constexpr Fault kNoLabelLeft{"no label number is left for the block"};
 inline constexpr Fault kNoAccumulator{"the accumulator regions are not declared"};
 inline constexpr Fault kNoIntegerLoaded{"no integer is loaded in the accumulator"};
 inline constexpr Fault kNoOuterNesting{"no enclosing integer nesting is open"};
-inline constexpr Fault kNestingTooDeep{"the accumulator nesting is past its maximum"};
 
 // ---- what a step met ---------------------------------------------------------------
 // A step of the build (one of the walker's own) failed: it has reported

@@ -84,9 +84,10 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
         // As written: an indirect operand with its '@', as the IL names it.
         if (!SornVarIndexIsExtended(index) && !SornVarIndexIsPSBRef(index))
           if (const HVariableEntry* e = VariableEntryOf(index))
-            if (!e->m_name.IsEmpty())
-              return (SornVarIndexIsIndirectReference(index) ? "@" : "") +
-                     std::string(e->m_name.GetString());
+            if (!e->m_name.IsEmpty()) {
+              std::string name = SornVarIndexIsIndirectReference(index) ? "@" : "";
+              return name += e->m_name.GetString();
+            }
       }
       // A data cell without an operand (a constant) is named by the box
       // pin it is wired to: the pin's name, else its place on the box.
