@@ -8,9 +8,9 @@
 long logic_compiler::vesk::TemporaryUseRefusal(std::uint32_t allocated, std::uint32_t used) {
   if (SlotTypesDiffer(DataTypeOfILTypeCode(allocated), DataTypeOfILTypeCode(used)))
     return TOLV_FORMAL_PARM_TYPE_MISMATCH;
-  return SornGetNumberBytesForILOperand(used) > SornGetNumberBytesForILOperand(allocated)
-             ? TOLV_FORMAL_PARM_TYPE_MISMATCH
-             : 0;
+  if (SornGetNumberBytesForILOperand(used) > SornGetNumberBytesForILOperand(allocated))
+    return TOLV_FORMAL_PARM_TYPE_MISMATCH;
+  return 0;
 }
 
 void EILTempMemoryAllocator::Reset(std::uint16_t base) {

@@ -93,7 +93,8 @@ int EVesk_Compiler::calledBlockParameterCount() {
 }
 
 EVesk_Compiler::OpenPin EVesk_Compiler::openCalledBlockPin(bool input, int n) {
-  const std::string identifier = (input ? "X" : "Y") + std::to_string(n + 1);
+  std::string identifier(1, input ? 'X' : 'Y');
+  identifier += std::to_string(n + 1);
   return CalledSide(*this, input, identifier.c_str());
 }
 

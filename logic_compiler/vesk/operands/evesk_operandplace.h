@@ -168,7 +168,8 @@ inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlace
   r.maskFollows = bit;
   // (The form of every road: ReferenceForm, as a ladder cell's and an
   // element's base, typed by its own declaration, take it.)
-  r.form = proxy.indirect ? (proxy.area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT)
+  r.form = proxy.indirect ? static_cast<std::uint8_t>(proxy.area == MOX_W ? VESK_REF_INDIRECT_W
+                                                                         : VESK_REF_INDIRECT)
                           : ReferenceForm(false, bit);
 
   // Offset and mask. Offsets are 1-based; 0 (no place) is taken as the first.
