@@ -37,23 +37,24 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # One tree serves the tests and the fuzz targets: clang under the sanitizers,
-# with the fuzzers' coverage, so that every object is compiled once. The fuzz
-# targets run (JOBS at a time) beside the test suite; each writes only in
-# its own files of the tree's fuzz/ folder. Beside them, g++ builds the
-# libraries, hosts and benchmarks as make run and make bench do. Either
-# compiler's warning fails the build.
+# with the fuzzers' coverage, so that every object is compiled once. Beside
+# it, from the start, g++ builds the libraries, hosts and benchmarks as make
+# run and make bench do, at a lower priority: it takes the processors the
+# clang build and the tests leave idle. The fuzz targets run (JOBS at a
+# time) beside the test suite; each writes only in its own files of the
+# tree's fuzz/ folder. Either compiler's warning fails the build.
 test: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPLC_SANITIZE=ON -DPLC_FUZZ=ON \
 	  -DPLC_WERROR=ON
-	cmake --build $(TEST_BUILD) -j$(JOBS)
 	@rm -f $(TEST_BUILD)/fuzz.status $(TEST_BUILD)/gcc.status
-	( FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh $(TEST_BUILD) \
-	    > $(TEST_BUILD)/fuzz.out 2>&1; echo $$? > $(TEST_BUILD)/fuzz.status ) & \
 	( { cmake -S . -B $(GCC_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc \
 	      -DCMAKE_CXX_COMPILER=g++ -DPLC_TESTS=OFF -DPLC_BENCH=ON -DPLC_WERROR=ON && \
 	    nice cmake --build $(GCC_BUILD) -j$(JOBS); } > $(TEST_BUILD)/gcc.out 2>&1; \
 	    echo $$? > $(TEST_BUILD)/gcc.status ) & \
+	cmake --build $(TEST_BUILD) -j$(JOBS) || { wait; exit 1; }; \
+	( FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh $(TEST_BUILD) \
+	    > $(TEST_BUILD)/fuzz.out 2>&1; echo $$? > $(TEST_BUILD)/fuzz.status ) & \
 	cd $(TEST_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

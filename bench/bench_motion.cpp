@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "CCompileToText.h"
-#include "CCompiler.h"
-#include "axlion/AxlionJson.h"
+#include "ccompiletotext.h"
+#include "ccompiler.h"
+#include "axlion/axlionjson.h"
 #include "bench_common.h"
 
 namespace {

@@ -166,8 +166,8 @@ INCLUDES = [
      "matrix", "listcompile", '#include "{h}"', "of listcompile/, which matrix/ does not use"),
     ("logic_compiler", "draw/ (uses nothing of the library) includes base/",
      "draw", "base", '#include "{h}"', "of base/, which draw/ does not use"),
-    ("logic_compiler", "vesk/types/ (uses nothing) includes the class header",
-     "vesk/types", "vesk", '#include "{h}"', "of vesk/ (headers), which vesk/types/ does not use"),
+    ("logic_compiler", "vesktypes/ (uses nothing) includes the class header",
+     "vesktypes", "vesk", '#include "{h}"', "of vesk/, which vesktypes/ does not use"),
     ("logic_compiler", 'an include of a higher folder through "../"',
      "base", "listcompile", '#include "../{h}"', "of listcompile/, which base/ does not use"),
     ("logic_compiler", "an include of a higher folder in <>",
@@ -395,6 +395,30 @@ def room_that_names_nothing(c):
     return "names vesk/nowhere/, which is no folder or file of the library"
 
 
+def room_state_in_a_macro(c):
+    name = room_member(c, "vesk/report")
+    c.into_body(c.first("logic_compiler/vesk/report"),
+                f"#define LAYOUT_PROBE {name}\n  (void)LAYOUT_PROBE;")
+    return f"uses {name}, the state of"
+
+
+def room_comment_deleted(c):
+    h = "logic_compiler/vesk/evesk_compiler.h"
+    lines = c.read(h).split("\n")
+    at = next(i for i, line in enumerate(lines) if lc.ROOM.match(line))
+    name = lc.ROOM.match(lines[at]).group(1)
+    lines[at] = lines[at][:lines[at].index("//")].rstrip()
+    c.write(h, "\n".join(lines))
+    return f"{name}, a member of EVesk_Compiler, whose state is walled off in rooms, names no room"
+
+
+def local_struct_named_as_higher_member(c):
+    name = ladder_member(c)
+    c.into_body(c.first("logic_compiler/vesk/report"),
+                f"  struct Probe {{ int {name}() const {{ return 0; }} }};\n"
+                f"  Probe probe; (void)probe.{name}();")
+
+
 CHANGES = [(library, what, include_change(library, *rest)) for library, what, *rest in INCLUDES] + [
     ("logic_compiler", "a qualified member call of a higher folder on its own line",
      qualified_member_call),
@@ -406,6 +430,8 @@ CHANGES = [(library, what, include_change(library, *rest)) for library, what, *r
     ("logic_compiler", "a member pointer in a dispatch table",
      member_address(lambda n: f"  static void (EVesk_Compiler::*const table[])() = "
                               f"{{&EVesk_Compiler::{n}}}; (this->*table[0])();")),
+    ("logic_compiler", "a member's address after a cast",
+     member_address(lambda n: f"  (void)&EVesk_Compiler::{n};")),
     ("logic_compiler", "a member called through std::invoke",
      member_address(lambda n: f"  std::invoke(&EVesk_Compiler::{n}, this);")),
     ("logic_compiler", "a member called through a class alias (using)", member_through_alias),
@@ -439,6 +465,10 @@ CHANGES = [(library, what, include_change(library, *rest)) for library, what, *r
     ("logic_compiler", "a room's state named in a string and a comment", room_member_in_words),
     ("logic_compiler", "a use of a room's state inside its room", use_in_its_own_room),
     ("logic_compiler", "a room that names no folder of the library", room_that_names_nothing),
+    ("logic_compiler", "a room's state named in a macro", room_state_in_a_macro),
+    ("logic_compiler", "a room's comment deleted", room_comment_deleted),
+    ("logic_compiler", "a method of a function-local struct named as a higher member",
+     local_struct_named_as_higher_member),
 ]
 
 

@@ -57,7 +57,14 @@ that its room owns: PATHs are relative to the library's folder, a folder
 ending in "/" (its own files, not its sub-folders'), else a file. The
 member's name may stand only in those files and in the header that declares
 it; a use anywhere else in the library is refused (another room asks the
-owner through its members). A room path that names nothing is refused too.
+owner through its members). A room path that names nothing is refused too,
+and so is a data member without a room in a class that gives one to any of
+its members (a deleted comment would open its record to every room).
+
+What the build shows is checked from the build as well
+(build-layout-check.py: the files each object read, the symbols it uses):
+this lexer's calls are a second reading that needs no build, and the rooms,
+friends and definitions outside their folder are this check's alone.
 
 Every folder of the library holding sources must be in the table and every
 row must hold sources. The violations of today's tree stand in KNOWN, one
@@ -81,14 +88,7 @@ SPREAD = {
     ("logic_compiler", "EVesk_Compiler"):
         "the newer family's one compiler object: every vesk/ folder defines "
         "the members of its road (the README's vesk/ rows)",
-    ("script_compiler", "pvrc::seams"):
-        "the compile and link entries the exports call, declared in base/ "
-        "and defined by the compiler and the linker",
 }
-
-# Why today's violations stand (the reasons of KNOWN).
-_PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined by the "
-               "preprocessor in lex/")
 
 # Today's violations, each to be mended where its code moves: (library,
 # kind, file, name): why. "includes": FILE includes NAME; "calls": FILE calls
@@ -96,9 +96,7 @@ _PREDEFINED = ("Predefined::bind, declared in base/ for the exports, is defined 
 # a header of another folder declares; "uses": FILE names NAME, a member that
 # another room owns. An entry that no longer applies is
 # refused: drop it when its code has moved.
-KNOWN = {
-    ("script_compiler", "defines", "lex/preprocessor.cpp", "pvrc::Predefined::bind"): _PREDEFINED,
-}
+KNOWN = {}
 
 HEADER_SUFFIXES = (".h", ".inc")
 # A member declaration with its room: "Type m_name;  // room: a/ b/c.cpp"
@@ -132,6 +130,7 @@ class Lexed:
     def __init__(self, text):
         self.tokens = []
         self.includes = []
+        self.macro_words = []   # ("id", word, line) of #define bodies
         self.problems = []
         self._lex(text)
 
@@ -205,6 +204,11 @@ class Lexed:
             level[1] = never
         elif name == "endif" and branches:
             branches.pop()
+        elif name == "define" and all(level[0] == READING for level in branches):
+            # A macro names what it expands to where it is defined: a room's
+            # state hidden in one is used by the file that defines it.
+            self.macro_words += [("id", word, line) for line, word in directive[3:]
+                                 if re.fullmatch(r"[A-Za-z_]\w*", word)]
         elif name in ("include", "include_next", "import") and len(words) > 1 \
                 and not any(level[1] for level in branches):
             header = words[1]
@@ -236,6 +240,8 @@ EXPRESSION_WORDS = {"return", "else", "case", "throw", "new", "delete", "co_retu
 NOT_DECLARATOR = {"alignas", "__attribute__", "decltype", "__declspec", "noexcept",
                   "static_assert", "requires", "sizeof", "alignof", "throw"}
 CLASS_KEYS = {"class", "struct", "union"}
+# Words of a class-scope statement that declares no data member.
+NOT_FIELD = {"using", "typedef", "friend", "static", "static_assert", "template", "operator"}
 # Words before a name that are no type of a declaration.
 NOT_TYPES = {"sizeof", "alignof", "typeid", "decltype", "noexcept", "static_assert", "public",
              "private", "protected", "operator", "template", "typename", "using", "namespace",
@@ -295,6 +301,7 @@ class Parsed:
         self.calls = []         # Call
         self.aliases = {}       # name -> the qualified name it stands for
         self.friends = []       # (line, qualified name of a befriended class)
+        self.fields = []        # (class, line of its ';', name): a data member
         self.problems = list(lexed.problems)
         self._aliases()
         self._parse()
@@ -435,7 +442,10 @@ class Parsed:
                 return
             form, parts = "qual", tuple(quals) + (name,)
         elif before not in (".", "->") and self._declares(i):
-            scope.locals.add(name)  # Type name(args)
+            # Type name(args): a variable, or a member function of a class
+            # the function declares, which a call through an object of that
+            # name (".name") reaches rather than the library's members.
+            scope.locals.update((name, "." + name))
             return
         self.calls.append(Call(self.line(i), form, parts, scope.ns, scope.cls, scope.locals))
 
@@ -447,8 +457,27 @@ class Parsed:
         if self.text(j) != "&":
             return False
         before = self.text(j - 1)
+        if before == ")" and self._closes_cast(j - 1):
+            return True  # (void)&f, (T*)&g
         return not (self.kind(j - 1) in ("id", "num", "str", "chr") and before not in
                     EXPRESSION_WORDS or before in (")", "]", ">", "*", "&"))
+
+    def _closes_cast(self, k):
+        """True where the ')' at k closes a cast: a type alone in
+        parentheses that follow no name, call or subscript."""
+        j, words = k - 1, 0
+        while j >= 0 and self.text(j) != "(":
+            t = self.text(j)
+            if self.kind(j) == "id" and t not in EXPRESSION_WORDS:
+                words += 1
+            elif t not in ("::", "*", "&", "<", ">", ","):
+                return False
+            j -= 1
+        if j < 0 or not words:
+            return False
+        opener = self.text(j - 1)
+        return not (self.kind(j - 1) == "id" and opener not in EXPRESSION_WORDS
+                    or opener in (")", "]", ">"))
 
     def _declares(self, i):
         """True where the name at i follows a type, as a declaration's does."""
@@ -697,7 +726,22 @@ class Parsed:
                                                  top.kind == "class" or len(name) > 1, virtual))
         else:
             self._friend(stmt, top)
+            self._field(stmt, top)
         self._scan_statement(stmt, skip, Scope("code", top.ns, top.cls, top.local))
+
+    def _field(self, stmt, top):
+        """A data member of a class (not a type, an alias, a friend, a static
+        or an assertion): its class, the line of its end and its name."""
+        words = [self.text(j) for j in stmt]
+        if top.kind != "class" or not words or NOT_FIELD & set(words) \
+                or words[0] in CLASS_KEYS | {"enum"} and len(words) <= 3:
+            return
+        names = [j for j in stmt if self.kind(j) == "id"]
+        cut = [j for j in stmt if self.text(j) in ("=", "{", "[", ":")]
+        if cut:
+            names = [j for j in names if j < cut[0]]
+        if names:
+            self.fields.append((top.cls, self.line(stmt[-1]), self.text(names[-1])))
 
     def _friend(self, stmt, top):
         """friend class N::X; inside a class: X's code may use the class's
@@ -947,7 +991,7 @@ class Tree:
             n = len(call.parts)
             return [s for s in sites if s.d.qual[-n:] == call.parts]
         if call.form == "member":
-            if call.parts[-1] in STANDARD_MEMBERS:
+            if call.parts[-1] in STANDARD_MEMBERS or "." + call.parts[-1] in call.locals:
                 return []
             return [s for s in sites if s.d.member and (not s.d.local or s.file == caller)]
         # A plain call: a name the function declares, the caller's class,
@@ -1022,10 +1066,12 @@ class Tree:
             if not shown.endswith(HEADER_SUFFIXES):
                 continue
             text = (self.top / shown).read_text(encoding="utf-8", errors="replace")
+            walled = set()
             for number, line in enumerate(text.split("\n"), 1):
                 m = ROOM.match(line)
                 if not m:
                     continue
+                walled.add(number)
                 paths = m.group(2).split()
                 places, headers = owners.setdefault(m.group(1), (set(), set()))
                 headers.add(shown)
@@ -1037,6 +1083,15 @@ class Tree:
                         problems.append((shown, number, f"the room of {m.group(1)} names "
                                          f"{path}, which is no folder or file of the library"))
                     places.add(path)
+            # A class that walls off one record walls off all its state: a
+            # data member without its comment (one deleted) is refused.
+            fields = self.files[shown][1].fields
+            for cls in {c for c, line, _ in fields if line in walled}:
+                for c, line, name in fields:
+                    if c == cls and line not in walled:
+                        problems.append((shown, line, f"{name}, a member of "
+                                         f"{'::'.join(cls)}, whose state is walled off in "
+                                         "rooms, names no room (// room: PATH...)"))
         return owners, problems
 
     def room_problems(self):
@@ -1046,7 +1101,8 @@ class Tree:
             relative = shown.split("/", 1)[1]
             folder = relative.rsplit("/", 1)[0] + "/" if "/" in relative else ""
             seen = set()
-            for kind, text, line in self.files[shown][0].tokens:
+            lexed = self.files[shown][0]
+            for kind, text, line in lexed.tokens + lexed.macro_words:
                 if kind != "id" or text not in owners or (text, line) in seen:
                     continue
                 places, headers = owners[text]

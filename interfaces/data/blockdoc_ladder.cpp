@@ -163,6 +163,18 @@ char* PutLargeInt(char* at, long long v) {
   while (n > 0) *at++ = digits[--n];
   return at;
 }
+// A constant as " WORD SIZE FORMAT 0xDATA" (its 64 bits in hexadecimal):
+// two cells that differ only in a constant are two blocks.
+char* PutConstant(char* at, const char* word, std::size_t n, const ELadderConstant& k) {
+  at = Put(at, word, n);
+  at = PutInt(at, k.GetSize());
+  *at++ = ' ';
+  at = PutInt(at, k.GetFormat());
+  at = Put(at, " 0x", 3);
+  const std::uint64_t data = k.GetData();
+  for (int shift = 60; shift >= 0; shift -= 4) *at++ = "0123456789ABCDEF"[(data >> shift) & 0xF];
+  return at;
+}
 char* PutBit(char* at, bool v) {  // as a stream writes a bool: 1 or 0
   *at = v ? '1' : '0';
   return at + 1;
@@ -175,6 +187,7 @@ class ElementClasses {
  public:
   struct Facts {
     bool connectable = false, declared = false, control = false, noInstruction = false;
+    bool data = false, head = false;  // a data cell (its constant), a box's head (its length)
   };
   const Facts& Of(const CRuntimeClass* k) {
     for (std::size_t i = 0; i < count_; ++i)
@@ -184,6 +197,8 @@ class ElementClasses {
       facts.connectable |= b == RUNTIME_CLASS(ELadderElementConnectable);
       facts.declared |= b == RUNTIME_CLASS(ELadderElementDeclared);
       facts.control |= b == RUNTIME_CLASS(ELadderElementControl);
+      facts.data |= b == RUNTIME_CLASS(ELadderData);
+      facts.head |= b == RUNTIME_CLASS(ELadderFunctionHead);
       // Data cells and wires give no instruction.
       facts.noInstruction |= b == RUNTIME_CLASS(ELadderData) || b == RUNTIME_CLASS(ELadderWire);
     }
@@ -274,6 +289,13 @@ int EBlockDoc::DoSave(const char* path) {
           at = Put(at, " decl ");
           at = PutInt(at, SornVarIndexGetSignedIndex(d->GetDeclIndex()));
         }
+        if (is.data)
+          if (const ELadderConstant* k = static_cast<const ELadderData*>(e)->GetConstant())
+            at = PutConstant(at, " const ", 7, *k);
+        if (is.head)
+          if (const ELadderConstant* k =
+                  static_cast<const ELadderFunctionHead*>(e)->GetLengthConstant())
+            at = PutConstant(at, " length ", 8, *k);
         if (t) {
           at = Put(at, " text \"");
           at = Put(at, text, textLength);

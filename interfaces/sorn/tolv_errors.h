@@ -130,6 +130,8 @@ enum TolvErrorCode : long {
   TOLV_VESK_TABLE_COUNT = 13222,
   // A text table declared longer than a table holds.
   TOLV_VESK_TEXT_TABLE_LENGTH = 13223,
+  // A table of no values (a box that initialises nothing).
+  TOLV_VESK_TABLE_EMPTY = 13224,
   // What the block file needs of the host and the host does not answer:
   // the place of a function block's parameter, the instance sizes of a
   // structured parameter's type and of the function block itself.
@@ -220,6 +222,8 @@ enum TolvErrorCode : long {
   TOLV_DESCRIPTION_LOCATION_TWICE = 13415,
   TOLV_DESCRIPTION_INSTANCE_SIZES_FORM = 13416,
   TOLV_DESCRIPTION_INSTANCE_SIZES_TWICE = 13417,
+  TOLV_DESCRIPTION_ITEM_TWICE = 13435,
+  TOLV_DESCRIPTION_ZERO_BYTE = 13436,
   // its declarations,
   TOLV_DESCRIPTION_TOO_MANY_DECLARATIONS = 13418,
   TOLV_DESCRIPTION_TYPE_FORM = 13419,
@@ -232,6 +236,9 @@ enum TolvErrorCode : long {
   TOLV_DESCRIPTION_BLOCK_FORM = 13426,
   TOLV_DESCRIPTION_VAR_FORM = 13427,
   TOLV_DESCRIPTION_ADDRESS_RANGE = 13434,
+  // The same of an operand the compile meets: its bytes run past the last
+  // reference of its area (its text names the units).
+  TOLV_ADDRESS_OUT_OF_RANGE = TOLV_DESCRIPTION_ADDRESS_RANGE,
   // what its lines name,
   TOLV_DESCRIPTION_LOCATION_UNKNOWN = 13428,
   TOLV_DESCRIPTION_INSTANCE_SIZES_UNKNOWN = 13429,

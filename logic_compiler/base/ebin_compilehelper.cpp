@@ -5,6 +5,7 @@
 // the ebin_compilehelper_*.cpp sources beside this one.
 #include "base/ebin_compilehelper.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -26,6 +27,9 @@ using logic_compiler::ebin_ids::kMessageCompanyField;
 constexpr int kCompanyFieldChars = 3;
 constexpr MoxInstrId kGroup6Instruction = 261;
 constexpr int kMaxGroupNumber = 32;
+// Generation 2's %S holds 128 bits, as %SA, %SB and %SC do (the address
+// checks measure it so).
+constexpr DWORD kSystemBitsOfGeneration2 = 128;
 
 // ORDER AREA: the base tables are indexed by the bit number of the area.
 struct AreaBases {
@@ -304,6 +308,31 @@ int EBin_Compile_Helper::SetHighestReferenceUsed(MoxMemoryRangeEnum area, DWORD 
   if (reference == 0 || slot < 0) return Fail(m_pReporter.get(), kNoHighestSlot);
   if (reference > m_pHighestRefs[slot]) m_pHighestRefs[slot] = reference;
   return 1;
+}
+
+DWORD EBin_Compile_Helper::HighestReferenceOfArea(MoxMemoryRangeEnum area, int generation3) {
+  namespace addr = logic_compiler::address;
+  const int slot = addr::SlotOfArea(static_cast<std::uint32_t>(area));
+  if (slot < 0 || area == MOX_CONST) return 0;
+  DWORD bits[kBitBaseCount] = {}, words[kWordBaseCount] = {};
+  for (const auto& row : kBases) {
+    const int i = BitNumber(row.area);
+    if (i >= 0 && i < kBitBaseCount) bits[i] = generation3 ? row.bitGen3 : row.bitGen2;
+    if (i >= 0 && i < kWordBaseCount) words[i] = generation3 ? row.wordGen3 : row.wordGen2;
+  }
+  // Measured as the address checks measure it: a bit area by its bits and
+  // by its bytes (an operand addressed by bytes records its last bit), a
+  // register area by its bytes; generation 2's %S holds 128 bits.
+  const auto wordUnits = [&] { return addr::AreaEnd(words, slot) - words[slot]; };
+  DWORD units = 0;
+  if (addr::HasBitBase(static_cast<std::uint32_t>(area))) {
+    units = std::max<DWORD>(addr::AreaEnd(bits, slot) - bits[slot],
+                            8 * std::min<DWORD>(wordUnits(), addr::kMaxAreaSpan));
+    if (!generation3 && area == MOX_S) units = kSystemBitsOfGeneration2;
+  } else if (words[slot] != kNoBase || area == MOX_R) {
+    units = wordUnits() / 2;
+  }
+  return std::min<DWORD>(units, addr::kMaxReference);
 }
 
 DWORD* EBin_Compile_Helper::GetHighestReferenceUsedArray() {

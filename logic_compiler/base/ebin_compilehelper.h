@@ -128,6 +128,11 @@ class EBIN_EXPORT EBin_Compile_Helper : public CObject {
   int SetHighestReferenceUsedArray(const WORD* words);
   // The slot of an area in the highest-reference table, or -1.
   static int HighestReferenceSlot(MoxMemoryRangeEnum area);
+  // The highest reference a compile for the generation can record for an
+  // area (its bits, or its registers, up to the highest reference an
+  // operand carries); 0 for an area the generation's code has no address
+  // of.
+  static DWORD HighestReferenceOfArea(MoxMemoryRangeEnum area, int generation3);
 
   // ---- block file bookkeeping ---------------------------------------------
   void AddThisNumberOfBytesToLogicFileSize(DWORD count) { m_dwLogicFileBytes += count; }

@@ -181,16 +181,16 @@ int EBin_Compile_Helper::ComputeBitOffsetFunctionForPlc(_OperandProxy* operand,
   if (!m_pBitBases) return Fail(m_pReporter.get(), kNotInitialized);
   const int r = Low16(operand);
   if (r <= 0) return Fail(m_pReporter.get(), kNoReference);
+  // The function uses the bits of its bit string from this address on.
+  const std::int64_t last = logic_compiler::ReachOf(*operand).last;
   if (track) {
-    // The function uses size bits from this address on.
-    const std::uint32_t last = static_cast<std::uint32_t>(r) + (operand->size & 0xFFFF) - 1;
     if (last > addr::kMaxReference)
-      return RefuseBeyondCodeReferences(*this, operand, last);
-    if (!SetHighestReferenceUsed(operand->area, last))
+      return RefuseBeyondCodeReferences(*this, operand, static_cast<std::uint32_t>(last));
+    if (!SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(last)))
       return Fail(m_pReporter.get(), kHighestReferenceNotKept);
   }
   return BitAddressInArea(*this, m_pBitBases.get(), m_dwBitEnds, operand, r,
-                          operand->size & 0xFFFF, m_bGeneration3, address);
+                          static_cast<std::uint32_t>(last - r + 1), m_bGeneration3, address);
 }
 
 int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::uint32_t& address,
@@ -214,8 +214,7 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     return 1;
   }
   const std::uint32_t ref = static_cast<std::uint32_t>(r);
-  const std::uint32_t size = operand->size;
-  std::uint32_t part, tracked;
+  std::uint32_t part;
   if (addr::HasBitBase(area)) {
     // An operand read by bytes (not a bit of a function, whose position in
     // its byte the code keeps) must start a byte: a reference inside a byte
@@ -224,11 +223,8 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
     if (track && operand->kind != PROXY_OP_BOOL && (ref - 1) % 8 != 0)
       return RefuseUnalignedBits(*this, operand);
     part = (ref - 1) / 8;
-    tracked = size == 0 ? ref : ref + 8 * size - 1;
   } else if (IsRegisterArea(area)) {
     part = 2 * (ref - 1);
-    // An odd byte count ends inside its last register, which it uses too.
-    tracked = size <= 1 ? ref : ref + (size + 1) / 2 - 1;
   } else {
     return 0;  // no word address for this area; the caller decides
   }
@@ -241,21 +237,20 @@ int EBin_Compile_Helper::ComputeWordOffsetForPlc(_OperandProxy* operand, std::ui
   if (address >= end)
     return IsRegisterArea(area) ? RefusePastAreaEnd(*this, operand, bytes / 2, "registers")
                                 : RefusePastAreaEnd(*this, operand, bytes * 8, "bits");
-  // The last byte the operand covers must lie in the area too (a bit
-  // string: the byte of its last bit).
-  std::uint32_t covered = IsRegisterArea(area) ? std::max<std::uint32_t>(size, 2)
-                                               : std::max<std::uint32_t>(size, 1);
-  if (operand->kind == PROXY_OP_BOOL && addr::HasBitBase(area)) {
-    covered = ((ref - 1) % 8 + std::max<std::uint32_t>(size, 1) + 7) / 8;
-    tracked = ref + std::max<std::uint32_t>(size, 1) - 1;
-  }
-  if (track && size != 0 && address + (covered - 1) >= end)
+  if (!track) return 1;
+  // The last unit the operand covers must lie in the area too, and be one
+  // the code can name; the header's highest reference reaches it.
+  const std::int64_t last = logic_compiler::ReachOf(*operand).last;
+  const std::uint32_t units = IsRegisterArea(area) ? bytes / 2 : bytes * 8;
+  if (last > static_cast<std::int64_t>(units))
     return IsRegisterArea(area)
-               ? RefuseRunPastAreaEnd(*this, operand, tracked, bytes / 2, "registers")
-               : RefuseRunPastAreaEnd(*this, operand, tracked, bytes * 8, "bits");
-  if (track && tracked > addr::kMaxReference)
-    return RefuseBeyondCodeReferences(*this, operand, tracked);
-  if (track && !SetHighestReferenceUsed(operand->area, tracked & 0xFFFF))
+               ? RefuseRunPastAreaEnd(*this, operand, static_cast<std::uint32_t>(last), units,
+                                      "registers")
+               : RefuseRunPastAreaEnd(*this, operand, static_cast<std::uint32_t>(last), units,
+                                      "bits");
+  if (last > addr::kMaxReference)
+    return RefuseBeyondCodeReferences(*this, operand, static_cast<std::uint32_t>(last));
+  if (!SetHighestReferenceUsed(operand->area, static_cast<std::uint32_t>(last)))
     return Fail(m_pReporter.get(), kHighestReferenceNotKept);
   return 1;
 }
@@ -312,9 +307,18 @@ int EBin_Compile_Helper::DecipherWordOffsetFromPlc(_OperandProxy* operand, std::
   SetLow16(operand, d.reference);
   if (d.area == MOX_CONST) {
     operand->kind = PROXY_OP_INT_CONST;
-    return 1;
+    // The code holds a constant's 16 bits above the constants' base: an
+    // address past them names none (it would read as its low 16 bits).
+    return address - m_pWordBases[addr::kSlotConstant] <= 0xFFFF
+               ? 1
+               : Fail(m_pReporter.get(), kAddressNamesNoReference);
   }
   if (d.area == 0 || d.reference < 1 || d.reference > addr::kMaxReference)
+    return Fail(m_pReporter.get(), kAddressNamesNoReference);
+  // A register is addressed by its first byte: an odd byte of a register
+  // area names none (the encoder writes none).
+  if (IsRegisterArea(d.area) &&
+      (address - m_pWordBases[addr::SlotOfArea(static_cast<std::uint32_t>(d.area))]) % 2 != 0)
     return Fail(m_pReporter.get(), kAddressNamesNoReference);
   // Generation 2's %S ends with its 128 bits, as the encoder has it.
   if (!m_bGeneration3 && d.area == MOX_S && d.reference > kGen2SystemBits)

@@ -84,7 +84,7 @@ void ReportInternalError(EBin_ErrorReporter* reporter, int line, const char* uni
                          const char* reason = nullptr);
 
 // The procedure, then failure, at a line the caller fixes:
-// `return InternalError(m_pReporter, 0, kLineMatrixSizes, kUnitMatrixWalker);`
+// `return InternalError(m_pReporter, 0, kLineMatrixCountZero, kUnitMatrixWalker);`
 template <class T>
 T InternalError(EBin_ErrorReporter* reporter, T failure, int line, const char* unit) {
   ReportInternalError(reporter, line, unit);

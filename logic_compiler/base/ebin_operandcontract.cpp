@@ -3,6 +3,7 @@
 // Layer: library (logic_compiler).
 #include "base/ebin_operandcontract.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,15 @@ bool IsControlNumberSlot(const HInstructionDefinition& def, int generation) {
     return rule == kRuleKvtc2Call || rule == kRuleKvtc2NumberedMcr ||
            rule == kRuleKvtc2NonNestedMcr;
   return rule == kRuleMcr || rule == kRuleEndMcr || rule == kRuleCall;
+}
+
+// Whether the set names the inputs of def a constant may stand at (column
+// in_const).
+bool NamesConstantInputs(const HInstructionDefinition& def) {
+  for (int k = 0; k < def.GetInputOperandCount(); ++k)
+    if (const HOperandDetails* d = def.GetInputOperandDetails(k); d && d->CanBeConstant())
+      return true;
+  return false;
 }
 
 // The bit shift registers take word memory as bits too: a register there
@@ -189,6 +199,15 @@ bool Refuse(ContractRefusal& refusal, unsigned number, const std::string& a,
 
 bool IsBitArea(MoxMemoryRangeEnum area) {
   return EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(area) != 0;
+}
+
+// The operand as the code addresses it at a slot of a fixed size: a word
+// operand of the slot's bytes.
+_OperandProxy SizedAtSlot(const OperandSlot& slot, const _OperandProxy& op) {
+  _OperandProxy sized = op;
+  sized.kind = PROXY_OP_WORD;
+  sized.size = slot.bytes;
+  return sized;
 }
 
 // An operand written with a size the code does not address at its slot
@@ -359,9 +378,10 @@ bool DescribeSlot(const HInstructionDefinition& def, int generation, bool output
   // A constant is read where the instruction reads a value: not where it
   // writes or keeps state, takes a bit, or reads an array or string the
   // length sizes (unless the set lets a constant stand for none there,
-  // column in_const).
+  // column in_const); where the set names the inputs a constant may stand
+  // at, at those only (the ends of DO_IO's range are references).
   slot.constant = slot.use == SlotUse::kRead && slot.type != DT_BIT &&
-                  (!slot.byLength || d->CanBeConstant());
+                  (d->CanBeConstant() || (!slot.byLength && !NamesConstantInputs(def)));
   // Labels, the numbers of control instructions, lengths, counts and the
   // block moves' values: the code holds the constant itself.
   slot.reference = !slot.label && !slot.length && !d->MustBeConstant() &&
@@ -519,7 +539,9 @@ enum class Refused : std::uint8_t {
           : slot.byLength && def.GetZeroBasedIndexOfInputLengthOperand() >= 0
               ? "it takes the memory its length covers"
           : slot.byLength ? "it takes a reference to the memory the instruction reads there"
-                          : "it takes a bit reference";
+          : slot.type != DT_BIT ? "it takes a reference: one end of the range of memory the "
+                                  "instruction transfers"
+                                : "it takes a bit reference";
       return Refuse(refusal, kErrOperandCannotStand, OperandText(op), SlotName(slot),
                     def.Mnemonic(), reason);
     }
@@ -548,10 +570,8 @@ enum class Refused : std::uint8_t {
     case Refused::kBeyondCodeReferences:
       break;
   }
-  const std::int64_t first = op.Reference();
-  const std::int64_t last =
-      first + (IsBitArea(op.area) ? 8 * slot.bytes : slot.bytes / kWordBytes) - 1;
-  return RefuseBeyondCodeReferences(op, first, last, refusal);
+  const UnitRange reach = ReachOf(SizedAtSlot(slot, op));
+  return RefuseBeyondCodeReferences(op, reach.first, reach.last, refusal);
 }
 
 }  // namespace
@@ -600,11 +620,59 @@ bool CheckOperand(const HInstructionDefinition& def, int generation, const Opera
   const std::uint32_t bits = op.kind == PROXY_OP_BOOL ? op.size : 8 * op.size;
   if (!plainBit && bits != 8 * slot.bytes) return refuse(Refused::kSize);
   // The last unit the code addresses must be one it can name.
-  const std::int64_t first = op.Reference();
-  const std::int64_t last = first + (bitArea ? 8 * slot.bytes : slot.bytes / kWordBytes) - 1;
-  if (first >= 1 && last > static_cast<std::int64_t>(kMaxCodeReference))
+  const UnitRange reach = ReachOf(SizedAtSlot(slot, op));
+  if (reach.first >= 1 && reach.last > static_cast<std::int64_t>(kMaxCodeReference))
     return refuse(Refused::kBeyondCodeReferences);
   return true;
+}
+
+UnitRange ReachOf(const _OperandProxy& op) {
+  UnitRange u;
+  if (!IsMemory(op)) return u;
+  u.area = op.area;
+  u.first = op.Reference();
+  const std::int64_t size = op.size;
+  if (IsBitArea(op.area)) {
+    const bool bits = op.kind == PROXY_OP_BOOL || op.kind == PROXY_OP_FUNC_BIT_OR_WORD;
+    u.last = bits ? u.first + std::max<std::int64_t>(size, 1) - 1
+             : size == 0 ? u.first
+                         : u.first + 8 * size - 1;
+  } else {
+    u.last = size <= 1 ? u.first : u.first + (size + 1) / 2 - 1;
+  }
+  return u;
+}
+
+UnitRange BitReachOf(const _OperandProxy& op) {
+  UnitRange u;
+  if (!IsMemory(op)) return u;
+  u.area = op.area;
+  u.first = u.last = op.Reference();
+  return u;
+}
+
+namespace {
+// Bits of a bit area an integer accumulator word takes.
+constexpr std::int64_t kBitsPerWord = 16;
+std::int64_t WordStep(MoxMemoryRangeEnum area) { return IsBitArea(area) ? kBitsPerWord : 1; }
+}  // namespace
+
+std::int64_t IntegerLevelReference(MoxMemoryRangeEnum area, std::int64_t start, int level) {
+  return start + WordStep(area) * level;
+}
+
+int IntegerLevelOf(MoxMemoryRangeEnum area, std::int64_t start, int nesting,
+                   const _OperandProxy& op) {
+  if (op.area != area || !IsMemory(op)) return -1;
+  const std::int64_t step = WordStep(area);
+  const std::int64_t from = op.Reference() - start;
+  if (from < 0 || from % step != 0 || from / step > nesting) return -1;
+  return static_cast<int>(from / step);
+}
+
+UnitRange IntegerRegionUnits(MoxMemoryRangeEnum area, std::int64_t start, int nesting) {
+  // A word for each level from 0 to the nesting, and the next word.
+  return {area, start, start + WordStep(area) * (std::int64_t{nesting} + 2) - 1};
 }
 
 bool RefuseUnencoded(const HInstructionDefinition& def, const OperandSlot& slot,

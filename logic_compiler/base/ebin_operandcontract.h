@@ -122,6 +122,41 @@ EBIN_EXPORT bool RefuseUnencoded(const HInstructionDefinition& def, const Operan
 EBIN_EXPORT bool RefuseBeyondCodeReferences(const _OperandProxy& op, std::int64_t first,
                                             std::int64_t last, ContractRefusal& refusal);
 
+// The units of memory an operand covers from its reference on, as its code
+// addresses them: bits of a bit area (a bit or a bit string by its size in
+// bits, a word or byte operand eight bits a byte), registers of a register
+// area (an odd byte count takes the register it ends in); an operand of
+// size 0 names its reference only. The one measure of an operand's reach:
+// the header's highest references, the refusals of an operand past its
+// area's end or past kMaxCodeReference, and the guard of the IL
+// accumulator regions all read it. Area MOX_NONE: no memory (a constant, a
+// wire, no operand).
+struct UnitRange {
+  MoxMemoryRangeEnum area = MOX_NONE;
+  std::int64_t first = 0, last = 0;
+  bool Meets(const UnitRange& other) const {
+    return area != MOX_NONE && area == other.area && first <= other.last && other.first <= last;
+  }
+};
+EBIN_EXPORT UnitRange ReachOf(const _OperandProxy& op);
+// The operand of a bit instruction (a load, store, AND, ...): the one bit
+// its reference names, whatever the record's size.
+EBIN_EXPORT UnitRange BitReachOf(const _OperandProxy& op);
+
+// The IL integer accumulators of a region that starts at reference `start`
+// of `area` with nesting `nesting`: the accumulator of level L (0 to the
+// nesting) is the word start + L of a register area, the word at bit
+// start + 16 L of a bit area. The IL compile addresses them so and the
+// decompiler reads them back so. IntegerLevelOf gives the level whose
+// word op names (-1 for none); IntegerRegionUnits the units the region
+// takes, with the high word of a DINT or REAL at the deepest level.
+EBIN_EXPORT std::int64_t IntegerLevelReference(MoxMemoryRangeEnum area, std::int64_t start,
+                                               int level);
+EBIN_EXPORT int IntegerLevelOf(MoxMemoryRangeEnum area, std::int64_t start, int nesting,
+                               const _OperandProxy& op);
+EBIN_EXPORT UnitRange IntegerRegionUnits(MoxMemoryRangeEnum area, std::int64_t start,
+                                         int nesting);
+
 // Checks one operand at its slot (of def, for generation): true when the
 // code holds it as written.
 EBIN_EXPORT bool CheckOperand(const HInstructionDefinition& def, int generation,

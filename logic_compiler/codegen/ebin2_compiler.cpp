@@ -220,13 +220,13 @@ int EBin2_Compiler::CompileFunctionBitOperand(_OperandProxy* operand, std::uint3
   // The byte that holds the first bit; the whole bit string is tracked.
   std::uint32_t a = 0;
   const int r = Low16(operand);
-  const auto last = static_cast<std::uint32_t>((r + operand->size - 1) & 0xFFFF);
+  const std::int64_t end = logic_compiler::ReachOf(*operand).last;
+  const auto last = static_cast<std::uint32_t>(end & 0xFFFF);
   // The whole string must lie in the area (an area end refuses it, naming
   // the area's size).
-  if (operand->size > 1) {
+  if (end > r) {
     // A last bit past the references an operand carries is the user's:
     // refused with the range it covers.
-    const std::uint32_t end = static_cast<std::uint32_t>(r) + operand->size - 1;
     if (end > kMaxReference) {
       m_pHelper->NoteRefusedOperand(*operand);
       if (m_pReporter) {

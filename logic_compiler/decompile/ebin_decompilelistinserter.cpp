@@ -13,10 +13,10 @@
 #include <new>
 #include <vector>
 
-#include "base/ebin_checksumcalc.h"
+#include "base/ebin_blockfile_damage.h"
+#include "base/ebin_blockfile_reader.h"
 #include "base/ebin_clocktext.h"
 #include "base/ebin_ids.h"
-#include "decompile/ebin_blockfile_damage.h"
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
 #include "lumo/gfile.h"
@@ -51,39 +51,20 @@ constexpr Fault kDecodeNotBegun{"the decoder could not begin at the code"};
 constexpr Fault kNoChecksums{"no checksums were read"};
 constexpr Fault kNoHeaderProperty{"the block header lacks a property the decompile sets"};
 
+using logic_compiler::ebin_ids::kIdHint;
 using logic_compiler::ebin_ids::kErrOutOfMemory;
 using logic_compiler::ebin_ids::kErrException;
-using logic_compiler::ebin_ids::kErrWrongCpu;
-using logic_compiler::ebin_ids::kErrUnsupportedBlock;
-using logic_compiler::ebin_ids::kErrLanguage;
 
-// Software headers, as four bytes read most significant first.
-constexpr DWORD kMagicVova = 0x564F5641;  // "VOVA"
-constexpr DWORD kMagicC47f = 0x43343746;  // "C47F"
-constexpr DWORD kMagicRwfi = 0x52574649;  // "RWFI"
-constexpr char kRwfile[] = "RWFILE";
-// The 102-byte header's version word must be at least this.
-constexpr WORD kMinLongHeaderVersion = 8;
-// A file without software header starts with this byte, or has this one
-// at offset 4.
-constexpr BYTE kBareHeaderFirstByte = 2, kBareHeaderAltByte4 = 0x78;
-
-// Block-header offsets (relative to the software header).
-using logic_compiler::blockfile::kHdrChecksumByte;
-using logic_compiler::blockfile::kHdrChecksumWord;
-using logic_compiler::blockfile::kHdrCompany;
+// Block-header offsets (relative to the software header) of the lock record.
 using logic_compiler::blockfile::kPlcTypeGeneration2;
 using logic_compiler::blockfile::kPlcTypeLast;
-constexpr DWORD kHdrSize = 4, kHdrLanguage = 12, kHdrIlAsLd = 13, kHdrSize2 = 16,
-                kHdrSoftwareInfo1 = 18, kHdrSoftwareInfo2 = 19, kHdrCodeGeneration = 24,
-                kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35, kHdrLockEncryption = 39,
+constexpr DWORD kHdrLockStatus = 30, kHdrPassword = 31, kHdrLockExtra = 35, kHdrLockEncryption = 39,
                 kHdrLockTimeStamp = 60;
 using logic_compiler::blockfile::kPreambleTypeAt;
 
 using logic_compiler::blockfile::kLanguageExternalC;
 using logic_compiler::blockfile::kLanguageIL;
 using logic_compiler::blockfile::kLanguageLD;
-constexpr BYTE kSoftwareInfoIlAsLd = 2;
 
 constexpr UINT kListingGrowth = 1024;
 
@@ -264,11 +245,11 @@ ReadResult EBin_DecompileListInserter::DeCompile(EBlockDoc* block, const char* b
 }
 
 ReadResult EBin_DecompileListInserter::ReadHeaders() {
-  ReadResult read = GetHeaderSizes(nullptr);
-  if (read.Ok()) read = SetInternalCheckSums(nullptr);
+  // The frame is read as every reader of a block file reads it; the steps
+  // after it take what it found and write the listing's lines.
+  ReadResult read = ReadBlockFrame();
   if (read.Ok()) read = GetPLCType();
   if (read.Ok()) read = GetBlockLanguage();
-  if (read.Ok()) read = GetSoftwareInfo();
   if (read.Ok()) read = GetBlockType();
   if (read.Ok()) read = GetLockStatus();
   return Reported(std::move(read));
@@ -279,9 +260,9 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   auto* content = dynamic_cast<ETarvikListContent*>(m_pBlockDoc->GetBlockContent(1));
   m_pProgramList = content ? content->GetDataList() : nullptr;
   if (!m_pProgramList) return Reported(Failed(kNotSetUp));
-
-  if (ReadResult read = Reported(CheckBlockChecksums()); !read.Ok()) return read;
   if (m_byBlockLanguage == kLanguageExternalC) return Reported(CreateCBlock());
+  m_nIntLevel = -1;
+  m_bAlwaysOnDropped = false;
 
   CFile* input = nullptr;
   if (!m_pInputReader->GetCurrentFile(input) || !input ||
@@ -289,11 +270,12 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
     return Reported(Failed(kDecodeNotBegun));
   if (m_pItemOffsets) m_pItemOffsets->clear();
   while (!m_pDecoder->IsAtEndOfCode() && m_pProgramList) {
-    DWORD at = 0;
+    DWORD at = 0, after = 0;
     if (!m_pDecoder->GetReadPosition(at) ||
         !m_pHelper->SetThisInstructionProxyForThisId(0, m_pInstructionProxy) ||
         !m_pDecoder->DecodeNextInstruction(m_pInstructionProxy) ||
-        !CreateInstruction(m_pInstructionProxy)) {
+        !m_pDecoder->GetReadPosition(after) || !CreateInstruction(m_pInstructionProxy) ||
+        !NoteExpansionRecords(after)) {
       // The compiler writes every record in one fixed shape, and every hint
       // record and expansion of an IL block too: code that is not of that
       // shape (a byte no record begins with, an address in no memory area,
@@ -316,40 +298,64 @@ ReadResult EBin_DecompileListInserter::DecompileLoadedFile() {
   return Outcome(!m_nDecompTextFile || WriteDebugTextFileToDisk(m_pszDebugTextFileName));
 }
 
-// A block file behind the 24-byte software header carries the checksum
-// pair of everything from the company field on: a file cut short (even at
-// the end of an instruction, or right after its headers) or with a changed
-// byte no longer matches it and is refused before its code is read, rather
-// than read as a shorter or other block (a pair of zeros stands for no
-// checksums). A block file always ends with its end instruction, so one
-// without code is refused too.
-ReadResult EBin_DecompileListInserter::CheckBlockChecksums() {
-  if (!m_pInputReader) return Failed(kNotSetUp);
+// The records a builder read on behind the instruction at `from` (an
+// expansion's steps) name the first integer accumulator as the compile's
+// use of it does: one that names it loads it (a hint declares, and loads
+// nothing).
+int EBin_DecompileListInserter::NoteExpansionRecords(DWORD from) {
+  DWORD end = 0;
+  if (m_nIntLevel >= 0 || m_wIntAccumMaxNesting == 0 || !m_pDecoder->GetReadPosition(end))
+    return 1;
+  for (DWORD at = from; at < end && m_nIntLevel < 0;) {
+    if (!m_pDecoder->SetReadPosition(at) ||
+        !m_pHelper->SetThisInstructionProxyForThisId(0, m_pLookAheadProxy) ||
+        !m_pDecoder->DecodeNextInstruction(m_pLookAheadProxy) || !m_pDecoder->GetReadPosition(at))
+      return InternalError(kDecodeNotBegun);
+    // A hint names the regions; it loads nothing.
+    if (m_pLookAheadProxy->id == kIdHint) continue;
+    for (int k = 0; k < m_pLookAheadProxy->operandCount && k < kMaxProxyOperands; ++k) {
+      const _OperandProxy* op = m_pLookAheadProxy->operands[k];
+      if (op && op->area == m_dwIntAccumArea &&
+          static_cast<WORD>(op->value & 0xFFFF) == m_wIntAccumStart)
+        m_nIntLevel = 0;
+    }
+  }
+  return m_pDecoder->SetReadPosition(end) ? 1 : InternalError(kDecodeNotBegun);
+}
+
+// The block file in memory read through the one reader of block files
+// (base/ebin_blockfile_reader.h): the software and block headers' sizes,
+// the code kind against this CPU, the language, the block type, the code's
+// presence, the checksum pair over the file (a file cut short, even at the
+// end of an instruction or right after its headers, or with a changed
+// byte no longer matches it and is refused before its code is read) and
+// the highest references.
+ReadResult EBin_DecompileListInserter::ReadBlockFrame() {
+  if (!m_pInputReader || !m_pCpuDefinition) return Failed(kNotSetUp);
   DWORD size = 0;
   if (!m_pInputReader->GetFileSize(size)) return Failed(kBlockFileNotRead);
-  if (m_byBlockLanguage != kLanguageExternalC && size <= m_dwCodeStart)
-    return damage::Damaged(damage::NoCode(m_dwCodeStart));
-  // A pair of zeros stands for no checksums (as GetCheckSums has it).
-  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0))
-    return ReadResult::Read();
-  const DWORD start = m_dwSoftwareHeaderSize + kHdrCompany;
-  if (size < start) return damage::Damaged(damage::PastTheEnd("the block header", start, size));
-  // Summed where the file was read into memory (the reader's current file),
-  // not copied out of it: a block file is 64 KiB, and the copy's pages would
-  // be fresh ones. The reader is left past the bytes, where reading them
-  // would have left it.
+  // Read where the file was read into memory (the reader's current file),
+  // not copied out of it. The reader is left past the bytes, where reading
+  // them would have left it.
   CFile* current = nullptr;
   const bool held = m_pInputReader->GetCurrentFile(current) && current == m_pInputMemFile.get();
   const std::vector<BYTE>* bytes = held ? &m_pInputMemFile->Data() : nullptr;
   if (!bytes || bytes->size() != size || !m_pInputReader->SetFilePosition(size))
     return Failed(kBlockFileNotRead);
-  std::uint8_t b = 0;
-  std::uint16_t w = 0;
-  logic_compiler::ComputeBlockChecksum(std::span<const BYTE>(*bytes).subspan(start), b, w);
-  if (b != m_byHeaderChecksum || w != m_wHeaderChecksum)
-    return damage::Damaged(damage::ChecksumMismatch(*bytes, m_dwSoftwareHeaderSize,
-                                                    m_byBlockLanguage != kLanguageExternalC,
-                                                    m_byHeaderChecksum, m_wHeaderChecksum));
+  logic_compiler::blockfile::BlockFileFacts facts;
+  if (ReadResult read = logic_compiler::blockfile::ReadBlockFile(*bytes, m_pCpuDefinition, facts);
+      !read.Ok())
+    return read;
+  m_dwSoftwareHeaderSize = facts.headerAt;
+  m_dwBlockHeaderSize = kBlockHeaderSize;
+  m_dwCodeStart = facts.codeStart;
+  m_bHas24ByteHeader = facts.preamble ? 1 : 0;
+  m_byHeaderChecksum = facts.checksumByte;
+  m_wHeaderChecksum = facts.checksumWord;
+  m_byBlockLanguage = facts.language;
+  m_bySoftwareInfo1 = facts.softwareInfo1;
+  m_bySoftwareInfo2 = facts.softwareInfo2;
+  if (m_pHelper) m_pHelper->SetSoftwareHeaderSize(m_dwSoftwareHeaderSize);
   return ReadResult::Read();
 }
 
@@ -383,17 +389,31 @@ int EBin_DecompileListInserter::GetCheckSumsWithoutDecompile(EBlockDoc* block,
     m_strBinaryPath =
         FileExists(binaryPath) ? CString(binaryPath) : m_pFolderDoc->GetBinaryName(block);
     m_pszBinaryPath = m_strBinaryPath;
+    // The frame as every reader of a block file reads it; the pair is
+    // handed out as stored (no decompile checks it against the code).
+    DWORD size = 0;
+    std::vector<BYTE> bytes;
+    logic_compiler::blockfile::BlockFileFacts facts;
     ReadResult read = ReadResult::Read();
     if (!reader->OpenAndUseExistingFile(m_pszBinaryPath, GFileHandler::kRead)) {
       InternalError(kNoBlockFile);
-    } else if (!(read = GetHeaderSizes(reader.get())).Ok() ||
-               !(read = SetInternalCheckSums(reader.get())).Ok()) {
-      read = Reported(std::move(read));
-    } else {
+    } else if (!reader->GetFileSize(size)) {
+      read = Failed(kBlockFileNotRead);
+    } else if (size == 0 || size > logic_compiler::blockfile::kMaxReadBlockFile) {
+      read = damage::Damaged(damage::FileSize(size, logic_compiler::blockfile::kMaxReadBlockFile));
+    } else if (bytes.resize(size),
+               !reader->SetFilePosition(0) || !reader->ReadNumberOfBytes(bytes.data(), size)) {
+      read = Failed(kBlockFileNotRead);
+    } else if (read = logic_compiler::blockfile::ReadFrame(bytes, facts); read.Ok()) {
+      m_dwSoftwareHeaderSize = facts.headerAt;
+      m_dwBlockHeaderSize = kBlockHeaderSize;
+      m_byHeaderChecksum = facts.checksumByte;
+      m_wHeaderChecksum = facts.checksumWord;
       checksumByte = m_byHeaderChecksum;
       checksumWord = m_wHeaderChecksum;
       ok = 1;
     }
+    if (!read.Ok()) read = Reported(std::move(read));
   } catch (const std::bad_alloc&) {
     ReportCode(kErrOutOfMemory);
   } catch (const CException&) {
@@ -468,89 +488,9 @@ int EBin_DecompileListInserter::TimeStampEnd() {
 
 // ---- header readers -----------------------------------------------------
 
-ReadResult EBin_DecompileListInserter::GetHeaderSizes(GFileReaderWriter* reader) {
-  if (!reader) reader = m_pInputReader.get();
-  if (!reader) return Failed(kNotSetUp);
-  DWORD fileSize = 0;
-  DWORD magic = 0;
-  if (!reader->GetFileSize(fileSize)) return Failed(kBlockFileNotRead);
-  // The magic field must be there to be read at all.
-  if (fileSize < 8) return damage::Damaged(damage::PastTheEnd("the preamble's magic", 8, fileSize));
-  if (!reader->SetFilePosition(4) || !reader->ReadFourByteDwordNormal(magic))
-    return Failed(kBlockFileNotRead);
-  m_dwBlockHeaderSize = kBlockHeaderSize;
-  m_dwSoftwareHeaderSize = 0;
-  if (magic == kMagicVova || magic == kMagicC47f) {
-    m_dwSoftwareHeaderSize = kShortSoftwareHeader;
-    m_bHas24ByteHeader = 1;
-  } else if (magic == kMagicRwfi) {
-    m_dwSoftwareHeaderSize = kLongSoftwareHeader;
-    m_bHas24ByteHeader = 0;
-    WORD ignored = 0, version = 0;
-    if (fileSize < 12)
-      return damage::Damaged(
-          damage::PastTheEnd("the software header's version word", 12, fileSize));
-    if (!reader->SetFilePosition(8) || !reader->ReadTwoByteWordByteSwapped(ignored) ||
-        !reader->ReadTwoByteWordByteSwapped(version))
-      return Failed(kBlockFileNotRead);
-    if (version < kMinLongHeaderVersion) return Refuse(kErrUnsupportedBlock);
-  } else {
-    BYTE first = 0, fourth = 0;
-    if (!reader->SetFilePosition(0) || !reader->ReadOneByte(first) || !reader->SetFilePosition(4) ||
-        !reader->ReadOneByte(fourth))
-      return Failed(kBlockFileNotRead);
-    if (first != kBareHeaderFirstByte && fourth != kBareHeaderAltByte4)
-      return damage::Damaged(damage::UnknownMagic(magic));
-  }
-  m_dwCodeStart = m_dwSoftwareHeaderSize + m_dwBlockHeaderSize;
-  // Both headers must be in the file before any of their fields is read.
-  if (fileSize < m_dwCodeStart)
-    return damage::Damaged(damage::PastTheEnd("the block header", m_dwCodeStart, fileSize));
-  WORD size1 = 0, size2 = 0;
-  if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize) ||
-      !reader->ReadTwoByteWordByteSwapped(size1) ||
-      !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSize2) ||
-      !reader->ReadTwoByteWordByteSwapped(size2))
-    return Failed(kBlockFileNotRead);
-  if (size1 != kBlockHeaderSize)
-    return damage::Damaged(damage::WrongValue("the block header's size",
-                                              m_dwSoftwareHeaderSize + kHdrSize, size1, "120"));
-  if (size2 != kBlockHeaderSize)
-    return damage::Damaged(damage::WrongValue("the block header's second size",
-                                              m_dwSoftwareHeaderSize + kHdrSize2, size2, "120"));
-  if (m_pHelper) m_pHelper->SetSoftwareHeaderSize(m_dwSoftwareHeaderSize);
-  return ReadResult::Read();
-}
-
-ReadResult EBin_DecompileListInserter::SetInternalCheckSums(GFileReaderWriter* reader) {
-  if (!reader) reader = m_pInputReader.get();
-  if (!reader) return Failed(kNotSetUp);
-  BYTE b = 0;
-  WORD w = 0;
-  if (!reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumByte) ||
-      !reader->ReadOneByte(b) ||
-      !reader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrChecksumWord) ||
-      !reader->ReadTwoByteWordByteSwapped(w))
-    return Failed(kBlockFileNotRead);
-  m_byHeaderChecksum = b;
-  m_wHeaderChecksum = w;
-  return ReadResult::Read();
-}
-
 ReadResult EBin_DecompileListInserter::GetPLCType() {
   if (!m_pInputReader || !m_pCpuDefinition) return Failed(kNotSetUp);
-  // The generation-3 databases: the two named ones, and the sets the
-  // database derives from them (which carry their generation).
-  const CString db = m_pCpuDefinition->GetDbFilename();
-  const HInstructionSet* cpuSet = m_pCpuDefinition->GetInstructionSet();
-  const bool known =
-      db == "moxinstr" || db == "kvqinstr" || (cpuSet && cpuSet->GetGeneration() == 3);
-  BYTE generation = 0;
-  if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrCodeGeneration) ||
-      !m_pInputReader->ReadOneByte(generation))
-    return Failed(kBlockFileNotRead);
-  if (generation == 0 && (m_nPlcType != kPlcTypeGeneration2 || known)) return Refuse(kErrWrongCpu);
-  if (generation == 1 && (m_nPlcType == kPlcTypeGeneration2 || !known)) return Refuse(kErrWrongCpu);
+  // The code kind matches this CPU (ReadBlockFrame refused another's).
   m_pHelper->SetKvtcFileType(m_nPlcType);
   if (!m_nDecompTextFile || !m_pDebugWriter || !m_pDebugMemFile) return ReadResult::Read();
   const char* text = m_nPlcType == kPlcTypeGeneration2 ? "   For an KTVC2"
@@ -564,45 +504,9 @@ ReadResult EBin_DecompileListInserter::GetPLCType() {
   return ReadResult::Read();
 }
 
-ReadResult EBin_DecompileListInserter::GetSoftwareInfo() {
-  if (!m_pInputReader) return Failed(kNotSetUp);
-  BYTE info1 = 0, info2 = 0;
-  if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo1) ||
-      !m_pInputReader->ReadOneByte(info1) ||
-      !m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrSoftwareInfo2) ||
-      !m_pInputReader->ReadOneByte(info2))
-    return Failed(kBlockFileNotRead);
-  m_bySoftwareInfo1 = info1;
-  m_bySoftwareInfo2 = info2;
-  return ReadResult::Read();
-}
-
 ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
+  // The language as ReadBlockFrame read it (an IL header read as LD is LD).
   if (!m_pBlockDoc || !m_pInputReader) return Failed(kNotSetUp);
-  BYTE language = 0;
-  if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrLanguage) ||
-      !m_pInputReader->ReadOneByte(language))
-    return Failed(kBlockFileNotRead);
-  m_byBlockLanguage = language;
-  if (m_byBlockLanguage == kLanguageIL) {
-    BYTE ilAsLd = 0;
-    char six[6] = {};
-    if (!m_pInputReader->SetFilePosition(m_dwSoftwareHeaderSize + kHdrIlAsLd) ||
-        !m_pInputReader->ReadOneByte(ilAsLd) || !m_pInputReader->SetFilePosition(4) ||
-        !m_pInputReader->ReadNumberOfBytes(six, sizeof six))
-      return Failed(kBlockFileNotRead);
-    if (ilAsLd != 0 || std::memcmp(six, kRwfile, sizeof six) == 0) {
-      m_byBlockLanguage = kLanguageLD;
-    } else {
-      if (ReadResult read = GetSoftwareInfo(); !read.Ok()) return read;
-      if (m_bySoftwareInfo1 == kSoftwareInfoIlAsLd) m_byBlockLanguage = kLanguageLD;
-    }
-  }
-  if (m_byBlockLanguage == 0 && m_dwSoftwareHeaderSize == kLongSoftwareHeader)
-    m_byBlockLanguage = kLanguageLD;
-  // A language still 0 is no language this compiler writes, as is one above
-  // external C.
-  if (m_byBlockLanguage == 0 || m_byBlockLanguage > kLanguageExternalC) return Refuse(kErrLanguage);
   if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile) {
     bool ok = true;
     switch (m_byBlockLanguage) {
@@ -641,8 +545,9 @@ ReadResult EBin_DecompileListInserter::GetBlockLanguage() {
 }
 
 ReadResult EBin_DecompileListInserter::GetBlockType() {
-  // A pair of zeros stands for no checksums (as GetCheckSums has it).
-  if (!m_bHas24ByteHeader || (m_byHeaderChecksum == 0 && m_wHeaderChecksum == 0)) return ReadResult::Read();
+  // The preamble's block type, which ReadBlockFrame found to be one of
+  // the three, named in the listing.
+  if (!m_bHas24ByteHeader) return ReadResult::Read();
   if (!m_pInputReader) return Failed(kNotSetUp);
   BYTE type = 0;
   if (!m_pInputReader->SetFilePosition(kPreambleTypeAt) || !m_pInputReader->ReadOneByte(type))

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/ebin_accumregions.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_export.h"
@@ -95,14 +96,13 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   int TimeStampEnd();
   int PreviousListItemIsLabel();
   int PreviousListItemIsIlStore();
-  ReadResult CheckBlockChecksums();
-  // The headers' readers in the order their fields depend on, reported.
+  // The headers' readers in the order their fields depend on, reported:
+  // the frame through the one reader of block files, then the steps that
+  // take what it found into the block and the listing.
   ReadResult ReadHeaders();
-  ReadResult GetHeaderSizes(GFileReaderWriter* reader);
-  ReadResult SetInternalCheckSums(GFileReaderWriter* reader);
+  ReadResult ReadBlockFrame();
   ReadResult GetPLCType();
   ReadResult GetBlockLanguage();
-  ReadResult GetSoftwareInfo();
   ReadResult GetBlockType();
   ReadResult GetLockStatus();
   ReadResult CreateCBlock();
@@ -288,6 +288,27 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   // ---- LD boolean builders (ebin_decompilelistinserter_boolean.cpp) ------
   int DoWeHaveToDoILProcessing();
   int IsOperandAnIntegerAccumulator(_OperandProxy* operand);
+  // Whether the compile of an IL block loads the always-on bit right
+  // before the code of proxy (a form of the table, or one whose code names
+  // the integer accumulators).
+  bool CompilerLoadsAlwaysOnBefore(_InstructionProxy* proxy);
+  // The code of an IL block's instruction read as the compile writes it:
+  // behind the always-on load where the compile writes one, and naming
+  // the integer accumulators at the level the compile would (the level
+  // followed on); kDamaged otherwise.
+  int FollowCompilersOwnCode(_InstructionProxy* proxy);
+  int NoteExpansionRecords(DWORD from);
+  // Whether an operand of an IL block's item meets the regions the IL code
+  // writes on its own (the compile refuses the block's operands there):
+  // the integer accumulators' levels and the boolean ones above ENO.
+  bool MeetsAccumulatorRegions(const _OperandProxy* op) const;
+  // The integer region the compile refuses a block's operand in.
+  logic_compiler::accum::Units GuardedIntegerRegion() const;
+  // Whether an operand's units run past the end of its area (the compile
+  // refuses it, 8294): no code a compile writes.
+  bool RunsPastItsArea(const _OperandProxy* op) const;
+  int LastIntegerAccumulatorUnit() const;
+  int IntegerAccumulatorUnitsPerLevel() const;
   int IsOperandABooleanAccumulator(_OperandProxy* operand);
   int CreateBooleanContact(_InstructionProxy* proxy);
   int CreateBooleanCoil(_InstructionProxy* proxy);
@@ -443,6 +464,11 @@ class EBIN_EXPORT EBin_DecompileListInserter : public CObject {
   DWORD m_dwBoolAccumArea = 0, m_dwIntAccumArea = 0;
   WORD m_wBoolAccumStart = 0, m_wBoolAccumNext = 0, m_wIntAccumStart = 0;
   WORD m_wBoolAccumMaxNesting = 0, m_wIntAccumMaxNesting = 0;
+  // The integer nesting level the compile of the list read so far stands
+  // at (-1: no integer loaded), and whether the record just read was the
+  // always-on load the compile writes in front of the next one.
+  int m_nIntLevel = -1;
+  bool m_bAlwaysOnDropped = false;
   BYTE m_bySoftwareInfo2 = 4;
   BYTE m_bySoftwareInfo1 = 0;
   DWORD m_dwLockStatus = 0;

@@ -10,12 +10,16 @@
 
 #include "decompile/ebin_decompilelistinserter_faults.h"
 #include "decompile/ebin_decompiler.h"
+#include "base/ebin_accumregions.h"
+#include "base/ebin_compilehelper.h"
 #include "base/ebin_ids.h"
+#include "base/ebin_operandcontract.h"
 
 namespace {
 
 using namespace logic_compiler::decompile;
 using logic_compiler::blockfile::kLanguageIL;
+using logic_compiler::blockfile::kPlcTypeGeneration2;
 using logic_compiler::ebin_ids::kIdLoad;
 using logic_compiler::ebin_ids::kIdStore;
 using logic_compiler::ebin_ids::kIdHint;
@@ -114,7 +118,21 @@ constexpr int kComplexLoadingAlwaysOn[] = {
     ids::kComplexIlIntTwoInLengthOneOut,
 };
 
-bool CompilerLoadsAlwaysOnBefore(const HInstructionDefinition& next) {
+// The jumps, MCRs and calls of that table: an IL compile guards them with
+// the always-on load, and a conversion to IL writes them without it.
+constexpr int kControlRules[] = {
+    ids::kRuleKvtc2Jump, ids::kRuleKvtc2JumpN, ids::kRuleKvtc2NumberedMcr, ids::kRuleKvtc2Call,
+    ids::kRuleJump,      ids::kRuleMcr,        ids::kRuleEndMcr,           ids::kRuleCall,
+};
+
+bool IsControlForm(const HInstructionDefinition& def) {
+  const int rule = static_cast<int>(def.GetProxyRule());
+  return def.GetComplexType() == COMPLEX_SIMPLE &&
+         std::find(std::begin(kControlRules), std::end(kControlRules), rule) !=
+             std::end(kControlRules);
+}
+
+bool FormLoadsAlwaysOnBefore(const HInstructionDefinition& next) {
   if (next.GetComplexType() == COMPLEX_SIMPLE) {
     const int rule = static_cast<int>(next.GetProxyRule());
     return std::find(std::begin(kRulesLoadingAlwaysOn), std::end(kRulesLoadingAlwaysOn), rule) !=
@@ -133,9 +151,9 @@ int EBin_DecompileListInserter::DoWeHaveToDoILProcessing() {
 
 int EBin_DecompileListInserter::IsOperandAnIntegerAccumulator(_OperandProxy* operand) {
   if (!operand) return InternalError(kNoProxy);
-  const int offset = static_cast<std::int16_t>(operand->value & 0xFFFF);
-  return operand->area == m_dwIntAccumArea && offset >= m_wIntAccumStart &&
-                 offset <= int{m_wIntAccumStart} + int{m_wIntAccumMaxNesting} - 1
+  // The word of a level from 0 to the nesting, as the IL compile addresses it.
+  return logic_compiler::IntegerLevelOf(static_cast<MoxMemoryRangeEnum>(m_dwIntAccumArea),
+                                        m_wIntAccumStart, m_wIntAccumMaxNesting, *operand) >= 0
              ? 1
              : 0;
 }
@@ -147,6 +165,17 @@ int EBin_DecompileListInserter::IsOperandABooleanAccumulator(_OperandProxy* oper
                  offset <= int{m_wBoolAccumNext} + int{m_wBoolAccumMaxNesting} - 1
              ? 1
              : 0;
+}
+
+bool EBin_DecompileListInserter::CompilerLoadsAlwaysOnBefore(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition || proxy->id == kIdHint) return false;
+  // An IL form of the accumulators (its code names them) is the
+  // compiler's too.
+  for (int k = 0; k < proxy->operandCount && k < kMaxProxyOperands; ++k)
+    if (proxy->operands[k] && proxy->operands[k]->area != MOX_CONST &&
+        IsOperandAnIntegerAccumulator(proxy->operands[k]) == 1)
+      return true;
+  return FormLoadsAlwaysOnBefore(*proxy->definition);
 }
 
 int EBin_DecompileListInserter::CreateBooleanContact(_InstructionProxy* proxy) {
@@ -166,23 +195,14 @@ int EBin_DecompileListInserter::CreateBooleanContact(_InstructionProxy* proxy) {
           if (!m_pHelper->SetThisInstructionProxyForThisId(kIdLoadAlwaysOn, proxy)) return 0;
           proxy->operandCount = 0;
         }
-      } else {
-        // An IL form of the accumulators (its code names them) is the
-        // compiler's too.
-        bool accumulatorForm = false;
-        for (int k = 0; k < m_pLookAheadProxy->operandCount && k < kMaxProxyOperands; ++k)
-          if (m_pLookAheadProxy->operands[k] &&
-              m_pLookAheadProxy->operands[k]->area != MOX_CONST &&
-              IsOperandAnIntegerAccumulator(m_pLookAheadProxy->operands[k]) == 1)
-            accumulatorForm = true;
-        if (m_pLookAheadProxy->id != kIdHint &&
-            (accumulatorForm || CompilerLoadsAlwaysOnBefore(*next))) {
-          if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
-              !m_pHelper->DebugTextLineOutput(
-                  m_pDebugWriter.get(), "[ There was a LD Always_On here to get IL Processing ]"))
-            return InternalError(kListingNotWritten);
-          return 1;
-        }
+      } else if (CompilerLoadsAlwaysOnBefore(m_pLookAheadProxy)) {
+        if (m_nDecompTextFile && m_pDebugWriter && m_pDebugMemFile &&
+            !m_pHelper->DebugTextLineOutput(
+                m_pDebugWriter.get(), "[ There was a LD Always_On here to get IL Processing ]"))
+          return InternalError(kListingNotWritten);
+        // The next instruction comes behind its own always-on load.
+        m_bAlwaysOnDropped = true;
+        return 1;
       }
     }
     if (proxy->operandCount == 1 && Offset16(op) == m_bySecondSysBitOffset &&
@@ -218,4 +238,122 @@ int EBin_DecompileListInserter::CreateBooleanFixedBit(_InstructionProxy*) {
   // The fixed-bit instructions are encoded as contacts and coils, never as
   // themselves.
   return InternalError(kRuleHasNoBuilder);
+}
+
+int EBin_DecompileListInserter::LastIntegerAccumulatorUnit() const {
+  // Levels 0 to the nesting and the high word of a 32-bit value at the
+  // last; in a bit area, a word of bits a level.
+  return IntegerAccumulatorUnitsPerLevel() * (int{m_wIntAccumMaxNesting} + 2) - 1;
+}
+
+int EBin_DecompileListInserter::IntegerAccumulatorUnitsPerLevel() const {
+  const bool registers = m_dwIntAccumArea == MOX_R || m_dwIntAccumArea == MOX_AI ||
+                         m_dwIntAccumArea == MOX_AQ;
+  return registers ? 1 : 16;
+}
+
+logic_compiler::accum::Units EBin_DecompileListInserter::GuardedIntegerRegion() const {
+  return logic_compiler::accum::IntegerRegion(static_cast<MoxMemoryRangeEnum>(m_dwIntAccumArea),
+                                              m_wIntAccumStart, m_wIntAccumMaxNesting);
+}
+
+bool EBin_DecompileListInserter::MeetsAccumulatorRegions(const _OperandProxy* op) const {
+  if (!op || m_wIntAccumMaxNesting == 0 || m_byBlockLanguage != kLanguageIL) return false;
+  // Measured as the compile measures the regions it refuses a block's
+  // operand in (the ENO bit is the block's own).
+  const logic_compiler::accum::Units u = logic_compiler::accum::OperandUnits(*op);
+  return u.Meets(GuardedIntegerRegion()) ||
+         u.Meets(logic_compiler::accum::BooleanRegion(
+             static_cast<MoxMemoryRangeEnum>(m_dwBoolAccumArea), m_wBoolAccumStart,
+             m_wBoolAccumMaxNesting, false));
+}
+
+bool EBin_DecompileListInserter::RunsPastItsArea(const _OperandProxy* op) const {
+  if (!op || op->area == MOX_CONST || op->area == MOX_NONE || op->area == MOX_WIRE ||
+      op->area == MOX_MISSING)
+    return false;
+  const DWORD areaLast = EBin_Compile_Helper::HighestReferenceOfArea(
+      static_cast<MoxMemoryRangeEnum>(op->area), m_nPlcType != kPlcTypeGeneration2);
+  if (areaLast == 0) return false;
+  const int first = static_cast<std::int16_t>(op->value & 0xFFFF);
+  const int size = static_cast<int>(op->size & 0xFFFF);
+  const bool registers = op->area == MOX_R || op->area == MOX_AI || op->area == MOX_AQ;
+  const int last = registers ? first + (std::max(size, 2) + 1) / 2 - 1
+                   : op->kind == PROXY_OP_BOOL ? first + std::max(size, 1) - 1
+                                               : first + 8 * std::max(size, 1) - 1;
+  return last > static_cast<int>(areaLast);
+}
+
+int EBin_DecompileListInserter::FollowCompilersOwnCode(_InstructionProxy* proxy) {
+  if (!proxy || !proxy->definition) return InternalError(kNoProxy);
+  const bool behindAlwaysOn = m_bAlwaysOnDropped;
+  m_bAlwaysOnDropped = false;
+  if (!DoWeHaveToDoILProcessing() || proxy->id == kIdHint) return 1;
+  // The compile writes the always-on load right before each form it
+  // guards: a form without it is code no compile wrote.
+  if (!behindAlwaysOn && CompilerLoadsAlwaysOnBefore(proxy) && !IsControlForm(*proxy->definition))
+    return kDamaged;
+  if (m_wIntAccumMaxNesting == 0) return 1;
+  // The integer accumulators the compile's own code names: the current
+  // level, or (a nested form, whose first two operands both name levels)
+  // the one below it in its first and third; an output of level 0 with
+  // none loaded loads the first integer.
+  const int unitsPerLevel = IntegerAccumulatorUnitsPerLevel();
+  const bool bits = unitsPerLevel != 1;
+  const int lastUnit = LastIntegerAccumulatorUnit();
+  const auto levelOf = [&](const _OperandProxy* op) {
+    if (!op || op->area != m_dwIntAccumArea) return -1;
+    const int unit = static_cast<std::int16_t>(op->value & 0xFFFF) - int{m_wIntAccumStart};
+    if (unit < 0 || unit > lastUnit) return -1;
+    return unit % unitsPerLevel == 0 ? unit / unitsPerLevel : -2;  // -2: inside a level
+  };
+  // Past the region the compile guards, a unit the compile's own code names
+  // (the deepest level, a 32-bit value's high word) may be the block's own
+  // operand too: there a unit that is no level the code stands at is the
+  // block's.
+  const std::uint32_t guardedLast = GuardedIntegerRegion().last;
+  const auto blocksOwn = [&](const _OperandProxy* op) {
+    return (op->value & 0xFFFF) > guardedLast;
+  };
+  const int n = std::min<int>(proxy->operandCount, kMaxProxyOperands);
+  const bool nestedShape = n >= 2 && m_nIntLevel >= 1 &&
+                           levelOf(proxy->operands[0]) == m_nIntLevel - 1 &&
+                           levelOf(proxy->operands[1]) == m_nIntLevel;
+  const int inputs = proxy->definition->GetInputOperandCount();
+  bool loads = false;
+  int before = -3;  // the level of the operand before (a word pair's low word)
+  for (int k = 0; k < n; ++k) {
+    const int level = levelOf(proxy->operands[k]);
+    if (level == -1) {
+      before = -3;
+      continue;
+    }
+    if (level == -2) {
+      if (blocksOwn(proxy->operands[k])) continue;
+      return kDamaged;
+    }
+    if (!bits && level == before + 1) {
+      before = -3;  // the high word of the 32-bit value before
+      continue;
+    }
+    before = level;
+    const int wanted = nestedShape && k != 1 ? m_nIntLevel - 1 : m_nIntLevel;
+    if (m_nIntLevel < 0) {
+      // With none loaded the compile writes level 0 only: as a load, or
+      // read by a compare (a store or a math form of the accumulator,
+      // which has an output, is refused there).
+      if (level != 0 || nestedShape ||
+          (k < inputs && proxy->definition->GetOutputOperandCount() > 0)) {
+        if (blocksOwn(proxy->operands[k])) continue;
+        return kDamaged;
+      }
+      loads = true;
+    } else if (level != wanted || wanted < 0) {
+      if (blocksOwn(proxy->operands[k])) continue;
+      return kDamaged;
+    }
+  }
+  if (loads) m_nIntLevel = 0;
+  if (nestedShape) --m_nIntLevel;
+  return 1;
 }

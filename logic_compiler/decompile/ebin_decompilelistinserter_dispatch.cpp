@@ -40,6 +40,9 @@ int EBin_DecompileListInserter::AddAndList(_InstructionProxy* proxy) {
 
 int EBin_DecompileListInserter::CreateInstruction(_InstructionProxy* proxy) {
   if (!proxy || !proxy->definition) return InternalError(kNoProxy);
+  // Code of the compiler's own (the always-on loads, the integer
+  // accumulators) read as it writes it, or the file is damaged.
+  if (!FollowCompilersOwnCode(proxy)) return 0;
   const int result = proxy->definition->GetILInstrId() != 0 ? CreateILComplexInstruction(proxy)
                                                             : CreateNormalInstruction(proxy);
   return result ? 1 : 0;
@@ -220,6 +223,11 @@ EBin_DecompileListInserter::Appended EBin_DecompileListInserter::AppendInstructi
 
 EInstruction* EBin_DecompileListInserter::NewInstructionAndAddToList(_InstructionProxy* proxy) {
   if (!m_pProgramList || !proxy || !proxy->definition) return InternalError(kNoProxy), nullptr;
+  // An IL block's operand in the regions its code writes on its own is no
+  // operand a compile writes (it refuses it): the file is damaged.
+  for (int i = 0; i < proxy->operandCount && i < kMaxProxyOperands; ++i)
+    if (MeetsAccumulatorRegions(proxy->operands[i]) || RunsPastItsArea(proxy->operands[i]))
+      return nullptr;
   EInstruction* instruction = nullptr;
   if (AppendInstruction(proxy->id, instruction) != Appended::kDone) {
     ReportCode(kErrOutOfMemory);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "base/ebin_compilehelper.h"
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
 #include "decompile/ebin_decompilelistinserter.h"
@@ -20,6 +21,10 @@ namespace {
 using namespace logic_compiler::decompile;
 using namespace logic_compiler::ebin_ids;
 
+// The minors of a nested-block hint: boolean nestings, then integer ones.
+constexpr int kHintMinorBooleanLast = 5, kHintMinorIntegerLast = 15;
+// The nesting of an accumulator region: 1 to 255.
+constexpr int kMaxRegionNesting = 255;
 // Length the compiler gives the copy of a 32-bit accumulator value.
 constexpr int kDoubleCopyLength = 2;
 using logic_compiler::format::kAlwaysOnOffset;
@@ -186,7 +191,11 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
   auto next = [&](int code) {
     return ReadInto(L) && L->operandCount == 2 && Value16(L->operands[0]) == code;
   };
-  if (!next(kHintAccumulatorMaxNesting)) return kDamaged;
+  // The nestings are constants; the regions' starts, memory.
+  auto nesting = [&] { return ReadInto(L) && L->operandCount == 2 &&
+                              Value16(L->operands[0]) == kHintAccumulatorMaxNesting &&
+                              L->operands[1]->area == MOX_CONST; };
+  if (!nesting()) return kDamaged;
   m_wBoolAccumMaxNesting = Offset16(L->operands[1]);
   if (listing &&
       (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
@@ -202,7 +211,7 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
        !m_pHelper->DebugWriteOperand(m_pDebugWriter.get(), L->operands[1], 0)))
     return InternalError(kListingNotWritten);
 
-  if (!next(kHintAccumulatorMaxNesting)) return kDamaged;
+  if (!nesting()) return kDamaged;
   m_wIntAccumMaxNesting = Offset16(L->operands[1]);
   if (listing && (!m_pHelper->DebugTextOutput(m_pDebugWriter.get(),
                                               "Maximum Allowed Integer Nesting Level =  ") ||
@@ -211,9 +220,26 @@ int EBin_DecompileListInserter::CreateAccumulatorHints(_InstructionProxy* proxy)
     return InternalError(kListingNotWritten);
 
   // The regions lie in memory: a constant or no area there is no code the
-  // compiler writes (a damaged file).
+  // compiler writes (a damaged file); the nestings are the constants 1 to
+  // 255 a block's 'accumulators' line gives.
   for (const DWORD area : {m_dwBoolAccumArea, m_dwIntAccumArea})
     if (area == MOX_CONST || area == MOX_NONE || area == MOX_WIRE) return kDamaged;
+  for (const WORD nesting : {m_wBoolAccumMaxNesting, m_wIntAccumMaxNesting})
+    if (nesting < 1 || nesting > kMaxRegionNesting) return kDamaged;
+  // Each region lies inside its area, as the compile measures it: ENO and a
+  // bit above each boolean level, a unit for each integer one (a word of
+  // bits in a bit area).
+  const bool generation3 = m_nPlcType != logic_compiler::blockfile::kPlcTypeGeneration2;
+  const auto fits = [&](DWORD area, int last) {
+    const DWORD areaLast =
+        EBin_Compile_Helper::HighestReferenceOfArea(static_cast<MoxMemoryRangeEnum>(area), generation3);
+    return areaLast != 0 && last <= static_cast<int>(areaLast);
+  };
+  const bool intBits = m_dwIntAccumArea != MOX_R && m_dwIntAccumArea != MOX_AI &&
+                       m_dwIntAccumArea != MOX_AQ;
+  if (!fits(m_dwBoolAccumArea, m_wBoolAccumStart + m_wBoolAccumMaxNesting + 1) ||
+      !fits(m_dwIntAccumArea, m_wIntAccumStart + m_wIntAccumMaxNesting - 1 + (intBits ? 15 : 0)))
+    return kDamaged;
   _AccumulatorProxy record{};
   record.boolMaxNesting = static_cast<BYTE>(m_wBoolAccumMaxNesting & 0xFF);
   record.boolArea = static_cast<MoxMemoryRangeEnum>(m_dwBoolAccumArea);
@@ -229,6 +255,16 @@ int EBin_DecompileListInserter::CreateNestedBlockHint(_InstructionProxy* proxy) 
   if (!proxy || !proxy->operands[0] || !proxy->operands[1] || !m_pProgramList ||
       proxy->operandCount != 2 || Value16(proxy->operands[0]) != kHintNestedBlock)
     return InternalError(kNotOfShape);
+  // The compile writes a boolean nesting 0 to 5 and an integer one 6 to 15,
+  // the latter only over a loaded integer and up to the declared nesting;
+  // its value is a constant.
+  const int minor = Value16(proxy->operands[1]);
+  if (proxy->operands[1]->area != MOX_CONST || minor < 0 || minor > kHintMinorIntegerLast)
+    return kDamaged;
+  if (minor > kHintMinorBooleanLast) {
+    if (m_nIntLevel < 0 || m_nIntLevel >= int{m_wIntAccumMaxNesting}) return kDamaged;
+    ++m_nIntLevel;
+  }
   POSITION pos = nullptr;
   try {
     auto hint = std::make_unique<EILHint>(0, Offset16(proxy->operands[1]));
@@ -260,17 +296,18 @@ int EBin_DecompileListInserter::ReadEnoInstruction(MoxInstrId id) {
 }
 
 int EBin_DecompileListInserter::SwallowIlStoreEnoInstruction(_InstructionProxy* proxy) {
-  if (!HintGuard(proxy) || !ReadEnoInstruction(kIdStore)) return 0;
+  // The small ENO steps' hints carry the value 0.
+  if (!HintGuard(proxy) || HintValue(proxy) != 0 || !ReadEnoInstruction(kIdStore)) return 0;
   return ListLine(kLineStoreEno);
 }
 
 int EBin_DecompileListInserter::SwallowIlCreationBooleanAccumulator(_InstructionProxy* proxy) {
-  if (!HintGuard(proxy) || !ReadEnoInstruction(kIdLoad)) return 0;
+  if (!HintGuard(proxy) || HintValue(proxy) != 0 || !ReadEnoInstruction(kIdLoad)) return 0;
   return ListLine(kLineBoolFromEno);
 }
 
 int EBin_DecompileListInserter::CreateIlLoadEnoInstruction(_InstructionProxy* proxy) {
-  if (!HintGuard(proxy) || !ReadEnoInstruction(kIdLoad)) return 0;
+  if (!HintGuard(proxy) || HintValue(proxy) != 0 || !ReadEnoInstruction(kIdLoad)) return 0;
   // An instruction set without the IL load of ENO has the compiler write
   // it only on its own, behind a function whose ENO the next instruction
   // takes; compiling the list again writes it again, so it is no item.

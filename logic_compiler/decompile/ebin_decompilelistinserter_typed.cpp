@@ -91,8 +91,10 @@ int EBin_DecompileListInserter::TypedAcc(_InstructionProxy* proxy, int slot) {
 }
 
 int EBin_DecompileListInserter::TypedSwitch(_InstructionProxy* proxy, MoxInstrId id) {
-  if (id == 0 || !m_pHelper->SetThisInstructionProxyForThisId(id, proxy))
-    return InternalError(kIdNotInSet);
+  // A code whose instruction has no IL form of this shape (id 0) is no
+  // code the compile of an IL form writes.
+  if (id == 0) return kDamaged;
+  if (!m_pHelper->SetThisInstructionProxyForThisId(id, proxy)) return InternalError(kIdNotInSet);
   return 1;
 }
 
@@ -192,7 +194,13 @@ int EBin_DecompileListInserter::CreateComplexIntegerLoadInstruction(_Instruction
 int EBin_DecompileListInserter::TypedIl2In1Out(_InstructionProxy* proxy, int lengthForm) {
   const int a0 = TypedAcc(proxy, 0), a1 = TypedAcc(proxy, 1), a2 = TypedAcc(proxy, 2);
   const bool one = IsConstantOne(proxy->operands[1]);
-  if (!a0 && !a1 && !a2) return -1;  // the ladder shape
+  if (!a0 && !a1 && !a2) {
+    // The compile writes a one-element move of the ladder as MOVEN: this
+    // code of one element is an IL load's or store's, and names the
+    // accumulator.
+    if (one && (proxy->id == kIdMoveInteger || proxy->id == kIdMoveWord)) return kDamaged;
+    return -1;  // the ladder shape
+  }
   if (!a0 && !a1 && a2) {
     if (lengthForm && one && proxy->id == kIdMoveInteger)
       return CreateComplexIntegerLoadInstruction(proxy);
@@ -200,8 +208,8 @@ int EBin_DecompileListInserter::TypedIl2In1Out(_InstructionProxy* proxy, int len
   }
   if (a0 && !a1 && a2) return CreateInt1InAccumulatorIInOutlInstruction(proxy);
   if (a0 && !a1 && !a2) {
-    const bool store = lengthForm ? (one || proxy->id == kIdMoveInteger)
-                                  : (one && proxy->id == kIdMoveWord);
+    // The compile's store moves one element.
+    const bool store = one && (lengthForm || proxy->id == kIdMoveWord);
     return store ? CreateComplexIntegerStoreInstruction(proxy) : kDamaged;
   }
   if (a0 && a1 && a2) return CreateIntNestedMathIlInstruction(proxy);

@@ -5,8 +5,8 @@
 
 #include <new>
 
+#include "base/ebin_blockfile_damage.h"
 #include "base/ebin_ids.h"
-#include "decompile/ebin_blockfile_damage.h"
 #include "decompile/ebin_decompiler_faults.h"
 #include "lumo/gfile.h"
 
@@ -260,7 +260,7 @@ int EBin_DeCompiler::ReadWordOperand(_OperandProxy*& operand) {
     return InternalError(kReadFailed);
   if (!m_pHelper->DecipherWordOffsetFromPlc(operand, address))
     return NotDecodable("has an operand at offset " + Hex(at) + " whose address (" + Hex(address) +
-                        ") lies in no memory area");
+                        ") names no reference of a memory area");
   return 1;
 }
 

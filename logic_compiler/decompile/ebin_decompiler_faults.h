@@ -1,7 +1,7 @@
 // ebin_decompiler_faults.h - why a decoder of the older family cannot go
 // on: the states no input should bring about that EBin_DeCompiler and
 // EBin2_DeCompiler meet (what a damaged file brings about is error 8271,
-// decompile/ebin_blockfile_damage.h), named once for both files.
+// base/ebin_blockfile_damage.h), named once for both files.
 // Layer: library (logic_compiler), decompile/: internal.
 #pragma once
 

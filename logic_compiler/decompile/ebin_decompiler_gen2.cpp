@@ -3,9 +3,9 @@
 // selector operands, filler bytes, extension records for jumps and labels
 // and the six-byte hint record.
 // Layer: library (logic_compiler), internal.
+#include "base/ebin_blockfile_damage.h"
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
-#include "decompile/ebin_blockfile_damage.h"
 #include "decompile/ebin_decompiler.h"
 #include "decompile/ebin_decompiler_faults.h"
 #include "lumo/gfile.h"
@@ -255,7 +255,7 @@ int EBin2_DeCompiler::DecodeHint(_InstructionProxy* proxy) {
   const DWORD address = DWORD{a2} * 65536u + DWORD{a1} * 256u + a0;
   if (!m_pHelper->DecipherWordOffsetFromPlc(proxy->operands[1], address))
     return NotDecodable("is a hint record whose address (" + Hex(address) +
-                        ") lies in no memory area");
+                        ") names no reference of a memory area");
   proxy->operandCount = 2;
   return 1;
 }
@@ -270,7 +270,7 @@ int EBin2_DeCompiler::ReadSelectorOperand(_OperandProxy*& operand) {
   if (!ReadByte(s) || !ReadWord(w)) return 0;
   const auto noArea = [&](DWORD address) {
     return NotDecodable("has an operand at offset " + Hex(at) + " whose address (" + Hex(address) +
-                        ") lies in no memory area");
+                        ") names no reference of a memory area");
   };
   if (s == 0 || (s & 0x0F) == 1) {
     const DWORD address = DWORD{s} * 65536u + w;

@@ -19,6 +19,7 @@ namespace {
 using namespace geometry;
 constexpr double kGap = 18;          // wire between two elements in series
 constexpr double kBoxRise = 12;      // an output tag's top above its wire
+constexpr double kTagRise = 10;      // a NOT tag's top above its wire (as the writer draws it)
 constexpr double kBoxFoot = 12;      // a box's frame below its last pin row
 constexpr double kBoxBelow = 12;     // room below a box in its band
 constexpr double kPinPitch = 20;     // between two pin rows of a box
@@ -36,6 +37,10 @@ enum class Role {
   kOr,          // a contact in parallel
   kAndBlock,    // the two paths on top in series
   kOrBlock,     // the two paths on top in parallel
+  kAndNotBlock, // the path below in series with the inverse of the top one
+  kOrNotBlock,  // the path below in parallel with the inverse of the top one
+  kExclusive,   // an exclusive or: no ladder of contacts draws it without
+                // repeating its paths, so its rung is drawn as its list
   kNot,         // the flow inverted
   kCoil,        // takes the flow to the right rail
   kOutput,      // a jump, MCR or call taking the flow
@@ -57,6 +62,9 @@ constexpr RoleRow kRoles[] = {
     {"AND", Role::kAnd, ""},          {"ANDN", Role::kAnd, "/"},     {"ANDON", Role::kAnd, ""},
     {"OR", Role::kOr, ""},            {"ORN", Role::kOr, "/"},       {"ORON", Role::kOr, ""},
     {"ORFS", Role::kOr, ""},          {"ANDBLK", Role::kAndBlock, ""}, {"ORBLK", Role::kOrBlock, ""},
+    {"ANDNBLK", Role::kAndNotBlock, ""}, {"ORNBLK", Role::kOrNotBlock, ""},
+    {"XORBLK", Role::kExclusive, ""}, {"XORNBLK", Role::kExclusive, ""},
+    {"XOR", Role::kExclusive, ""},    {"XORN", Role::kExclusive, ""},
     {"NOT", Role::kNot, ""},          {"ST", Role::kCoil, ""},       {"STN", Role::kCoil, "/"},
     {"S", Role::kCoil, "S"},          {"R", Role::kCoil, "R"},       {"STP", Role::kCoil, "P"},
     {"STNP", Role::kCoil, "N"},       {"STFS", Role::kCoil, ""},     {"STFIX", Role::kCoil, ""},
@@ -297,6 +305,7 @@ void PlaceLeaf(Element e, double x, double wireY, Page& page) {
   e.box.x = x;
   e.box.y = wireY - (e.kind == Kind::kBox      ? kBoxHead
                      : e.kind == Kind::kOutput ? kBoxRise
+                     : e.kind == Kind::kTag    ? kTagRise
                                                : kSymbolRise);
   if (e.kind == Kind::kBox) {
     e.body.x += e.box.x;
@@ -376,6 +385,7 @@ struct Outlet {
 };
 struct Network {
   Node cond;
+  std::string opener;  // the text of the item that started it
   std::vector<Outlet> outlets;
   int depth = 1;  // of the chain of paths going on
   int slot = -1;  // where the rung's slots place it
@@ -408,7 +418,9 @@ struct RungPaths {
 
 // The first box with further power-flow inputs that does not stand where
 // its node starts at the left rail (atRail: n starts there), null when none
-// (the paths of those inputs run from the rail on their own rows).
+// (the paths of those inputs run from the rail on their own rows). Every
+// branch of a parallel at the rail starts there: its left wire is the
+// rail's.
 const Element* FeedAwayFromRail(const Node& n, bool atRail) {
   const Element* away = nullptr;
   switch (n.type) {
@@ -416,7 +428,7 @@ const Element* FeedAwayFromRail(const Node& n, bool atRail) {
     case Node::Type::kSeries:
     case Node::Type::kParallel:
       for (std::size_t i = 0; i < n.kids.size() && !away; ++i)
-        away = FeedAwayFromRail(n.kids[i], atRail && i == 0 && n.type == Node::Type::kSeries);
+        away = FeedAwayFromRail(n.kids[i], atRail && (i == 0 || n.type == Node::Type::kParallel));
       break;
     case Node::Type::kFeed:
       if (n.kids.size() > 1 && !atRail) return &n.leaf;
@@ -449,6 +461,7 @@ class RungBuilder {
                                    "its path (its path from the rail cannot reach it)";
         return false;
       }
+      NoteUnused(out.networks[static_cast<std::size_t>(s.network)]);
     }
     return true;
   }
@@ -462,11 +475,29 @@ class RungBuilder {
     return Fail(item, "nested deeper than " + std::to_string(kMaxPathNesting));
   }
 
+  // A path whose flow the list takes to no output ends in the air: a note
+  // says so (a path ending in a box is the box's: its ENO may stay open).
+  void NoteUnused(const Network& root) {
+    const Network* n = &root;
+    while (!n->outlets.empty() && n->outlets.back().sub) n = n->outlets.back().sub.get();
+    if (!n->outlets.empty() || EndsInBox(n->cond)) return;
+    out_->notes.push_back(n->opener + ": the list takes the flow of this path to no output "
+                                      "(it ends unused)");
+  }
+
+  static bool EndsInBox(const Node& n) {
+    if (n.type == Node::Type::kFeed) return true;
+    if (n.type == Node::Type::kLeaf) return n.leaf.kind == Kind::kBox;
+    if (n.type == Node::Type::kSeries && !n.kids.empty()) return EndsInBox(n.kids.back());
+    return false;
+  }
+
   Network& Top() { return out_->networks[static_cast<std::size_t>(stack_.back())]; }
 
-  void Push(Node cond) {
+  void Push(Node cond, const ListItem& opener) {
     Network n;
     n.cond = std::move(cond);
+    n.opener = ItemText(opener);
     n.slot = static_cast<int>(out_->slots.size());
     out_->networks.push_back(std::move(n));
     const int index = static_cast<int>(out_->networks.size() - 1);
@@ -500,6 +531,7 @@ class RungBuilder {
     Outlet o;
     o.sub = std::make_unique<Network>();
     o.sub->cond = std::move(e);
+    o.sub->opener = ItemText(item);
     n.outlets.push_back(std::move(o));
     return true;
   }
@@ -509,29 +541,18 @@ class RungBuilder {
     if (item.type == ListItem::Type::kComment) return Standalone(item);
     const Role role = RoleOf(item);
     if (role == Role::kLoad) {
-      Push(Leaf(Symbol(Kind::kContact, item)));
+      Push(Leaf(Symbol(Kind::kContact, item)), item);
       return true;
     }
     if (role == Role::kStandalone) return Standalone(item);
     // A box first in its path is fed by the rail itself.
-    if (stack_.empty() && role == Role::kBox) Push(Wire());
+    if (stack_.empty() && role == Role::kBox) Push(Wire(), item);
     if (stack_.empty()) return Fail(item, "no power flow to take");
     switch (role) {
       case Role::kAnd: return Append(Top(), Leaf(Symbol(Kind::kContact, item)), item);
-      case Role::kNot: {
-        // A NOT in series inverts the flow that reaches it, everything
-        // left of it: the path it stands in must keep its flow from the
-        // rail (a join below draws it first or refuses).
-        Element e;
-        e.kind = Kind::kTag;
-        e.text = "NOT";
-        e.title = ItemText(item);
-        e.box.w = TextWidth(e.text) + 16;
-        e.box.h = 20;
-        Node n = Leaf(e);
-        n.fromRail = true;
-        return Append(Top(), std::move(n), item);
-      }
+      case Role::kNot: return Append(Top(), NotTag(item), item);
+      case Role::kExclusive:
+        return Fail(item, "an exclusive or, which a ladder draws only by repeating its paths");
       case Role::kOr: {
         Network& n = Top();
         if (!Clean(n)) return Fail(item, "an OR after an output of its path");
@@ -540,13 +561,20 @@ class RungBuilder {
         return true;
       }
       case Role::kAndBlock:
-      case Role::kOrBlock: {
+      case Role::kOrBlock:
+      case Role::kAndNotBlock:
+      case Role::kOrNotBlock: {
         if (stack_.size() < 2) return Fail(item, "fewer than two paths to join");
         Network b = Pop();
         Network& a = Top();
-        if (!Clean(b) || (role == Role::kOrBlock && !Clean(a)))
+        const bool parallel = role == Role::kOrBlock || role == Role::kOrNotBlock;
+        if (!Clean(b) || (parallel && !Clean(a)))
           return Fail(item, "a path joined after one of its outputs");
-        if (role == Role::kOrBlock) {
+        // ANDNBLK and ORNBLK join the inverse of the top path: a NOT after
+        // it, titled with the join that stands for it.
+        if (role == Role::kAndNotBlock || role == Role::kOrNotBlock)
+          b.cond = Series(std::move(b.cond), NotTag(item));
+        if (parallel) {
           a.cond = Parallel(std::move(a.cond), std::move(b.cond));
           if (a.cond.depth > kMaxPathNesting) return TooDeep(item);
           return true;
@@ -580,6 +608,21 @@ class RungBuilder {
         return Standalone(item);
       default: return Fail(item, "not drawn");
     }
+  }
+
+  // A NOT in series inverts the flow that reaches it, everything left of
+  // it: the path it stands in must keep its flow from the rail (a join
+  // below draws it first or refuses).
+  static Node NotTag(const ListItem& item) {
+    Element e;
+    e.kind = Kind::kTag;
+    e.text = "NOT";
+    e.title = ItemText(item);
+    e.box.w = TextWidth(e.text) + 16;
+    e.box.h = 20;
+    Node n = Leaf(e);
+    n.fromRail = true;
+    return n;
   }
 
   bool Standalone(const ListItem& item) {

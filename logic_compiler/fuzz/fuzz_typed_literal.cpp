@@ -11,8 +11,8 @@
 #include <string>
 
 #include "tolv/tolvsymbols.h"
-#include "vesk/types/evesk_datatypes.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_datatypes.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

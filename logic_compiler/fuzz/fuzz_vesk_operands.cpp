@@ -37,8 +37,15 @@ class Reader {
  public:
   Reader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
   std::uint8_t Byte() { return i_ < n_ ? d_[i_++] : 0; }
-  std::uint16_t Word() { return static_cast<std::uint16_t>(Byte() | (Byte() << 8)); }
-  std::uint32_t Dword() { return Word() | (static_cast<std::uint32_t>(Word()) << 16); }
+  // Low part first (the operands of | are evaluated in no fixed order).
+  std::uint16_t Word() {
+    const std::uint8_t low = Byte();
+    return static_cast<std::uint16_t>(low | (Byte() << 8));
+  }
+  std::uint32_t Dword() {
+    const std::uint16_t low = Word();
+    return low | (static_cast<std::uint32_t>(Word()) << 16);
+  }
   bool Bit() { return Byte() & 1; }
 
  private:
@@ -95,7 +102,10 @@ HVariableEntry Entry(Reader& r) {
 
 void Details(Reader& r, HOperandDetails& d) {
   d.SetDataType(static_cast<EDataType>(r.Byte() % 42));
-  d.SetConstantRules(r.Bit(), r.Bit());
+  // One read a statement: the arguments of one call are evaluated in no
+  // fixed order, and an input must mean the same under every compiler.
+  const bool constants = r.Bit();
+  d.SetConstantRules(constants, r.Bit());
   d.SetCanBeIndirect(r.Bit());
   d.SetConstantCheck(r.Byte() % 30);
   d.SetInvalidRegion(r.Dword());
@@ -151,7 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HVARINDEX vi = 0;
   SornVarIndexInit(vi, project.VarDec().AddVariableEntry(Entry(r)), 0);
   vi |= r.Byte() & (kVarIndexIndirect | kVarIndexPSB | kVarIndexUDFB | kVarIndexModifier);
-  if (vi & kVarIndexUDFB) SornVarIndexInitForUDFB(vi, r.Byte() % 4, r.Word(), r.Byte(), 0);
+  if (vi & kVarIndexUDFB) {
+    const int kind = r.Byte() % 4;
+    const WORD offset = r.Word();
+    SornVarIndexInitForUDFB(vi, kind, offset, r.Byte(), 0);
+  }
   HVariableModifier modifier;
   modifier.bitNumber = static_cast<int>(r.Byte() % 40) - 2;
   cell->SetModifier(modifier);
@@ -201,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cell->SetDeclIndex(vi);
   }
   ELadderConstant constant;
-  constant.SetData(r.Dword() | (static_cast<std::uint64_t>(r.Dword()) << 32));
+  const std::uint32_t low = r.Dword();
+  constant.SetData(low | (static_cast<std::uint64_t>(r.Dword()) << 32));
   constant.SetSize(1 << (r.Byte() % 4));
   constant.SetFormat(r.Byte() % 12);
   constant.SetSigned(r.Bit());

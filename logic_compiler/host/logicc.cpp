@@ -225,35 +225,13 @@ void PrepareConversionRegions(EVarDecDoc& varDec) {
   varDec.SetAccumulatorProxy(temporaries, ACCUM_TYPE_1);
 }
 
-// A note for a block option the CPU's block files do not hold: a PLC type
-// 2 schedules its subroutines (its block files mark no periodic
-// subroutine), the others mark a periodic subroutine and schedule nothing.
-// The block is compiled without the option.
-void NoteOptionsWithoutMeaning(const Input& in, HCpuDefinition* cpu, const std::string& shown) {
-  constexpr int kSchedulingPlcType = 2;
-  const int plcType = cpu->GetPlcType();
-  const std::string on = std::string(" for CPU ") + cpu->GetName().GetString() + " (PLC type " +
-                         std::to_string(plcType) + ")";
-  if (in.block->GetHeader()->Schedule()->GetScheduleObj()->IsScheduled()) {
-    if (plcType != kSchedulingPlcType)
-      Diagnostic(shown + ": note: 'scheduled' means nothing" + on +
-                 ": only a subroutine of a CPU of PLC type 2 is scheduled; compiled without it");
-    else if (in.block->IsMainBlock())
-      Diagnostic(shown + ": note: 'scheduled' means nothing for a main block: only a subroutine" +
-                 " is scheduled; compiled without it");
-  }
-  if (in.block->ProjectHasPeriodicSubroutine() && plcType == kSchedulingPlcType)
-    Diagnostic(shown + ": note: 'periodic' means nothing" + on +
-               ": its block files mark no periodic subroutine; compiled without it");
-}
-
 // Compiles one block read before. Console lines of the compile are shown
 // on stdout when it succeeds, on stderr (with the line of the instruction
 // they concern) when it fails.
-int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
+int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o, bool checkOnly = false) {
   const std::string shown = in.file == "-" ? "<stdin>" : in.file;
   if (o.type == COMPILE_TYPE_LD_TO_IL) PrepareConversionRegions(in.project->VarDec());
-  NoteOptionsWithoutMeaning(in, cpu, shown);
+  NoteOptionsWithoutMeaning(*in.block, *cpu, shown, "'");
   tagProxyFillPtrs fill = in.project->FillPtrs(cpu->GetInstructionSet(), in.block);
   int ok = 0;
   BYTE checksumByte = 0;
@@ -268,7 +246,10 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
       if (!at) {
         // A region of the 'accumulators' line (the conversion's defaults
         // have no line).
-        const int region = walker.RefusedRegion();
+        int region = walker.RefusedRegion();
+        // Under --type 2 the IL is compiled with the line's third region
+        // (when it has one) as its boolean accumulators.
+        if (o.type == COMPILE_TYPE_IL_AS_LD && region == 1 && in.regionsAt[2].line) region = 3;
         if (region >= 1 && region <= 3 && in.regionsAt[region - 1].line)
           return shown + ":" + std::to_string(in.regionsAt[region - 1].line) + ":" +
                  std::to_string(in.regionsAt[region - 1].column);
@@ -279,11 +260,15 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
       return shown + ":" + std::to_string(at->line) + ":" +
              std::to_string(blocktext::OperandColumn(*at, in.operandColumns, k, output));
     });
-    ok = walker.CompileBlock(in.block, in.file.c_str()) &&
+    // A check compiles the block to memory: no file is written or removed.
+    std::vector<BYTE> image;
+    ok = (checkOnly ? walker.CompileBlockImage(in.block, image)
+                    : walker.CompileBlock(in.block, in.file.c_str())) &&
          walker.GetCheckSums(checksumByte, checksumWord);
   }
   const std::string path = in.project->Folder().GetBinaryName(in.block).str();
   if (ok) {
+    if (checkOnly) return kExitOk;  // nothing written, nothing to tell
     // Quiet when all went well; --verbose tells what was written.
     console.Show(shown, false);
     if (g_verbose)
@@ -337,6 +322,27 @@ int CompileOne(Input& in, HCpuDefinition* cpu, const Options& o) {
              (g_verbose ? "" : " (--verbose shows the library's report)"));
   return kExitRefused;
 }
+
+}  // namespace
+
+namespace logicc {
+
+int ReadCompiledBlockText(const std::string& file, HCpuDefinition* cpu,
+                          std::unique_ptr<data::Project>& project, EBlockDoc*& block) {
+  Input in;
+  in.file = file;
+  in.dir = FolderOf(file);
+  in.project = std::make_unique<data::Project>(in.dir.c_str());
+  if (const int read = ReadBlock(in, cpu->GetInstructionSet(), true); read != kExitOk) return read;
+  const int status = CompileOne(in, cpu, Options{}, true);
+  project = std::move(in.project);
+  block = in.block;
+  return status;
+}
+
+}  // namespace logicc
+
+namespace {
 
 int Compile(const Options& o, const std::vector<std::string>& files) {
   if (files.empty()) return UsageError("compile", "no block text given");

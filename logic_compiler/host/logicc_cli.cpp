@@ -46,7 +46,9 @@ int UsageError(const std::string& command, const std::string& text) {
 }
 
 int FileError(const std::string& path, const std::string& reason) {
-  Error(path + ": " + reason);
+  // An empty name is no file the system could say anything of.
+  if (path.empty()) Error("an empty file name names nothing");
+  else Error(path + ": " + reason);
   return kExitUsage;
 }
 
@@ -398,7 +400,10 @@ std::string RungMapMismatch(std::string_view nob, std::string_view pdt) {
     return "the block file is none of the older family";
   const std::size_t total = word(pdt, bf::kPreambleSize + bf::kHdrTotalSize);
   if (total + bf::kPreambleSize != pdt.size()) return "the block file's size differs from its header's";
+  // The first rung starts where the code does, or after the code a block
+  // holds before its first rung (which the recompile refuses, saying so).
   std::size_t next = bf::kHeaderSize;
+  if (count > 0 && word(nob, bf::kNobHeaderSize) > next) next = word(nob, bf::kNobHeaderSize);
   for (unsigned r = 0; r < count; ++r) {
     const std::size_t at = bf::kNobHeaderSize + std::size_t{bf::kNobRecordSize} * r;
     if (word(nob, at + 6) != bf::kRungRecordTag) return "its record " + std::to_string(r + 1) + " is damaged";
@@ -479,6 +484,27 @@ HCpuDefinition* FindCpu(const std::string& command, const std::string& name) {
     return nullptr;
   }
   return cpu;
+}
+
+void NoteOptionsWithoutMeaning(EBlockDoc& block, HCpuDefinition& cpu, const std::string& shown,
+                               const char* how) {
+  constexpr int kSchedulingPlcType = 2;
+  const int plcType = cpu.GetPlcType();
+  const std::string on = std::string(" for CPU ") + cpu.GetName().GetString() + " (PLC type " +
+                         std::to_string(plcType) + ")";
+  const std::string scheduled = std::string(how) + "scheduled'";
+  const std::string periodic = std::string(how) + "periodic'";
+  if (block.GetHeader()->Schedule()->GetScheduleObj()->IsScheduled()) {
+    if (plcType != kSchedulingPlcType)
+      Diagnostic(shown + ": note: " + scheduled + " means nothing" + on +
+                 ": only a subroutine of a CPU of PLC type 2 is scheduled; compiled without it");
+    else if (block.IsMainBlock())
+      Diagnostic(shown + ": note: " + scheduled + " means nothing for a main block: only a " +
+                 "subroutine is scheduled; compiled without it");
+  }
+  if (block.ProjectHasPeriodicSubroutine() && plcType == kSchedulingPlcType)
+    Diagnostic(shown + ": note: " + periodic + " means nothing" + on +
+               ": its block files mark no periodic subroutine; compiled without it");
 }
 
 int Finish(int status) {

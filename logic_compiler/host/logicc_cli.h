@@ -151,9 +151,24 @@ logic_compiler::ReadResult DecompileBlockFile(data::Project& project, EBlockDoc*
                                               HCpuDefinition* cpu, const std::string& file,
                                               std::vector<DWORD>* offsets = nullptr);
 
+// A note for each block option the CPU's block files do not hold (the
+// block is compiled without it): a PLC type 2 schedules its subroutines and
+// marks no periodic subroutine, the others mark a periodic subroutine and
+// schedule nothing. `how` spells the options as the user wrote them
+// ("'" for a block text's words, "'--" for compile-c's options).
+void NoteOptionsWithoutMeaning(EBlockDoc& block, HCpuDefinition& cpu, const std::string& shown,
+                               const char* how);
+
 // The host's end: standard output flushed and checked; a write that failed
 // (closed pipe, full disk) turns the status into kExitUsage with a message.
 int Finish(int status);
+
+// Reads a block text as compile reads it and compiles it as compile does
+// (type 0), to memory (no file is written or removed): the block read, and
+// kExitOk, or the compile's refusal said as compile says it (kExitRefused)
+// or kExitUsage. draw uses it: one reader, one verdict.
+int ReadCompiledBlockText(const std::string& file, HCpuDefinition* cpu,
+                          std::unique_ptr<data::Project>& project, EBlockDoc*& block);
 
 // Console lines of the library gathered while a call runs (and, with
 // --verbose, the debug channel's internal-error reports).

@@ -186,17 +186,15 @@ struct Drawn {
   std::string alsoRead;  // a further input (a description's matrix text)
 };
 
+// A block text is drawn only when compile takes it: read and compiled as
+// compile does (nothing written), refused with compile's own messages.
 int DrawBlockText(const std::string& file, HCpuDefinition* cpu, Drawn& out) {
   HInstructionSet* set = cpu->GetInstructionSet();
-  std::string text, reason, error;
-  if (!ReadInput(file, blocktext::kMaxTextBytes, text, reason)) return FileError(file, reason);
-  data::Project project(".");
+  std::string error;
+  std::unique_ptr<data::Project> project;
   EBlockDoc* block = nullptr;
-  if (const logic_compiler::ReadResult read = blocktext::Read(text, set, project, block);
-      !read.Ok()) {
-    Diagnostic(blocktext::Message(read, file));
-    return kExitRefused;
-  }
+  if (const int status = ReadCompiledBlockText(file, cpu, project, block); status != kExitOk)
+    return status;
   draw::ListBlock list;
   if (!ListOf(*block, set, list, error)) {
     Diagnostic(file + ": error: " + error);

@@ -32,11 +32,10 @@
 #include <vector>
 
 #include "archive/ebin_archivechecksum.h"
-#include "base/ebin_checksumcalc.h"
+#include "base/ebin_blockfile_reader.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_format.h"
 #include "base/ebin_ids.h"
-#include "text/blocktext.h"
 #include "data/builder.h"
 #include "listcompile/ebin_compilelistwalker.h"
 #include "logicc_cli.h"
@@ -46,6 +45,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_extimage.h"
+#include "text/blocktext.h"
 
 namespace {
 
@@ -136,6 +136,9 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
   block->GetHeader()->Schedule()->GetScheduleObj()->SetScheduled(o.scheduled ? 1 : 0);
   const EBYTESTREAM stream{image.data(), static_cast<DWORD>(image.size())};
   if (!image.empty()) block->GetHeader()->C()->InitStream(&stream);
+  // Standard input is named as every message names it.
+  const std::string shown = imagePath == "-" ? "<stdin>" : imagePath;
+  NoteOptionsWithoutMeaning(*block, *cpu, shown, "'--");
   tagProxyFillPtrs fill = project.FillPtrs(cpu->GetInstructionSet(), block);
 
   int ok = 0;
@@ -149,8 +152,6 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
     ok = compiled.Ok() && walker.GetCheckSums(cb, cw);
   }
   const std::string path = project.Folder().GetBinaryName(block).str();
-  // Standard input is named as every message names it.
-  const std::string shown = imagePath == "-" ? "<stdin>" : imagePath;
   if (ok) {
     console.Show(shown, false);
     if (g_verbose)
@@ -168,7 +169,10 @@ int CompileC(const Options& o, const std::vector<std::string>& words) {
   return kExitRefused;
 }
 
-bool LockOfBlockFile(const std::string& path, BlockLockInfo& lock);  // info, below
+// The readers info shares (below).
+std::span<const std::uint8_t> Span(const std::string& b);
+std::string RefusalText(const logic_compiler::ReadResult& read);
+BlockLockInfo LockOf(const std::string& b, std::size_t h);
 
 int Rung(const Options& o, const std::vector<std::string>& words) {
   if (words.size() != 2) return UsageError("rung", "expected FILE RUNG");
@@ -248,6 +252,18 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   };
   if (!ReadInput(pdt, kMaxBlockFileBytes, pdtBytes, reason))
     return rungMapRefused("its block file " + pdt + " cannot be read (" + reason + ")", kExitUsage);
+  // The block file is read as info and decompile read it: a damaged one
+  // (its checksum pair no longer matching, a header field no compile
+  // writes) is refused, never rewritten with fresh checksums as if valid.
+  logic_compiler::blockfile::BlockFileFacts facts;
+  if (const logic_compiler::ReadResult read =
+          logic_compiler::blockfile::ReadBlockFile(Span(pdtBytes), cpu, facts);
+      !read.Ok()) {
+    Diagnostic(pdt + ": error " + std::to_string(read.number) + ": " + RefusalText(read));
+    Diagnostic(file + ": note: rung " + std::to_string(rung) + " not recompiled; " + pdt +
+               " is unchanged (compile the whole block)");
+    return kExitRefused;
+  }
   if (!ReadInput(nob, kMaxRungMapBytes, nobBytes, reason))
     return rungMapRefused("its rung map " + nob + " cannot be read (" + reason + ")", kExitUsage);
   if (const std::string mismatch = RungMapMismatch(nobBytes, pdtBytes); !mismatch.empty())
@@ -259,7 +275,8 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
   // the header is: a lock changes with a compile of the whole block).
   if (BlockLockInfo lock{}; block->GetHeader()->Lock()->GetBlockLockInfo(&lock) &&
                             !blocktext::HasLock(lock)) {
-    if (LockOfBlockFile(pdt, lock)) block->GetHeader()->Lock()->SetLockInfoAndConvert(&lock, 0);
+    lock = LockOf(pdtBytes, facts.headerAt);
+    block->GetHeader()->Lock()->SetLockInfoAndConvert(&lock, 0);
   }
   tagProxyFillPtrs fill = project.FillPtrs(cpu->GetInstructionSet(), block);
   int ok = 0;
@@ -289,12 +306,17 @@ int Rung(const Options& o, const std::vector<std::string>& words) {
     console.Show(file, false);
     // The range rewritten, its last byte included (the walker keeps the
     // first byte after it).
-    if (g_verbose)
+    const auto first =
+        static_cast<unsigned>(EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt);
+    const auto end =
+        static_cast<unsigned>(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten);
+    if (g_verbose && first == end)
+      std::printf(
+          "%s: rung %lu rewritten in %s: no bytes (an empty rung), checksums 0x%02X 0x%04X\n",
+          file.c_str(), rung, pdt.c_str(), cb, cw);
+    else if (g_verbose)
       std::printf("%s: rung %lu rewritten in %s: bytes %u to %u, checksums 0x%02X 0x%04X\n",
-                file.c_str(), rung, pdt.c_str(),
-                static_cast<unsigned>(EBin_CompileListWalker::m_dwStartOfRecompiledRungInPdt),
-                static_cast<unsigned>(EBin_CompileListWalker::m_dwPdtFirstByteNotToBeOverWritten) - 1,
-                cb, cw);
+                  file.c_str(), rung, pdt.c_str(), first, end - 1, cb, cw);
     LeaveToExit(owned);
     return kExitOk;
   }
@@ -314,41 +336,43 @@ std::uint32_t Little16(const std::string& b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8;
 }
 
-// The older family's block file: a 24-byte preamble ("VOVA" at byte 4), the
-// 120-byte header, the code; the checksum pair (byte 25, word 26) covers
-// everything from byte 32 on.
-constexpr std::size_t kPreambleBytes = 24, kHeaderBytes = 120, kChecksumFrom = 32;
-constexpr std::size_t kChecksumByteAt = 25, kChecksumWordAt = 26;
-constexpr std::size_t kGroupsAt = kPreambleBytes + 40, kHighestAt = kPreambleBytes + 62;
-// The block's lock: status and the three password bytes (header bytes
-// 30-33), the encrypted byte (39), the time stamp (60, low byte first).
-constexpr std::size_t kLockAt = kPreambleBytes + 30, kLockEncryptedAt = kPreambleBytes + 39,
-                      kLockStampAt = kPreambleBytes + 60;
+// The older family's block file: a software header (the 24-byte preamble,
+// "VOVA" at byte 4, or another the reader knows), the 120-byte header, the
+// code. Header offsets: the function groups (40), the highest references
+// (62); the block's lock: status and the three password bytes (30-33), the
+// encrypted byte (39), the time stamp (60, low byte first).
+constexpr std::size_t kGroupsAt = 40, kHighestAt = 62;
+constexpr std::size_t kLockAt = 30, kLockEncryptedAt = 39, kLockStampAt = 60;
 
+// Whether b begins as an older-family block file does (its magic at byte
+// 4): the reader of block files then says what it makes of the file.
 bool OlderFamilyFile(const std::string& b) {
-  return b.size() >= kPreambleBytes + kHeaderBytes && b.compare(4, 4, "VOVA") == 0;
+  return b.size() >= 8 && (b.compare(4, 4, "VOVA") == 0 || b.compare(4, 4, "C47F") == 0 ||
+                           b.compare(4, 4, "RWFI") == 0);
 }
 
-// The lock fields of an older-family block file's header (b holds at
-// least the preamble and header).
-BlockLockInfo LockOf(const std::string& b) {
+std::span<const std::uint8_t> Span(const std::string& b) {
+  return {reinterpret_cast<const std::uint8_t*>(b.data()), b.size()};
+}
+
+// The text of a numbered refusal of the reader of block files.
+std::string RefusalText(const logic_compiler::ReadResult& read) {
+  CString text;
+  if (read.inserts.empty())
+    SornFormatError(read.number, 0, text, "");
+  else
+    SornFormatError(read.number, 0, text, "s", read.inserts.front().c_str());
+  return text.GetString();
+}
+
+// The lock fields of the older-family block header at h in b.
+BlockLockInfo LockOf(const std::string& b, std::size_t h) {
   BlockLockInfo lock{};
-  lock.status = static_cast<std::uint8_t>(b[kLockAt]);
-  for (std::size_t k = 0; k < 3; ++k) lock.password[k] = static_cast<BYTE>(b[kLockAt + 1 + k]);
-  lock.encryptedByte = static_cast<BYTE>(b[kLockEncryptedAt]);
-  lock.timeStamp = static_cast<WORD>(Little16(b, kLockStampAt));
+  lock.status = static_cast<std::uint8_t>(b[h + kLockAt]);
+  for (std::size_t k = 0; k < 3; ++k) lock.password[k] = static_cast<BYTE>(b[h + kLockAt + 1 + k]);
+  lock.encryptedByte = static_cast<BYTE>(b[h + kLockEncryptedAt]);
+  lock.timeStamp = static_cast<WORD>(Little16(b, h + kLockStampAt));
   return lock;
-}
-
-// The lock of the block file at path; false when it holds no older-family
-// header (the recompile then refuses the file).
-bool LockOfBlockFile(const std::string& path, BlockLockInfo& lock) {
-  std::string head, reason;
-  if (!ReadInputHead(path, kPreambleBytes + kHeaderBytes - 1, head, reason) ||
-      !OlderFamilyFile(head))
-    return false;
-  lock = LockOf(head);
-  return true;
 }
 
 // The newer family's block file: its header's length at byte 2, the CRC
@@ -365,41 +389,35 @@ int InfoOne(const std::string& file) {
   std::string out;
   char line[160];
   if (OlderFamilyFile(bytes)) {
-    logic_compiler::BlockChecksum sum(0, 0);
-    sum.Add(std::span<const std::uint8_t>(
-        reinterpret_cast<const std::uint8_t*>(bytes.data()) + kChecksumFrom,
-        bytes.size() - kChecksumFrom));
-    std::uint8_t byte = 0;
-    std::uint16_t word = 0;
-    sum.Finish(byte, word);
-    const auto storedByte = static_cast<std::uint8_t>(bytes[kChecksumByteAt]);
-    const auto storedWord = static_cast<std::uint16_t>(Little16(bytes, kChecksumWordAt));
-    if (storedByte != byte || storedWord != word) {
-      std::snprintf(line, sizeof line,
-                    ": error %u: The file is not a recognised block file (its checksum pair "
-                    "0x%02X 0x%04X differs from its bytes' 0x%02X 0x%04X).",
-                    kErrUnrecognisedFile, storedByte, storedWord, byte, word);
-      Diagnostic(file + line);
+    // Read as decompile and rung read it: a file they refuse is refused
+    // here too, with the same number and text.
+    logic_compiler::blockfile::BlockFileFacts facts;
+    if (const logic_compiler::ReadResult read =
+            logic_compiler::blockfile::ReadBlockFile(Span(bytes), nullptr, facts);
+        !read.Ok()) {
+      Diagnostic(file + ": error " + std::to_string(read.number) + ": " + RefusalText(read));
       return kExitRefused;
     }
+    const std::size_t h = facts.headerAt;
     out += file + ": block file of the older family\n";
     // The size the compile tells: the header and the code, without the preamble.
-    std::snprintf(line, sizeof line, "Block size: %zu bytes.\n", bytes.size() - kPreambleBytes);
+    std::snprintf(line, sizeof line, "Block size: %zu bytes.\n", bytes.size() - h);
     out += line;
-    std::snprintf(line, sizeof line, "checksums 0x%02X 0x%04X\n", byte, word);
+    std::snprintf(line, sizeof line, "checksums 0x%02X 0x%04X\n", facts.checksumByte,
+                  facts.checksumWord);
     out += line;
-    std::snprintf(line, sizeof line, "function groups 0x%04X%04X\n", Little16(bytes, kGroupsAt),
-                  Little16(bytes, kGroupsAt + 2));
+    std::snprintf(line, sizeof line, "function groups 0x%04X%04X\n", Little16(bytes, h + kGroupsAt),
+                  Little16(bytes, h + kGroupsAt + 2));
     out += line;
     // A locked block's lock, as its block text writes it.
-    out += blocktext::LockLine(LockOf(bytes));
+    out += blocktext::LockLine(LockOf(bytes, h));
     for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
       const auto area = static_cast<MoxMemoryRangeEnum>(bit);
       const int slot = EBin_Compile_Helper::HighestReferenceSlot(area);
       const char* letters = HVariableEntry::AreaLetters(area);
       if (slot < 0 || !letters || !*letters) continue;
-      const std::size_t at = kHighestAt + 2 * static_cast<std::size_t>(slot);
-      if (at + 2 > kPreambleBytes + kHeaderBytes) continue;
+      const std::size_t at = h + kHighestAt + 2 * static_cast<std::size_t>(slot);
+      if (at + 2 > facts.codeStart) continue;
       if (const std::uint32_t highest = Little16(bytes, at)) {
         std::snprintf(line, sizeof line, "highest %%%s%u\n", letters, highest);
         out += line;

@@ -127,5 +127,8 @@ int LogiccWalkCommand(int argc, char** argv) {
     }
   }
   if (logRefused()) return kExitUsage;
+  // The walker's console lines (VornTransactionTimings' timing of each
+  // cell) with --verbose.
+  console.Show(file, false);
   return status;
 }

@@ -3,7 +3,6 @@
 // block file and rung map on disk, and the checksums it leaves.
 // Layer: library (logic_compiler).
 #include "listcompile/ebin_compilelistwalker.h"
-#include "base/ebin_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/ebin_blockfile_damage.h"
+#include "base/ebin_blockfile_reader.h"
 #include "base/ebin_clocktext.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
+#include "base/ebin_ids.h"
 #include "codegen/ebin_compiler.h"
 #include "listcompile/ebin_compilelistwalker_faults.h"
 #include "lumo/gfile.h"
@@ -42,7 +44,6 @@ using logic_compiler::ebin_ids::kErrorWriteFailed;
 constexpr int kRackCodeWithoutIl = 4;
 // Block-header byte 62 (after the 24-byte preamble): the highest references
 // of the previous compile, 29 words.
-constexpr DWORD kHighestRefFilePosition = 86;
 constexpr int kHighestRefWordsInFile =
     static_cast<int>(logic_compiler::blockfile::kHeaderHighestRefWords);
 constexpr int kHighestRefWordsLoaded = EBin_Compile_Helper::kHighestRefSlots;
@@ -499,28 +500,66 @@ int EBin_CompileListWalker::GetOtherClassesNeeded() {
   }
   m_core.pHelper->SetPdtFileTypeMain(m_core.bMainBlock);
 
-  if (!m_core.bFreshStart) {
-    if (!m_files.pszBinaryName) return InternalError(kNoFileName);
-    GFileReaderWriter old;
-    BYTE raw[2 * kHighestRefWordsInFile] = {};
-    if (!old.OpenAndUseExistingFile(m_files.pszBinaryName, GFileHandler::kReadWrite) ||
-        !old.SetFilePosition(kHighestRefFilePosition) || !old.ReadNumberOfBytes(raw, sizeof raw)) {
+  if (!m_core.bFreshStart && !KeepEarlierHighestReferences()) return 0;
+  if (!m_core.pHelper->SetBlockLockStatus(m_core.eLockStatus)) return InternalError(kHelperRefused);
+  return 1;
+}
+
+int EBin_CompileListWalker::KeepEarlierHighestReferences() {
+  if (!m_files.pszBinaryName) return InternalError(kNoFileName);
+  namespace blockfile = logic_compiler::blockfile;
+  const std::string whose = std::string("the earlier block file ") + m_files.pszBinaryName +
+                            " (its highest references to be kept)";
+  const auto refuse = [&](logic_compiler::ReadResult refused) {
+    static_cast<void>(logic_compiler::ReportRead(
+        m_core.pReporter.get(), blockfile::NamingTheFile(std::move(refused), whose), nullptr));
+    return InternalError(kRefused);
+  };
+  GFileReaderWriter old;
+  DWORD size = 0;
+  std::vector<BYTE> bytes;
+  bool read = old.OpenAndUseExistingFile(m_files.pszBinaryName, GFileHandler::kRead) &&
+              old.GetFileSize(size);
+  if (read && size > blockfile::kMaxReadBlockFile) {
+    old.CloseFile();
+    return refuse(logic_compiler::damage::Damaged(
+        logic_compiler::damage::FileSize(size, blockfile::kMaxReadBlockFile)));
+  }
+  if (read) {
+    try {
+      bytes.resize(size);
+    } catch (const std::bad_alloc&) {
       old.CloseFile();
-      // The user asked to keep the references of a block file that is not
-      // there (or too short to hold them).
-      CString text;
-      SornFormatError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile, 0, text, "s",
-                      m_files.pszBinaryName ? m_files.pszBinaryName : "");
-      m_core.pReporter->ReportError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile, text.GetString());
+      m_core.pReporter->ReportError(kErrOutOfMemory);
       return InternalError(kRefused);
     }
-    old.CloseFile();
-    WORD words[kHighestRefWordsLoaded] = {};
-    for (int i = 0; i < kHighestRefWordsInFile; ++i)
-      words[i] = static_cast<WORD>(raw[2 * i] | (raw[2 * i + 1] << 8));
-    if (!m_core.pHelper->SetHighestReferenceUsedArray(words)) return InternalError(kHelperRefused);
+    read = size == 0 || old.ReadNumberOfBytes(bytes.data(), size);
   }
-  if (!m_core.pHelper->SetBlockLockStatus(m_core.eLockStatus)) return InternalError(kHelperRefused);
+  old.CloseFile();
+  if (!read) {
+    // The user asked to keep the references of a block file that is not
+    // there (or cannot be read).
+    CString text;
+    SornFormatError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile, 0, text, "s",
+                    m_files.pszBinaryName);
+    m_core.pReporter->ReportError(logic_compiler::ebin_ids::kErrNoEarlierBlockFile,
+                                  text.GetString());
+    return InternalError(kRefused);
+  }
+  // Read whole as the decompiler reads it: a block file of this CPU with
+  // its headers, checksum pair and highest references as a compile writes
+  // them (each inside its memory area). Any other file, or a damaged one,
+  // is refused: its words would claim memory no compile for this CPU
+  // claims.
+  blockfile::BlockFileFacts facts;
+  if (logic_compiler::ReadResult refused = blockfile::ReadBlockFile(bytes, m_core.pCpu, facts);
+      !refused.Ok())
+    return refuse(std::move(refused));
+  WORD words[kHighestRefWordsLoaded] = {};
+  const std::size_t at = facts.headerAt + blockfile::kHdrHighestRefs;
+  for (int i = 0; i < kHighestRefWordsInFile; ++i)
+    words[i] = static_cast<WORD>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
+  if (!m_core.pHelper->SetHighestReferenceUsedArray(words)) return InternalError(kHelperRefused);
   return 1;
 }
 

@@ -218,6 +218,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int GetLockStatus();
   int GetOutPutCFile();
   int GetOtherClassesNeeded();
+  // With the fresh-start flag 0: the highest references of the earlier
+  // block file, read and checked as every reader of block files does.
+  int KeepEarlierHighestReferences();
   int InitializeHeader();
   int AddAppropriateEndInstruction();
   int FinalizeHeader();
@@ -544,12 +547,32 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // conversion's temporaries apart from the boolean accumulators: else
   // refused (RefusedRegion says which).
   int CheckAccumulatorRegions();
-  // Why an operand of the block's own cannot stand where it is, when it
-  // meets memory the IL code writes on its own (the accumulators, the
-  // conversion's temporaries and, in a converted block, its ENO bit); empty
-  // when it meets none. For a block whose operands can meet it
-  // (RegionsGuarded).
-  std::string RegionsMetBy(const _OperandProxy& op);
+  // The units the regions of an IL compile take (ENO and the boolean
+  // levels, the integer levels, the conversion's temporaries; area MOX_NONE
+  // for a region the compile has not): the one measure of the check of the
+  // 'accumulators' line and of the guard of the block's operands. False
+  // when the block declares no accumulator regions.
+  bool MeasureAccumulatorRegions(logic_compiler::UnitRange (&regions)[3]);
+  // Whether op is one the IL code addresses on its own in the regions
+  // measured: a bit of ENO, the boolean levels or the temporaries, the word
+  // of an integer level.
+  bool IsOwnRegionOperand(const _OperandProxy& op,
+                          const logic_compiler::UnitRange (&regions)[3]) const;
+  // Why an operand of the block's own that covers the units `reach` cannot
+  // stand where it is, when it meets memory the IL code writes on its own
+  // (the accumulators, the conversion's temporaries and, in a converted
+  // block or where the instruction takes more than one bit (oneBit false),
+  // the ENO bit); empty when it meets none. For a block whose operands can
+  // meet it (RegionsGuarded).
+  std::string RegionsMetBy(const logic_compiler::UnitRange& reach, bool oneBit);
+  // The same against regions measured before, the ENO bit included.
+  std::string RegionsMetIn(const logic_compiler::UnitRange& reach,
+                           const logic_compiler::UnitRange (&regions)[3]) const;
+  // At the hand-off, every operand of the proxy as its code addresses it
+  // (its size given by a length, a DINT's or REAL's high word): one of the
+  // block's that meets the regions is refused (8305) at the block's
+  // operand it came from.
+  int RefuseProxyOperandsInRegions(const _InstructionProxy& proxy);
   // Whether the block's operands can meet such memory at all: an IL compile
   // with both accumulator regions declared. Asked once an instruction;
   // RegionsMetBy is asked only when it holds.
@@ -557,9 +580,11 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
     return IlMode() && m_accum.eBoolArea && m_accum.eIntArea && m_accum.wBoolMaxNesting &&
            m_accum.wIntMaxNesting;
   }
-  // Such an operand refused at its place (input or output k of the current
+  // Such an operand, as written at its slot (a plain one in the size the
+  // slot gives), refused at its place (input or output k of the current
   // instruction); 1 when it meets none.
-  int RefuseOperandInRegions(const _OperandProxy& op, bool output, int k);
+  int RefuseOperandInRegions(const _OperandProxy& op, const logic_compiler::OperandSlot* slot,
+                             bool output, int k);
   // Boolean accumulator slot k as the XOR and NOT sequences address it.
   int BooleanAccumulatorSlot(int k, _OperandProxy& slot);
   int SetOperandProxyForEnoStorage(_OperandProxy* slot);
@@ -593,6 +618,9 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   // The builder of a function's operand shape (one row of the shapes); its
   // dispatch row is Build<&BuildFunctionShape, shape>.
   int BuildFunctionShape(logic_compiler::listwalk::FunctionShape shape);
+  // The generation-2 rule of three word inputs: the bit operation on the
+  // words of its length sized by it, any other the three integers.
+  int BuildKvtc2ThreeInputShape();
   // The builder of an IL accumulator form (one row of the forms); its
   // dispatch row is Build<&BuildAccumulatorForm, form>.
   int BuildAccumulatorForm(logic_compiler::listwalk::AccumulatorForm form);
@@ -682,6 +710,7 @@ class EBIN_EXPORT EBin_CompileListWalker : public CObject {
   int CreateProxyForComplexMove();
   int CreateProxyForComplexNotBlock();
   int CreateProxyForComplexXor();
+  int RefuseBooleanNesting(int level);
   int CreateProxyForComplexXorBlock();
   int CreateProxyForForSarnIlDrum();
   int CreateProxyForILDintMulDivModDirect();

@@ -32,6 +32,10 @@ using logic_compiler::listwalk::kBitsPerByte;
 using logic_compiler::ebin_ids::kErrBoolRegionStart;
 using logic_compiler::format::kAlwaysOnOffset;
 constexpr int kNoHint = -1;
+// The codes of the simple instructions (one-byte codes, the bit
+// instructions, the two-byte records) end here; a function's code lies
+// above.
+constexpr DWORD kLastSimpleCode = 0xFFFF;
 
 // %S7, the always-on system bit, as a Boolean operand.
 _OperandProxy AlwaysOnBit() {
@@ -43,73 +47,74 @@ _OperandProxy AlwaysOnBit() {
   return on;
 }
 
-// A run of units (bits of a bit area, registers of a register area) of one
-// area, first to last.
-struct Units {
-  MoxMemoryRangeEnum area = MOX_NONE;
-  std::uint32_t first = 0, last = 0;
-  bool Meets(const Units& other) const {
-    return area != MOX_NONE && area == other.area && first <= other.last && other.first <= last;
-  }
-};
+using logic_compiler::ReachOf;
+using logic_compiler::ReferenceText;
+using logic_compiler::UnitRange;
 
 bool IsBitArea(MoxMemoryRangeEnum area) { return logic_compiler::address::HasBitBase(area); }
 
-using logic_compiler::ReferenceText;
-
-std::string RangeText(const Units& u) {
+std::string RangeText(const UnitRange& u) {
   return u.first == u.last ? ReferenceText(u.area, u.first)
                            : ReferenceText(u.area, u.first) + " to " + ReferenceText(u.area, u.last);
 }
 
-// The units an operand covers: a bit string of its size (at least one), a
-// word of a bit area as its bits, a register area by whole registers.
-Units UnitsOf(const _OperandProxy& op) {
-  Units u;
-  if (op.area == MOX_CONST || op.area == MOX_WIRE || op.area == MOX_NONE) return u;
-  u.area = static_cast<MoxMemoryRangeEnum>(op.area);
-  u.first = op.value & 0xFFFF;
-  const std::uint32_t size = op.size & 0xFFFF;
-  if (IsBitArea(u.area))
-    u.last = op.kind == PROXY_OP_BOOL ? u.first + (size ? size : 1) - 1
-                                      : u.first + 8 * (size ? size : 2) - 1;
-  else
-    u.last = u.first + ((size < 2 ? 2 : size) + 1) / 2 - 1;
-  return u;
-}
+const char* const kRegionNames[] = {"the boolean accumulator region",
+                                    "the integer accumulator region",
+                                    "the conversion's temporary region"};
 
 }  // namespace
 
-int EBin_CompileListWalker::CheckAccumulatorRegions() {
-  m_accum.iRefusedRegion = 0;
-  if (!IlMode() || !m_accum.eBoolArea || !m_accum.eIntArea || !m_accum.wBoolMaxNesting ||
+bool EBin_CompileListWalker::MeasureAccumulatorRegions(UnitRange (&regions)[3]) {
+  for (UnitRange& r : regions) r = UnitRange{};
+  if (!m_accum.eBoolArea || !m_accum.eIntArea || !m_accum.wBoolMaxNesting ||
       !m_accum.wIntMaxNesting)
-    return 1;
-  if (!Helper() || !Reporter()) return InternalError(kNotSetUp);
-  // ENO, then a bit for each nesting level and the one above the deepest
-  // (the XOR and NOT sequences take it); a word for each integer level.
-  Units regions[3];
+    return false;
+  // ENO, then a bit for each boolean nesting level and the one above the
+  // deepest (the XOR and NOT sequences take it).
   regions[0] = {m_accum.eBoolArea, m_accum.wBoolStart,
-                std::uint32_t{m_accum.wBoolStart} + m_accum.wBoolMaxNesting + 1};
-  regions[1] = {m_accum.eIntArea, m_accum.wIntStart,
-                std::uint32_t{m_accum.wIntStart} + m_accum.wIntMaxNesting - 1 +
-                    (IsBitArea(m_accum.eIntArea) ? 15u : 0u)};
+                std::int64_t{m_accum.wBoolStart} + m_accum.wBoolMaxNesting + 1};
+  // A word for each integer level from 0 to the deepest nesting, and one
+  // more for the high word of a DINT or REAL at the deepest; a word of a
+  // bit area takes 16 bits.
+  regions[1] = logic_compiler::IntegerRegionUnits(m_accum.eIntArea, m_accum.wIntStart,
+                                                  m_accum.wIntMaxNesting);
   _AccumulatorProxy temporaries{};
   if (CompileType3() && Fill() && Fill()->pVarDecDoc &&
       Fill()->pVarDecDoc->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
       temporaries.boolArea != MOX_NONE && temporaries.boolMaxNesting)
     regions[2] = {temporaries.boolArea, temporaries.boolStart,
-                  std::uint32_t{temporaries.boolStart} + temporaries.boolMaxNesting - 1};
+                  std::int64_t{temporaries.boolStart} + temporaries.boolMaxNesting - 1};
+  return true;
+}
+
+bool EBin_CompileListWalker::IsOwnRegionOperand(const _OperandProxy& op,
+                                                const UnitRange (&regions)[3]) const {
+  const std::int64_t at = op.Reference();
+  // ENO, the boolean accumulators, the temporaries: bits the compile
+  // addresses one at a time.
+  for (int k : {0, 2})
+    if (op.kind == PROXY_OP_BOOL && op.area == regions[k].area && at >= regions[k].first &&
+        at <= regions[k].last)
+      return true;
+  // An integer accumulator: the word of a level.
+  return op.kind == PROXY_OP_WORD &&
+         logic_compiler::IntegerLevelOf(m_accum.eIntArea, m_accum.wIntStart,
+                                        m_accum.wIntMaxNesting, op) >= 0;
+}
+
+int EBin_CompileListWalker::CheckAccumulatorRegions() {
+  m_accum.iRefusedRegion = 0;
+  if (!IlMode()) return 1;
+  UnitRange regions[3];
+  if (!MeasureAccumulatorRegions(regions)) return 1;
+  if (!Helper() || !Reporter()) return InternalError(kNotSetUp);
   for (int k = 0; k < 3; ++k) {
-    const Units& r = regions[k];
+    const UnitRange& r = regions[k];
     if (r.area == MOX_NONE) continue;
     m_accum.iRefusedRegion = k + 1;
-    const char* what = k == 0   ? "the boolean accumulator region"
-                       : k == 1 ? "the integer accumulator region"
-                                : "the conversion's temporary region";
     // A block file names references 1 to 32767.
     if (r.first < 1 || r.last > logic_compiler::address::kMaxReference) {
-      const std::string range = std::string(what) + " " + RangeText(r) +
+      const std::string range = std::string(kRegionNames[k]) + " " + RangeText(r) +
                                 " runs past the highest reference a block file holds, " +
                                 ReferenceText(r.area, logic_compiler::address::kMaxReference);
       CString text;
@@ -123,7 +128,7 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
     last.area = r.area;
     last.value = static_cast<std::int32_t>(r.last);
     DWORD address = 0;
-    if (IsBitArea(r.area) || k != 1) {
+    if (IsBitArea(r.area)) {
       last.kind = PROXY_OP_BOOL;
       last.size = 1;
       if (!Helper()->ComputeBitOffsetForPlc(&last, address, 0)) return InternalError(kRefused);
@@ -133,46 +138,50 @@ int EBin_CompileListWalker::CheckAccumulatorRegions() {
       if (!Helper()->ComputeWordOffsetForPlc(&last, address, 0)) return InternalError(kRefused);
     }
   }
-  // The temporaries apart from ENO and the boolean levels.
-  if (regions[2].Meets(regions[0]) || regions[2].Meets(regions[1])) {
-    m_accum.iRefusedRegion = 3;
-    const std::string why = "the conversion's temporary region " + RangeText(regions[2]) +
-                            " overlaps " +
-                            (regions[2].Meets(regions[0])
-                                 ? "the boolean accumulator region " + RangeText(regions[0]) +
-                                       " (ENO and the nesting levels)"
-                                 : "the integer accumulator region " + RangeText(regions[1]));
+  // The temporaries apart from ENO and the boolean levels, and from the
+  // integer accumulators; the two accumulator regions apart.
+  const auto refuseOverlap = [&](int region, const std::string& why) {
+    m_accum.iRefusedRegion = region;
     CString text;
     SornFormatError(logic_compiler::ebin_ids::kErrOperandNotRead, 0, text, "s", why.c_str());
     Reporter()->ReportError(logic_compiler::ebin_ids::kErrOperandNotRead, text.GetString());
     return InternalError(kRefused);
-  }
-  if (regions[0].Meets(regions[1])) {
-    m_accum.iRefusedRegion = 2;
-    const std::string why = "the integer accumulator region " + RangeText(regions[1]) +
-                            " overlaps the boolean accumulator region " + RangeText(regions[0]);
-    CString text;
-    SornFormatError(logic_compiler::ebin_ids::kErrOperandNotRead, 0, text, "s", why.c_str());
-    Reporter()->ReportError(logic_compiler::ebin_ids::kErrOperandNotRead, text.GetString());
-    return InternalError(kRefused);
-  }
+  };
+  if (regions[2].Meets(regions[0]) || regions[2].Meets(regions[1]))
+    return refuseOverlap(
+        3, "the conversion's temporary region " + RangeText(regions[2]) + " overlaps " +
+               (regions[2].Meets(regions[0])
+                    ? "the boolean accumulator region " + RangeText(regions[0]) +
+                          " (ENO and the nesting levels)"
+                    : "the integer accumulator region " + RangeText(regions[1]) +
+                          " (a word for each nesting level and a DINT's high word)"));
+  if (regions[0].Meets(regions[1]))
+    return refuseOverlap(2, "the integer accumulator region " + RangeText(regions[1]) +
+                                " (a word for each nesting level and a DINT's high word) "
+                                "overlaps the boolean accumulator region " +
+                                RangeText(regions[0]));
   m_accum.iRefusedRegion = 0;
   return 1;
 }
 
-std::string EBin_CompileListWalker::RegionsMetBy(const _OperandProxy& op) {
+std::string EBin_CompileListWalker::RegionsMetBy(const UnitRange& u, bool oneBit) {
   // (Asked only where RegionsGuarded holds: both regions are declared.)
-  const Units u = UnitsOf(op);
   if (u.area == MOX_NONE) return {};
-  // An IL block's own ENO bit is read and written as the user means it; a
-  // converted ladder block knows no ENO of its own.
-  const std::uint32_t boolFirst = CompileType3() ? m_accum.wBoolStart : m_accum.wBoolStart + 1u;
-  const Units regions[2] = {
-      {m_accum.eBoolArea, boolFirst,
-       std::uint32_t{m_accum.wBoolStart} + m_accum.wBoolMaxNesting + 1},
-      {m_accum.eIntArea, m_accum.wIntStart,
-       std::uint32_t{m_accum.wIntStart} + m_accum.wIntMaxNesting - 1 +
-           (IsBitArea(m_accum.eIntArea) ? 15u : 0u)}};
+  UnitRange regions[3];
+  if (!MeasureAccumulatorRegions(regions)) return {};
+  // An IL block's own ENO bit is read and written as the user means it,
+  // where the instruction takes one bit; an operand of more units there
+  // would have its data written by the ENO stores. A converted ladder
+  // block knows no ENO of its own.
+  if (!CompileType3() && oneBit && u.area == regions[0].area && u.first == regions[0].first &&
+      u.last == u.first)
+    return {};
+  return RegionsMetIn(u, regions);
+}
+
+std::string EBin_CompileListWalker::RegionsMetIn(const UnitRange& u,
+                                                 const UnitRange (&regions)[3]) const {
+  if (u.area == MOX_NONE) return {};
   std::string met;
   if (u.Meets(regions[0]))
     met = (CompileType3() ? "the conversion's ENO bit and boolean accumulators "
@@ -180,14 +189,8 @@ std::string EBin_CompileListWalker::RegionsMetBy(const _OperandProxy& op) {
           RangeText(regions[0]);
   else if (u.Meets(regions[1]))
     met = "the integer accumulators " + RangeText(regions[1]);
-  _AccumulatorProxy temporaries{};
-  if (met.empty() && CompileType3() && Fill() && Fill()->pVarDecDoc &&
-      Fill()->pVarDecDoc->GetAccumulatorProxy(temporaries, ACCUM_TYPE_1) &&
-      temporaries.boolMaxNesting) {
-    const Units t{temporaries.boolArea, temporaries.boolStart,
-                  std::uint32_t{temporaries.boolStart} + temporaries.boolMaxNesting - 1};
-    if (u.Meets(t)) met = "the conversion's temporaries " + RangeText(t);
-  }
+  else if (u.Meets(regions[2]))
+    met = "the conversion's temporaries " + RangeText(regions[2]);
   if (met.empty()) return {};
   return "its operand " + RangeText(u) + " meets " + met +
          (CompileType3()
@@ -195,6 +198,29 @@ std::string EBin_CompileListWalker::RegionsMetBy(const _OperandProxy& op) {
                 "'accumulators' line that places them where the block does not reach)"
               : ", which the IL code writes on its own (name memory outside the regions of the "
                 "'accumulators' line)");
+}
+
+int EBin_CompileListWalker::RefuseProxyOperandsInRegions(const _InstructionProxy& proxy) {
+  UnitRange regions[3];
+  if (!MeasureAccumulatorRegions(regions)) return 1;
+  // A bit instruction names one bit; a function's operands reach as far as
+  // their sizes.
+  const bool bitInstruction =
+      proxy.definition && proxy.definition->GetBinaryCode() <= kLastSimpleCode;
+  const int count =
+      proxy.operandCount < kMaxProxyOperands ? proxy.operandCount : kMaxProxyOperands;
+  for (int i = 0; i < count; ++i) {
+    const _OperandProxy* op = proxy.operands[i];
+    if (!op || IsOwnRegionOperand(*op, regions)) continue;
+    const std::string why =
+        RegionsMetIn(bitInstruction ? logic_compiler::BitReachOf(*op) : ReachOf(*op), regions);
+    if (why.empty()) continue;
+    // The report names the block's operand the record came from.
+    ConcernNoOperand();
+    LocateRefusedOperand(*op);
+    return RefuseNotCompiled(why.c_str());
+  }
+  return 1;
 }
 
 int EBin_CompileListWalker::WeHaveValidAccumulatorRegions() {
@@ -240,7 +266,8 @@ int EBin_CompileListWalker::SetOperandProxyForCurrentIntegerAccumulator(_Operand
   slot->area = m_accum.eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
-  slot->value = static_cast<WORD>(m_accum.wIntStart + m_accum.sIntLevel);
+  slot->value = static_cast<WORD>(
+      logic_compiler::IntegerLevelReference(m_accum.eIntArea, m_accum.wIntStart, m_accum.sIntLevel));
   return 1;
 }
 
@@ -251,7 +278,8 @@ int EBin_CompileListWalker::SetOperandProxyForPreviousIntegerAccumulator(_Operan
   slot->area = m_accum.eIntArea;
   slot->kind = PROXY_OP_WORD;
   slot->size = size;
-  slot->value = static_cast<WORD>(m_accum.wIntStart + m_accum.sIntLevel - 1);
+  slot->value = static_cast<WORD>(logic_compiler::IntegerLevelReference(
+      m_accum.eIntArea, m_accum.wIntStart, m_accum.sIntLevel - 1));
   return 1;
 }
 
@@ -315,6 +343,7 @@ int EBin_CompileListWalker::StoresEnoBehind(const HInstructionDefinition* def) {
 int EBin_CompileListWalker::PassOffTheInstructionProxy(_InstructionProxy* proxy, int noEno) {
   if (!proxy || !proxy->definition || !Encoder()) return InternalError(kNoProxy);
   if (!CheckWrittenSizes(proxy) || !CheckFetchedExtents(proxy)) return 0;
+  if (RegionsGuarded() && !RefuseProxyOperandsInRegions(*proxy)) return 0;
   if (!Encoder()->CompileInstructionProxy(proxy)) return InternalError(kEncoderFailed);
   if (!NoteJumpsOfCurrentItem()) return 0;
   if (!IlMode() || noEno || !StoresEnoBehind(proxy->definition)) return 1;

@@ -146,8 +146,9 @@ int EBin_CompileListWalker::CreateProxyForDoIo() {
   if (n < 1) {
     refuseAtLastEnd();
     if (Reporter()) {
-      const std::string a = logic_compiler::ReferenceText(first->area, first->value & 0xFFFF);
-      const std::string b = logic_compiler::ReferenceText(first->area, last->value & 0xFFFF);
+      // Each end as written.
+      const std::string a = logic_compiler::ReferenceText(first->area, first->Reference());
+      const std::string b = logic_compiler::ReferenceText(last->area, last->Reference());
       CString text;
       SornFormatError(logic_compiler::ebin_ids::kErrDoIoReversed, 0, text, "ss", a.c_str(),
                       b.c_str());

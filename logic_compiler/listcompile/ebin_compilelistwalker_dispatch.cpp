@@ -249,7 +249,7 @@ int EBin_CompileListWalker::CreateProxyForSimpleType() {
       {kRuleKvtc2Counter, &W::CreateProxyForKvtc2LdCounter},
       {kRuleKvtc2DoIo, &W::CreateProxyForDoIo},
       {kRuleKvtc2IntCompare, &W::Build<kShape, Shape::kTwoIntegersNoOutput>},
-      {kRuleKvtc2IntThreeIn, &W::Build<kShape, Shape::kThreeIntegers>},
+      {kRuleKvtc2IntThreeIn, &W::BuildKvtc2ThreeInputShape},
       {kRuleKvtc2DintSearch, &W::Build<&W::CreateProxyForDintSearchForm, 0>},
       {kRuleKvtc2SearchWord, &W::Build<&W::LdSearchForm, 0>},
       {kRuleKvtc2SearchByte, &W::Build<&W::LdSearchForm, 1>},

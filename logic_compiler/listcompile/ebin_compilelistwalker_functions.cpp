@@ -267,6 +267,15 @@ bool OutputOfInputType(const HInstructionDefinition* def) {
 
 }  // namespace
 
+int EBin_CompileListWalker::BuildKvtc2ThreeInputShape() {
+  if (!Proxy() || !Proxy()->definition) return InternalError(kNoProxy);
+  // The bit operation on the words of a length (the ladder BITSEQ, whose
+  // code is ILBITOP's) covers those words, as its IL form does; the rule's
+  // other instructions (the range) hold three integers.
+  const bool length = Proxy()->definition->GetZeroBasedIndexOfInputLengthOperand() >= 0;
+  return BuildFunctionShape(length ? Shape::kBitTestSetClear : Shape::kThreeIntegers);
+}
+
 int EBin_CompileListWalker::BuildFunctionShape(logic_compiler::listwalk::FunctionShape shape) {
   const auto at = static_cast<std::size_t>(shape);
   if (at >= std::size(kShapes) || !Proxy() || !Proxy()->definition)

@@ -7,6 +7,8 @@
 // after a hint carrying the IL instruction's own id: the decompiler folds
 // the sequence back, so ids, operands and order are a file format.
 // Layer: library (logic_compiler).
+#include <string>
+
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
@@ -238,6 +240,16 @@ int EBin_CompileListWalker::CreateProxyForComplexNotBlock() {
   return 1;
 }
 
+// An expansion that nests the boolean accumulator `level` deep, past the
+// nesting the block declares: the user's mistake, named.
+int EBin_CompileListWalker::RefuseBooleanNesting(int level) {
+  const std::string why = "its expansion nests the boolean accumulator " + std::to_string(level) +
+                          " deep, and the block's 'accumulators' line gives its boolean "
+                          "accumulators a nesting of " +
+                          std::to_string(BoolMaxNesting());
+  return RefuseNotCompiled(why.c_str());
+}
+
 int EBin_CompileListWalker::CreateProxyForComplexXor() {
   const MoxInstrId own = CurrentId();
   if (own != kIlXorBit && own != kIlXorNotBit) return InternalError(kIdNotHandled);
@@ -249,7 +261,7 @@ int EBin_CompileListWalker::CreateProxyForComplexXor() {
   STEP(GetNthInputBitAddressOperandProxy(0, Slot(0)));
   const _OperandProxy bit = *Slot(0);
   const int k = BoolLevel() + 1;
-  if (BoolMaxNesting() < k + 1) return InternalError(kNestingTooDeep);
+  if (BoolMaxNesting() < k + 1) return RefuseBooleanNesting(k + 1);
   _OperandProxy a{}, b{};
   STEP(BooleanAccumulatorSlot(k, a));
   STEP(BooleanAccumulatorSlot(k + 1, b));
@@ -271,7 +283,7 @@ int EBin_CompileListWalker::CreateProxyForIlComplexBooleanNot() {
   if (CompileType2()) return RefuseUnderCompileType2(kErrNotUnderType2);
   if (!Encoder()) return InternalError(kNotSetUp);
   const int k = BoolLevel() + 1;
-  if (BoolMaxNesting() < k) return InternalError(kNestingTooDeep);
+  if (BoolMaxNesting() < k) return RefuseBooleanNesting(k);
   _OperandProxy a{};
   STEP(BooleanAccumulatorSlot(k, a));
   STEP(Encoder()->EmitHintWithWordValue(kHintIlNot, static_cast<std::uint16_t>(CurrentId()), 1));

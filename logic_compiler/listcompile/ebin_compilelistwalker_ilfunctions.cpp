@@ -417,12 +417,10 @@ int EBin_CompileListWalker::IlLengthBitOpHead(int withOutput) {
 
 int EBin_CompileListWalker::IlLengthBitOp(int generation2Form, int booleanResult) {
   STEP(IlLengthBitOpHead(0));
-  if (generation2Form) {
-    STEP(SetNumberOfOperandsAndAddZeroByte(Proxy(), 3));
-  } else {
-    STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
-    STEP(SetNumberOfOperands(Proxy(), 3));
-  }
+  // The words of the length, in both generations as in the ladder form.
+  STEP(SetByteSizeOperandOneTwiceValueOperandTwo(Slot(0), Slot(2)));
+  STEP(generation2Form ? SetNumberOfOperandsAndAddZeroByte(Proxy(), 3)
+                       : SetNumberOfOperands(Proxy(), 3));
   STEP(PassOffTheInstructionProxy(Proxy(), 0));
   if (booleanResult) STEP(CreateAnIlBooleanAccumulator());
   return 1;

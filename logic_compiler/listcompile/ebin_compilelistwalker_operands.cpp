@@ -79,7 +79,10 @@ int EBin_CompileListWalker::ApplyOperandContract() {
       for (int side = 0; guarded && side < 2; ++side) {
         const std::size_t held = side ? outputs : inputs;
         for (std::size_t k = 0; k < held; ++k)
-          if (!RefuseOperandInRegions(kept[side][k], side == 1, static_cast<int>(k))) {
+          if (!RefuseOperandInRegions(
+                  kept[side][k],
+                  logic_compiler::SlotOf(slots, inputs, outputs, side == 1, static_cast<int>(k)),
+                  side == 1, static_cast<int>(k))) {
             m_operands.pCheckedInstruction = nullptr;
             return 0;
           }
@@ -91,7 +94,11 @@ int EBin_CompileListWalker::ApplyOperandContract() {
         for (std::size_t k = 0; k < held; ++k) {
           const _OperandProxy* op = fetch(side == 1, static_cast<int>(k));
           if (!op) return InternalError(kOperandNotFilled);
-          if (!RefuseOperandInRegions(*op, side == 1, static_cast<int>(k))) return 0;
+          if (!RefuseOperandInRegions(
+                  *op,
+                  logic_compiler::SlotOf(slots, inputs, outputs, side == 1, static_cast<int>(k)),
+                  side == 1, static_cast<int>(k)))
+            return 0;
         }
       }
     }
@@ -105,8 +112,17 @@ int EBin_CompileListWalker::ApplyOperandContract() {
   return InternalError(kRefused);
 }
 
-int EBin_CompileListWalker::RefuseOperandInRegions(const _OperandProxy& op, bool output, int k) {
-  const std::string why = RegionsMetBy(op);
+int EBin_CompileListWalker::RefuseOperandInRegions(const _OperandProxy& op,
+                                                   const logic_compiler::OperandSlot* slot,
+                                                   bool output, int k) {
+  // As written, in the size its place gives a plain operand (a plain bit at
+  // a DINT slot covers the DINT).
+  _OperandProxy sized = op;
+  if (slot) logic_compiler::SizePlainOperand(*slot, sized);
+  // Where the instruction takes one bit (an IL block's own ENO bit may
+  // stand there).
+  const bool oneBit = slot && slot->type == DT_BIT && !slot->byLength;
+  const std::string why = RegionsMetBy(logic_compiler::ReachOf(sized), oneBit);
   if (why.empty()) return 1;
   m_operands.iRefusedOperand = k;
   m_operands.bRefusedOutput = output ? 1 : 0;
@@ -326,9 +342,15 @@ bool IsMemoryReference(const _OperandProxy& op) {
   return op.area != MOX_CONST && op.area != MOX_WIRE && op.area != MOX_NONE;
 }
 
-// A bit range and a single bit count bits; words and bytes count bytes.
+// A bit string counts bits: a bit range, a single bit, and generation 3's
+// function operand of bits in bit memory (a BOOL range a length sizes).
+bool CountsBits(const _OperandProxy& op) {
+  return op.kind == PROXY_OP_BOOL || op.kind == PROXY_OP_FUNC_BIT_OR_WORD;
+}
+
+// A bit string's size in bits; words and bytes count bytes.
 std::uint32_t SizeInBits(const _OperandProxy& op) {
-  return op.kind == PROXY_OP_BOOL ? op.size : op.size * 8u;
+  return CountsBits(op) ? op.size : op.size * 8u;
 }
 
 const char* Unit(std::uint32_t n, bool bits) {
@@ -401,7 +423,7 @@ int EBin_CompileListWalker::CheckWrittenSizes(const _InstructionProxy* proxy) {
     std::uint32_t bits = SizeInBits(*op);
     if (w.split && op->kind == PROXY_OP_WORD && op->size == 2) bits = 32;
     if (bits == w.bits) continue;
-    const bool inBits = w.bitRange || op->kind == PROXY_OP_BOOL;
+    const bool inBits = w.bitRange || CountsBits(*op);
     const std::uint32_t addressed = inBits ? bits : bits / 8;
     const std::string ref =
         logic_compiler::ReferenceText(w.area, static_cast<std::int16_t>(w.value & 0xFFFF));
@@ -446,16 +468,11 @@ int EBin_CompileListWalker::CheckFetchedExtents(const _InstructionProxy* proxy) 
                          static_cast<std::int64_t>(logic_compiler::kMaxCodeReference) + 1)
       continue;
     // The units the code addresses from the operand on, as the header's
-    // highest references count them: bits of a bit string, a bit area's
-    // bytes by eights, registers by twos (an odd byte count takes the
-    // register it ends in); an operand of size 0 names its reference only.
-    const bool bitArea = EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op->area) != 0;
-    const bool bits = op->kind == PROXY_OP_BOOL || op->kind == PROXY_OP_FUNC_BIT_OR_WORD;
-    std::uint32_t bytes = op->size;
-    if (w.split && op->kind == PROXY_OP_WORD && bytes == 2) bytes = 4;
-    std::int64_t units = 1;
-    if (bytes != 0) units = !bitArea ? (bytes + 1) / 2 : bits ? bytes : 8 * bytes;
-    const std::int64_t last = first + units - 1;
+    // highest references count them (the first word of a split DINT or
+    // REAL stands for both).
+    _OperandProxy whole = *op;
+    if (w.split && op->kind == PROXY_OP_WORD && op->size == 2) whole.size = 4;
+    const std::int64_t last = logic_compiler::ReachOf(whole).last;
     if (last <= static_cast<std::int64_t>(logic_compiler::kMaxCodeReference)) continue;
     logic_compiler::ContractRefusal refusal;
     logic_compiler::RefuseBeyondCodeReferences(*op, first, last, refusal);
@@ -681,20 +698,6 @@ void EBin_CompileListWalker::RefuseMissingDefinition(MoxInstrId id) {
   Reporter()->ReportError(logic_compiler::ebin_ids::kErrNotCompiledForCpu, text.GetString());
 }
 
-namespace {
-
-// The units an operand of the block covers from its reference on: bits of
-// a bit area, registers of a word area.
-std::int64_t UnitsCovered(const _OperandProxy& op) {
-  const std::int64_t size = op.size;
-  if (EBin_Compile_Helper::IsThisMemoryAreaBitAddressable(op.area))
-    return op.kind == PROXY_OP_BOOL ? std::max<std::int64_t>(size, 1)
-                                    : 8 * std::max<std::int64_t>(size, 1);
-  return (std::max<std::int64_t>(size, 2) + 1) / 2;
-}
-
-}  // namespace
-
 void EBin_CompileListWalker::LocateRefusedOperand(const _OperandProxy& refused) {
   // The host names the place of the item the walk stands at: only its own
   // operands are looked at.
@@ -725,7 +728,7 @@ void EBin_CompileListWalker::LocateRefusedOperand(const _OperandProxy& refused) 
       const std::int64_t start = static_cast<std::int16_t>(op.value & 0xFFFF);
       const bool exact = refused.area == MOX_CONST ? op.value == refused.value : start == reference;
       if (exact || (found < 0 && refused.area != MOX_CONST && start < reference &&
-                    reference < start + UnitsCovered(op))) {
+                    reference <= logic_compiler::ReachOf(op).last)) {
         found = k;
         foundOutput = output;
         if (exact) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ebin_blockfile_reader.h"
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_errorreporter.h"
 #include "base/ebin_ids.h"
@@ -276,6 +277,19 @@ int EBin_CompileListWalker::GetOutPutCFileAndNobFileForW4W() {
   }
   local->CloseFile();
   local.reset();
+  // The block file is read as the decompiler reads it: a damaged one (its
+  // checksum pair no longer matching, a header field no compile writes,
+  // another CPU's) is refused here, never rewritten with fresh checksums.
+  logic_compiler::blockfile::BlockFileFacts facts;
+  if (logic_compiler::ReadResult read =
+          logic_compiler::blockfile::ReadBlockFile(buffer, m_core.pCpu, facts);
+      !read.Ok()) {
+    static_cast<void>(logic_compiler::ReportRead(
+        m_core.pReporter.get(),
+        logic_compiler::blockfile::NamingTheFile(std::move(read), m_files.pszBinaryName), nullptr));
+    dropAll();
+    return InternalError(kRefused);
+  }
 
   if (!m_files.pszNobName || !m_files.pNobWriter->OpenAndUseExistingFile(m_files.pszNobName, GFileHandler::kRead)) {
     dropAll();
@@ -307,9 +321,18 @@ int EBin_CompileListWalker::SynchronizePdtNobAndTarvikList(unsigned rung, DWORD&
       !m_files.pNobWriter->ReadTwoByteWordByteSwapped(length) ||
       !m_files.pNobWriter->ReadTwoByteWordByteSwapped(index))
     return InternalError(kFileFailed);
-  // Rung 0 reads header bytes as a record and fails here.
-  if (first != bf::kHeaderSize || start < bf::kHeaderSize || length == 0)
-    return InternalError(kRungMapDamaged);
+  // Rung 0 reads header bytes as a record and fails here. (An empty rung
+  // has a record of length 0: recompiled, it stays empty or is refused as
+  // longer.)
+  if (rung == 0 || start < bf::kHeaderSize) return InternalError(kRungMapDamaged);
+  // A block with code before its first rung: that code lies in no rung,
+  // and the first rung does not start where the code does.
+  if (first != bf::kHeaderSize) {
+    RefuseRungPastRungMap(rung,
+                          "the block's code before its first rung lies in no rung of the "
+                          "rung map; compile the whole block");
+    return InternalError(kRefused);
+  }
 
   const DWORD s = DWORD{start} + bf::kPreambleSize;
   boundary = s + length;

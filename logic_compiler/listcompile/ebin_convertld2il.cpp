@@ -849,8 +849,14 @@ int EBin_CompileListWalker::GetUniqueLabelNumber(WORD& label) {
   const auto noneLeft = [this] {
     WORD highest = 0;
     if (Reporter() && HighestLabelNumberOfBlock(highest)) {
+      // Who takes the label: the conversion, or an IL return of the block
+      // (which jumps to the end of the code).
+      const HInstructionDefinition* def = CurrentDefinition();
+      const std::string who = CompileType3() ? std::string("The conversion to IL")
+                              : def          ? std::string("The IL return ") + def->Mnemonic()
+                                             : std::string("An IL return of the block");
       CString text;
-      SornFormatError(logic_compiler::ebin_ids::kErrNoConversionLabel, 0, text, "ii",
+      SornFormatError(logic_compiler::ebin_ids::kErrNoConversionLabel, 0, text, "sii", who.c_str(),
                       static_cast<int>(highest), static_cast<int>(logic_compiler::kMaxLabel));
       Reporter()->ReportError(logic_compiler::ebin_ids::kErrNoConversionLabel, text.GetString());
     }

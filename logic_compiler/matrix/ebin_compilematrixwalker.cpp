@@ -24,18 +24,19 @@ using logic_compiler::kVornMatrixWalkerVersion;
 
 namespace {
 
-// Line numbers of the walker's internal-error reports (they are part of
-// the message the user sees).
-constexpr int kLineInitArguments = 179;
-constexpr int kLineCacheInstructions = 237;
-constexpr int kLineOutOfMemory = 273;
-constexpr int kLineMissingMembers = 278;
-constexpr int kLineLogName = 287;
-constexpr int kLineLogOpen = 294;
+// The lines the walker's internal-error reports name, one per check that
+// failed: fixed numbers of the message the user sees (and that
+// GetLastInternalErrorLine gives), not lines of this file.
+constexpr int kLineNoBlockOrMatrixGiven = 179;   // Initialize: no block, or a matrix given
+constexpr int kLineInstructionsNotCached = 237;  // the helper could not cache the set
+constexpr int kLineNoMemoryForMembers = 273;     // memory ran out making the members
+constexpr int kLineMemberMissing = 278;          // rung start rows, reporter or helper
+constexpr int kLineLogNotNamed = 287;            // the log's name could not be made
+constexpr int kLineLogNotOpened = 294;           // the log could not be opened
 // A matrix in which no row begins a rung is refused here (the rung
 // queries could answer nothing for it).
 constexpr logic_compiler::Fault kNoRungs{"no row of the matrix begins a rung"};
-constexpr int kLineMatrixSizes = 362;
+constexpr int kLineMatrixCountZero = 362;  // GetMatrixSizes: a rung, row or column count of 0
 
 bool FileExists(const char* path) {
   struct stat st{};
@@ -92,7 +93,7 @@ int EBin_CompileMatrixWalker::LogWriteError() const {
 }
 
 int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
-  if (!block || matrix) return Fail(0, kLineInitArguments);
+  if (!block || matrix) return Fail(0, kLineNoBlockOrMatrixGiven);
   if (m_pFillPtrs) m_pFillPtrs->pBlockDoc = block;
 
   // The matrix, through the host's converter.
@@ -126,7 +127,7 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
           m_pFillPtrs ? m_pFillPtrs->pInstructionSet : nullptr, 0);
       m_pHelper->Initialize(1);
     }
-    if (!m_pHelper->CacheInstructions()) return Fail(0, kLineCacheInstructions);
+    if (!m_pHelper->CacheInstructions()) return Fail(0, kLineInstructionsNotCached);
     m_pRungStartRows.reset();
     m_pRungStartRows = std::make_unique<CWordArray>();
     m_nLogFile = SornRegGetDebugInt("VornLogFile", 0);
@@ -138,14 +139,15 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
     m_pReporter.reset();
     if (m_pCellProxy && m_pHelper) m_pHelper->DestroyInstructionProxy(m_pCellProxy);
     m_pHelper.reset();
-    return Fail(0, kLineOutOfMemory);
+    return Fail(0, kLineNoMemoryForMembers);
   }
-  if (!m_pRungStartRows || !m_pReporter || !m_pHelper) return Fail(0, kLineMissingMembers);
+  if (!m_pRungStartRows || !m_pReporter || !m_pHelper) return Fail(0, kLineMemberMissing);
 
   if (m_nLogFile) {
     CString name = m_pFillPtrs && m_pFillPtrs->pFolderDoc ? m_pFillPtrs->pFolderDoc->GetBinaryName(block)
                                                           : CString();
-    if (!LumoChangeExt(name, "Txc")) return Fail(0, kLineLogName);
+    if (!LumoChangeExt(name, "Txc")) return Fail(0, kLineLogNotNamed);
+    m_logName = name;
     // Written beside its name and renamed into place (never an earlier log
     // cut); a log the system refuses is named with its reason.
     m_pLogStaged = std::make_unique<platform::StagedFile>(name.GetString());
@@ -159,7 +161,7 @@ int EBin_CompileMatrixWalker::Initialize(EBlockDoc* block, GMatrix*& matrix) {
       logic_compiler::ReportWriteFailure(m_pReporter.get(), name.GetString(), m_nLogError);
       m_pLogFile.reset();
       m_pLogStaged.reset();
-      m_nLastErrorLine = kLineLogOpen;
+      m_nLastErrorLine = kLineLogNotOpened;
       return 0;
     }
   }
@@ -196,7 +198,7 @@ int EBin_CompileMatrixWalker::GetMatrixSizes(int& rungs, int& rows, int& columns
     rungs = rows = columns = 0;
     return 1;
   }
-  if (m_nRungs == 0 || m_nRows == 0 || m_nColumns == 0) return Fail(0, kLineMatrixSizes);
+  if (m_nRungs == 0 || m_nRows == 0 || m_nColumns == 0) return Fail(0, kLineMatrixCountZero);
   rungs = m_nRungs;
   rows = m_nRows;
   columns = m_nColumns;

@@ -148,6 +148,8 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   // refused to take, 0 when none: reported once (13900 with the reason),
   // and every later cell's log entry is left out.
   int LogWriteError() const;
+  // The log's name (VornLogFile), empty when none is written.
+  const CString& LogName() const { return m_logName; }
 
  private:
   // ---- object (ebin_compilematrixwalker.cpp) ------------------------------
@@ -253,6 +255,7 @@ class EBIN_EXPORT EBin_CompileMatrixWalker : public CObject {
   // log written whole.
   std::unique_ptr<platform::StagedFile> m_pLogStaged;
   int m_nLogError = 0;
+  CString m_logName;
   _InstructionProxy* m_pCellProxy = nullptr;
   std::unique_ptr<EBlockHeader> m_pBlockHeader;
   int m_nRows = 0;

@@ -897,6 +897,17 @@ ReadResult EBin_DecompileMatrixInserter::CheckHarnessElement(const HarnessCursor
     return refuse(place, "an element of the left rail (" + name() + ") outside column 1");
   if ((needs.variable || needs.numbered) && count < 1)
     return refuse(named, "no operand of " + name());
+  if (needs.variable) {
+    // A contact reads, a coil writes, a bit of memory: an operand that
+    // names none (missing, the wire, an area the matrix does not know, a
+    // constant) would place an element of no meaning.
+    const MoxMemoryRangeEnum area = areaOf(0);
+    if (area == MOX_MISSING || area == MOX_WIRE || area == MOX_NONE ||
+        (area != MOX_PARAM && area != MOX_CONST && proxy->operands[0]->Reference() < 1))
+      return refuse(lineOf(0), "an operand of " + name() + " that names no memory");
+    if (area == MOX_CONST)
+      return refuse(lineOf(0), "a constant where " + name() + " reads or writes a bit of memory");
+  }
   if (needs.numbered) {
     const _OperandProxy* op = proxy->operands[0];
     if (op->area != MOX_CONST || op->kind != PROXY_OP_INT_CONST || op->Reference() < 0)

@@ -6,7 +6,7 @@
 // sorn::ReadNearestReal (interfaces/sorn/sorn_real.h), which stays below
 // the library because the matrix text reader of interfaces/data reads
 // ladder cells with it; the newer family's IEC literals (T#, 16#, typed
-// forms) by ETypedConstant (vesk/types/evesk_typedconstant.h), which the
+// forms) by ETypedConstant (vesktypes/evesk_typedconstant.h), which the
 // compile's value transfer shares and which text/ uses from below.
 // Layer: library (logic_compiler), text/.
 //

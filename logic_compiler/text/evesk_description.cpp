@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <string_view>
 
 #include <fcntl.h>
@@ -22,7 +24,7 @@
 #include "sorn/hvariable_ref.h"
 #include "sorn/sorn.h"
 #include "sorn/tolv_errors.h"
-#include "vesk/types/evesk_hostmodel.h"
+#include "vesktypes/evesk_hostmodel.h"
 
 namespace logic_compiler::vesk {
 
@@ -157,6 +159,12 @@ struct Why {
 bool Refuse(Why& why, long number, std::vector<std::string> inserts = {}) {
   why = {number, std::move(inserts)};
   return false;
+}
+
+// Whether a side of one of the block's parameters is named name.
+bool ParameterNamed(const BlockDescription& desc, const std::string& name) {
+  return std::any_of(desc.params.begin(), desc.params.end(),
+                     [&](const ParamLine& p) { return p.input == name || p.output == name; });
 }
 
 // Whether name is free for a new variable or type.
@@ -309,7 +317,9 @@ bool DeclareVariable(const std::vector<std::string>& w, BlockDescription& desc, 
   };
   VarLine v;
   std::size_t at = 3;
-  bool ok = w.size() >= 3 && w.size() <= 5 && FreshName(desc, w[1]) && known(w[2]);
+  // A variable named like a parameter of the block would hide it.
+  bool ok = w.size() >= 3 && w.size() <= 5 && FreshName(desc, w[1]) && known(w[2]) &&
+            !ParameterNamed(desc, w[1]);
   if (ok && at < w.size() && w[at].rfind("symbolic", 0) == 0) {
     // symbolic, or symbolic:4096 / symbolic:8192: one of the host's two
     // unnamed symbolic areas (4096 counts bits, 8192 words).
@@ -380,7 +390,10 @@ void NameParameters(BlockDescription& desc) {
     auto name = [&](const std::string& parameter, int type, int kind, int position) {
       const std::string t = ParameterTypeName(type, p.typeName, il);
       if (parameter.empty() || t.empty() || il.variables.count(parameter)) return;
-      if (!il.functionBlock && (id >= 7 || position == 0)) return;
+      if (!il.functionBlock && (id >= 7 || position == 0)) {
+        il.unreachableParameters.emplace(parameter, id + 1);
+        return;
+      }
       il.parameters[parameter] = {t, kind, id, position, p.length};
     };
     name(p.input, p.inputType, 0, id + 1);
@@ -423,6 +436,13 @@ bool ReadParameter(const std::vector<std::string>& w, BlockDescription& desc) {
     }
   }
   if (!ok) return false;
+  // Each side's name is new: no other parameter's side nor a variable has
+  // it (the later would bind the name, or hide the parameter), and a
+  // param line's two sides differ.
+  for (const std::string* name : {&p.input, &p.output})
+    if (!name->empty() && (ParameterNamed(desc, *name) || desc.il.variables.count(*name)))
+      return false;
+  if (!p.input.empty() && p.input == p.output) return false;
   desc.params.push_back(p);
   return true;
 }
@@ -472,6 +492,14 @@ bool CheckNamedItems(const BlockDescription& desc, int& line, Why& why) {
   return true;
 }
 
+// The items of one value a description gives at most once.
+bool IsSingleItem(std::string_view key) {
+  static constexpr std::string_view kSingle[] = {
+      "name",      "matrix",    "type",      "subtype",      "downloadable",  "callword",
+      "sizelimit", "coilcheck", "coilinput", "byvaluecheck", "privateaccess", "sizeclass"};
+  return std::find(std::begin(kSingle), std::end(kSingle), key) != std::end(kSingle);
+}
+
 // The text of a numbered refusal: its number's text of the shared message
 // table, the inserts filled in.
 std::string RefusalText(long number, const std::vector<std::string>& inserts) {
@@ -495,14 +523,26 @@ ReadResult ReadBlockDescription(const std::string& text, BlockDescription& desc)
   };
   auto failWhy = [&](Why& why) { return fail(why.number, std::move(why.inserts)); };
   std::vector<std::string> w;
+  // The items a description gives once, and the line each was given at.
+  std::map<std::string, int, std::less<>> given;
   for (std::string_view line; lines.Next(line);) {
     number = lines.Number();
     if (line.size() > kMaxLineBytes)
       return fail(TOLV_DESCRIPTION_LINE_TOO_LONG, {std::to_string(kMaxLineBytes)});
+    // A zero byte would end a word (a name becomes a folder and file
+    // name) where the line goes on: refused where it stands.
+    if (const std::size_t zero = line.find('\0'); zero != std::string_view::npos)
+      return fail(TOLV_DESCRIPTION_ZERO_BYTE, {std::to_string(zero + 1)});
     w.clear();
     logic_compiler::lexical::SplitWords(logic_compiler::lexical::BeforeComment(line), w);
     if (w.empty()) continue;
     const std::string& key = w[0];
+    // An item of one value, given twice, would take the later silently.
+    if (IsSingleItem(key)) {
+      if (const auto first = given.find(key); first != given.end())
+        return fail(TOLV_DESCRIPTION_ITEM_TWICE, {key, std::to_string(first->second)});
+      given.emplace(key, number);
+    }
     // A number item: read, or refused as one.
     auto value = [&](long low, long high, int& out) {
       return w.size() == 2 && Number(w[1], low, high, out)

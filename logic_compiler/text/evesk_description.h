@@ -53,7 +53,10 @@
 // by vesk-ext. Any other pairing is refused.
 // Every refusal of a description is numbered (TOLV_DESCRIPTION_..., texts
 // in the shared message table): "FILE:LINE: error N: text" at its line,
-// "FILE: error N: text" for a block the command does not build.
+// "FILE: error N: text" for a block the command does not build. No line
+// is read as a later one: an item of one value is given once, a name is
+// one parameter side's or one variable's, and a zero byte is refused
+// where it stands.
 // TYPE is the parameter type of the document model (0..12), KIND the input
 // passing kind (0..4), TYPENAME the type name (type 10) or GUID (type 12).
 // What the block's IL names (evesk_iltext.h):

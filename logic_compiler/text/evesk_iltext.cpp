@@ -8,10 +8,14 @@
 // label array is the order of its first mention.
 //   NAME:                        places label NAME
 //   op ID TYPE [OPERAND]         IL operator ID with operand type code TYPE
+//                                (one type: 1 BOOL, 2 BYTE, 4 WORD, 8 DWORD,
+//                                16 INT, 32 UINT, 64 DINT, 128 REAL, 256 LREAL)
 //       OPERAND: const VALUE SIZE | var N | temp N | label NAME | EXPR
 //   jump ID NAME                 control operator ID (52..56) to label NAME
 //   return                       control operator 63
-//   alloc N TYPE, release N TYPE temporary N of type code TYPE
+//   alloc N TYPE, release N TYPE temporary N of type code TYPE (one type);
+//                                an operator names it (temp N) and a release
+//                                frees it under the type it was allocated with
 //   case TYPE DEFAULT [LOW[..HIGH]:NAME ...]
 //                                CASE (operator 64) on a selector of type
 //                                code TYPE (16 INT, 32 UINT, 64 DINT);
@@ -21,8 +25,10 @@
 //   call ID|BLOCK [ARG ...] [=> ARG ...]
 //                                a call of instruction ID, or of the
 //                                project's block BLOCK: inputs, then after
-//                                "=>" outputs; ARG: EXPR, LITERAL, '_' (no
-//                                argument) or '-' (absent)
+//                                "=>" outputs; ARG: EXPR, LITERAL, '_' or
+//                                '-' (the pin left open: written as its
+//                                open form, 01, where it may stay open,
+//                                else refused; so is an output not given)
 // Operand expressions, one word (names as the description declares them):
 //   EXPR    -> ['@'] NAME { '[' INDEX {',' INDEX} ']' | '.' MEMBER } ['.' BIT]
 //   INDEX   -> NUMBER | NAME
@@ -56,9 +62,10 @@
 #include "sorn/instructionset.h"
 #include "sorn/tolv_errors.h"
 #include "text/evesk_iltext.h"
-#include "vesk/types/evesk_hostmodel.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_hostmodel.h"
+#include "vesktypes/evesk_iltemp.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 using logic_compiler::ebin_ids::kIdArraySize;
 using logic_compiler::ebin_ids::kIdArraySizeFirst;
@@ -202,6 +209,11 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
   for (std::size_t i = 0; i < word.size(); ++i)
     if (word[i] != keyword[i]) return false;
   return true;
+}
+// Whether an operator id is one of the jumps (the five forms from
+// IL_OP_CONTROL_FIRST on), the operators a label is the operand of.
+bool IsJumpOperator(long long id) {
+  return id >= IL_OP_CONTROL_FIRST && id <= IL_OP_CONTROL_FIRST + 4;
 }
 
 // Whether a word (or a subscript) has a literal's form: it starts with a
@@ -347,6 +359,11 @@ class ILTextReader {
   }
   bool Operand(const Words& w, std::size_t at, unsigned long type,
                std::unique_ptr<ELogic>& operand);
+  // The checks of a declared operand under an operator of type code type
+  // (an array or structure named whole, its type against the operator's),
+  // and the operand made of it; word names it as written.
+  bool TypedOperand(Typed& typed, std::string_view word, unsigned long type,
+                    std::unique_ptr<ELogic>& operand);
   // One condition of a CASE on a selector of type code selector, after
   // the conditions before it.
   struct CaseCondition {
@@ -406,7 +423,7 @@ class ILTextReader {
   void Place(const ETarvikObject* item) {
     if (places_) places_->emplace_back(item, ILTextPlace{line_, itemColumn_});
   }
-  // The place of an operand's word (none for an absent argument).
+  // The place of an operand's word.
   void PlaceWord(const ETarvikObject* operand, int column) {
     if (places_ && operand) places_->emplace_back(operand, ILTextPlace{line_, column});
   }
@@ -442,7 +459,9 @@ class ILTextReader {
   // The state of a label, declared on first mention; null after a reported
   // failure.
   LabelState* LabelNamed(std::string_view name);
-  std::map<long long, int> liveTemps_;  // temporaries allocated and not released (count)
+  // The temporaries allocated and not released: the type codes of each
+  // one's live allocations, the newest last (the newest is the one named).
+  std::map<long long, std::vector<unsigned long>> liveTemps_;
   std::string_view word_;
   std::size_t at_ = 0;
   bool indirect_ = false;  // '@' of the expression, for its first name
@@ -607,6 +626,10 @@ bool ILTextReader::Named(std::string_view name, const DeclaredName& found, Typed
       out.op->SetArrayDimensions(1, static_cast<WORD>(elements), 0);
     return true;
   }
+  if (declarations_)
+    if (const auto far = declarations_->unreachableParameters.find(name);
+        far != declarations_->unreachableParameters.end())
+      return FailAt(TOLV_INVALID_REFERENCE, UnreachableParameterText(name, far->second));
   return FailAt(TOLV_INVALID_REFERENCE, "'" + std::string(name) + "' names no variable or parameter");
 }
 
@@ -1092,6 +1115,25 @@ std::string OperatorPlace(unsigned long type) {
   return "the " + SlotTypeName(ILSlotOfDataType(DataTypeOfILTypeCode(type))) + " operator";
 }
 
+// The elementary type of an operator's or temporary's type code; null for
+// a code that names none (0, 3, 512, ...: no bit of the table, or more
+// than one).
+const ILTextType* TypeOfCode(long long code) {
+  for (const ILTextType& t : kTypes)
+    if (static_cast<long long>(t.typeCode) == code) return &t;
+  return nullptr;
+}
+
+// Why a type code names no type, for a refusal: the codes that do.
+std::string NoTypeText(std::string_view code) {
+  std::string text = "the type code " + std::string(code) + " names no type (";
+  // The codes are bits: 1 to 256 in order.
+  for (unsigned long bit = IL_TYPE_BOOL; bit <= IL_TYPE_LREAL; bit <<= 1)
+    if (const ILTextType* t = TypeOfCode(static_cast<long long>(bit)))
+      text += std::to_string(bit) + " " + t->name + (bit == IL_TYPE_LREAL ? ")" : ", ");
+  return text;
+}
+
 bool ILTextReader::IntegerValue(std::string_view text, const std::string& what,
                                 long long& value) {
   if (Number(text, INT64_MIN, INT64_MAX, value)) return true;
@@ -1111,10 +1153,12 @@ bool ILTextReader::Argument(std::string_view word, std::unique_ptr<ELogic>& argu
                            unsigned long context, const ILTextType** own) {
   argument.reset();
   if (own) *own = nullptr;
-  if (IsKeyword(word, "-")) return true;
-  if (IsKeyword(word, "_")) {
+  // A pin left open, '_' or '-': an operand of no type, never dropped
+  // (the arguments after it would take its place); the compile writes it
+  // as the pin's open form or refuses it, as the ladder's open pin.
+  if (IsKeyword(word, "-") || IsKeyword(word, "_")) {
     std::unique_ptr<EILOperand> none = NewOperand(0, 0, 0);
-    none->SetText("_");
+    none->SetText(std::string(word).c_str());
     argument = std::move(none);
     return true;
   }
@@ -1184,15 +1228,35 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
     if ((IsKeyword(kind, "var") || IsKeyword(kind, "temp")) && args == 1 &&
         Number(w[at + 1], 0, 0xFFFFFF, a)) {
       column_ = columns_[at + 1];
-      if (IsKeyword(kind, "temp") && liveTemps_[a] == 0)
-        return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED,
-                      "temp " + std::string(w[at + 1]) + " is not allocated");
+      const std::string shown = std::string(kind) + " " + std::string(w[at + 1]);
+      if (IsKeyword(kind, "temp")) {
+        const auto live = liveTemps_.find(a);
+        if (live == liveTemps_.end() || live->second.empty())
+          return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED,
+                        "temp " + std::string(w[at + 1]) + " is not allocated");
+        // A temporary holds the type it was allocated with: read or
+        // written in another, the operator would take its bytes in the
+        // other's width and meaning.
+        const unsigned long allocated = live->second.back();
+        if (TemporaryUseRefusal(static_cast<std::uint32_t>(allocated),
+                                static_cast<std::uint32_t>(type)))
+          return FailAt(TOLV_FORMAL_PARM_TYPE_MISMATCH,
+                        SlotTypeMismatchText(shown, DataTypeOfILTypeCode(allocated),
+                                             OperatorPlace(type), DataTypeOfILTypeCode(type)));
+      }
       if (IsKeyword(kind, "var") && declarations_) {
-        bool declared = false;
-        for (const auto& v : declarations_->variables) declared = declared || v.second.index == a;
-        if (!declared)
+        // The variable of that declaration index, read as its name is:
+        // the same operand and the same checks.
+        const auto named =
+            std::find_if(declarations_->variables.begin(), declarations_->variables.end(),
+                         [&](const auto& v) { return v.second.index == a; });
+        if (named == declarations_->variables.end())
           return FailAt(TOLV_INVALID_REFERENCE,
                         "var " + std::string(w[at + 1]) + " names no declared variable");
+        Typed typed;
+        if (!Named(named->first, Declared(named->first), typed)) return false;
+        typed.op->SetText(shown.c_str());
+        return TypedOperand(typed, shown, type, operand);
       }
       auto typed = std::make_unique<EILOperand>(static_cast<HVARINDEX>(a) << 8, type);
       // The operator's elementary type is the operand's (a BOOL's bit mask).
@@ -1206,7 +1270,7 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
     }
     if (IsKeyword(kind, "label") && args == 1) {
       // A label is the operand of a jump only.
-      if (currentOp_ < IL_OP_CONTROL_FIRST || currentOp_ > IL_OP_CONTROL_FIRST + 4)
+      if (!IsJumpOperator(currentOp_))
         return FailAt(TOLV_MISSING_OR_INVALID_OPERAND,
                       "a label is no operand of operator " + std::to_string(currentOp_));
       column_ = columns_[at + 1];
@@ -1233,19 +1297,24 @@ bool ILTextReader::Operand(const Words& w, std::size_t at, unsigned long type,
   Typed typed;
   if (!Expression(kind, typed)) return false;
   column_ = columns_[at];
+  return TypedOperand(typed, kind, type, operand);
+}
+
+bool ILTextReader::TypedOperand(Typed& typed, std::string_view word, unsigned long type,
+                                std::unique_ptr<ELogic>& operand) {
   // An array named whole is no value of an elementary operator (its first
   // element would be taken).
   if (WholeArray(typed.op.get()) && DataTypeOfILTypeCode(type) >= 0)
     return FailAt(TOLV_INVALID_REFERENCE,
-                  "'" + std::string(kind) + "' is an array: name one of its elements");
+                  "'" + std::string(word) + "' is an array: name one of its elements");
   // So is a structure named whole (its first bytes would be taken).
   if (WholeStructure(typed.op.get()) && DataTypeOfILTypeCode(type) >= 0)
     return FailAt(TOLV_INVALID_REFERENCE,
-                  "'" + std::string(kind) + "' is a structure: name one of its members");
+                  "'" + std::string(word) + "' is a structure: name one of its members");
   // A variable of another elementary type than the operator's would be
   // read or written in the operator's width and meaning.
-  if (typed.dimensions == 0 && kind[0] != '@' &&
-      !TypeFits(typed.elementary, DataTypeOfILTypeCode(type), kind,
+  if (typed.dimensions == 0 && word[0] != '@' &&
+      !TypeFits(typed.elementary, DataTypeOfILTypeCode(type), word,
                 [&] { return OperatorPlace(type); }))
     return false;
   // The operator's type code is the operand's.
@@ -1518,6 +1587,20 @@ bool ILTextReader::Item(const Words& w) {
                               [&](std::string_view x) { return Number(x, 0, 0xFFFFFFFFll, type); }});
       return Fail("expected: op ID TYPE [OPERAND]");
     }
+    // A temporary is allocated and released by its own items, whose
+    // number and type the reader keeps: the same operators written here
+    // would pass it by.
+    if (id == IL_OP_TEMP_ALLOCATE || id == IL_OP_TEMP_RELEASE) {
+      column_ = columns_[1];
+      return Fail("operator " + std::string(w[1]) + " is written " +
+                  (id == IL_OP_TEMP_ALLOCATE ? "alloc N TYPE" : "release N TYPE"));
+    }
+    // An operator's type code names one type of the table: any other
+    // would be read as no type, which every operand passes.
+    if (!TypeOfCode(type)) {
+      column_ = columns_[2];
+      return Fail(NoTypeText(w[2]));
+    }
     currentOp_ = id;
     std::unique_ptr<ELogic> operand;
     if (!Operand(w, 3, static_cast<unsigned long>(type), operand)) return false;
@@ -1533,13 +1616,24 @@ bool ILTextReader::Item(const Words& w) {
       }}, 3);
       return Fail("expected: jump ID LABEL");
     }
+    // A label is the operand of a jump alone: under another operator it
+    // would be read as the variable of its index (jump 1 L a load).
+    if (!IsJumpOperator(id)) {
+      column_ = columns_[1];
+      return Fail("jump takes a jump operator (" + std::to_string(IL_OP_CONTROL_FIRST) + " to " +
+                  std::to_string(IL_OP_CONTROL_FIRST + 4) + "), not " + std::string(w[1]));
+    }
     column_ = columns_[2];
     const int label = Label(w[2]);
     if (label < 0) return false;
     Place(il_.Jump(static_cast<int>(id), label));
     return true;
   }
-  if (IsKeyword(key, "return") && w.size() == 1) {
+  if (IsKeyword(key, "return")) {
+    if (w.size() != 1) {
+      column_ = columns_[1];
+      return Fail("expected: return (it takes no operand)");
+    }
     Place(il_.Op(IL_OP_RETURN, 0));
     return true;
   }
@@ -1550,14 +1644,30 @@ bool ILTextReader::Item(const Words& w) {
                           3);
       return Fail("expected: " + std::string(key) + " N TYPE");
     }
+    // A temporary has the size of its type: one of the table.
+    if (!TypeOfCode(type)) {
+      column_ = columns_[2];
+      return Fail(NoTypeText(w[2]));
+    }
+    std::vector<unsigned long>& live = liveTemps_[n];
     if (IsKeyword(key, "alloc")) {
-      ++liveTemps_[n];
+      // Allocated again while live, the newer one is named until it is
+      // released (the allocator's rule).
+      live.push_back(static_cast<unsigned long>(type));
       Place(il_.Allocate(static_cast<int>(n), static_cast<unsigned long>(type)));
     } else {
       column_ = columns_[1];
-      if (liveTemps_[n] == 0)
+      if (live.empty())
         return FailAt(TOLV_IL_TEMP_NOT_ALLOCATED, "temp " + std::string(w[1]) + " is not allocated");
-      --liveTemps_[n];
+      // A release names the temporary as it was allocated.
+      if (live.back() != static_cast<unsigned long>(type)) {
+        column_ = columns_[2];
+        return FailAt(TOLV_FORMAL_PARM_TYPE_MISMATCH,
+                      "temp " + std::string(w[1]) + " is allocated as " +
+                          TypeOfCode(static_cast<long long>(live.back()))->name + ", not " +
+                          TypeOfCode(type)->name);
+      }
+      live.pop_back();
       Place(il_.Release(static_cast<int>(n), static_cast<unsigned long>(type)));
     }
     return true;
@@ -1632,6 +1742,12 @@ bool ILTextReader::Read(const std::string& text) {
 }
 
 }  // namespace
+
+std::string UnreachableParameterText(std::string_view name, int place) {
+  return std::string(name) + ", parameter " + std::to_string(place) +
+         " of the block: the code of a block that is no function block references only its "
+         "first seven parameters";
+}
 
 HVARINDEX ParameterReference(const ILTextDeclarations& declarations,
                              const ILTextParameter& parameter, int element) {

@@ -8,7 +8,7 @@
 // sorn::ReadNearestReal (interfaces/sorn/sorn_real.h), which stays below
 // the library because the matrix text reader of interfaces/data reads
 // ladder cells with it; the newer family's IEC literals (T#, 16#, typed
-// forms) by ETypedConstant (vesk/types/evesk_typedconstant.h), which the
+// forms) by ETypedConstant (vesktypes/evesk_typedconstant.h), which the
 // compile's value transfer shares and which text/ uses from below.
 // Layer: library (logic_compiler), text/.
 #pragma once
@@ -90,12 +90,21 @@ struct ILTextDeclarations {
   std::map<std::string, ILTextVariable, std::less<>> variables;
   std::map<std::string, ILTextStructure, std::less<>> structures;
   std::map<std::string, ILTextParameter, std::less<>> parameters;
+  // The parameters the block's code cannot reference: past the seventh of a
+  // block that is no function block (its references carry a parameter's
+  // position, which only the first seven have), by their place in the
+  // parameter list (1 the first).
+  std::map<std::string, int, std::less<>> unreachableParameters;
   // Blocks of the project the IL may call: inputs and outputs.
   std::map<std::string, std::pair<int, int>, std::less<>> blocks;
   // The type names of a called block's inputs as its header gives them
   // ("" none): a literal argument is read at its input's type.
   std::map<std::string, std::vector<std::string>, std::less<>> blockInputTypes;
 };
+
+// Why a name of unreachableParameters names nothing the code can reach,
+// for both roads' refusal (13040): "In8, parameter 8 of the block: ...".
+std::string UnreachableParameterText(std::string_view name, int place);
 
 // The reference of one of the block's parameters named alone: a
 // function-block reference (kind, id) in a function block, else the

@@ -5,7 +5,7 @@
 // the matrix walker of matrix/. One header for the whole subsystem, below
 // every vesk/ sub-folder (it includes none of them); the members are defined
 // in evesk_compiler*.cpp, one folder per road:
-//   evesk_compiler.cpp            object, Initialize, ST entry, byte writer
+//   core/evesk_compiler.cpp          object, Initialize, ST entry, byte writer
 //   report/   errors, warnings, the output pane, firmware features; the
 //             reports' record (report/evesk_reports.h: ReportRecord)
 //   files/    pit (parameter interface table and its CRC), blockfile (.pdt,
@@ -91,9 +91,9 @@
 #include "sorn/sorn_types.h"
 #include "sorn/tolv_errors.h"
 #include "tolv/tolv.h"
-#include "vesk/types/evesk_blockformat.h"
-#include "vesk/types/evesk_hostmodel.h"
-#include "vesk/types/evesk_iltemp.h"
+#include "vesktypes/evesk_blockformat.h"
+#include "vesktypes/evesk_hostmodel.h"
+#include "vesktypes/evesk_iltemp.h"
 
 class CMemFile;
 class GFileReaderWriter;
@@ -165,10 +165,10 @@ struct tagBuildCoordinatorVeskStruct {
 };
 
 // Block types (blockType) and the host's parameter types (HostParameterType):
-// vesk/types/evesk_hostmodel.h; the block format's parameter types
+// vesktypes/evesk_hostmodel.h; the block format's parameter types
 // (VESK_PARAM_TYPE) and passing modes (VeskPassingMode), and the free
 // helpers of the format the members call unqualified (getSegSelector,
-// getParamTypeInBytes, ...): vesk/types/evesk_blockformat.h.
+// getParamTypeInBytes, ...): vesktypes/evesk_blockformat.h.
 
 // Forms of a reference in the code (its first byte): bit references carry
 // a mask after the offset.
@@ -291,6 +291,12 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     m_host.featureUsage = nullptr;
   }
   void keepFeatureUsage(ITolvFeatureUsage* usage) { m_host.featureUsage = usage; }
+  // Whether a name too long for the block file (13901) is said for the
+  // first time in this block (the parameter table is built twice for an
+  // external C block; its refusals are said once).
+  bool firstRefusalOfName(const std::string& name) {
+    return m_block.refusedNames.insert(name).second;
+  }
 
   // ---- byte writer -------------------------------------------------------------
   // Most writes are a few bytes at the end of the code, which is our own
@@ -375,6 +381,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // tables (vesk/files/evesk_blockfiles.h: BlockFiles, BlockHeaderWriter).
   bool CopyOverMemFile();
 
+  // A pin left open (a ladder box's pin with no cell, an IL call's '-' or
+  // '_', an output an IL call does not give) by the rules of its box or
+  // called block, one answer for both roads: written as no operand (01),
+  // as nothing (a side the called block lacks, an in/out output whose
+  // input writes back nothing), or refused with code (13050 an input,
+  // 13052 an output, 13062 a flow input) naming the pin.
+  struct OpenPin {
+    enum Form { kNoOperand, kNothing, kRefused } form = kRefused;
+    long code = 0;
+    std::string pin;
+  };
+
   // ---- IL of ST blocks (evesk_compiler_il*.cpp) -------------------------------
   bool CompileILGeneratedTarvikList(EProgramDataList* list, EControlTextContent* labels,
                                     bool& started);
@@ -446,6 +464,10 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // structure pin holds the pin's structure type (StructureParameterRefusal,
   // the ladder's rule of a parameter's type name).
   bool checkILStructureParameter(ELogic* argument, const HOperandDetails* row);
+  // A pin an IL call leaves open ('-', '_' or not given), as the open-pin
+  // rule says: 01, nothing, or refused at argument (else at where, the
+  // word naming the callee) with the pin named. False when refused.
+  bool processILOpenPin(const OpenPin& pin, ELogic* argument, const ETarvikObject* where);
   bool processILFunctionInputs(EInstruction* call);
   bool checkILMeasuredMemory(EILOperand* variable);
   bool processILFunctionOutputs(EInstruction* call);
@@ -497,18 +519,22 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   void processOperandDLBChecks(unsigned char selector, int row, int column);
   // The ladder's bits of an operand at its pin (declared: the variable it
   // names, base: the base of an element or member), recorded by
-  // recordHighestReach.
-  void processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
+  // recordHighestReach; false when refused there (reported at the cell).
+  bool processOperandHighestAddressUsed(const _OperandProxy* proxy, const HOperandDetails* details,
                                         unsigned char selector, unsigned char refType, bool isBit,
-                                        ITolvFBInstanceProxy* instance,
+                                        ITolvFBInstanceProxy* instance, int row, int column,
                                         const HVariableEntry* declared = nullptr,
                                         bool base = false);
   // The one step of both roads that records in the highest-used map the
   // last unit an operand at proxy (its place resolved, selector its
   // segment) reaches with bits bits (OperandReachLast); an instance's in
-  // its memory and the 0x40000000 segment as its type keeps it.
-  void recordHighestReach(const _OperandProxy& proxy, unsigned char selector, bool bitArea,
-                          std::uint64_t bits, ITolvFBInstanceProxy* instance);
+  // its memory and the 0x40000000 segment as its type keeps it. An
+  // operand whose units run past its area's last reference is recorded
+  // nowhere: the refusal (OperandReachRefusal, 13434) is returned with the
+  // units it reaches in reach, for the road to report at its place; 0
+  // when recorded.
+  long recordHighestReach(const _OperandProxy& proxy, unsigned char selector, bool bitArea,
+                          std::uint64_t bits, ITolvFBInstanceProxy* instance, std::string& reach);
   // selector: in, the operand's own (OperandSelector); out, a diagnostic
   // or alarm contact's where its kind chooses one.
   bool processOperandGetSegmentSelector(ELadderElement* element, const _OperandProxy* proxy,
@@ -533,6 +559,24 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   EDataType calledParameterType(const char* identifier, CString* name = nullptr, int* length = nullptr,
                           CString* typeName = nullptr, unsigned char* mode = nullptr,
                           CString* guid = nullptr);
+  // The called block's basic block type (3: an external C block) and its
+  // parameter count (the pairs of its header), as its header gives them;
+  // 0 when no block is called or the host holds no header.
+  int calledBlockType();
+  int calledBlockParameterCount();
+
+  // ---- open pins (evesk_compiler_openpins.cpp) ---------------------------------
+  // Input i of n of a box of instruction id (the type its row, or its
+  // called block, gives), or of a call of a block of the project.
+  OpenPin openInputPin(MoxInstrId id, const HInstructionDefinition* def,
+                       const HOperandDetails* details, int i, int n, int type);
+  // Output k of a box (needsInstance: it keeps a function block's instance).
+  OpenPin openOutputPin(MoxInstrId id, const HInstructionDefinition* def,
+                        const HOperandDetails* details, int k, bool needsInstance);
+  // A side of a call of a block of the project: the called block's
+  // parameter X<n+1> or Y<n+1> (open only when the block is an external
+  // C block; nothing when its header gives the side no type).
+  OpenPin openCalledBlockPin(bool input, int n);
 
   // ---- operand checks (evesk_compiler_checks.cpp, _alignment.cpp) -------------
   bool checkOperand(ELadderElement* element, _OperandProxy* proxy, int row, int column,
@@ -565,7 +609,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
                                 unsigned char& size, unsigned char& kind);
   // The dimensions of a parameter of the block named by its name alone
   // (an operand's declaration index), from its length by
-  // ParameterDimensions (vesk/types/evesk_slotvalue.h): one dimension of
+  // ParameterDimensions (vesktypes/evesk_slotvalue.h): one dimension of
   // `first` elements for a parameter of many, else 0 (as for any operand
   // that is no such name: a parameter by its number, a bit, a chain, the
   // instance). The ladder's checks and size queries read a parameter's
@@ -623,6 +667,18 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool checkIndirectMemberPlace(HParamStructRef* reference, EQorParamRefCompiler& resolver,
                                 ELadderElementDeclared* element, int row, int column,
                                 bool& result);
+  // A member chain written (a ladder coil or data output, an IL store or
+  // call output) whose member is not addressed directly, one rule for
+  // both roads: a chain through an input passed by a symbol may not be
+  // written (12564, naming the chain), any other goes by the instance
+  // access level (2 refused, 13071; 1 warned, 12562; 0 nothing). code 0
+  // when it passes; text the insert of the message (empty: none).
+  struct WrittenChainRule {
+    long code = 0;
+    bool error = false;
+    CString text;
+  };
+  WrittenChainRule writtenChainRule(HParamStructRef* reference, EQorParamRefCompiler& resolver);
   // A parameter entry (input below the input count, else output) of a
   // decoded index; null when there is none.
   const tagVeskPitEntry* pitEntryOfIndex(short index) const;
@@ -728,6 +784,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // its end byte and the end-of-block checks; writes the block's files
   // when nothing was refused.
   bool compileLogicBlock(bool& ok, bool& write);
+  bool reportWalkerLogRefused(EBin_CompileMatrixWalker& walker, bool& ok, bool& write);
   // Forgets the block's walker, matrix and the walk's lists.
   void endBlockWalk();
   // Reports the continuation coil, MCRs, labels, jumps and FOR loops the
@@ -848,7 +905,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // function-block type, or a block parameter of the instance type (9).
   // 0 when the declaration v names one (or names nothing: a plain
   // reference, which only the ladder writes and whose place the operand
-  // checks hold), else the refusal: a member or an element 13326, any
+  // checks hold), else the refusal: a member or an element 13326, an
+  // array of instances or a parameter of several named whole 13040, any
   // other declaration 13032, an instance whose type the host sizes below
   // the box's instanceBytes 13031.
   long functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElement,
@@ -887,7 +945,8 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // output's type and length) and its reference written or patched in.
   bool produceDataFlow(const HOperandDetails* details, EDataType t, int length, int row,
                        int column);
-  bool processMissingOutput(MoxInstrId id, const HOperandDetails* details, int row, int column,
+  bool processMissingOutput(MoxInstrId id, const HInstructionDefinition* def,
+                            const HOperandDetails* details, int k, int row, int column,
                             bool needsInstance);
   // Data flow and data initialisation.
   int getPendingDataFlowFunctionIndex(int row, int column) const;
@@ -923,8 +982,6 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   bool IsFunctionBlockType(const CString& typeName) const;
   int GetDataTypeForExtendedElement(HVariable* entry, VESK_PARAM_TYPE& type, CString& typeName,
                                     bool* isFunctionBlock);
-  // Puts back the instruction set's pins the generic boxes typed.
-  void restoreRetypedDefinitions();
   int ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row, int column);
 
   // The variable entry of a declaration index from the variable document
@@ -1033,7 +1090,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
   // buffer).
   bool DiscardsOutput() const { return m_staging.discardOutput; }
 
-  // Operands compiled inside one another (vesk/types/evesk_hostmodel.h).
+  // Operands compiled inside one another (vesktypes/evesk_hostmodel.h).
   static constexpr int kMaxOperandNesting = logic_compiler::vesk::kMaxOperandNesting;
 
  private:
@@ -1144,7 +1201,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     ITolvFeatureUsage* featureUsage = nullptr;
     ITolvDocument* document = nullptr;
   };
-  HostState m_host;  // room: vesk/
+  HostState m_host;  // room: vesk/core/
 
   // The block (Initialize; the parameter interface table and the .ext road
   // set its header flags): its kind and header flags; the
@@ -1162,8 +1219,9 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::uint16_t temporaryBytes = 0xFFFF;  // the header's temporary memory size
     int currentRung = -1;  // the rung being compiled, which reports name (-1: none)
     std::uint32_t number = 0;  // the blocks begun (Initialize counts them)
+    std::set<std::string> refusedNames;  // names said too long (13901)
   };
-  BlockState m_block;  // room: vesk/ vesk/files/
+  BlockState m_block;  // room: vesk/core/ vesk/files/
 
   // The code stream (the writer works on the code file and goes first);
   // the staging buffer an operand is built in before it is written whole
@@ -1174,7 +1232,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     std::unique_ptr<CMemFile> codeFile;
     std::uint32_t byteCount = 0xFFFFFFFFu;
   };
-  CodeState m_code;  // room: vesk/
+  CodeState m_code;  // room: vesk/core/ vesk/evesk_compiler_inline.h
   struct StagingState {
     BYTE* stagingBuffer = nullptr;
     std::uint32_t stagingUsed = 0;
@@ -1182,7 +1240,7 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool discardOutput = false;
     bool stagingOverflow = false;
   };
-  StagingState m_staging;  // room: vesk/ vesk/operands/
+  StagingState m_staging;  // room: vesk/core/ vesk/operands/ vesk/evesk_compiler_inline.h
 
   // Reports (vesk/report/evesk_reports.h): the output pane, the texts of
   // the last firmware feature report, and every diagnostic ProcessError
@@ -1262,9 +1320,20 @@ class EBIN_EXPORT EVesk_Compiler : public CObject {
     bool enoDown = false;
     // A generic box types its pins in the instruction set's own definition
     // (shared by every compile of the process): each definition retyped is
-    // remembered as the set had it and put back when the compile ends.
+    // remembered as the set had it and put back, last first, when the
+    // compiler goes (the record's own end: no room below the boxes calls
+    // into them for it).
+    struct Restorer {
+      std::vector<std::function<void()>> steps;
+      Restorer() = default;
+      Restorer(const Restorer&) = delete;
+      Restorer& operator=(const Restorer&) = delete;
+      ~Restorer() {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
+      }
+    };
     std::vector<const void*> retypedDefinitions;
-    std::vector<std::function<void()>> restoreDefinitions;
+    Restorer restoreDefinitions;
   };
   BoxState m_boxes;  // room: vesk/boxes/
 
@@ -1435,7 +1504,7 @@ EBIN_EXPORT int IsFunctionBlockInstruction(int instructionId);
 // The function-block instructions whose instance comes before their
 // inputs (the ids of IsFunctionBlockInstruction), and the input of one
 // that is compiled first (-1: none); the ladder boxes and the IL calls
-// share both (evesk_compiler.cpp).
+// share both (evesk_compiler_helpers.cpp).
 bool isLeadingInputFunction(MoxInstrId id);
 void getLeadingInputIndex(MoxInstrId id, int& index);
 

@@ -1,7 +1,7 @@
 // Inline members of EVesk_Compiler (included at the end of
 // evesk_compiler.h): the byte writer's slow path (kept out of its callers),
 // and the cells of the ladder being compiled.
-// Layer: library (logic_compiler), vesk/ (headers).
+// Layer: library (logic_compiler), vesk/.
 #pragma once
 
 // The class these members belong to: included first, this header still

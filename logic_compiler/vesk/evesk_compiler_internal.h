@@ -1,7 +1,7 @@
 // logic_compiler (library): helpers shared by the evesk_compiler*.cpp
 // sources only: interface queries, owned wide strings, the texts the
 // reports keep, the operand nesting count, the code patches of
-// evesk_compiler.cpp, and, through vesk/types/evesk_bytes.h, little-endian
+// evesk_compiler.cpp, and, through vesktypes/evesk_bytes.h, little-endian
 // buffers and output files written under a temporary name (the helpers the
 // reports define: vesk/report/evesk_report_helpers.h). Not part of the
 // library's interface.
@@ -21,12 +21,15 @@
 #include "sorn/moxproxy.h"
 #include "sorn/sorn_types.h"
 #include "tolv/tolv.h"
-#include "vesk/types/evesk_bytes.h"
+#include "vesktypes/evesk_bytes.h"
 
 class EVesk_Compiler;
 class GFileReaderWriter;
 class HOperandDetails;
 enum blockType : int;
+
+struct tagBuildCoordinatorVeskStruct;
+struct tagProxyFillPtrs;
 
 namespace logic_compiler::vesk {
 
@@ -123,7 +126,7 @@ class OperandDepth {
 };
 
 // Patches of the code through its writer, for the rung walk, the boxes and
-// the IL (defined in evesk_compiler.cpp).
+// the IL (defined in evesk_compiler_helpers.cpp).
 // The writer's position (0 without a writer).
 std::uint32_t WriterPosition(GFileReaderWriter* writer);
 // Writes size bytes at position at and returns to where the writer was;
@@ -132,5 +135,10 @@ bool PatchAt(GFileReaderWriter* writer, std::uint32_t at, const BYTE* bytes, uns
 // Patches the 16-bit length (low byte first) of a frame whose length field
 // is at lengthAt and whose bytes end at end, the field not counted.
 bool PatchFrameLength(GFileReaderWriter* writer, std::uint32_t lengthAt, std::uint32_t end);
+
+// The host's documents the matrix walker fills its proxies from (none
+// without a coordinator); the ladder's walk and the called blocks' headers
+// read through it (defined in evesk_compiler_helpers.cpp).
+tagProxyFillPtrs ProxyFillOf(const tagBuildCoordinatorVeskStruct* coordinator);
 
 }  // namespace logic_compiler::vesk

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "CCompileToText.h"
-#include "CCompiler.h"
-#include "Declare.h"
-#include "axlion/AxlionJson.h"
+#include "ccompiletotext.h"
+#include "ccompiler.h"
+#include "declare.h"
+#include "axlion/axlionjson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {

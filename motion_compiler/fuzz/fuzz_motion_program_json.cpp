@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "axlion/AxlionJson.h"
+#include "axlion/axlionjson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using axlion::json::Problem;

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "CCompiler.h"
-#include "ShippedDefaults.h"
-#include "axlion/AxlionJson.h"
-#include "axlion/CControlDefaults.h"
-#include "axlion/CControlProgram.h"
+#include "ccompiler.h"
+#include "shippeddefaults.h"
+#include "axlion/axlionjson.h"
+#include "axlion/ccontroldefaults.h"
+#include "axlion/ccontrolprogram.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -43,19 +43,19 @@
 #include <string_view>
 #include <vector>
 
-#include "CCompileToText.h"
-#include "CCompiler.h"
-#include "Declare.h"
-#include "ErrorNumbers.h"
-#include "LargePages.h"
-#include "axlion/AxlionJson.h"
+#include "ccompiletotext.h"
+#include "ccompiler.h"
+#include "declare.h"
+#include "errornumbers.h"
+#include "largepages.h"
+#include "axlion/axlionjson.h"
 #include "platform/diagnostics.h"
 #include "platform/modulepath.h"
 #include "platform/options.h"
 #include "platform/stagedfile.h"
 #include "platform/stopsignals.h"
 #include "platform/usage.h"
-#include "plot/MotionPlot.h"
+#include "plot/motionplot.h"
 
 #ifndef PLC_VERSION
 #define PLC_VERSION "0"
@@ -268,7 +268,8 @@ constexpr auto kUsageHost = platform::usage::Join(
 // A usage mistake: the message, a hint, exit status 2.
 int UsageError(const std::string& what, const std::string& command) {
   Message(what);
-  platform::diag::EmitLine("Try 'motionc " + (command.empty() ? "" : command + " ") + "--help'.");
+  platform::diag::EmitLine("Try 'motionc " + (command.empty() ? "" : command + " ") +
+                           "--help' for more information.");
   return kExitFailure;
 }
 

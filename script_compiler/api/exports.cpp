@@ -14,13 +14,15 @@
 #include "base/heap.h"
 #include "base/predefined.h"
 #include "base/report.h"
-#include "base/seams.h"
 #include "base/sourcefiles.h"
 #include "base/state.h"
+#include "compiler/compiler.h"
 #include "files/exceptions.h"
 #include "files/path.h"
 #include "files/versioninfo.h"
 #include "inet/inet_session.h"
+#include "lex/lexer.h"
+#include "link/linker.h"
 #include "objfile/libarchive.h"
 #include "objfile/objwriter.h"
 #include "platform/stringmodule.h"
@@ -224,7 +226,7 @@ int PvrcDefineSym(void*, const char* definition) {
   try {
     Predefined::Macro macro = Predefined::split(definition);
     if (macro.name.empty() || Predefined::find(macro.name)) return 0;
-    if (!Predefined::bind(macro)) return 0;
+    if (!lex::Preprocessor::bindhost(macro)) return 0;
     Predefined::add(std::move(macro));
     return 1;
   } catch (...) {
@@ -246,7 +248,7 @@ int PvrcCompile(void*, const char* source, const char* object, uint32_t flags) {
     TextString src = fullpath(source);
     TextString obj = fullpath(object);
     TextString dbg = withextension(obj, u".dbg");
-    seams::compile(src, obj, dbg, flags);
+    compiler::compilefile(src, obj, dbg, flags);
   } catch (...) {
     reportexception("PvrcCompile");
     result = 0;
@@ -271,7 +273,7 @@ int PvrcLink(void*, const char* inputs, const char* output, uint32_t flags) {
     bool debug = (flags & kFlagDebug) != 0;
     TextString dbg = withextension(out, u".dbg");
     const TextString* debugpath = debug && !(flags & kFlagInlineDebug) ? &dbg : nullptr;
-    return seams::link(objects, libraries, out, debug, debugpath);
+    return link::linkfiles(objects, libraries, out, debug, debugpath);
   } catch (...) {
     reportexception("PvrcLink");
     return 0;

@@ -27,9 +27,4 @@ const Macro* find(std::string_view name);
 void add(Macro macro);
 void clear();
 
-// Binds a predefined macro in the compiler's symbol table; false when the
-// name is bound to a symbol already or the binding fails. Provided by the
-// preprocessor layer.
-bool bind(const Macro& macro);
-
 }  // namespace pvrc::Predefined

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/textstring.h"
 #include "compiler/operand.h"
 
 namespace pvrc::lex {
@@ -18,6 +19,14 @@ class DebugCollector;
 }
 
 namespace pvrc::compiler {
+
+// PvrcCompile's road: compiles one source file into an object file. Paths
+// are absolute; the debug path is derived from the object path. Busy, stop
+// and counters are set up by PvrcCompile before the call. May throw; however
+// the compile ends, no object of it is left half-made and no source stays
+// open.
+void compilefile(const TextString& source, const TextString& object, const TextString& debug,
+                 uint32_t flags);
 
 // Where a forward jump's distance lies and the block count at the jump.
 struct Patch {

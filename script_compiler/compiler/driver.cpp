@@ -15,7 +15,6 @@
 #include "base/heap.h"
 #include "base/msgid.h"
 #include "base/report.h"
-#include "base/seams.h"
 #include "base/state.h"
 #include "compiler/builtins.h"
 #include "compiler/compiler.h"
@@ -470,12 +469,8 @@ void Compiler::compile(const char* source, const char* object, uint32_t flags) {
   c = Context{};
 }
 
-}  // namespace pvrc::compiler
-
-namespace pvrc::seams {
-
-void compile(const TextString& source, const TextString& object, const TextString&,
-             uint32_t flags) {
+void compilefile(const TextString& source, const TextString& object, const TextString&,
+                 uint32_t flags) {
   // However the compile ends (an exception included), no object of it is
   // left half-made and no source stays open.
   struct Cleanup {
@@ -485,7 +480,7 @@ void compile(const TextString& source, const TextString& object, const TextStrin
     }
   } cleanup;
   std::string src = source.narrow(), obj = object.narrow();
-  compiler::Compiler::compile(src.c_str(), obj.c_str(), flags);
+  Compiler::compile(src.c_str(), obj.c_str(), flags);
 }
 
-}  // namespace pvrc::seams
+}  // namespace pvrc::compiler

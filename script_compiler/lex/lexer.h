@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/predefined.h"
 #include "base/report.h"
 #include "base/sourcepos.h"
 #include "base/state.h"
@@ -102,6 +103,9 @@ class Preprocessor {
   static bool definemacro(HashEntry* entry, const char* text);
   // The host's definitions (PvrcDefineSym) bound again after a reset.
   static void reapplyhost();
+  // Binds one host definition now (PvrcDefineSym); false when the name is
+  // bound to a symbol already or the binding fails.
+  static bool bindhost(const Predefined::Macro& macro);
 };
 
 }  // namespace pvrc::lex

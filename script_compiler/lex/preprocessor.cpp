@@ -413,16 +413,12 @@ void Preprocessor::reapplyhost() {
   }
 }
 
-}  // namespace pvrc::lex
-
-namespace pvrc::Predefined {
-
 // PvrcDefineSym: binds the host's macro now; the list of the base layer
 // binds it again at the start of every compile.
-bool bind(const Macro& macro) {
-  lex::HashEntry* e = lex::SymbolHash::lookup(macro.name.c_str());
+bool Preprocessor::bindhost(const Predefined::Macro& macro) {
+  HashEntry* e = SymbolHash::lookup(macro.name.c_str());
   if (!e || e->symbol) return false;
-  return lex::Preprocessor::definemacro(e, macro.text.c_str());
+  return definemacro(e, macro.text.c_str());
 }
 
-}  // namespace pvrc::Predefined
+}  // namespace pvrc::lex

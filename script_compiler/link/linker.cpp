@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "base/report.h"
-#include "base/seams.h"
 #include "base/state.h"
 #include "files/exceptions.h"
 #include "files/mappedview.h"
@@ -221,16 +220,12 @@ bool Linker::link(const TextString& output, bool debug, const TextString* debugp
   return true;
 }
 
-}  // namespace pvrc::link
-
-namespace pvrc::seams {
-
-int link(const std::vector<TextString>& objects, const std::vector<TextString>& libraries,
-         const TextString& output, bool debug, const TextString* debugpath) {
-  link::Linker linker;
+int linkfiles(const std::vector<TextString>& objects, const std::vector<TextString>& libraries,
+              const TextString& output, bool debug, const TextString* debugpath) {
+  Linker linker;
   for (const TextString& o : objects) linker.addobject(o);
   for (const TextString& l : libraries) linker.addlibrary(l);
   return linker.link(output, debug, debugpath) ? 1 : 0;
 }
 
-}  // namespace pvrc::seams
+}  // namespace pvrc::link

@@ -3,8 +3,8 @@
 // information and map file. Records are resolved by name across modules
 // (names compared without regard to case), kept only when reachable from the
 // exported functions and the system names, numbered, and written.
-// Builds on the API, file and object layers; no other layer includes it
-// (the API reaches it through seams::link).
+// Builds on the base, file and object layers; of the layers above, only the
+// API calls it (linkfiles, PvrcLink's road).
 #pragma once
 
 #include <cstdint>
@@ -139,5 +139,15 @@ class Linker {
   bool debug_ = false;
   TextString output_;
 };
+
+// PvrcLink's road: links objects and libraries into the output. debugpath
+// is null without debug data or with inline debug data. Returns the
+// linker's result byte (1 written, 0 not). May throw. The error count is
+// not reset for a link: judge the link by the errors counted since it
+// began, state().errors - state().linkerrorbase. PvrcLink clears a stop
+// left by an earlier compile so that the link's own errors are delivered
+// and counted.
+int linkfiles(const std::vector<TextString>& objects, const std::vector<TextString>& libraries,
+              const TextString& output, bool debug, const TextString* debugpath);
 
 }  // namespace pvrc::link

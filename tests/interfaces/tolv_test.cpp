@@ -105,7 +105,9 @@ TEST(SornVesk, FormattedErrorTextsTakeOnlyMatchingArguments) {
   EXPECT_EQ(std::string(text), "The file %s is larger than %u bytes.");
   // A text without conversions ignores its arguments.
   SornFormatError(TOLV_12587_MAX_PARAMETERS_EXCEEDED, 0, text, "s", "x");
-  EXPECT_EQ(std::string(text), "The block has more than 64 inputs or more than 64 outputs.");
+  EXPECT_EQ(std::string(text),
+            "The block has more than 64 inputs or more than 63 outputs (its power-flow output "
+            "Y0 takes the 64th output entry).");
   EXPECT_EQ(std::string(SornGetStockString(1)), "operand");
 }
 

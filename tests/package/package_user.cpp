@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "CCompiler.h"
+#include "ccompiler.h"
 #include "api/exports.h"
-#include "axlion/AxlionJson.h"
+#include "axlion/axlionjson.h"
 #include "base/ebin_library.h"
 #include "com/com.h"
 #include "sorn/hvariable.h"
@@ -34,10 +34,10 @@
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/run/evesk_run.h"
-#include "vesk/types/evesk_datatypes.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_datatypes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
+#include "vesktypes/evesk_typedconstant.h"
 #include "vesk/operands/evesk_proxies.h"
 
 namespace {
@@ -115,7 +115,7 @@ bool Logic(const std::string& work, const std::string& block) {
 
 namespace vesk = logic_compiler::vesk;
 
-// Every function the installed headers of vesk/types declare: a program
+// Every function the installed headers of vesktypes declare: a program
 // that names one the library does not export fails to link.
 const void* const kTypesFunctions[] = {
     reinterpret_cast<const void*>(&vesk::FitSlotValue),

@@ -16,7 +16,7 @@
 #include "vesk/boxes/evesk_rungwalk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 // Trace directions and side masks of the matrix walker.

@@ -40,7 +40,7 @@ using logic_compiler::ebin_ids::kMessageCallText;
 
 namespace {
 
-constexpr int kLineNoElement = 1093;
+constexpr logic_compiler::Fault kNoCheckedElement{"an operand check lacks its operand or box"};
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicBits = 0xC0000000u;
 constexpr std::uint32_t kByValueRegion = 0x100;  // invalid-region bit of a by-value input
@@ -195,7 +195,7 @@ bool EVesk_Compiler::performSpecialOperandChecks(ELadderElement* operandElement,
                                                  MoxMemoryRangeEnum area, int offset,
                                                  const HOperandDetails* details) {
   if (!operandElement || !functionElement)
-    VerifyFailed(logic_compiler::kUnitVeskFunctions, kLineNoElement);
+    VerifyFailed(logic_compiler::kUnitVeskFunctions, kNoCheckedElement);
   auto report = [&](long code) {
     ProcessError(true, nullptr, code, row, column, -1, VESK_BLOCK_LADDER, nullptr);
   };

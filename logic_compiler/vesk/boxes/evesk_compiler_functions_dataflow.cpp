@@ -14,8 +14,8 @@
 #include "sorn/sorn_real.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::kIdDataInitAscii;
@@ -305,9 +305,13 @@ bool EVesk_Compiler::processDataInit(MoxInstrId id, HDataInit* buffer, int row, 
                    nullptr);
     return false;
   }
+  // A table of no values initialises nothing: the box is refused at its
+  // cell (a COMM table keeps its head of six words).
+  if (block.empty()) {
+    ProcessError(true, nullptr, TOLV_VESK_TABLE_EMPTY, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+    return false;
+  }
   const auto length = static_cast<unsigned short>(block.size());
   const BYTE head[3] = {0x0A, static_cast<BYTE>(length & 0xFF), static_cast<BYTE>(length >> 8)};
-  // An empty table writes nothing, from a place that is one.
-  return WriteByteBuffer(head, 3, false) &&
-         WriteByteBuffer(block.empty() ? head : block.data(), length, false);
+  return WriteByteBuffer(head, 3, false) && WriteByteBuffer(block.data(), length, false);
 }

@@ -24,29 +24,19 @@ using logic_compiler::kDirRight;
 
 using logic_compiler::ebin_ids::IsDataKind;
 using logic_compiler::ebin_ids::IsFunctionKind;
-using logic_compiler::ebin_ids::IsInstanceTimerCounter;
 using logic_compiler::ebin_ids::IsParameterizedBlockCall;
 using logic_compiler::ebin_ids::kIdArraySize;
 using logic_compiler::ebin_ids::kIdArraySizeFirst;
 using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
-using logic_compiler::ebin_ids::kIdDoIo;
-using logic_compiler::ebin_ids::kIdDrum;
 using logic_compiler::ebin_ids::kIdFor;
-using logic_compiler::ebin_ids::kIdSequenceRecord;
 using logic_compiler::ebin_ids::kIdSizeOf;
 using logic_compiler::vesk::getBitLength;
 
 namespace {
 
 constexpr BYTE kWireSelector = 7;
-constexpr int kLineNoWriteBack = 2210;
-// The block type of an external C block in a block header.
-constexpr int kExternalCBlockType = 3;
-
-bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
-
 // A structure type's two sizes as the host's symbolics give them (bits and
 // bytes of one element; one of them 0 for a single-segment type); false
 // when the host does not know the type.
@@ -67,27 +57,6 @@ std::uint32_t StructureFlowBits(std::uint32_t bits, std::uint32_t bytes, int len
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(all, 0x7FFFFFFFu));
 }
 
-
-
-
-}  // namespace
-
-namespace {
-// Whether an unwired input i of n is allowed (0x01) by the box's rules;
-// final tells that the NeedsInstanceStructure rule does not follow.
-bool MissingInputAllowed(MoxInstrId id, int i, int n, bool& final) {
-  final = false;
-  if (id == kIdDoIo || id == kIdFor || IsInstanceTimerCounter(id)) return i == n - 1;
-  if (id == kIdSequenceRecord) return i == n - 2 || i == n - 3;
-  if (id == kIdDrum) return i != 3;
-  final = true;
-  if (InRange(id, 604, 607) || id == 614) return i == n - 2 || i == n - 3;
-  if (InRange(id, 608, 610)) return i == n - 3 || i == n - 4;
-  if (InRange(id, 611, 613)) return i == n - 2 || i == n - 3 || i == n - 4;
-  if (id == 720) return i == 0 || i == 1;
-  final = false;
-  return false;
-}
 }  // namespace
 
 bool EVesk_Compiler::processFunctionInputs(MoxInstrId id, HInstructionDefinition* def,
@@ -183,52 +152,25 @@ void EVesk_Compiler::processFlowFunctionInput(const HOperandDetails* details, EL
                    nullptr);
     m_boxes.rungWalk->emitFlowByte(0x06, -1, 0);
   } else {
-    if (details->IsRequired())
+    // Open: by the rule of every open pin (the flow byte is written all
+    // the same; a refusal fails the block).
+    if (openInputPin(0, nullptr, details, 0, 1, DT_FLOW).form == OpenPin::kRefused)
       ProcessError(true, nullptr, TOLV_OPERAND_MUST_BE_FLOW, p.y, p.x, -1, VESK_BLOCK_LADDER,
                    nullptr);
     m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
   }
 }
 
-// An unwired input: 0x01 where the box's rules allow it, else an error.
+// An unwired input: 0x01 where the box's rules allow it, else an error
+// (openInputPin, the rule of an IL call's open argument too).
 void EVesk_Compiler::processMissingFunctionInput(MoxInstrId id, HInstructionDefinition* def,
                                                  const HOperandDetails* details, int i, int n,
                                                  int type, CPoint p) {
-  bool final = false;
-  CString parameterName;
-  bool allowed = MissingInputAllowed(id, i, n, final);
-  if (!final && def->NeedsInstanceStructure()) allowed = !(details && details->IsRequired() == 1);
-  if ((id == kIdBlockCallInOut || id == kIdBlockCall)) {
-    // A pin the database types by the called block is the block's
-    // parameter: one the block does not have takes nothing.
-    if (details && type == DT_FROM_CALLED_BLOCK && MatrixWalker())
-      type = calledParameterType(details->GetIdentifier(),
-                                                      &parameterName);
-    if (details && type == DT_NO_FLOW) return;
-    allowed = def->IsThisInputOperandOptional(i) != 0;
-  }
-  if (IsParameterizedBlockCall(id) && details) {
-    // An unwired input of a called block: allowed only when the called
-    // block is an external C block.
-    int resolved = type;
-    if (MatrixWalker())
-      resolved = static_cast<int>(calledParameterType(details->GetIdentifier(), &parameterName));
-    if (resolved == DT_NO_FLOW) return;
-    allowed =
-        MatrixWalker() && MatrixWalker()->getBlockType(CalledBlockIndex()) == kExternalCBlockType;
-  }
-  if (allowed) {
+  const OpenPin pin = openInputPin(id, def, details, i, n, type);
+  if (pin.form == OpenPin::kNoOperand)
     m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
-  } else {
-    // Named by the called block's parameter, the pin's formal name, else
-    // its place among the box's drawn inputs.
-    int place = 1;
-    for (int k = 0; k < i; ++k)
-      if (const HOperandDetails* d = def->GetInputOperandDetails(k); !(d && d->IsVirtual())) ++place;
-    const std::string pin = !parameterName.IsEmpty() ? std::string(parameterName.GetString())
-                                                     : logic_compiler::vesk::BoxPinName(def, details, false, place);
-    ProcessError(pin.c_str(), TOLV_MISSING_INPUT_OPERAND, p.y, p.x, -1);
-  }
+  else if (pin.form == OpenPin::kRefused)
+    ProcessError(pin.pin.c_str(), pin.code, p.y, p.x, -1);
 }
 
 // An operand in a data cell (an in-out one after 0x15).
@@ -452,45 +394,14 @@ bool EVesk_Compiler::ProcessFunctionInputElement(MoxInstrId id, HInstructionDefi
   return true;
 }
 
-bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HOperandDetails* details, int row,
+bool EVesk_Compiler::processMissingOutput(MoxInstrId id, const HInstructionDefinition* def,
+                                          const HOperandDetails* details, int k, int row,
                                           int column, bool needsInstance) {
-  const int type = static_cast<int>(details->GetDataType());
-  CString parameterName;
-  bool error = true;
-  const bool blockCall = id == kIdBlockCallInOut || id == kIdBlockCall;
-  if (details->IsRequired() == 1 && !blockCall) {
-    error = true;
-  } else if (IsParameterizedBlockCall(id)) {
-    // A call of a parameterised block: the called block's own parameter
-    // decides; an external C block takes its outputs as it likes.
-    if (MatrixWalker()) {
-      const int resolved = static_cast<int>(calledParameterType(details->GetIdentifier(), &parameterName));
-      if (resolved == DT_NO_FLOW) return true;
-      error = MatrixWalker()->getBlockType(CalledBlockIndex()) != kExternalCBlockType;
-    }
-  } else if (blockCall) {
-    // A side the called block does not have takes nothing; an open one it
-    // has is named by the block's own parameter name.
-    int resolved = type;
-    if (type == DT_FROM_CALLED_BLOCK && MatrixWalker())
-      resolved = static_cast<int>(calledParameterType(details->GetIdentifier(), &parameterName));
-    if (resolved == DT_NO_FLOW) return true;
-    error = details->IsRequired() == 1 || id == kIdBlockCall;
-  } else if (IsInstanceTimerCounter(id) || id == kIdDrum) {
-    error = false;
-  } else if (InRange(id, 604, 614)) {
-    error = std::string(details->GetIdentifier()) != "OV";
-  } else if (needsInstance || isLeadingInputFunction(id)) {
-    error = false;
-  } else {
-    error = !(type == DT_FLOW || type == DT_NO_FLOW);
-  }
-  if (error) {
-    ProcessError(parameterName.IsEmpty() ? details->GetIdentifier() : parameterName.GetString(),
-                 TOLV_MISSING_OR_INVALID_OPERAND, row, column + 1, -1);
-  } else if (!details->IsVarInOut()) {
+  const OpenPin pin = openOutputPin(id, def, details, k, needsInstance);
+  if (pin.form == OpenPin::kRefused)
+    ProcessError(pin.pin.c_str(), pin.code, row, column + 1, -1);
+  else if (pin.form == OpenPin::kNoOperand)
     m_boxes.rungWalk->emitFlowByte(0x01, 0, 0);
-  }
   return true;
 }
 
@@ -533,7 +444,7 @@ bool EVesk_Compiler::produceDataFlow(const HOperandDetails* details, EDataType t
                  VESK_BLOCK_LADDER, nullptr);
   if (record.reference) {
     if (m_boxes.inOutPatchPositions.empty()) {
-      ReportInternalError(kLineNoWriteBack, logic_compiler::kUnitVeskFunctions);
+      ReportInternalError(__LINE__, logic_compiler::kUnitVeskFunctions);  // no write-back place
       return false;
     }
     const std::uint32_t at = m_boxes.inOutPatchPositions.back();
@@ -558,7 +469,10 @@ bool EVesk_Compiler::processFunctionOutput(int index, MoxInstrId id, GMatrix* ma
   ELadderElementConnectable* boxCell = m_boxes.rungWalk->ConnectableAt(row, column);
   int flags = 0;
   const int n = boxCell ? m_boxes.rungWalk->countConnections(boxCell, 1, flags) : 0;
-  if (n == 0 || !(flags & 1)) return processMissingOutput(id, details, row, column, needsInstance);
+  if (n == 0 || !(flags & 1))
+    return processMissingOutput(
+        id, head ? static_cast<ELadderFunctionHead*>(head)->GetDefinition() : nullptr, details,
+        index, row, column, needsInstance);
   ELadderElement* right = CellAt(row, column + 1);
   if ((flags & 1) && right) {
     if ((IsParameterizedBlockCall(id) || id == kIdBlockCallInOut || id == kIdBlockCall) &&

@@ -262,18 +262,11 @@ bool ByteOrWord(VESK_PARAM_TYPE type) {
 
 }  // namespace
 
-void EVesk_Compiler::restoreRetypedDefinitions() {
-  for (auto it = m_boxes.restoreDefinitions.rbegin(); it != m_boxes.restoreDefinitions.rend(); ++it)
-    (*it)();
-  m_boxes.restoreDefinitions.clear();
-  m_boxes.retypedDefinitions.clear();
-}
-
 int EVesk_Compiler::ResolveBinaryCode(unsigned short& code, HInstructionDefinition* def, int row,
                                       int column) {
   if (code != 612 && code != 555 && code != 613 && code != 556 && code != 626) return 1;
   if (!def) return 0;
-  RememberDefinitionTypes(m_boxes.retypedDefinitions, m_boxes.restoreDefinitions, def);
+  RememberDefinitionTypes(m_boxes.retypedDefinitions, m_boxes.restoreDefinitions.steps, def);
   const int s = code == 626 ? 1 : 0;
   const bool twoInputs = code == 613 || code == 556;
   const MoxInstrId id = def ? def->GetInstID() : 0;

@@ -129,8 +129,9 @@ bool EVesk_Compiler::ProcessExternalCBlockImpl(unsigned long& crc) {
   package.insert(package.end(), tail.begin(), tail.end());
   crc = running;
 
-  // A parameter table with refused entries makes no package.
-  if (coordinator()->errorCount > errorsBefore) return false;
+  // A parameter table with refused entries makes no package (a name too
+  // long was said once, by the table built at Initialize or here).
+  if (coordinator()->errorCount > errorsBefore || !m_block.refusedNames.empty()) return false;
   auto* basic = static_cast<EBasicProp*>(header->GetProperties(PROP_BASIC));
   if (basic && basic->GetSizeLimitFlag() && package.size() > kExternalPackageLimit) {
     CString text;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/stagedfile.h"
 #include "vesk/evesk_compiler.h"
@@ -15,14 +16,21 @@ namespace {
 
 // The trimming buffer of CreateDirectoryPath (MAX_PATH).
 constexpr std::size_t kPathBuffer = 260;
-// Shorter paths are a drive or a root: never created.
-constexpr int kShortestPath = 3;
 // Longest path the system takes (PATH_MAX with its zero); a longer one
 // cannot be made and is refused before the recursion over its parents,
 // whose depth this bounds.
 constexpr int kLongestPath = 4095;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// A path that names no folder to make: empty, a root or a drive ("/",
+// "C:", "C:\\"), or "." and "..", which are there. (A short name such as
+// "ab" or "/a" is a folder like any other.)
+bool IsRootDriveOrDot(std::string_view p) {
+  while (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.remove_suffix(1);
+  if (p.empty() || p == "." || p == "..") return true;
+  return p.size() == 2 && p[1] == ':';
+}
 
 // A folder made now, or one that another writer made meanwhile (a file of
 // that name is no folder). One made now is the run's: a failed write of
@@ -65,19 +73,20 @@ char* TrimAndUnquote(char* text) {
 void CreateDirectoryPath(CString path) {
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\')
     path = path.Left(path.GetLength() - 1);
-  if (path.GetLength() < kShortestPath) return;
+  if (IsRootDriveOrDot(path.str())) return;
   if (path.GetLength() > kLongestPath)
     AfxThrowFileException(CFileException::badPath, ENAMETOOLONG, path);
-  // The trimmed text only decides whether the path is too short; a path
-  // longer than the buffer is judged by its first kPathBuffer - 1 bytes.
+  // The trimmed text only decides whether the path names a folder to make;
+  // a path longer than the buffer is judged by its first kPathBuffer - 1
+  // bytes.
   char buffer[kPathBuffer];
   std::strncpy(buffer, path, kPathBuffer - 1);
   buffer[kPathBuffer - 1] = 0;
-  if (std::strlen(TrimAndUnquote(buffer)) < static_cast<std::size_t>(kShortestPath)) return;
+  if (IsRootDriveOrDot(TrimAndUnquote(buffer))) return;
   if (IsExistingDirectory(path)) return;
-  CString parent = GetParentPath(path);
-  if (parent == path) return;
-  CreateDirectoryPath(parent);
+  // Every missing parent first; the first name of a relative path has no
+  // parent to make, but is made itself.
+  if (CString parent = GetParentPath(path); parent != path) CreateDirectoryPath(parent);
   // The system's reason goes with the failure (a folder that cannot be
   // written in, a name too long).
   int error = 0;

@@ -61,6 +61,7 @@ ComPtr<ITolvTargetSettings> TargetSettings() {
 
 // A parameter or type name too long for its field of the table.
 void RefuseName(EVesk_Compiler& compiler, const char* name) {
+  if (!compiler.firstRefusalOfName(name ? name : "")) return;
   CString text;
   SornFormatError(TOLV_NAME_TOO_LONG, 0, text, "s", name);
   compiler.ProcessError(true, text, TOLV_NAME_TOO_LONG, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);

@@ -4,6 +4,7 @@
 // then outputs last to first); the arguments that calls need beyond plain
 // operands (in/out arguments passed through IL temporaries, SIZEOF and
 // array sizes, the move-flat check) and the type of a block parameter.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@
 #include "vesk/il/evesk_il_reportedword.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/report/evesk_report_helpers.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsSizedCopy;
 using logic_compiler::ebin_ids::kIdArraySize;
@@ -57,6 +58,9 @@ bool IsMemberOrElement(const EILOperand& operand) {
 }
 // Operand type of the IL temporaries that carry in/out values (8 bytes).
 constexpr unsigned long kInOutTempType = 256;
+// The bit every in/out temporary's key has: the IL's own temporaries are
+// keyed by their number, below 2^24.
+constexpr std::uint32_t kInOutTempKeyBit = 0x80000000u;
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
 
@@ -82,6 +86,15 @@ struct DetailsCopy {
   bool has;
   HOperandDetails copy;
 };
+
+// An argument that leaves its pin open: '_' or '-' (an operand of no
+// type), or none at all.
+bool IsOpenArgument(ELogic* argument) {
+  if (!argument) return true;
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+  return variable && argument->GetClassType() == IL_CLASS_OPERAND &&
+         variable->GetOperandType() == IL_TYPE_NONE;
+}
 
 // The number of inputs the arguments of a call start at: a block call
 // names its block in input 0, which is no argument.
@@ -300,6 +313,32 @@ bool EVesk_Compiler::checkILInOutOutputRow(ELogic* output, const HOperandDetails
 }
 
 bool EVesk_Compiler::checkILWrittenParameter(ELogic* written) {
+  // A member chain written where its member is not addressed directly: the
+  // ladder's rule of a chain at a coil or output cell (writtenChainRule).
+  if (auto* target = DYNAMIC_DOWNCAST(EILOperand, written);
+      target && target->GetClassType() == IL_CLASS_OPERAND && target->GetExEntry() &&
+      SornVarIndexIsPSBRef(target->GetVarIndex()) &&
+      SornVarIndexIsExtended(target->GetVarIndex())) {
+    EQorParamRefCompiler resolver(this);
+    unsigned char selector = 0, mask = 0;
+    std::uint32_t offset = 0;
+    bool direct = true;
+    if (resolver.GetParamOffsetInfo(target->GetExEntry()->m_list, selector, offset, mask,
+                                    &direct) == 0 &&
+        !direct) {
+      const WrittenChainRule rule = writtenChainRule(target->GetExEntry(), resolver);
+      if (rule.code) {
+        const ReportedWord reported(m_il.ilReportedWord, target);
+        const CString text = target->GetText();
+        const int at = target->GetSourcePosition();
+        CString message;
+        SornFormatError(rule.code, rule.error ? 0 : 1, message, "s",
+                        rule.text.IsEmpty() ? text.GetString() : rule.text.GetString());
+        ProcessError(rule.error, message, rule.code, at, -1, at, BlockType(), &text);
+        if (rule.error) return false;
+      }
+    }
+  }
   if (auto* target = DYNAMIC_DOWNCAST(EILOperand, written);
       target && target->GetClassType() == IL_CLASS_OPERAND && !target->GetArrayBase() &&
       !target->GetStructureMember() && SornVarIndexIsPSBRef(target->GetVarIndex()) &&
@@ -314,6 +353,24 @@ bool EVesk_Compiler::checkILWrittenParameter(ELogic* written) {
   return true;
 }
 
+bool EVesk_Compiler::processILOpenPin(const OpenPin& pin, ELogic* argument,
+                                      const ETarvikObject* where) {
+  if (pin.form == OpenPin::kNoOperand) return Write8(*this, 0x01) || reportILFailure();
+  if (pin.form == OpenPin::kNothing) return true;
+  // About the argument's word ('-' or '_'), or the word naming the callee
+  // for an output the call does not give; named by the pin, as the
+  // ladder's open pin is.
+  const ReportedWord reported(m_il.ilReportedWord, argument ? argument : where);
+  auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
+  const CString text = variable ? variable->GetText() : CString();
+  const int at = variable ? variable->GetSourcePosition() : -1;
+  CString message;
+  SornFormatError(pin.code, 0, message, "s",
+                  pin.pin.empty() ? SornGetStockString(1).GetString() : pin.pin.c_str());
+  ProcessError(true, message, pin.code, at, -1, at, BlockType(), variable ? &text : nullptr);
+  return false;
+}
+
 bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   const MoxInstrId id = call->GetInstructionIndex();
   const HInstructionDefinition* definition = SornGetInstructionDef(id);
@@ -322,6 +379,20 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
   // Argument i of the call is input first + i of the instruction.
   auto input = [&](int i) { return call->GetNthILInput(first + i); };
   const int count = n - first;
+  // The pins of the callee: an input the call does not give is open.
+  const int total = std::max(count, first == 1   ? calledBlockParameterCount()
+                                    : definition ? definition->GetInputOperandCount()
+                                                 : 0);
+  auto openInput = [&](int i) {
+    ELogic* argument = i < count ? input(i) : nullptr;
+    const HOperandDetails* row = definition ? definition->GetInputOperandDetails(i) : nullptr;
+    const OpenPin pin = first == 1 ? openCalledBlockPin(true, i)
+                                   : openInputPin(id, definition, row, i, total,
+                                                  row ? static_cast<int>(row->GetDataType()) : 0);
+    return processILOpenPin(pin, argument,
+                            first == 1 ? static_cast<const ETarvikObject*>(call->GetNthILInput(0))
+                                       : static_cast<const ETarvikObject*>(call));
+  };
   // The move from a flat area into a structure needs a temporary the IL
   // has none of: every call of it is refused at its output (12586),
   // whatever its flat area, before any argument is written.
@@ -414,13 +485,21 @@ bool EVesk_Compiler::processILFunctionInputs(EInstruction* call) {
     if (flow.enIsFlowInput && !Write8(*this, 0x06)) return reportILFailure();
   }
   for (int special : {leading, length}) {
-    if (special < 0 || special >= count || !input(special)) continue;
-    ok = processILFunctionParameter(input(special), nullptr, nullptr);
+    if (special < 0 || special >= total || !ok) continue;
+    ok = IsOpenArgument(special < count ? input(special) : nullptr)
+             ? openInput(special)
+             : processILFunctionParameter(input(special), nullptr, nullptr);
   }
   std::vector<int> deferred;
-  for (int i = start; i < count && ok; ++i) {
-    ELogic* argument = input(i);
-    if (i == leading || i == length || !argument) continue;
+  for (int i = start; i < total && ok; ++i) {
+    if (i == leading || i == length) continue;
+    ELogic* argument = i < count ? input(i) : nullptr;
+    // A pin left open is never dropped: the inputs after it would take
+    // its place in the frame.
+    if (IsOpenArgument(argument)) {
+      ok = openInput(i);
+      continue;
+    }
     if (auto* variable = DYNAMIC_DOWNCAST(EILOperand, argument);
         variable && static_cast<int>(variable->GetExpectedType()) == kDeferredType) {
       deferred.push_back(i);
@@ -505,14 +584,28 @@ bool EVesk_Compiler::processILFunctionOutputs(EInstruction* call) {
                                           !checkILStructureParameter(call->GetNthILOutput(i), row)))
         return false;
   bool ok = true;
-  for (int i = call->GetILOutputCount() - 1; i >= 0 && ok; --i) {
-    ELogic* output = call->GetNthILOutput(i);
-    if (!output) continue;
+  // The callee's outputs: one the call does not give is open as well.
+  const int given = call->GetILOutputCount();
+  const int total = std::max(given, blockCall ? calledBlockParameterCount()
+                                    : box     ? box->GetOutputOperandCount()
+                                              : 0);
+  for (int i = total - 1; i >= 0 && ok; --i) {
+    ELogic* output = i < given ? call->GetNthILOutput(i) : nullptr;
     if (leading && i > 0 && definition) {
       const HOperandDetails* details = definition->GetOutputOperandDetails(i - 1);
       if (details &&
           (static_cast<int>(details->GetDataType()) == DT_NO_FLOW || details->IsVarInOut()))
         continue;
+    }
+    if (IsOpenArgument(output)) {
+      const OpenPin pin =
+          blockCall ? openCalledBlockPin(false, i)
+                    : openOutputPin(id, box, box ? box->GetOutputOperandDetails(i) : nullptr, i,
+                                    box && box->NeedsInstanceStructure() == 1);
+      ok = processILOpenPin(pin, output,
+                            blockCall ? static_cast<const ETarvikObject*>(call->GetNthILInput(0))
+                                      : static_cast<const ETarvikObject*>(call));
+      continue;
     }
     int pinType = -1;
     if (blockCall) {
@@ -591,16 +684,17 @@ bool EVesk_Compiler::processILFunctionParameter(ELogic* argument, HOperandDetail
   // elementary type the bytes of that type, not of its pointer's
   // declaration. It has no bit form.
   if (SornVarIndexIsIndirectReference(v) && count > 1) size *= count;
+  const bool bitPin = pinType == DT_BOOL || pinType == DT_BIT;
   if (SornVarIndexIsIndirectReference(v) && ILSlotOfDataType(pinType) >= 0) {
-    if (pinType == DT_BOOL || pinType == DT_BIT)
-      return reportILOperandError(variable, TOLV_INDIRECT_NOT_ALLOWED);
+    if (bitPin) return reportILOperandError(variable, TOLV_INDIRECT_NOT_ALLOWED);
     size = static_cast<std::uint32_t>(logic_compiler::datatypes::ElementBytes(pinType, 2));
   }
   const auto size16 = static_cast<std::uint16_t>(size);
   if (SornVarIndexIsPSBRef(v)) {
     // A pointer is read through word memory only, never through a
-    // parameter (the ladder's rule of the area).
-    if (const long outside = IndirectAreaRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM))
+    // parameter (the ladder's rule of the area), and has no bit form.
+    if (const long outside =
+            IndirectPlaceRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM, bitPin))
       return reportILOperandError(variable, outside);
     const bool isBool = expected == 1 || expected == 2;
     if (SornVarIndexIsExtended(v))
@@ -654,7 +748,10 @@ bool EVesk_Compiler::processILFunctionInOutRef(EInstruction* call, ELogic* argum
   if (usedTemporary) {
     m_il.ilTemps.Find(key, offset);
   } else {
-    key = static_cast<std::uint32_t>((word >> 8) | (word << 24));
+    // Apart from the IL's own temporaries (their keys are below 2^24): a
+    // temporary the IL allocates later under the same number would be
+    // taken for this one.
+    key = static_cast<std::uint32_t>((word >> 8) | (word << 24)) | kInOutTempKeyBit;
     // A key no live temporary has (another element of the variable may).
     for (std::uint16_t probe = 0; m_il.ilTemps.Find(key, probe);) ++key;
     offset = m_il.ilTemps.Allocate(key, kInOutTempType);

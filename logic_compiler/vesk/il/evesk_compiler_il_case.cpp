@@ -12,7 +12,7 @@
 #include "sorn/sorn.h"
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

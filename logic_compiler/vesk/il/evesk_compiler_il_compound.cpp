@@ -20,7 +20,7 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/operands/evesk_operandstaging.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 #include "vesk/operands/evesk_proxies.h"
 #include "vesk/report/evesk_report_helpers.h"
 

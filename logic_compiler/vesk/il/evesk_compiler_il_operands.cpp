@@ -25,8 +25,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/il/evesk_il_reportedword.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsSizedCopy;
 using logic_compiler::ebin_ids::kIdCopyMemory;
@@ -126,12 +126,18 @@ bool EVesk_Compiler::processILOperand(ELogic* operand, unsigned long typeCode, b
         return processILVariableIndexedStructureOperand(variable, general, nullptr, nullptr);
       const std::uint16_t size = ILOperandSize(typeCode);
       const HVARINDEX v = variable->GetVarIndex();
+      // A temporary holds the type it was allocated with (the text's
+      // reader asks the same rule).
+      if (variable->IsTemporaryMemory())
+        if (const EILTempMemoryEntry* held = m_il.ilTemps.Newest(v >> 8);
+            held && TemporaryUseRefusal(held->type, static_cast<std::uint32_t>(typeCode)))
+          return reportILOperandError(variable, TOLV_FORMAL_PARM_TYPE_MISMATCH);
       if (SornVarIndexIsPSBRef(v)) {
         // A pointer is read through word memory only, never through a
         // parameter; under a BOOL operator it has no bit form first.
-        if (const long outside = IndirectAreaRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM))
-          return reportILOperandError(
-              variable, typeCode == IL_TYPE_BOOL ? TOLV_INDIRECT_NOT_ALLOWED : outside);
+        if (const long outside = IndirectPlaceRefusal(SornVarIndexIsIndirectReference(v), MOX_PARAM,
+                                                      typeCode == IL_TYPE_BOOL))
+          return reportILOperandError(variable, outside);
         if (SornVarIndexIsExtended(v))
           return processExtendedILParameter(variable, general, size, typeCode == IL_TYPE_BOOL,
                                             nullptr);
@@ -418,6 +424,11 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   _OperandProxy* filled = &proxy;
   if (!GetOperandProxyForILOperand(operand, filled))
     return reportILOperandError(operand, TOLV_BIN_COMP_EXT_EXCEPT);
+  // Whatever reads a temporary (an operator, a call's argument) moves no
+  // more bytes than the temporary holds: the next one lies after it.
+  if (operand->IsTemporaryMemory())
+    if (const EILTempMemoryEntry* held = m_il.ilTemps.Newest(v >> 8); held && size > held->size)
+      return reportILOperandError(operand, TOLV_FORMAL_PARM_TYPE_MISMATCH);
 
   // A symbolic variable's entry comes from the host; a located one's
   // stays empty (one made once serves them all).
@@ -518,6 +529,19 @@ bool EVesk_Compiler::processILVariable(EILOperand* operand, bool general, std::u
   // The instance of a box reaches the box's instance bytes (at whichever
   // selector its memory gives it).
   bits = std::max<std::uint64_t>(bits, 8ull * m_il.ilInstanceBytes);
-  recordHighestReach(proxy, seg, bitArea, bits, instanceProxy.Get());
+  std::string reach;
+  if (const long refusal =
+          recordHighestReach(proxy, seg, bitArea, bits, instanceProxy.Get(), reach)) {
+    // Its bytes run past the area's last reference: named by the operand
+    // as written and the units it reaches.
+    const ReportedWord reported(m_il.ilReportedWord, operand);
+    const CString text = operand->GetText();
+    const int at = operand->GetSourcePosition();
+    if (!text.IsEmpty()) reach += std::string(" (") + text.GetString() + ")";
+    CString message;
+    SornFormatError(refusal, 0, message, "s", reach.c_str());
+    ProcessError(true, message, refusal, at, -1, at, BlockType(), &text);
+    return false;
+  }
   return true;
 }

@@ -1,6 +1,6 @@
 // logic_compiler (library): IL temporary memory of the newer family:
 // EVesk_Compiler's temporary-memory operators (allocate -4, release -3)
-// over the allocator of vesk/types/evesk_iltemp.h.
+// over the allocator of vesktypes/evesk_iltemp.h.
 #include "data/ilitems.h"
 #include "sorn/sorn.h"
 #include "sorn/sorn_il.h"

@@ -15,6 +15,8 @@
 #include "matrix/ebin_compilematrixwalker_inline.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "mfc/afxfile.h"
+#include "platform/stagedfile.h"
+#include "sorn/sorn.h"
 #include "sorn/instructionset.h"
 #include "sorn/sorn_vesk.h"
 #include "vesk/boxes/evesk_rungwalk.h"
@@ -32,24 +34,12 @@ using logic_compiler::ebin_ids::kIdFor;
 
 namespace {
 
-// Line numbers of this source's internal-error reports (part of the text
-// the user sees).
-constexpr int kLineWalkerMemory = 1245;
-constexpr int kLineMatrixSizes = 1336;
-constexpr int kLineTraceRung = 1454;
-
-// The host's documents the matrix walker fills its proxies from (none
-// without a coordinator).
-tagProxyFillPtrs ProxyFillOf(const tagBuildCoordinatorVeskStruct* coordinator) {
-  tagProxyFillPtrs fill{};
-  fill.pVarDecDoc = coordinator ? coordinator->pVarDecDoc : nullptr;
-  fill.pInstructionSet = SornGetInstructionSet();
-  fill.pBlockIndexer = coordinator ? coordinator->pBlockIndexer : nullptr;
-  fill.pControlTextIndexer = coordinator ? coordinator->pControlTextIndexer : nullptr;
-  fill.pFolderDoc = coordinator ? coordinator->pFolderDoc : nullptr;
-  fill.pBlockDoc = coordinator ? coordinator->pBlockDoc : nullptr;
-  return fill;
-}
+// The lines this source's internal errors and failed verifications name,
+// one per check that failed: fixed numbers of the text the user sees, not
+// lines of this file.
+constexpr int kLineNoMemoryForWalker = 1245;    // the matrix walker could not be made
+constexpr int kLineNoMatrixSizes = 1336;        // the walker gave no rung, row, column counts
+constexpr int kLineRungTraceNotStarted = 1454;  // the walker could not start the rung's trace
 
 // The rung walk as function boxes see it (vesk/boxes/evesk_rungwalk.h).
 class LadderRungWalk final : public EVeskRungWalk {
@@ -107,13 +97,51 @@ bool EVesk_Compiler::CheckAndCompileLogicBlock(bool& ok, bool& write, int, unsig
   return false;
 }
 
+namespace {
+
+// The walker names a debug log (VornLogFile) the system refused on the
+// console itself; the block's compile says it once, as its error (the
+// run's: a file that cannot be written), so the walker's line is dropped
+// while the block is compiled. Every other console line goes on as before.
+class WalkerLogRefusal {
+ public:
+  WalkerLogRefusal()
+      : previous_(sorn::SetConsoleSink([this](const std::string& text, int tab, int code) {
+          if (code != TOLV_OUTPUT_FILE_WRITE_FAILED) previous_(text, tab, code);
+        })) {}
+  ~WalkerLogRefusal() { sorn::SetConsoleSink(std::move(previous_)); }
+  WalkerLogRefusal(const WalkerLogRefusal&) = delete;
+  WalkerLogRefusal& operator=(const WalkerLogRefusal&) = delete;
+
+ private:
+  sorn::ConsoleSink previous_;
+};
+
+}  // namespace
+
+// A debug log the system refused: error 13900 with the log's name and the
+// system's reason, once; the block is not written. True when there was one.
+bool EVesk_Compiler::reportWalkerLogRefused(EBin_CompileMatrixWalker& walker, bool& ok,
+                                            bool& write) {
+  const int error = walker.LogWriteError();
+  if (!error) return false;
+  CString text;
+  SornFormatError(TOLV_OUTPUT_FILE_WRITE_FAILED, 0, text, "s",
+                  (std::string(walker.LogName().GetString()) + ": " + platform::ErrorText(error)).c_str());
+  ProcessError(true, text, TOLV_OUTPUT_FILE_WRITE_FAILED, -1, -1, -1, VESK_BLOCK_LADDER, nullptr);
+  ok = false;
+  write = false;
+  return true;
+}
+
 bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
-  tagProxyFillPtrs fill = ProxyFillOf(coordinator());
+  const WalkerLogRefusal logRefusal;
+  tagProxyFillPtrs fill = logic_compiler::vesk::ProxyFillOf(coordinator());
   std::unique_ptr<EBin_CompileMatrixWalker> walker;
   try {
     walker = std::make_unique<EBin_CompileMatrixWalker>(&fill);
   } catch (const std::bad_alloc&) {
-    VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineWalkerMemory);
+    VerifyFailed(logic_compiler::kUnitVeskCompiler, kLineNoMemoryForWalker);
   }
   m_ladder.walkDefinitions.clear();
   resetLadderBlock();
@@ -145,6 +173,9 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
 
   GMatrix* matrix = nullptr;
   if (!walker->Initialize(fill.pBlockDoc, matrix)) {
+    // A log that cannot be written is the one thing wrong: the walk did
+    // not start, and nothing follows from it.
+    if (reportWalkerLogRefused(*walker, ok, write)) return false;
     if (!matrix) {
       // No ladder: the block is its start and end byte.
       written = codeWriter()->WriteOneByte(endByte) != 0 && written;
@@ -165,7 +196,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   bool allRungs = true;
   bool sized = walker->GetMatrixSizes(rungs, rows, columns) != 0;
   if (!sized) {
-    ReportInternalError(kLineMatrixSizes, logic_compiler::kUnitVeskCompiler);
+    ReportInternalError(kLineNoMatrixSizes, logic_compiler::kUnitVeskCompiler);
     write = false;
   } else {
     sizeRungStarts(rungs);
@@ -181,6 +212,7 @@ bool EVesk_Compiler::compileLogicBlock(bool& ok, bool& write) {
   }
   // The kept operands' room serves the block file being put together.
   operandMemoForget();
+  if (reportWalkerLogRefused(*walker, ok, write)) return false;
 
   reportUnpairedAtBlockEnd(ok, allRungs);
   if (!written && ok) {
@@ -288,7 +320,7 @@ bool EVesk_Compiler::checkAndCompileRung(bool& ok, bool& write, int columns) {
   RungTrace t;
   int lastRow = -1;
   if (!walker || !walker->StartRung(CurrentRung(), t.row, t.column, lastRow)) {
-    ReportInternalError(kLineTraceRung, logic_compiler::kUnitVeskCompiler);
+    ReportInternalError(kLineRungTraceNotStarted, logic_compiler::kUnitVeskCompiler);
     write = false;
     return false;
   }

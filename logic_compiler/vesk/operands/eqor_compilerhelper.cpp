@@ -4,7 +4,7 @@
 
 #include "data/blockdoc.h"
 #include "sorn/hvariable_ref.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 bool EQorCompilerHelper::IsValidBitIndex(const _OperandProxy* p) {
   return p && p->bitIndex >= 1 && p->bitIndex <= 32;

@@ -2,6 +2,7 @@
 // details of a place, the size and kind they give the proxy, the operand
 // rules in their fixed order, the memory areas an operand may use, and the
 // member offsets of structures that may lie in two segments.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "matrix/ebin_compilematrixwalker.h"
 #include "matrix/ebin_compilematrixwalker_kinds.h"
 #include "sorn/instructionset.h"
+#include "sorn/sorn_ladder.h"
 #include "sorn/sorn_vesk.h"
 #include "tolvhelpers/tolvhelpers.h"
 #include "vesk/operands/eqor_compilerhelper.h"
@@ -23,7 +25,8 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/operands/evesk_proxies.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_blockformat.h"
+#include "vesktypes/evesk_slotvalue.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsContactKind;
@@ -33,7 +36,6 @@ using logic_compiler::ebin_ids::kIdArraySizeFirst;
 using logic_compiler::ebin_ids::kIdArraySizeSecond;
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
-using logic_compiler::ebin_ids::kIdDataInitZeros;
 using logic_compiler::ebin_ids::kIdDoIo;
 using logic_compiler::ebin_ids::kIdFaultContact;
 using logic_compiler::ebin_ids::kIdMoveFlatToStruct;
@@ -47,10 +49,11 @@ namespace {
 
 using logic_compiler::vesk::kSymbolicBitAreas;
 constexpr std::uint32_t kGlobalAreas = 0x1F0000u;  // %GA to %GE
-// The lines an internal error names (see VerifyFailed) for an operand
-// without its declaration: an indirect one, and one in %W.
-constexpr int kLineIndirectUndeclared = 7499;
-constexpr int kLineWordUndeclared = 7753;
+// The lines a failed verification names (fixed numbers of the text the
+// user sees) when an operand's cell is not a declared element: an operand
+// without an address (B5), and an indirect one through %W (B11).
+constexpr int kLineUnaddressedNotDeclared = 7499;
+constexpr int kLineWordIndirectNotDeclared = 7753;
 
 EProxyOperandType KindOfDataType(int dt, EProxyOperandType kind) {
   const auto* row = datatypes::Find(dt, datatypes::kLadderReference);
@@ -99,6 +102,11 @@ struct EVesk_Compiler::OperandCheck {
 };
 
 bool EVesk_Compiler::failOperandCheck(const OperandCheck& c, long code) {
+  // An indirect operand refused as such is named as written ('@' and a
+  // parameter's own name), as the IL names its argument.
+  if ((code == TOLV_INDIRECT_NOT_ALLOWED || code == TOLV_INVALID_INDIRECT_REFERENCE) && c.declared)
+    if (const CString name = instanceOperandName(c.declared); !name.IsEmpty())
+      return failOperandCheckWith(c, code, name.GetString());
   ProcessError(true, nullptr, code, c.row, c.column, -1, VESK_BLOCK_LADDER, nullptr);
   return false;
 }
@@ -166,7 +174,7 @@ bool EVesk_Compiler::checkOperand(ELadderElement* element, _OperandProxy* proxy,
   if (DiagnosticBitOfWord(kind, proxy))
     return failOperandCheck(c, TOLV_INVALID_REFERENCE);  // B4, diagnostic contacts
   if (proxy->area == MOX_NONE) {  // B5
-    if (!c.declared) VerifyFailed(kUnitVeskCompiler, kLineIndirectUndeclared);
+    if (!c.declared) VerifyFailed(kUnitVeskCompiler, kLineUnaddressedNotDeclared);
     const HVariableEntry* e = VariableEntryOf(c.declared->GetDeclIndex());
     CString message;
     SornFormatError(TOLV_MISSING_ADDRESS, 0, message, "s", e ? e->m_name.GetString() : "");
@@ -333,8 +341,18 @@ void EVesk_Compiler::checkOperandSegmentSize(OperandCheck& c, ELadderFunctionSeg
         CellAt(c.row - segment->GetPos() + n + 1, boxColumn - 1));
     if (cell && cell->GetConstant())
       proxy->size = static_cast<std::uint16_t>(cell->GetConstant()->GetData());
-  } else if (c.instruction == kIdDataInitZeros) {
-    proxy->size = 15;
+  } else if (ebin_ids::IsDataInit(c.instruction)) {
+    // A table fills its output from the first unit on: as many of the
+    // output's elements as its bytes take (DINITZ's 30 bytes 15 words).
+    const auto* init = DYNAMIC_DOWNCAST(ELadderDataInitFunctionHead, head);
+    const HDataInit* buffer = init ? init->GetBuffer() : nullptr;
+    const std::uint64_t bytes =
+        DataInitTableBytes(c.instruction, buffer ? buffer->GetRecord() : nullptr);
+    const auto element =
+        static_cast<std::uint64_t>(datatypes::ElementBytes(details->GetDataType(), 2));
+    if (bytes && element)
+      proxy->size = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>((bytes + element - 1) / element, 0xFFFF));
   }
 }
 
@@ -555,10 +573,15 @@ bool EVesk_Compiler::checkOperandSizes(OperandCheck& c, int dt) {
     if (dt != DT_FROM_CALLED_BLOCK && !boxParameter)
       if (const long refusal = BoxRowRefusal(*details, RowForm::kIndirect))
         return fail(refusal);  // B9
-    if (const long outside = IndirectAreaRefusal(true, static_cast<std::uint32_t>(proxy->area)))
-      return fail(outside);  // B10
+    // A called block's BOOL parameter takes no pointer (no bit form),
+    // before its area is asked (B10), as a contact and the IL's argument.
+    const int placeType = boxParameter ? resolvedDataType(details, !c.blockCallParameter) : dt;
+    if (const long refused =
+            IndirectPlaceRefusal(true, static_cast<std::uint32_t>(proxy->area),
+                                 boxParameter && (placeType == DT_BIT || placeType == DT_BOOL)))
+      return fail(refused);      // B10
     if (proxy->area == MOX_W) {  // B11
-      if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordUndeclared);
+      if (!declared) VerifyFailed(kUnitVeskCompiler, kLineWordIndirectNotDeclared);
       if (IndirectThroughWordWarns(*proxy, VariableEntryOf(declared->GetDeclIndex())))
         ProcessError(false, nullptr, TOLV_WRN_NON_DWORD_INDIRECT_IN_W, row, column, -1,
                      VESK_BLOCK_LADDER, nullptr);
@@ -1102,7 +1125,7 @@ CString EVesk_Compiler::instanceOperandName(const ELadderElementDeclared* head) 
     const bool decoded = decodeParameterReference(v, index, element, size, kind);
     const tagVeskPitEntry* e = decoded && kind < 2 ? pitEntryOfIndex(index) : nullptr;
     if (!e) return CString();
-    std::string name = e->name;
+    std::string name = (SornVarIndexIsIndirectReference(v) ? "@" : "") + std::string(e->name);
     if (SornVarIndexIsModifier(v) && head->GetModifier().bitNumber >= 0)
       name += "." + std::to_string(head->GetModifier().bitNumber);
     return CString(name.c_str());
@@ -1137,11 +1160,22 @@ long EVesk_Compiler::functionBlockInstanceRefusal(HVARINDEX v, bool memberOrElem
     unsigned char type = 0xFF;
     if (decoded) GetOperandTypeFromInstructionDetails(kind, index, type, nullptr);
     if (!decoded || type != VESK_PARAM_FB) return TOLV_FORMAL_PARM_TYPE_MISMATCH;
+    // A parameter of several instances named whole is no one instance, as
+    // no parameter of several elements is where one value goes.
+    if (element <= 1 && describeParameter(kind, index).length > 1) return TOLV_INVALID_REFERENCE;
     return measured(parameterTypeName(kind, index));
   }
   const HVariableEntry* entry = VariableEntryOf(v);
   if (!entry) return TOLV_FORMAL_PARM_TYPE_MISMATCH;
-  if (entry->m_varKind == kVarKindFunctionBlockInstance) return measured(CString(entry->m_typeName.GetString()));
+  if (entry->m_varKind == kVarKindFunctionBlockInstance) {
+    // So is an array of instances named whole (an element of it is a
+    // member chain, above).
+    int dimensions = 0;
+    WORD first = 0, second = 0;
+    entry->GetArrayDimensions(dimensions, first, second);
+    if (dimensions > 0) return TOLV_INVALID_REFERENCE;
+    return measured(CString(entry->m_typeName.GetString()));
+  }
   // A declaration of no type of its own (a plain reference, a name nothing
   // declares) is held by the operand checks.
   int dimensions = 0;

@@ -11,7 +11,7 @@
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/operands/evesk_operandstaging.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 using namespace logic_compiler;
 using namespace logic_compiler::vesk;

@@ -18,7 +18,7 @@
 #include "sorn/sorn_vesk.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 using logic_compiler::ebin_ids::kIdBlockCall;
 using logic_compiler::ebin_ids::kIdBlockCallInOut;
@@ -28,9 +28,9 @@ using namespace logic_compiler::vesk;
 
 namespace {
 
-// The line an internal error names (see VerifyFailed) for a constant check
-// the table does not hold.
-constexpr int kLineUnknownConstantCheck = 6891;
+// The line a failed verification names (a fixed number of the text the
+// user sees) for a constant check the table does not hold.
+constexpr int kLineNoSuchConstantCheck = 6891;
 
 // The kind of a constant: the low 5 bits of its kind field, signed.
 int ConstantKind(const HConstant& c) {
@@ -374,9 +374,9 @@ bool EVesk_Compiler::applyConstantCheck(ELadderElement* element, int row, int co
     case 22:
     case 23:
     case 24:
-      VerifyFailed(kUnitVeskCompiler, kLineUnknownConstantCheck);
+      VerifyFailed(kUnitVeskCompiler, kLineNoSuchConstantCheck);
     default:
-      if (check < 0 || check > 27) VerifyFailed(kUnitVeskCompiler, kLineUnknownConstantCheck);
+      if (check < 0 || check > 27) VerifyFailed(kUnitVeskCompiler, kLineNoSuchConstantCheck);
       test(v, kPlain[check]);
       break;
   }

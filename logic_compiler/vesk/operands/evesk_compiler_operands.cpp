@@ -25,7 +25,7 @@
 #include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 #include "vesk/report/evesk_report_helpers.h"
 
 using logic_compiler::ebin_ids::IsContactKind;
@@ -57,11 +57,6 @@ static_assert(SelectorOfArea(MOX_L) == kSelectorL && SelectorOfArea(MOX_P) == kS
 
 using logic_compiler::vesk::kSymbolicAreas;
 constexpr std::uint32_t kSymbolicWordAreas = 0x80002000u;
-// The lines an internal error names for an operand without a segment
-// selector: an alarm contact's, a fault contact's area, and any other.
-constexpr int kLineAlarmArea = 435;
-constexpr int kLineDiagnosticArea = 453;
-constexpr int kLineNoSelector = 461;
 
 bool Write8(EVesk_Compiler& c, std::uint8_t b) { return c.WriteByteBuffer(&b, 1, false); }
 
@@ -514,8 +509,10 @@ bool EVesk_Compiler::simpleOperandEncode(SimpleOperand& s, bool general,
   // The base of an element (an operand nested in the cell's) covers its
   // whole variable in the highest-used map, whichever element the index
   // picks.
-  processOperandHighestAddressUsed(&s.proxy, s.details, s.selector, s.refType, s.isBit,
-                                   s.instance.Get(), s.declared, m_operands.operandDepth >= 2);
+  if (!processOperandHighestAddressUsed(&s.proxy, s.details, s.selector, s.refType, s.isBit,
+                                        s.instance.Get(), row, column, s.declared,
+                                        m_operands.operandDepth >= 2))
+    return true;  // refused at the cell
   s.encoded = true;
   return true;
 }
@@ -750,11 +747,11 @@ void EVesk_Compiler::processOperandDLBChecks(unsigned char selector, int row, in
                nullptr);
 }
 
-void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy,
+bool EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy,
                                                       const HOperandDetails* details,
-                                                      unsigned char selector,
-                                                      unsigned char refType, bool isBit,
-                                                      ITolvFBInstanceProxy* instance,
+                                                      unsigned char selector, unsigned char refType,
+                                                      bool isBit, ITolvFBInstanceProxy* instance,
+                                                      int row, int column,
                                                       const HVariableEntry* declared, bool base) {
   // The bits the pin moves: its size counts bits (a bit pin, a bit
   // reference, bit memory measured by bit length) or bytes; a pin measured
@@ -779,24 +776,38 @@ void EVesk_Compiler::processOperandHighestAddressUsed(const _OperandProxy* proxy
   // all of its own bytes too; a bit of it only that bit.
   if (declared && !proxy->indirect && (base || proxy->bitIndex <= 0))
     bits = std::max(bits, DeclaredReachBits(*declared, bitArea));
-  recordHighestReach(*proxy, selector, bitArea, bits, instance);
+  std::string reach;
+  const long refusal = recordHighestReach(*proxy, selector, bitArea, bits, instance, reach);
+  if (!refusal) return true;
+  // Named by the operand when it has a name, and the units it reaches.
+  // (a plain reference's declaration is named by its reference).
+  if (declared && !declared->m_name.IsEmpty() && declared->m_name.GetString()[0] != '%')
+    reach += std::string(" (") + declared->m_name.GetString() + ")";
+  CString message;
+  SornFormatError(refusal, 0, message, "s", reach.c_str());
+  ProcessError(true, message, refusal, row, column, -1, VESK_BLOCK_LADDER, nullptr);
+  return false;
 }
 
-void EVesk_Compiler::recordHighestReach(const _OperandProxy& proxy, unsigned char selector,
+long EVesk_Compiler::recordHighestReach(const _OperandProxy& proxy, unsigned char selector,
                                         bool bitArea, std::uint64_t bits,
-                                        ITolvFBInstanceProxy* instance) {
+                                        ITolvFBInstanceProxy* instance, std::string& reach) {
   if (!helper() || selector == kSelectorFirstScan || selector == kSelectorWire ||
       isDiagnosticMemory(selector))
-    return;
-  const std::int64_t last = OperandReachLast(proxy, bitArea, bits);
-  if (last < 0) return;
+    return 0;
+  std::int64_t last = -1;
+  if (const long refusal = OperandReachRefusal(proxy, bitArea, bits, last)) {
+    reach = OperandReachText(proxy, last);
+    return refusal;
+  }
+  if (last < 0) return 0;
   auto record = [&](MoxMemoryRangeEnum area) {
     if (EBin_Compile_Helper::HighestReferenceSlot(area) >= 0)
       helper()->SetHighestReferenceUsed(area, static_cast<DWORD>(last));
   };
   if (selector != kSelectorInstance) {
     record(proxy.area);
-    return;
+    return 0;
   }
   // A function block's instance lies where its type answers: in its
   // memory when the non-discrete query answers 0, in the 0x40000000
@@ -806,6 +817,7 @@ void EVesk_Compiler::recordHighestReach(const _OperandProxy& proxy, unsigned cha
   if (instance && FAILED(instance->QueryDiscrete(&discrete))) discrete = 1;
   if (nonDiscrete == 0) record(proxy.area);
   if (discrete == 0) record(MOX_SYM_40000000);
+  return 0;
 }
 
 bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
@@ -827,7 +839,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
         selector = kSelectorAlarm8192;
         break;
       default:
-        ReportInternalError(kLineAlarmArea, kUnitVeskCompiler);
+        ReportInternalError(__LINE__, kUnitVeskCompiler);  // no alarm area
         return false;
     }
     auxiliary = kind == 7 ? 1 : 2;
@@ -846,7 +858,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     for (const Row& r : kDiagnostic)
       if (r.area == static_cast<std::uint32_t>(proxy->area)) found = &r;
     if (!found) {
-      ReportInternalError(kLineDiagnosticArea, kUnitVeskCompiler);
+      ReportInternalError(__LINE__, kUnitVeskCompiler);  // no diagnostic area
       return false;
     }
     selector = found->selector;
@@ -854,7 +866,7 @@ bool EVesk_Compiler::processOperandGetSegmentSelector(ELadderElement* element,
     if (selector != kSelectorFault) markDiagnosticMemory();
   }
   if (selector == kSelectorNone) {
-    ReportInternalError(kLineNoSelector, kUnitVeskCompiler);
+    ReportInternalError(__LINE__, kUnitVeskCompiler);  // no segment selector
     return false;
   }
   return true;
@@ -882,7 +894,10 @@ EDataType EVesk_Compiler::calledParameterType(const char* identifier, CString* n
 int EVesk_Compiler::resolvedDataType(const HOperandDetails* details, bool resolve) {
   if (!details) return 0;
   int dt = details->GetDataType();
-  if ((dt == DT_FROM_CALLED_BLOCK || resolve) && MatrixWalker())
+  // Details that name no pin (a group's base, whose own details carry the
+  // base's type: the pin's type is its element's) keep their own type.
+  const bool namesPin = details->GetIdentifier() && *details->GetIdentifier();
+  if ((dt == DT_FROM_CALLED_BLOCK || (resolve && namesPin)) && MatrixWalker())
     dt = calledParameterType(details->GetIdentifier());
   return dt;
 }

@@ -18,8 +18,8 @@
 #include "vesk/operands/evesk_operandstaging.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::IsCoilKind;
 
@@ -591,19 +591,33 @@ bool EVesk_Compiler::checkIndirectMemberPlace(HParamStructRef* reference,
     }
     if (level == 1) report(false, TOLV_12571_WRN_PUB_MBR_ON_BYVAL_INPUT, nullptr);
   } else if (IsCoilKind(kind) || kind == LADDER_DATA_OUTPUT) {
-    if (resolver.GetRootPassBy() == 3) {
-      CString name;
-      resolver.GetFullParamName(reference->m_list, name);
-      report(true, TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT, name);
-      result = false;
+    const WrittenChainRule rule = writtenChainRule(reference, resolver);
+    if (rule.code)
+      report(rule.error, rule.code, rule.text.IsEmpty() ? nullptr : rule.text.GetString());
+    if (rule.error) {
+      // The symbol's chain stops the operand; the level's refusal drops it.
+      result = rule.code != TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT;
       return false;
     }
-    if (level == 2) {
-      report(true, TOLV_UDFB_INSTANCE_ON_OUTPUT, nullptr);
-      result = true;
-      return false;
-    }
-    if (level == 1) report(false, TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT, nullptr);
   }
   return true;
+}
+
+EVesk_Compiler::WrittenChainRule EVesk_Compiler::writtenChainRule(HParamStructRef* reference,
+                                                                  EQorParamRefCompiler& resolver) {
+  WrittenChainRule rule;
+  if (resolver.GetRootPassBy() == 3) {
+    rule.code = TOLV_12564_ERR_SYM_MAY_NOT_OUTPUT;
+    rule.error = true;
+    if (reference) resolver.GetFullParamName(reference->m_list, rule.text);
+    return rule;
+  }
+  const int level = InstanceAccessLevel();
+  if (level == 2) {
+    rule.code = TOLV_UDFB_INSTANCE_ON_OUTPUT;
+    rule.error = true;
+  } else if (level == 1) {
+    rule.code = TOLV_12562_WRN_FB_INSTANCE_ON_OUTPUT;
+  }
+  return rule;
 }

@@ -10,9 +10,9 @@
 #include "vesk/operands/evesk_operandplace_compound.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "sorn/instructionset.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 #include "vesk/operands/eqor_paramrefcompiler.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 using logic_compiler::ebin_ids::kIdArraySize;
 using logic_compiler::ebin_ids::kIdArraySizeFirst;

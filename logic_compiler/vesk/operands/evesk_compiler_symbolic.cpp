@@ -18,7 +18,7 @@
 #include "vesk/operands/eudfb_operandcompiler.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 #include "vesk/operands/evesk_proxies.h"
 #include "vesk/report/evesk_report_helpers.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "vesk/evesk_compiler_internal.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 namespace logic_compiler::vesk {
 
@@ -22,7 +22,11 @@ std::uint64_t DeclaredReachBits(const HVariableEntry& entry, bool bitArea) {
   return entry.m_dataTypeCode == HDT_BY_NAME ? 16ull * entry.m_size : 0;
 }
 
-std::int64_t OperandReachLast(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits) {
+namespace {
+
+// The last unit an operand reaches, uncapped (a bit count of up to 2^62
+// stays exact); -1 for a BOOL bit field (its fix-up places it).
+std::int64_t ReachedUnit(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits) {
   const int b = proxy.bitIndex;
   if (b == -1) return -1;
   std::int64_t last = proxy.value;
@@ -32,10 +36,41 @@ std::int64_t OperandReachLast(const _OperandProxy& proxy, bool bitArea, std::uin
     // The bits from the operand's first unit: a bit of a value starts at
     // the value's bit b - 1.
     const std::uint64_t from = b > 0 ? static_cast<std::uint64_t>(b - 1) : 0;
-    const std::uint64_t lastBit = from + std::max<std::uint64_t>(bits, 1) - 1;
+    const std::uint64_t lastBit =
+        from + std::min<std::uint64_t>(std::max<std::uint64_t>(bits, 1), 1ull << 62) - 1;
     last += static_cast<std::int64_t>(bitArea ? lastBit : lastBit / 16);
   }
+  return last;
+}
+
+// Areas whose offsets are no references of the user's: the host's
+// symbolic areas, a parameter, a wire, a constant.
+constexpr std::uint32_t kNoReferences =
+    kSymbolicAreas | MOX_PARAM | MOX_WIRE | MOX_CONST | MOX_MISSING;
+
+}  // namespace
+
+std::int64_t OperandReachLast(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits) {
+  const std::int64_t last = ReachedUnit(proxy, bitArea, bits);
   return last >= 1 && last <= 0xFFFFFFFFll ? last : -1;
+}
+
+long OperandReachRefusal(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits,
+                         std::int64_t& last) {
+  const std::int64_t reached = ReachedUnit(proxy, bitArea, bits);
+  const auto area = static_cast<std::uint32_t>(proxy.area);
+  if (area != 0 && !(area & kNoReferences) && proxy.value >= 1 && reached > kLastReference) {
+    last = reached;
+    return TOLV_ADDRESS_OUT_OF_RANGE;
+  }
+  last = OperandReachLast(proxy, bitArea, bits);
+  return 0;
+}
+
+std::string OperandReachText(const _OperandProxy& proxy, std::int64_t last) {
+  const char* letters = HVariableEntry::AreaLetters(proxy.area);
+  const std::string area = std::string("%") + (letters ? letters : "?");
+  return area + std::to_string(proxy.value) + " to " + area + std::to_string(last);
 }
 
 }  // namespace logic_compiler::vesk

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/ebin_ids.h"
 #include "data/ladder.h"
@@ -21,7 +22,8 @@
 #include "vesk/evesk_compiler.h"
 #include "vesk/evesk_compiler_internal.h"
 #include "vesk/operands/eqor_compilerhelper.h"
-#include "vesk/types/evesk_symbolsizes.h"
+#include "vesk/operands/evesk_operandplace_compound.h"
+#include "vesktypes/evesk_symbolsizes.h"
 
 namespace logic_compiler::vesk {
 
@@ -64,6 +66,23 @@ std::uint64_t DeclaredReachBits(const HVariableEntry& entry, bool bitArea);
 // its fix-up), no place, more than 32 bits of reference.
 std::int64_t OperandReachLast(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits);
 
+// The last reference of a memory area: a reference runs from 1 to 65535.
+inline constexpr std::int64_t kLastReference = 65535;
+// Why an operand at proxy with bits bits cannot be written: 13434 (the
+// address out of range, as a description's address past 65535 is) when
+// its last unit (counted as OperandReachLast counts it) lies past the
+// area's last reference: a value whose first unit is in range and whose
+// bytes run past it, an array or table ending past it. 0 for every other
+// operand, and for the host's symbolic areas (their offsets are the
+// host's fix-ups, no references). last is set to the last unit (past the
+// area's end when refused; else OperandReachLast's, -1 when nothing is
+// recorded). Both roads ask it as they record the reach.
+long OperandReachRefusal(const _OperandProxy& proxy, bool bitArea, std::uint64_t bits,
+                         std::int64_t& last);
+// The units an operand reaches, as a refusal names them: "%R65535 to
+// %R65536".
+std::string OperandReachText(const _OperandProxy& proxy, std::int64_t last);
+
 // The word memory an indirect operand may point through (%AI, %AQ, %R,
 // %L, %P, %W): the controller's pointer form reads no other area.
 inline constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;
@@ -72,6 +91,15 @@ inline constexpr std::uint32_t kIndirectAreas = 0x08C0002Cu;
 // among them): 13039 outside word memory, else 0. Every road asks it.
 inline long IndirectAreaRefusal(bool indirect, std::uint32_t area) {
   return indirect && !(area & kIndirectAreas) ? static_cast<long>(TOLV_INVALID_INDIRECT_REFERENCE) : 0;
+}
+
+// The refusal of an indirect operand at a place that takes a bit (a
+// contact, a BOOL operator, a BOOL pin of a box or a called block): it
+// has no bit form (13034), whatever its pointer's area; elsewhere the
+// area's rule (13039). 0 when it passes. Every road asks it, in this order.
+inline long IndirectPlaceRefusal(bool indirect, std::uint32_t area, bool bitPlace) {
+  if (!indirect) return 0;
+  return bitPlace ? TOLV_INDIRECT_NOT_ALLOWED : IndirectAreaRefusal(true, area);
 }
 
 // Whether an indirect operand through %W warns: its pointer is read as a
@@ -138,9 +166,10 @@ inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlace
   const bool bit = query.bit || bitField;
   const bool symbolic = (area & kSymbolicAreas) != 0;
   r.maskFollows = bit;
+  // (The form of every road: ReferenceForm, as a ladder cell's and an
+  // element's base, typed by its own declaration, take it.)
   r.form = proxy.indirect ? (proxy.area == MOX_W ? VESK_REF_INDIRECT_W : VESK_REF_INDIRECT)
-           : bit          ? VESK_REF_BIT
-                          : VESK_REF_WORD;
+                          : ReferenceForm(false, bit);
 
   // Offset and mask. Offsets are 1-based; 0 (no place) is taken as the first.
   const std::uint32_t reference = static_cast<std::uint32_t>(proxy.value);
@@ -174,13 +203,10 @@ inline OperandPlace ResolveOperandPlace(_OperandProxy& proxy, const OperandPlace
   // What cannot be written. A parameter's value is the parameter's
   // reference, not a place in memory: its bit is counted in the parameter.
   const bool placed = r.bitArea && !symbolic && proxy.area != MOX_PARAM && !r.firstScan;
-  if (proxy.indirect && (bit || b > 0)) {
-    // An indirect operand has no bit form: it would be read as the byte it
-    // points to.
-    r.refusal = TOLV_INDIRECT_NOT_ALLOWED;
-  } else if (const long outside = IndirectAreaRefusal(proxy.indirect, area)) {
-    // A pointer is read through word memory only.
-    r.refusal = outside;
+  if (const long indirect = IndirectPlaceRefusal(proxy.indirect, area, bit || b > 0)) {
+    // An indirect operand has no bit form (it would be read as the byte it
+    // points to); a pointer is read through word memory only.
+    r.refusal = indirect;
   } else if (placed && !BitBaseStartsByte(proxy.value) && (b > 0 || (!bit && !proxy.indirect))) {
     // A bit of a value in bit memory counts from its byte's first bit in
     // the code and from the value's own bit by its name, and a value of a

@@ -9,9 +9,9 @@
 #include "sorn/tolv_errors.h"
 #include "vesk/evesk_compiler.h"
 #include "vesk/operands/eqor_paramrefcompiler.h"
-#include "vesk/types/evesk_hostmodel.h"
-#include "vesk/types/evesk_bytes.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_hostmodel.h"
+#include "vesktypes/evesk_bytes.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 namespace logic_compiler::vesk {
 

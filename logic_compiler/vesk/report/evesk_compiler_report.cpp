@@ -81,9 +81,12 @@ std::string EVesk_Compiler::InsertForCell(blockType type, int row, int column) c
             extended && SornVarIndexIsExtended(index) &&
             !extended->GetNameWithLocalScope().IsEmpty())
           return extended->GetNameWithLocalScope().GetString();
+        // As written: an indirect operand with its '@', as the IL names it.
         if (!SornVarIndexIsExtended(index) && !SornVarIndexIsPSBRef(index))
           if (const HVariableEntry* e = VariableEntryOf(index))
-            if (!e->m_name.IsEmpty()) return e->m_name.GetString();
+            if (!e->m_name.IsEmpty())
+              return (SornVarIndexIsIndirectReference(index) ? "@" : "") +
+                     std::string(e->m_name.GetString());
       }
       // A data cell without an operand (a constant) is named by the box
       // pin it is wired to: the pin's name, else its place on the box.
@@ -143,9 +146,9 @@ void EVesk_Compiler::ProcessError(bool isError, const char* text, long code, int
 
   const char* name = coordinator() ? coordinator()->blockName.GetString() : "";
   CString context;
-  // A file the system refused is about that file (its text names it), not
-  // about a rung or row of the block.
-  const bool aboutFile = code == TOLV_OUTPUT_FILE_WRITE_FAILED;
+  // A file or folder the system refused is about that file (its text names
+  // it), not about a rung or row of the block.
+  const bool aboutFile = code == TOLV_OUTPUT_FILE_WRITE_FAILED || code == TOLV_OUTPUT_PATH_FAILED;
   if (!aboutFile) switch (type) {
     case VESK_BLOCK_LADDER:
       if (row >= 0) context = TolvFldMgrHelper::FormatErrorContext(name, row, column, 0);

@@ -550,6 +550,13 @@ HVariable* ResolveLadderOperand(const BlockDescription& desc, tolv::Document* do
     name.erase(last);
   const std::string first = name.substr(0, name.find_first_of(".["));
   if (desc.il.variables.count(name)) return nullptr;
+  // A parameter the block's code cannot reference, as the IL's reader says.
+  if (const auto far = desc.il.unreachableParameters.find(first);
+      far != desc.il.unreachableParameters.end() && !desc.il.parameters.count(first)) {
+    number = TOLV_INVALID_REFERENCE;
+    why = vesk::UnreachableParameterText(first, far->second);
+    return nullptr;
+  }
   const auto parameter = desc.il.parameters.find(first);
   if (parameter == desc.il.parameters.end() && first == name) return nullptr;
   std::unique_ptr<HVariable> made;
@@ -924,7 +931,19 @@ int DescribedLadder(const BlockDescription& desc, const std::string& description
                     const VeskLadderDrawing& draw, std::string& err) {
   try {
     if (!CheckBlockRoad(desc, false, {descriptionPath}, err)) return 1;
-    if (desc.type != VESK_BLOCK_LADDER || desc.matrix.empty()) {
+    if (desc.type != VESK_BLOCK_LADDER) {
+      // Only a ladder block has a ladder: say what the block is.
+      std::string said = DescriptionRefusal(descriptionPath, 0, TOLV_DESCRIPTION_MATRIX_NOT_LADDER);
+      if (!said.empty() && said.back() == '\n') said.pop_back();
+      const char* what = desc.type == VESK_BLOCK_EXTERNAL_C ? "an external C block"
+                         : desc.type == VESK_BLOCK_TYPE_8 || desc.type == VESK_BLOCK_TYPE_9
+                             ? "a structured-text block"
+                             : "a block";
+      err += said + ": block " + desc.name + " is " + what + " (type " + std::to_string(desc.type) +
+             "), which has no ladder to draw\n";
+      return 1;
+    }
+    if (desc.matrix.empty()) {
       err += DescriptionRefusal(descriptionPath, 0, TOLV_DESCRIPTION_NO_RUNGS);
       return 1;
     }

@@ -69,9 +69,11 @@ TEST(AddressEncoding, Refusals) {
   _OperandProxy zero = Bit(MOX_M, 0), negative = Word(MOX_R, 0x8000);
   EXPECT_EQ(f.helper.ComputeBitOffsetForPlc(&zero, a, 0), 0);
   EXPECT_EQ(f.helper.ComputeWordOffsetForPlc(&negative, a, 0), 0);
-  // A function bit string of size 0 at reference 1 tracks 0: refused.
+  // A function bit string of size 0 names its reference only (the one
+  // measure of an operand's reach, as a word operand of size 0).
   _OperandProxy none = Word(MOX_M, 1, 0, PROXY_OP_FUNC_BIT_OR_WORD);
-  EXPECT_EQ(f.helper.ComputeBitOffsetFunctionForPlc(&none, a, 1), 0);
+  EXPECT_EQ(f.helper.ComputeBitOffsetFunctionForPlc(&none, a, 1), 1);
+  EXPECT_EQ(f.Highest(kSlotM), 1u);
   _OperandProxy eight = Word(MOX_M, 1, 8, PROXY_OP_FUNC_BIT_OR_WORD);
   EXPECT_EQ(f.helper.ComputeBitOffsetFunctionForPlc(&eight, a, 1), 1);
   EXPECT_EQ(f.Highest(kSlotM), 8u);

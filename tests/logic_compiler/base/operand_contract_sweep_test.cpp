@@ -236,6 +236,18 @@ std::vector<Variant> Sizes(const Token& x) {
   return v;
 }
 
+// Whether the set lets a constant stand at input `index` of def, as the
+// database's column in_const gives it: true where the row names no inputs.
+bool ConstantNamedAt(const HInstructionDefinition& def, int index) {
+  bool named = false;
+  for (int k = 0; k < def.GetInputOperandCount(); ++k)
+    if (const HOperandDetails* d = def.GetInputOperandDetails(k); d && d->CanBeConstant()) {
+      if (k == index) return true;
+      named = true;
+    }
+  return !named;
+}
+
 struct Sweep {
   const char* cpu;
   int generation;
@@ -327,7 +339,12 @@ struct Sweep {
       for (const char* o : {"%I9", "5", "%R9"}) variants.push_back({o, "", true});
     } else {
       variants.push_back({"-", "", true});
-      for (Variant& c : Constants(generation, slot)) variants.push_back(c);
+      for (Variant& c : Constants(generation, slot)) {
+        // Where the set names the inputs a constant may stand at (column
+        // in_const), a constant anywhere else is refused.
+        if (!slot.output && !ConstantNamedAt(def, slot.index)) c.mustRefuse = true;
+        variants.push_back(c);
+      }
       const Token x = Parse(Token(Parse(decompiledToken)).memory ? decompiledToken : own);
       if (x.memory) {
         for (Variant& r : References(cpu, x, slot.byLength)) variants.push_back(r);
@@ -431,6 +448,11 @@ class OperandSweep : public ::testing::TestWithParam<std::tuple<const char*, int
 TEST_P(OperandSweep, EveryFormComesBackAsWrittenOrIsRefusedWithANumber) {
   const char* cpu = std::get<0>(GetParam());
   Sweep s{cpu, std::string(cpu) == kGen3 ? 3 : 2, SornGetCpuDefinition(cpu)->GetInstructionSet(), {}, {}, 0};
+  // The column is read: DO_IO takes a constant at its buffer alone.
+  HInstructionDefinition* doIo = nullptr;
+  ASSERT_TRUE(s.set->QueryByID(s.set->IdOfMnemonic("DO_IO"), doIo) && doIo);
+  EXPECT_FALSE(ConstantNamedAt(*doIo, 0));
+  EXPECT_TRUE(ConstantNamedAt(*doIo, 2));
   s.Run(std::get<1>(GetParam()));
   for (const std::string& f : s.faults) ADD_FAILURE() << f;
   std::string refused;

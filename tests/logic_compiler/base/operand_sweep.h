@@ -300,7 +300,7 @@ const Baseline kBaselines[] = {
     {3, "TON", "ld", "LD %I1\nTON %R20 - %R23 -> -\n"},
     {2, "TMRB", "ld", "LD %I1\nTMRB %R20 - %R23 -> -\nST %Q2\n"},
     {2, "UPCTR", "ld", "LD %I2\nUPCTR %R20 - %R23 -> -\nST %Q2\n"},
-    {2, "BITSEQ", "ld", "LD %I1\nBITSEQ %R1 %R2 %R3\n"},
+    {2, "BITSEQ", "ld", "LD %I1\nBITSEQ %R1 %R2 3\n"},
     {2, "ADD_DINT2", "ld", "LD %I1\nADD_DINT2 %R1:4 DINT#700 -> %R5:4\n"},
     // The IL forms, behind what they take from the accumulator.
     {0, "LD_INT", "il", "LD_INT %R1\nST_INT %R2\n"},

@@ -34,12 +34,6 @@ std::string Pair(const Bytes& f) {
   return text;
 }
 
-// The file with no checksum pair (zeros): its code is read as it is.
-Bytes Unsummed(Bytes f) {
-  f[25] = f[26] = f[27] = 0;
-  return f;
-}
-
 TEST(BlockFileDamage, EachRefusalNamesTheFieldAndItsOffset) {
   const Bytes good = Good();
   ASSERT_EQ(good.size(), 157u);
@@ -94,6 +88,41 @@ TEST(BlockFileDamage, EachRefusalNamesTheFieldAndItsOffset) {
          return f;
        },
        "the block type at offset 0x2 is 19, not 14, 15 or 18"},
+      {"a pair of zeros",
+       [&] {
+         Bytes f = good;
+         f[25] = f[26] = f[27] = 0;
+         return f;
+       },
+       "the checksum pair at offset 0x19 (0x00 0x0000) differs from that of the bytes from "
+       "offset 0x20 on (" +
+           Pair(good) + ")"},
+      {"code kind",
+       [&] {
+         Bytes f = good;
+         f[24 + 24] = 3;
+         Restamp(f);
+         return f;
+       },
+       "the code kind at offset 0x30 is 3, not 0, 1 or 2"},
+      {"a highest reference past its area",
+       [&] {
+         Bytes f = good;
+         f[24 + 62 + 2 * 22] = 0x00;  // %R: 32768 of generation 3's 32767
+         f[24 + 62 + 2 * 22 + 1] = 0x80;
+         Restamp(f);
+         return f;
+       },
+       "the highest reference of %R at offset 0x82 is 32768, past the area's last reference "
+       "%R32767"},
+      {"a highest reference of no area",
+       [&] {
+         Bytes f = good;
+         f[24 + 62 + 2 * 3] = 1;
+         Restamp(f);
+         return f;
+       },
+       "the highest-reference word at offset 0x5C is 1, not 0 (it stands for no memory area)"},
       {"magic",
        [&] {
          Bytes f = good;
@@ -105,7 +134,12 @@ TEST(BlockFileDamage, EachRefusalNamesTheFieldAndItsOffset) {
       {"a changed code byte", [&] { return changedCode; },
        "the checksum pair at offset 0x19 (" + Pair(good) +
            ") differs from that of the bytes from offset 0x20 on (" + Pair(restamped) + ")"},
-      {"cut inside an instruction, no checksums", [&] { return Unsummed(cut(146)); },
+      {"cut inside an instruction, its pair computed again",
+       [&] {
+         Bytes f = cut(146);
+         Restamp(f);
+         return f;
+       },
        "the instruction at offset 0x90 (code offset 0x0) runs past the file's end (0x92)"},
       {"a byte no instruction begins with",
        [&] {

@@ -150,21 +150,21 @@ class IlHints : public ::testing::Test {
 };
 
 TEST_F(IlHints, AccumulatorRegionsAreReadAndHandedToTheDeclarations) {
-  ASSERT_EQ(Run(Regions(0x8001, 0x9000)), 1);
+  ASSERT_EQ(Run(Regions(1001, 9001)), 1);
   EXPECT_EQ(probe_->boolArea(), static_cast<DWORD>(MOX_M));
-  EXPECT_EQ(probe_->boolStart(), 0x8001);
-  EXPECT_EQ(probe_->boolNext(), 0x8002);  // the accumulators start above ENO
+  EXPECT_EQ(probe_->boolStart(), 1001);
+  EXPECT_EQ(probe_->boolNext(), 1002);  // the accumulators start above ENO
   EXPECT_EQ(probe_->boolNesting(), 4);
   EXPECT_EQ(probe_->intArea(), static_cast<DWORD>(MOX_R));
-  EXPECT_EQ(probe_->intStart(), 0x9000);
+  EXPECT_EQ(probe_->intStart(), 9001);
   EXPECT_EQ(probe_->intNesting(), 4);
   _AccumulatorProxy record{};
   ASSERT_EQ(dir_.project().VarDec().GetAccumulatorProxy(record, ACCUM_TYPE_0), 1);
   EXPECT_EQ(record.boolArea, MOX_M);
-  EXPECT_EQ(record.boolStart, 0x8001);
+  EXPECT_EQ(record.boolStart, 1001);
   EXPECT_EQ(record.boolMaxNesting, 4);
   EXPECT_EQ(record.intArea, MOX_R);
-  EXPECT_EQ(record.intStart, 0x9000);
+  EXPECT_EQ(record.intStart, 9001);
   EXPECT_EQ(record.intMaxNesting, 4);
   EXPECT_TRUE(Items().empty());
 }
@@ -182,7 +182,7 @@ struct Built {
 TEST_F(IlHints, EachExpansionBecomesItsOneIlItem) {
   const _OperandProxy x = Bit(MOX_I, 5);
   const Built table[] = {
-      {"nested block, minor kept beyond the known kinds", {Hint(0, 17)}, -1, 17},
+      {"nested block, the last boolean minor kept", {Hint(0, 5)}, -1, 5},
       {"XOR 62 (ANDN second, AND sixth)",
        {Hint(8, 62), {kST, {kT1}}, {kANDN, {x}}, {kST, {kT2}}, {kPOP, {}}, {kLDN, {kT1}},
         {kAND, {x}}, {kOR, {kT2}}},
@@ -347,6 +347,10 @@ TEST_F(IlHints, RefusedCodesAndShapesLeaveNothingBehind) {
        {Hint(18, 206), {kLD, {kOn}},
         {kMOVE_WORD, {Word(MOX_R, 9000), Const(1, PROXY_OP_BIN_CONST_2BYTE), Word(MOX_R, 40)}}}},
       {"DINT store under the REAL store's id", {Hint(18, 207)}},
+      // The compile writes the minors 0 to 15 only (6 to 15 over a loaded
+      // integer).
+      {"nested block, a minor beyond the known kinds", {Hint(0, 17)}},
+      {"nested integer block over no loaded integer", {Hint(0, 6)}},
   };
   for (const Refused& row : table) {
     SCOPED_TRACE(row.name);

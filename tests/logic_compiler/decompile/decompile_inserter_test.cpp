@@ -311,14 +311,15 @@ TEST(DecompileHeaders, ChecksumsOfZero) {
   auto inserter = p.Inserter(1);
   BYTE b = 1;
   WORD w = 1;
-  // Without a decompile both zeros are handed out; after one, a pair of
-  // zeros counts as no checksums.
+  // Without a decompile both zeros are handed out; a decompile checks them
+  // as any other pair (a damaged file does not pass for one without
+  // checksums), and they differ from the file's.
   ASSERT_EQ(inserter->GetCheckSumsWithoutDecompile(p.block(), nullptr, b, w), 1);
   EXPECT_EQ(b, 0);
   EXPECT_EQ(w, 0);
-  ASSERT_TRUE(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()).Ok());
   sorn::ConsoleRecorder quiet;
-  EXPECT_EQ(inserter->GetCheckSums(b, w), 0);
+  EXPECT_EQ(inserter->DeCompileBlock(p.block(), nullptr, &p.project().ControlTextIndexer()).number,
+            8271u);
 }
 
 TEST(DecompileHeaders, TestHarnessSwitchReadsNoFile) {
@@ -550,13 +551,22 @@ TEST(DecompileJoins, RealDintAndWordPairs) {
     EXPECT_EQ(o.kind, PROXY_OP_BOOL);
     EXPECT_EQ(o.value & 0xFFFF, out) << in;
   }
+  // The words of the levels 0 to the nesting, as the IL compile addresses
+  // them: a register each, 16 bits each in a bit area.
   probe.SetIntAccumulator(MOX_R, 9001, 4);
   for (auto [area, offset, inside] : {std::tuple<MoxMemoryRangeEnum, int, int>{MOX_R, 9001, 1},
                                       {MOX_R, 9004, 1},
-                                      {MOX_R, 9005, 0},
+                                      {MOX_R, 9005, 1},
+                                      {MOX_R, 9006, 0},
                                       {MOX_R, 9000, 0},
                                       {MOX_M, 9002, 0}}) {
     _OperandProxy o = Word(area, offset);
+    EXPECT_EQ(probe.IsOperandAnIntegerAccumulator(&o), inside) << offset;
+  }
+  probe.SetIntAccumulator(MOX_M, 561, 2);
+  for (auto [offset, inside] : {std::pair<int, int>{561, 1}, {577, 1}, {593, 1}, {562, 0},
+                                {569, 0}, {609, 0}, {545, 0}}) {
+    _OperandProxy o = Word(MOX_M, offset);
     EXPECT_EQ(probe.IsOperandAnIntegerAccumulator(&o), inside) << offset;
   }
 }

@@ -70,6 +70,8 @@ const std::set<std::string> kAnds = {"AND", "ANDN", "ANDON"};
 const std::set<std::string> kOrs = {"OR", "ORN", "ORON", "ORFS"};
 const std::set<std::string> kCoils = {"ST", "STN", "S", "R", "STP", "STNP", "STFS", "STFIX"};
 const std::set<std::string> kOutputs = {"JMP", "MCR", "CALL"};
+// The joins of the two results on top (the second the top one).
+const std::set<std::string> kJoins = {"ANDBLK", "ORBLK", "ANDNBLK", "ORNBLK", "XORBLK", "XORNBLK"};
 bool IsBox(const ListItem& it) { return it.mnemonic == "ADD" || it.mnemonic == "TON"; }
 
 // The name a contact reads: its operand, or the fixed bit of the forms
@@ -119,10 +121,18 @@ std::map<std::string, bool> RunStack(const std::vector<ListItem>& items,
     else if (kOrs.count(m)) stack.back() = stack.back() || v;
     else if (m == "NOT") stack.back() = !stack.back();
     else if (m == "POP") stack.pop_back();
-    else if (m == "ANDBLK" || m == "ORBLK") {
+    else if (m == "XOR") stack.back() = stack.back() != values.at(it.inputs[0]);
+    else if (m == "XORN") stack.back() = stack.back() == values.at(it.inputs[0]);
+    else if (kJoins.count(m)) {
       const bool b = stack.back();
       stack.pop_back();
-      stack.back() = m == "ANDBLK" ? stack.back() && b : stack.back() || b;
+      const bool a = stack.back();
+      stack.back() = m == "ANDBLK"    ? a && b
+                     : m == "ORBLK"   ? a || b
+                     : m == "ANDNBLK" ? a && !b
+                     : m == "ORNBLK"  ? a || !b
+                     : m == "XORBLK"  ? a != b
+                                      : a == b;  // XORNBLK: a XOR NOT b
     } else if (kCoils.count(m) || kOutputs.count(m)) {
       power[draw::ItemText(it)] = stack.back();
     }
@@ -216,9 +226,9 @@ class Generator {
     }
     for (int k = 0; k < n; ++k) {
       const bool leaf = depth == 0 || Pick(0, 2) == 0;
-      if (top && !parallel && k > 0 && boxes_ < kBoxes && Pick(0, 3) == 0) {
-        // A box in the rung's series: an ADD on the path, or a timer whose
-        // further input is an expression of its own.
+      if (!parallel && k > 0 && boxes_ < kBoxes && Pick(0, top ? 3 : 9) == 0) {
+        // A box in a series (mostly the rung's own): an ADD on the path, or
+        // a timer whose further input is an expression of its own.
         if (Pick(0, 1)) {
           Expression(items, std::max(2, width / 2), std::max(1, length / 2), std::max(0, depth - 1),
                      false);
@@ -233,10 +243,20 @@ class Generator {
         else items.push_back(parallel ? Contact(kOrForms) : Contact(kAndForms));
       } else {
         Expression(items, std::max(2, width / 2), std::max(1, length / 2), depth - 1, false);
-        if (k > 0) items.push_back(Ins(parallel ? "ORBLK" : "ANDBLK"));
+        if (k > 0) items.push_back(Ins(Join(parallel)));
       }
       if (Pick(0, 11) == 0) items.push_back(Ins("NOT"));
     }
+  }
+
+  // ORBLK or ANDBLK mostly, their inverting forms often, an exclusive or
+  // now and then.
+  const char* Join(bool parallel) {
+    const int p = Pick(0, 39);
+    if (p == 0) return "XORBLK";
+    if (p == 1) return "XORNBLK";
+    if (p < 8) return parallel ? "ORNBLK" : "ANDNBLK";
+    return parallel ? "ORBLK" : "ANDBLK";
   }
 
   std::mt19937 rng_;
@@ -260,7 +280,8 @@ std::multiset<std::string> ListedInstructions(const std::vector<ListItem>& rung)
   std::multiset<std::string> titles;
   for (const auto& it : rung)
     if (kLoads.count(it.mnemonic) || kAnds.count(it.mnemonic) || kOrs.count(it.mnemonic) ||
-        kCoils.count(it.mnemonic) || kOutputs.count(it.mnemonic) || IsBox(it) || it.mnemonic == "NOT")
+        kCoils.count(it.mnemonic) || kOutputs.count(it.mnemonic) || IsBox(it) || it.mnemonic == "NOT" ||
+        it.mnemonic == "ANDNBLK" || it.mnemonic == "ORNBLK")
       titles.insert(draw::ItemText(it));
   return titles;
 }
@@ -298,6 +319,12 @@ bool ExpectDrawingComputesList(const std::vector<ListItem>& rung, const std::set
     if (e.kind == "coil" && !e.op.empty()) {
       EXPECT_EQ(CoilRead(e), e.title.substr(0, e.title.find(' '))) << what << ": " << e.title;
     }
+  // A NOT's rectangle is where its tag is drawn: around its wire.
+  for (const auto& e : drawing.elements)
+    if (e.kind == "tag" && e.text == "NOT") {
+      EXPECT_EQ(e.y, e.wire - 10) << what << ": " << e.title;
+      EXPECT_EQ(e.h, 20) << what << ": " << e.title;
+    }
   svg_test::Circuit circuit(drawing);
   const std::vector<std::string> names(ops.begin(), ops.end());
   const bool all = names.size() <= 10;
@@ -330,12 +357,16 @@ TEST(LadderList, RandomRungsDrawWhatTheirListComputes) {
       continue;
     }
     // What a ladder cannot show: two paths in series that each need the
-    // flow from the rail (a box's or what a NOT inverts).
-    EXPECT_NE(note.find(": two paths joined in series that both hold a box or a NOT"),
-              std::string::npos)
+    // flow from the rail (a box's or what a NOT inverts), an exclusive or,
+    // a box's further input whose path cannot start at the rail.
+    EXPECT_TRUE(note.find(": two paths joined in series that both hold a box or a NOT") !=
+                    std::string::npos ||
+                note.find(": an exclusive or, which a ladder draws only by repeating its paths") !=
+                    std::string::npos ||
+                note.find("its path from the rail cannot reach it") != std::string::npos)
         << "seed " << seed << ": " << note;
   }
-  EXPECT_GE(drawn, 180);  // of 300: the rest join two paths that each need the rail
+  EXPECT_GE(drawn, 130);  // of 300: the rest join paths no ladder of contacts shows
   EXPECT_GE(nots, 100);
 }
 
@@ -383,6 +414,62 @@ TEST(LadderList, NotIsDrawnWithTheScopeItHas) {
                 "drawn as its list: ANDBLK: two paths joined in series that both hold a box or a "
                 "NOT (each needs the flow from the rail), or one after an output");
     }
+  }
+}
+
+// The joins that invert their top path are drawn as a NOT after it (its
+// title the join's), in series or in parallel; an exclusive or, of two
+// paths or with a bit, is drawn as its list with a note; a path the list
+// takes to no output is drawn and noted. Each shape is tried over every
+// valuation of its names.
+TEST(LadderList, InvertingAndExclusiveJoins) {
+  const ListItem add = Ins("ADD", {"%R1", "%R2"}, {"%R3"});
+  const ListItem ton = Ins("TON", {"%R20", "-", "%R23"}, {"%R24"});
+  const ListItem q2 = Ins("ST", {}, {"%Q2"});
+  const std::string xorNote =
+      ": an exclusive or, which a ladder draws only by repeating its paths";
+  const struct {
+    std::vector<ListItem> items;
+    std::string note;  // "" none
+  } cases[] = {
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("ANDNBLK"), q2}, ""},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("ORNBLK"), q2}, ""},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("OR", {"%I3"}), Ins("ANDNBLK"),
+        Ins("AND", {"%I4"}), q2},
+       ""},
+      {{Ins("LD", {"%I1"}), Ins("AND", {"%I3"}), Ins("LD", {"%I2"}), Ins("ORNBLK"), Ins("NOT"), q2},
+       ""},
+      // Boxes on either side of the join.
+      {{Ins("LD", {"%I1"}), add, Ins("LD", {"%I2"}), Ins("ORNBLK"), q2}, ""},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("LD", {"%I3"}), ton, Ins("ORNBLK"), q2}, ""},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), add, Ins("ANDNBLK"), q2}, ""},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I3"}), ton, Ins("LD", {"%I2"}), Ins("ANDNBLK"), q2},
+       "drawn as its list: ANDNBLK: two paths joined in series that both hold a box or a NOT (each "
+       "needs the flow from the rail), or one after an output"},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("XORBLK"), q2}, "drawn as its list: XORBLK" + xorNote},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("XORNBLK"), q2},
+       "drawn as its list: XORNBLK" + xorNote},
+      {{Ins("LD", {"%I1"}), Ins("XOR", {"%I2"}), q2}, "drawn as its list: XOR %I2" + xorNote},
+      {{Ins("LD", {"%I1"}), Ins("XORN", {"%I2"}), q2}, "drawn as its list: XORN %I2" + xorNote},
+      // A path left unused.
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("NOT"), q2},
+       "LD %I1: the list takes the flow of this path to no output (it ends unused)"},
+      {{Ins("LD", {"%I1"}), Ins("ST", {}, {"%Q1"}), Ins("AND", {"%I2"})},
+       "AND %I2: the list takes the flow of this path to no output (it ends unused)"},
+      {{Ins("LD", {"%I1"}), add}, ""},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    std::set<std::string> names;
+    for (const auto& it : c.items) {
+      what += (what.empty() ? "" : " / ") + draw::ItemText(it);
+      if (IsBox(it)) names.insert(draw::ItemText(it));
+      else if (!it.inputs.empty()) names.insert(it.inputs[0]);
+    }
+    std::string note;
+    const bool ladder = ExpectDrawingComputesList(c.items, names, what, &note);
+    EXPECT_EQ(note, c.note) << what;
+    EXPECT_EQ(ladder, c.note.rfind("drawn as its list", 0) != 0) << what;
   }
 }
 
@@ -489,8 +576,17 @@ TEST(LadderList, BoxesWhereTheListLeavesAChoice) {
       {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("LD", {"%I3"}),
         Ins("TON", {"%R20", "-", "%R23"}, {"%R24"}), Ins("ANDBLK"), Ins("ST", {}, {"%Q1"})},
        ""},
+      // A timer in a branch of a parallel at the rail: its reset's path
+      // runs from the rail too.
       {{Ins("LD", {"%I1"}), Ins("LD", {"%I2"}), Ins("LD", {"%I3"}),
         Ins("TON", {"%R20", "-", "%R23"}, {"%R24"}), Ins("ORBLK"), Ins("ST", {}, {"%Q1"})},
+       ""},
+      {{Ins("LD", {"%I1"}), Ins("LD", {"%I4"}), Ins("TON", {"%R11", "-", "%R13"}, {"%R24"}),
+        Ins("OR", {"%I2"}), Ins("ST", {}, {"%Q1"})},
+       ""},
+      // Not at the rail: on from a coil's point.
+      {{Ins("LD", {"%I1"}), Ins("ST", {}, {"%Q1"}), Ins("LD", {"%I2"}),
+        Ins("TON", {"%R20", "-", "%R23"}, {"%R24"}), Ins("ST", {}, {"%Q2"})},
        "drawn as its list: TON %R20 - %R23 -> %R24: a further power-flow input of a box that "
        "does not start its path (its path from the rail cannot reach it)"},
       {{Ins("LD", {"%I1"}), Ins("ADD", {"%R1", "%R2"}, {"%R3"}), Ins("LD", {"%I2"}),

@@ -219,9 +219,11 @@ TEST(MnemonicsSweep, EveryListedInstructionCompilesForItsCpu) {
       std::string mnemonic = def->Mnemonic();
       for (char& c : mnemonic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (mnemonic.empty() || !seen.insert(mnemonic).second) continue;
+      // The body first: it fills line, which the partner then reads (the
+      // arguments of one call are evaluated in no fixed order).
       std::string line;
-      std::vector<std::string> bodies = {
-          sweep::Partner(sweep::BaselineBody(*def, generation, line), sweep::ParseLine(line))};
+      const std::string baseline = sweep::BaselineBody(*def, generation, line);
+      std::vector<std::string> bodies = {sweep::Partner(baseline, sweep::ParseLine(line))};
       for (const std::string& other : OtherBodies(mnemonic)) bodies.push_back(other);
       bool ok = false, ilFormWithoutIl = false;
       std::string why;

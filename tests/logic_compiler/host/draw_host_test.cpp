@@ -99,7 +99,8 @@ TEST(DrawHost, DrawingsNameWhatTheyShow) {
   const std::string x = std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/vesk/";
   for (const char* name : {"press.txt", "press.lad", "batch.lad", "recipe.lad"})
     std::filesystem::copy(x + name, f / name);
-  Spit(f / "timer.blk", "block T main ld\nrung\n  LD %I1\n  LD %I2\n  TON %R20 - %R23 -> %R24\n  ST %Q1\n");
+  // (The timer's VALUE holds no operand in its code: compile takes '-'.)
+  Spit(f / "timer.blk", "block T main ld\nrung\n  LD %I1\n  LD %I2\n  TON %R20 - %R23 -> -\n  ST %Q1\n");
   const auto timer = Logicc(f, {"draw", "--cpu", "MOX-1L", "timer.blk"});
   ASSERT_EQ(timer.status, 0) << timer.err;
   std::vector<std::string> pins;
@@ -240,6 +241,88 @@ TEST(DrawHost, FixedBitFormsShowTheirSystemBit) {
     }
     EXPECT_EQ(elements, c.elements);
   }
+}
+
+// A zero byte in a block description's line (a matrix file name cut at
+// it, `matrix c.lad\0.junk`, once drew c.lad) stops draw as it stops
+// vesk-pdt: at its line, its column named, nothing written.
+TEST(DrawHost, AZeroByteInADescriptionIsRefusedAtItsLine) {
+  Folder f;
+  Spit(f / "c.lad", kLad);
+  Spit(f / "z.txt", std::string("name Z\nmatrix c.lad\0.junk\n", 26));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"draw", "-o", "out", "z.txt"},
+        std::vector<std::string>{"vesk-pdt", "-o", "out", "z.txt"}}) {
+    const auto r = Logicc(f, args);
+    EXPECT_EQ(r.status, 1) << args[0];  // a mistake in the input
+    EXPECT_NE(r.err.find("z.txt:2: error 13436: the line holds a zero byte at column 13"),
+              std::string::npos)
+        << args[0] << "\n" << r.err;
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"c.lad", "z.txt"})) << args[0];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A block text is read and judged as compile judges it: the same
+// refusal with the same numbers and ranges, or a drawing of what compile
+// takes (with the ladder the list means, or its list with a note).
+TEST(DrawHost, ABlockTextIsJudgedAsCompileJudgesIt) {
+  const struct {
+    const char* cpu;
+    const char* body;
+    const char* drawn;  // in the SVG when both take it; nullptr: both refuse
+  } cases[] = {
+      {"KVTC2-R1L", "  LD %I1\n  UPCTR %R20 - %R23 -> %R24\n  ST %Q1\n", nullptr},
+      {"MOX-1L", "  LD %I1\n  ADD %R40000 %R2 -> %R3\n  ST %Q1\n", nullptr},
+      {"MOX-1L", "  LD %I1\n  ADD %R0 %R2 -> %R3\n  ST %Q1\n", nullptr},
+      {"MOX-1L", "  LD %I1\n  LD %I2\n  XORBLK\n  ST %Q2\n",
+       "drawn as its list: XORBLK: an exclusive or, which a ladder draws only by repeating its "
+       "paths"},
+      {"MOX-1L", "  LD %I1\n  XOR %I2\n  ST %Q2\n", "drawn as its list: XOR %I2: an exclusive or"},
+      {"MOX-1L", "  LD %I1\n  LD %I2\n  ANDNBLK\n  ST %Q2\n", "<title>ANDNBLK</title>"},
+      {"MOX-1L", "  LD %I1\n  LD %I2\n  NOT\n  ST %Q2\n",
+       "LD %I1: the list takes the flow of this path to no output (it ends unused)"},
+      // Both paths of the timer start at the rail: drawn as a ladder.
+      {"MOX-1L", "  LD %I1\n  LD %I4\n  TON %R11 - %R13\n  OR %I2\n  ST %Q1\n",
+       "<title>TON %R11:6 - %R13</title>"},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    Spit(f / "b.blk", std::string("block B main ld\naccumulators %M1001 4 %R9001 4\nrung\n") + c.body);
+    const auto compiled = Logicc(f, {"compile", "--cpu", c.cpu, "-o", "o", "b.blk"});
+    const auto drawn = Logicc(f, {"draw", "--cpu", c.cpu, "b.blk"});
+    EXPECT_EQ(drawn.status, compiled.status) << c.body << compiled.err << drawn.err;
+    if (!c.drawn) {
+      EXPECT_EQ(compiled.status, 1) << c.body;
+      EXPECT_EQ(drawn.err, compiled.err) << c.body;
+      EXPECT_EQ(drawn.out, "");
+    } else {
+      EXPECT_EQ(compiled.status, 0) << c.body << compiled.err;
+      EXPECT_EQ(drawn.err, "") << c.body;
+      EXPECT_NE(drawn.out.find(c.drawn), std::string::npos) << c.body;
+      if (std::string(c.drawn).find("drawn as") == std::string::npos) {
+        EXPECT_EQ(drawn.out.find("drawn as its list"), std::string::npos) << c.body;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A description of a block without a ladder says what the block is.
+TEST(DrawHost, ABlockWithoutALadderSaysWhatItIs) {
+  Folder f;
+  Spit(f / "mixer.txt", "name Mixer\ntype 9\n");
+  const auto r = Logicc(f, {"draw", "mixer.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "mixer.txt: error 13432: only a ladder block (type 1) has a matrix: block Mixer is a "
+            "structured-text block (type 9), which has no ladder to draw\n");
 }
 
 }  // namespace

@@ -417,13 +417,15 @@ TEST_F(VeskCliComplex, AParameterNamedAloneIsTheParameter) {
                               {0x0D, 0x12, 0, 0, 0, 0, 0x01}}));
     }
   }
-  // A variable of the same name is the variable.
+  // A variable of the same name would hide the parameter: the parameter's
+  // line is refused (13413), at whichever of the two lines comes second
+  // (the variable's, 13427).
   const std::string shadowed = std::string(kDeclarations) + "var Run BOOL %M3\n" +
                                "subtype 1\ninput Cfg 10 1 0 All\ninput Run 1 1\n";
-  ASSERT_EQ(Ladder(shadowed, "* C:%M3 Q:%Q1\n"), 0) << err_;
-  const Bytes byAddress = Body();
-  ASSERT_EQ(Ladder(shadowed, "* C:Run Q:%Q1\n"), 0) << err_;
-  EXPECT_EQ(Body(), byAddress);
+  EXPECT_EQ(Ladder(shadowed, "* C:Run Q:%Q1\n"), 2) << err_;
+  EXPECT_NE(err_.find("error 13413: "), std::string::npos) << err_;
+  EXPECT_EQ(Ladder("input Run 1 1\nvar Run BOOL %M3\n", "* C:Run Q:%Q1\n"), 2) << err_;
+  EXPECT_NE(err_.find("b.txt:4: error 13427: "), std::string::npos) << err_;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 #include "sorn/instructionset.h"
 #include "sorn/sorn_il.h"
 #include "vesk/evesk_slot_model.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 namespace {
 

@@ -51,9 +51,9 @@ TEST_F(VeskCliMessages, EachMessageNamesWhatItIsAboutAtItsPlace) {
        "b.il:1:6: error 13010: Block not found: Nowhere."},
       {"an instruction the set does not have", true, "var X INT %R1\n", "call 9999 X => X\n",
        "b.il:1:6: error 13036: The instruction 9999 is not supported."},
-      {"an operator the IL has no rule for", true, "", "op 5 64\n",
-       "b.il:1:1: error 13004: Bin comp ext except: the IL has no rule for operator 5 with type 64 "
-       "(DINT)."},
+      {"an operator the IL has no rule for", true, "", "op 5 2\n",
+       "b.il:1:1: error 13004: Bin comp ext except: the IL has no rule for operator 5 with type 2 "
+       "(BYTE)."},
       {"a reference 0", true, "var X INT %R0\n", "",
        "b.txt:3: error 13434: the address %R0 is out of range: a reference runs from 1 to 65535"},
       {"a reference past 65535", true, "var X BOOL %M65536\n", "",

@@ -250,11 +250,14 @@ TEST_F(VeskCliValues, EveryLiteralFormNamesTheSameValueEverywhere) {
     EXPECT_EQ(Body(), plain);
   }
   const Row rows[] = {
-      {"an 8-byte constant above INT64_MAX",
+      // An operator of no type takes no constant: its type code is refused
+      // where it stands (once it was read as any type, and any constant
+      // loaded whole).
+      {"an 8-byte constant above INT64_MAX under no type",
        true,
        "op 1 0 const 18446744073709551615 8\n",
-       nullptr,
-       {0x41, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+       "b.il:1:6: error 13180: the type code 0 names no type",
+       {}},
       {"the same under a DWORD operator",
        true,
        "op 1 8 const 18446744073709551615 8\n",
@@ -262,7 +265,7 @@ TEST_F(VeskCliValues, EveryLiteralFormNamesTheSameValueEverywhere) {
        {}},
       {"a constant beyond 8 bytes",
        true,
-       "op 1 0 const 18446744073709551616 8\n",
+       "op 1 8 const 18446744073709551616 8\n",
        "b.il:1:14: error 13014: the constant 18446744073709551616 does not fit 8 bytes",
        {}},
       {"a REAL subnormal", true, "op 1 128 REAL#1.0e-40\n", nullptr, {0x41, 0x05, 0xC2, 0x16, 0x01, 0x00}},

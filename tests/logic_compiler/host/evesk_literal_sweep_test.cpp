@@ -23,9 +23,9 @@
 #include "text/blocktext.h"
 #include "sorn/sorn_types.h"
 #include "tolv/tolvsymbols.h"
-#include "vesk/types/evesk_datatypes.h"
-#include "vesk/types/evesk_slotvalue.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_datatypes.h"
+#include "vesktypes/evesk_slotvalue.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 namespace {
 

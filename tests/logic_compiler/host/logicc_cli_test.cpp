@@ -143,6 +143,20 @@ TEST(LogiccCli, EmptyOptionValuesAreRefusedEverywhere) {
     }
   }
   EXPECT_EQ(f.Names(), before);
+  // An empty input name: said as such, on every command that reads files.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compile", "--cpu", "MOX-1L", ""},
+        {"draw", "--cpu", "MOX-1L", ""},
+        {"decompile", "--cpu", "MOX-1L", ""},
+        {"format", "--cpu", "MOX-1L", ""},
+        {"walk", ""},
+        {"vesk-pdt", ""}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome r = Logicc(f, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "logicc: error: an empty file name names nothing\n");
+  }
+  EXPECT_EQ(f.Names(), before);
 }
 
 // The instruction database is read through its image when the image was
@@ -426,6 +440,42 @@ TEST(LogiccCli, AListingTheDiskRefusesIsANumberedWriteFailure) {
     EXPECT_EQ(f.Names(), names);
     EXPECT_FALSE(std::filesystem::exists(f / "ext/MOTOR.cex"));
   }
+}
+
+// DecompTextFile=1 writes the listing NAME.Txt beside the block file of a
+// ladder block, and beside an external C block (which has no listing) the
+// copy NAME.cex of its image: outputs of the run as its text or image is,
+// written only when the run does its job. Without -o the C block's run
+// cannot (the text form holds no image: exit 2) and writes nothing; with
+// -o FILE, FILE and NAME.cex both hold the image.
+TEST(LogiccCli, TheDebugListingAndImageCopyAreOutputsOfASuccessfulRun) {
+  Folder f;
+  Spit(f / "c.blk", kConveyorText);
+  ASSERT_EQ(Logicc(f, {"compile", "--cpu", "MOX-1L", "c.blk"}).status, 0);
+  const std::string image = Slurp(Source() + "/examples/logic_compiler/motor_ctl.exe");
+  Spit(f / "motor.exe", image);
+  ASSERT_EQ(Logicc(f, {"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR", "motor.exe"}).status,
+            0);
+  const auto names = f.Names();
+  ::setenv("DecompTextFile", "1", 1);
+  const Outcome bare = Logicc(f, {"decompile", "--cpu", "MOX-1L", "ext/MOTOR.pdt"});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_TRUE(Has(bare.err, "the text form holds no image; -o FILE writes the image")) << bare.err;
+  EXPECT_EQ(f.Names(), names);
+  const Outcome out = Logicc(f, {"decompile", "--cpu", "MOX-1L", "-o", "y.bin", "ext/MOTOR.pdt"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  // The image as long as its header says (the file behind it is padded).
+  const std::string written = Slurp(f / "y.bin");
+  EXPECT_FALSE(written.empty());
+  EXPECT_TRUE(image.compare(0, written.size(), written) == 0);
+  EXPECT_TRUE(Slurp(f / "ext/MOTOR.cex") == written);
+  EXPECT_FALSE(std::filesystem::exists(f / "ext/MOTOR.Txt"));
+  const Outcome ladder =
+      Logicc(f, {"decompile", "--cpu", "MOX-1L", "-o", "back.blk", "CONVEYOR.pdt"});
+  ::unsetenv("DecompTextFile");
+  EXPECT_EQ(ladder.status, 0) << ladder.err;
+  EXPECT_TRUE(Has(Slurp(f / "CONVEYOR.Txt"), "Attempting to decompile CONVEYOR.pdt"))
+      << Slurp(f / "CONVEYOR.Txt");
 }
 
 // Inputs with a limit are measured before they are read: a huge file and

@@ -70,9 +70,10 @@ TEST(LogiccConvertedRoundTrip, ConvertedBoxesAreWrittenAsTheirCodeReadsThemOrRef
       // compile of its text refuses them.
       {"KVTC2-R1L", "  LD %I1\n  ADD_DINT3 %R30:4 DINT#700 %R40:4\n", nullptr, kNotDecompiled,
        nullptr},
-      {"KVTC2-R1L", "  LD %I1\n  BITSEQ %R1 %R2 %R140\n", nullptr, kTextRefused,
-       "back.blk:5:19: error 8312: "},
       {"MOX-1L", "  LD %I1\n  REAL_INT %R40:4 -> %R50\n", nullptr, kNotDecompiled, nullptr},
+      // Generation 2's BITSEQ takes ILBITOP's constant length: its code reads
+      // back as ILBITOP, which compiles to the same bytes.
+      {"KVTC2-R1L", "  LD %I1\n  BITSEQ %R1 %R2 140\n", nullptr, kSameBytes, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + "\n" + c.body);

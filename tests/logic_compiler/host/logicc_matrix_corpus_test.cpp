@@ -56,7 +56,8 @@ TEST(LogiccMatrixCorpus, ParameterisedCallWithMissingOperandsBuilds) {
   EXPECT_EQ(r.out, "call.txt: 1 rungs, 5 rows, 2 variables -> call.blk\n");
   // The label in column 1; the call's head (kind 81, id 527) in column 2
   // with its body (82) below; its input 1 a variable (data input 100 of
-  // %R1, declaration 0) and input 2 a constant (no declaration), input 3
+  // %R1, declaration 0) and input 2 a constant (no declaration; its size,
+  // format and value, -4 in 16 bits), input 3
   // missing: no cell; output 1 %R10 (data output 101, declaration 1),
   // output 2 a wire (the body's right side), output 3 missing.
   EXPECT_EQ(Slurp(f / "call.blk"),
@@ -69,7 +70,7 @@ TEST(LogiccMatrixCorpus, ParameterisedCallWithMissingOperandsBuilds) {
             "CELL 1 1 100 353 sides 00110000 decl 0\n"
             "CELL 1 2 82 527 sides 11110000 decl -1\n"
             "CELL 1 3 101 353 sides 11000000 decl 1\n"
-            "CELL 2 1 100 353 sides 00110000 decl -1\n"
+            "CELL 2 1 100 353 sides 00110000 decl -1 const 2 1 0x000000000000FFFC\n"
             "CELL 2 2 82 527 sides 11110000 decl -1\n"
             "CELL 3 2 82 527 sides 00000000 decl -1\n"
             "LIST 3\n"
@@ -109,6 +110,53 @@ TEST(LogiccMatrixCorpus, ARungsRowCountPlacesTheNextRung) {
   const Outcome bad = Logicc(f, {"matrix", "bad.txt", "bad.blk"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("bad.txt:2: error 8320: "), std::string::npos) << bad.err;
+}
+
+// A contact or coil reads or writes a bit of memory: an operand that names
+// none is refused at its line and no block is saved, the earlier file kept.
+TEST(LogiccMatrixCorpus, AContactOrCoilWithoutMemoryIsRefusedAtItsOperand) {
+  for (const char* element : {"contact", "coil", "ncontact", "s"}) {
+    for (const char* operand : {"missing", "wire", "%ZZ 1", "%I 0", "5", "-3"}) {
+      SCOPED_TRACE(std::string(element) + " " + operand);
+      Folder f;
+      Spit(f / "in.txt", std::string("rung 1, row 1, col 1\n") + element + "\n" + operand +
+                             "\nconnected right\nend\n");
+      Spit(f / "out.blk", "earlier\n");
+      const Outcome r = Logicc(f, {"matrix", "in.txt", "out.blk"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(Has(r.err, "in.txt:3: error 8320: The block text is not understood here: "))
+          << r.err;
+      EXPECT_EQ(Slurp(f / "out.blk"), "earlier\n");
+    }
+  }
+}
+
+// Two blocks that differ only in a constant (a data cell's, a box's
+// length) save two files, each holding its value.
+TEST(LogiccMatrixCorpus, TheSavedBlockKeepsItsConstants) {
+  const auto text = [](const char* box, const char* constant) {
+    return std::string("rung 1, row 1, col 2\n") + box + "\n%R 1\n" + constant +
+           "\n%R 10\nconnected left\nconnected right\nend\n";
+  };
+  struct Case {
+    const char* box;
+    const char* a;
+    const char* b;
+    const char* lineA;  // the cell line of a's constant
+  } cases[] = {
+      {"add", "100", "7", "CELL 2 1 100 353 sides 00110000 decl -1 const 2 1 0x0000000000000064\n"},
+      {"movn", "3", "4", "CELL 0 2 81 203 sides 11110000 decl -1 length 2 1 0x0000000000000003\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    Folder f;
+    Spit(f / "a.txt", text(c.box, c.a));
+    Spit(f / "b.txt", text(c.box, c.b));
+    ASSERT_EQ(Logicc(f, {"matrix", "a.txt", "a.blk"}).status, 0);
+    ASSERT_EQ(Logicc(f, {"matrix", "b.txt", "b.blk"}).status, 0);
+    EXPECT_NE(Slurp(f / "a.blk"), Slurp(f / "b.blk"));
+    EXPECT_TRUE(Has(Slurp(f / "a.blk"), c.lineA)) << Slurp(f / "a.blk");
+  }
 }
 
 }  // namespace

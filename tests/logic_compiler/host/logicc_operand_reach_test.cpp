@@ -3,12 +3,15 @@
 // (a timer's or counter's output, the first output of a shift, mask
 // compare or search) are refused, written as '-' or left out they compile
 // to one code; extents sized by a length or a block size end at the last
-// reference the code names; and a byte count in registers raises the
-// header's highest reference to the register it ends in.
+// reference the code names; a byte count in registers raises the
+// header's highest reference to the register it ends in; and the units an
+// instruction's code covers are the ones its area's end and the highest
+// references are measured by, on its IL and ladder form alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "host/logicc_run.h"
@@ -164,6 +167,98 @@ TEST(LogiccOperandReach, ByteCountsInRegistersReachTheRegisterTheyEndIn) {
   for (const Reach& c : cases) {
     SCOPED_TRACE(std::string(c.cpu) + ": " + c.line);
     EXPECT_EQ(HighestR(Compiled(c.cpu, "ld", c.line)), c.highest);
+  }
+}
+
+// The lines `logicc info` shows for a block file's highest references
+// ("highest %R102"), each ending in a blank.
+std::string Highest(const Folder& f, const std::string& pdt) {
+  const Outcome r = Logicc(f, {"info", pdt});
+  std::string lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("highest ", 0) == 0) lines += line + " ";
+  return lines;
+}
+
+// The units an instruction's code covers are the ones the area's end and
+// the header's highest references are measured by, on the IL and the
+// ladder form alike: generation 2's bit test and bit operation cover the
+// words of their length (ILBITTST and BIT_TEST, ILBITOP and BITSEQ, whose
+// code is ILBITOP's); a BOOL range in bit memory counts bits on both
+// generations; the ends of DO_IO's range are references.
+TEST(LogiccOperandReach, TheUnitsTheCodeCoversAreTheOnesMeasured) {
+  struct Reach {
+    const char* cpu;
+    const char* language;
+    const char* line;
+    const char* at;       // the operand refused, or nullptr: compiled
+    unsigned number;      // of the refusal
+    const char* message;  // a part of the refusal, or the highest references of the file
+  } cases[] = {
+      {kGen2, "il", "ILBITTST %R10239 %R2 3", "%R10239", 8294,
+       "%R10239 covers registers up to %R10241, past the end of its memory area"},
+      {kGen2, "ld", "BIT_TEST %R10239 %R2 3", "%R10239", 8294,
+       "%R10239 covers registers up to %R10241, past the end of its memory area"},
+      {kGen2, "il", "ILBITOP %M1009 %R2 3", "%M1009", 8294,
+       "%M1009 covers bits up to %M1056, past the end of its memory area (%M holds 1024 bits)"},
+      {kGen2, "ld", "BITSEQ %M1009 %R2 3", "%M1009", 8294,
+       "%M1009 covers bits up to %M1056, past the end of its memory area (%M holds 1024 bits)"},
+      {kGen2, "il", "ILBITTST %R100 %R2 3\n  ST %Q1", nullptr, 0,
+       "highest %I1 highest %Q1 highest %M1001 highest %R102 highest %S7 "},
+      {kGen2, "ld", "BIT_TEST %R100 %R2 3\n  ST %Q1", nullptr, 0,
+       "highest %I1 highest %Q1 highest %R102 "},
+      {kGen2, "il", "ILBITOP %R100 %R2 3", nullptr, 0,
+       "highest %I1 highest %M1001 highest %R102 highest %S7 "},
+      {kGen2, "ld", "BITSEQ %R100 %R2 3", nullptr, 0, "highest %I1 highest %R102 "},
+      {kGen2, "ld", "BITSEQ %M913 %R2 3", nullptr, 0, "highest %I1 highest %M960 highest %R2 "},
+      // BITSEQ takes ILBITOP's constant length: its words are known.
+      {kGen2, "ld", "BITSEQ %M913 %R2 %R3", "%R3", 8312, "The length %R3 of BITSEQ must be a constant"},
+      {kGen3, "ld", "MOVE_BOOL %M1:X16 16 -> %M33", nullptr, 0, "highest %I1 highest %M48 "},
+      {kGen3, "ld", "MOVE_BOOL %M1:X128 16 -> %M33", "%M1:X128", 8311,
+       "%M1 is written 128 bits wide, but this instruction addresses 16 bits there"},
+      {kGen3, "ld", "MOVE_BOOL %M1 16 -> %M33:X8", "%M33:X8", 8311,
+       "%M33 is written 8 bits wide, but this instruction addresses 16 bits there"},
+      {kGen2, "ld", "MOVE_BOOL %M1:X16 16 -> %M33", nullptr, 0, "highest %I1 highest %M48 "},
+      {kGen2, "ld", "MOVE_BOOL %M1:X128 16 -> %M33", "%M1:X128", 8311,
+       "%M1 is written 128 bits wide, but this instruction addresses 16 bits there"},
+      {kGen3, "ld", "ARRMOVE_BOOL %M1:X16 1 1 1 16 -> %M33:X16", nullptr, 0,
+       "highest %I1 highest %M48 "},
+      {kGen3, "ld", "SHIFTB - %M100 %M1:X16 16 -> %M200", nullptr, 0,
+       "highest %I1 highest %M200 "},
+      {kGen3, "il", "ILSHIFTB %I1 %M100 %M1:X16 16 -> %M200", nullptr, 0,
+       "highest %I1 highest %M1001 "},
+      {kGen3, "il", "ILSHIFTB %I1 %M100 %M1:X8 16 -> %M200", "%M1:X8", 8311,
+       "%M1 is written 8 bits wide, but this instruction addresses 16 bits there"},
+      {kGen3, "ld", "DO_IO 1011 1012 %R1", "1011", 8304,
+       "The operand 1011 cannot stand at input 1 (FIRST) of DO_IO: it takes a reference"},
+      {kGen3, "ld", "DO_IO %I1 1012 %R1", "1012", 8304,
+       "The operand 1012 cannot stand at input 2 (LAST) of DO_IO: it takes a reference"},
+      {kGen2, "ld", "DO_IO 1011 %I16 %R1", "1011", 8304,
+       "The operand 1011 cannot stand at input 1 (FIRST) of DO_IO"},
+      {kGen3, "ld", "DO_IO %I17 %I8 %R1", "%I8", 8307,
+       "The first end %I17 of the DO_IO range lies after its last end %I8"},
+      {kGen2, "ld", "DO_IO %R5 %R1 %R200", "%R1", 8307,
+       "The first end %R5 of the DO_IO range lies after its last end %R1"},
+  };
+  for (const Reach& c : cases) {
+    const std::string text = Block(c.language, c.line);
+    SCOPED_TRACE(std::string(c.cpu) + "\n" + text);
+    Folder f;
+    Spit(f / "b.blk", text);
+    const Outcome r = Logicc(f, {"compile", "--cpu", c.cpu, "b.blk"});
+    if (!c.at) {
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(Highest(f, "B.pdt"), c.message);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    const std::string line = c.line;
+    EXPECT_TRUE(Has(r.err, Where(line.substr(0, line.find('\n')), c.at) +
+                               std::to_string(c.number) + ": "))
+        << r.err;
+    EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "B.pdt"));
   }
 }
 

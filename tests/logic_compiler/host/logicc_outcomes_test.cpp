@@ -114,62 +114,66 @@ TEST(LogiccOutcomes, AFileTheSystemRefusesEndsEveryRoadAlike) {
   const struct {
     std::vector<std::string> args;
     long limit;             // RLIMIT_FSIZE in bytes
-    const char* variable;   // a debug integer set to 1 for the run, or null
+    std::vector<const char*> variables;  // debug integers set to 1 for the run
     std::string line;       // the diagnostic
   } cases[] = {
       // The rung map (written first), the block file, each road of the
       // older family's compile.
-      {{"compile", "--cpu", "MOX-1L", "c.blk"}, 60, nullptr,
+      {{"compile", "--cpu", "MOX-1L", "c.blk"}, 60, {},
        "logicc: error 8274: Unable to write the block file ./CONVEYOR.nob" + kTooLarge},
-      {{"compile", "--cpu", "MOX-1L", "c.blk"}, 100, nullptr,
+      {{"compile", "--cpu", "MOX-1L", "c.blk"}, 100, {},
        "logicc: error 8274: Unable to write the block file ./CONVEYOR.pdt" + kTooLarge},
-      {{"compile", "--cpu", "MOX-1L", "--type", "3", "-o", "il", "c.blk"}, 100, nullptr,
+      {{"compile", "--cpu", "MOX-1L", "--type", "3", "-o", "il", "c.blk"}, 100, {},
        "logicc: error 8274: Unable to write the block file il/CONVEYOR.pdt" + kTooLarge},
-      {{"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR", "motor_ctl.exe"}, 200, nullptr,
+      {{"compile-c", "--cpu", "MOX-1L", "-o", "ext", "MOTOR", "motor_ctl.exe"}, 200, {},
        "logicc: error 8274: Unable to write the block file ext/MOTOR.pdt" + kTooLarge},
       // The listing the decompiler writes beside its text, the log of the
       // matrix harness, the newer family's block files.
-      {{"decompile", "--cpu", "MOX-1L", "-o", "-", "CONVEYOR.pdt"}, 0, "DecompTextFile",
+      {{"decompile", "--cpu", "MOX-1L", "-o", "-", "CONVEYOR.pdt"}, 0, {"DecompTextFile"},
        "logicc: error 13900: Unable to write the output file ./CONVEYOR.Txt" + kTooLarge},
-      {{"matrix", "matrix_rungs.txt", "m.blk"}, 0, "VornLogFile",
+      {{"matrix", "matrix_rungs.txt", "m.blk"}, 0, {"VornLogFile"},
        "logicc: error 13900: Unable to write the output file ./LADDER.Txd" + kTooLarge},
-      // The walker's log: said once, not at every cell.
-      {{"walk", "walk_rungs.txt"}, 0, "VornLogFile",
+      // The walker's log: said once, not at every cell; of vesk-pdt too,
+      // with nothing said against the ladder.
+      {{"vesk-pdt", "-o", "v", "vesk/conveyor.txt"}, 0, {"VornLogFile", "VornMatrixWalk"},
+       "logicc: error 13900: Unable to write the output file " + f.path() +
+           "/v/Conveyor.Txc" + kTooLarge},
+      {{"walk", "walk_rungs.txt"}, 0, {"VornLogFile"},
        "logicc: error 13900: Unable to write the output file ./LADDER.Txc" + kTooLarge},
-      {{"vesk-pdt", "-o", "v", "vesk/conveyor.txt"}, 0, nullptr,
+      {{"vesk-pdt", "-o", "v", "vesk/conveyor.txt"}, 0, {},
        "logicc: error 13900: Unable to write the output file " + f.path() +
            "/v/logic/LDPROG1/Conveyor/Conveyor.pdt" + kTooLarge},
-      {{"vesk-ext", "-o", "v", "vesk/filter.txt", "vesk/filter.bin"}, 0, nullptr,
+      {{"vesk-ext", "-o", "v", "vesk/filter.txt", "vesk/filter.bin"}, 0, {},
        "logicc: error 13900: Unable to write the output file " + f.path() +
            "/v/logic/LDPROG1/Filter/Filter.ext" + kTooLarge},
       // The host's own files.
-      {{"format", "--cpu", "MOX-1L", "-o", "f.blk", "c.blk"}, 0, nullptr,
+      {{"format", "--cpu", "MOX-1L", "-o", "f.blk", "c.blk"}, 0, {},
        "logicc: error: f.blk: File too large"},
-      {{"decompile", "--cpu", "MOX-1L", "-o", "back.blk", "CONVEYOR.pdt"}, 0, nullptr,
+      {{"decompile", "--cpu", "MOX-1L", "-o", "back.blk", "CONVEYOR.pdt"}, 0, {},
        "logicc: error: back.blk: File too large"},
-      {{"matrix", "matrix_rungs.txt", "m.blk"}, 0, nullptr, "logicc: error: m.blk: File too large"},
-      {{"draw", "--cpu", "MOX-1L", "-o", "c.svg", "c.blk"}, 0, nullptr,
+      {{"matrix", "matrix_rungs.txt", "m.blk"}, 0, {}, "logicc: error: m.blk: File too large"},
+      {{"draw", "--cpu", "MOX-1L", "-o", "c.svg", "c.blk"}, 0, {},
        "logicc: error: c.svg: File too large"},
-      {{"zipsum", "project.zip"}, 0, nullptr,
+      {{"zipsum", "project.zip"}, 0, {},
        "logicc: error: project.zip: File too large"},
       // Into folders the run makes: they go again (a folder that was there
       // stays).
-      {{"compile", "--cpu", "MOX-1L", "-o", "new/c", "c.blk"}, 60, nullptr,
+      {{"compile", "--cpu", "MOX-1L", "-o", "new/c", "c.blk"}, 60, {},
        "logicc: error 8274: Unable to write the block file new/c/CONVEYOR.nob" + kTooLarge},
-      {{"compile", "--cpu", "MOX-1L", "-o", "new/t/conv.pdt", "c.blk"}, 60, nullptr,
+      {{"compile", "--cpu", "MOX-1L", "-o", "new/t/conv.pdt", "c.blk"}, 60, {},
        "logicc: error 8274: Unable to write the block file new/t/conv.nob" + kTooLarge},
-      {{"compile-c", "--cpu", "MOX-1L", "-o", "new/ext", "MOTOR", "motor_ctl.exe"}, 200, nullptr,
+      {{"compile-c", "--cpu", "MOX-1L", "-o", "new/ext", "MOTOR", "motor_ctl.exe"}, 200, {},
        "logicc: error 8274: Unable to write the block file new/ext/MOTOR.pdt" + kTooLarge},
-      {{"vesk-pdt", "-o", "new/v", "vesk/conveyor.txt"}, 0, nullptr,
+      {{"vesk-pdt", "-o", "new/v", "vesk/conveyor.txt"}, 0, {},
        "logicc: error 13900: Unable to write the output file " + f.path() +
            "/new/v/logic/LDPROG1/Conveyor/Conveyor.pdt" + kTooLarge},
-      {{"vesk-pdt", "-o", "v/deeper", "vesk/conveyor.txt"}, 0, nullptr,
+      {{"vesk-pdt", "-o", "v/deeper", "vesk/conveyor.txt"}, 0, {},
        "logicc: error 13900: Unable to write the output file " + f.path() +
            "/v/deeper/logic/LDPROG1/Conveyor/Conveyor.pdt" + kTooLarge},
-      {{"vesk-ext", "-o", "new/v", "vesk/filter.txt", "vesk/filter.bin"}, 0, nullptr,
+      {{"vesk-ext", "-o", "new/v", "vesk/filter.txt", "vesk/filter.bin"}, 0, {},
        "logicc: error 13900: Unable to write the output file " + f.path() +
            "/new/v/logic/LDPROG1/Filter/Filter.ext" + kTooLarge},
-      {{"draw", "--cpu", "MOX-1L", "-o", "new/d", "c.blk"}, 0, nullptr,
+      {{"draw", "--cpu", "MOX-1L", "-o", "new/d", "c.blk"}, 0, {},
        "logicc: error: new/d/CONVEYOR.svg: File too large"},
   };
   for (const auto& c : cases) {
@@ -177,9 +181,9 @@ TEST(LogiccOutcomes, AFileTheSystemRefusesEndsEveryRoadAlike) {
     for (const auto& a : c.args) what += a + " ";
     SCOPED_TRACE(what);
     const auto before = Snapshot(f);
-    if (c.variable) ::setenv(c.variable, "1", 1);
+    for (const char* v : c.variables) ::setenv(v, "1", 1);
     const Outcome r = Logicc(f, c.args, {"", c.limit});
-    if (c.variable) ::unsetenv(c.variable);
+    for (const char* v : c.variables) ::unsetenv(v);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err.find(c.line + "\n"), r.err.rfind(c.line + "\n")) << r.err;  // once
     EXPECT_NE(r.err.find(c.line + "\n"), std::string::npos) << r.err;
@@ -189,6 +193,41 @@ TEST(LogiccOutcomes, AFileTheSystemRefusesEndsEveryRoadAlike) {
   }
   EXPECT_EQ(Slurp(f / "CONVEYOR.nob"), nob);
   EXPECT_EQ(Slurp(f / "CONVEYOR.pdt"), pdt);
+}
+
+// A walker log in the way of a folder: 13900 once, in the diagnostic form
+// and in the JSON log, exit 2, nothing said against the ladder. vesk-ext
+// says a name too long once; walk -v shows the walker's timing lines.
+TEST(LogiccOutcomes, NewerFamilyRunsSayEachThingOnce) {
+  Folder f;
+  Inputs(f);
+  std::filesystem::create_directories(f / "v/Conveyor.Txc");
+  const std::string line = "logicc: error 13900: Unable to write the output file " + f.path() +
+                           "/v/Conveyor.Txc: Is a directory.";
+  ::setenv("VornLogFile", "1", 1);
+  const Outcome text = Logicc(f, {"vesk-pdt", "-o", "v", "vesk/conveyor.txt"});
+  const Outcome json =
+      Logicc(f, {"--diagnostics-format=json", "vesk-pdt", "-o", "v", "vesk/conveyor.txt"});
+  ::unsetenv("VornLogFile");
+  EXPECT_EQ(text.status, 2);
+  EXPECT_EQ(text.err, line + "\n");
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(json.err,
+            "{\"kind\":\"error\",\"number\":13900,\"message\":\"Unable to write the output file " +
+                f.path() + "/v/Conveyor.Txc: Is a directory.\",\"program\":\"logicc\"}\n");
+  std::string filter = Slurp(f / "vesk/filter.txt");
+  filter.replace(filter.find("Sample"), 6, std::string(40, 'S'));
+  Spit(f / "vesk/long.txt", filter);
+  const Outcome ext = Logicc(f, {"vesk-ext", "-o", "e", "vesk/long.txt", "vesk/filter.bin"});
+  EXPECT_EQ(ext.status, 1);
+  EXPECT_EQ(ext.err, "vesk/long.txt: error 13901: The name " + std::string(40, 'S') +
+                         " is too long for the block file. in block Filter\n");
+  ::setenv("VornTransactionTimings", "1", 1);
+  const Outcome quiet = Logicc(f, {"walk", "walk_rungs.txt"});
+  const Outcome verbose = Logicc(f, {"-v", "walk", "walk_rungs.txt"});
+  ::unsetenv("VornTransactionTimings");
+  EXPECT_EQ(quiet.out.find("Rung # 0, Row # 0, Column # 1"), std::string::npos);
+  EXPECT_NE(verbose.out.find("Rung # 0, Row # 0, Column # 1"), std::string::npos) << verbose.out;
 }
 
 }  // namespace

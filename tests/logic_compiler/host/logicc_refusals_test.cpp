@@ -529,13 +529,19 @@ TEST(LogiccRefusals, NoSingleRungRecompilePastTheRungMapsReach) {
   for (const char* rung : {"1", "2"}) {
     const Outcome r = Logicc(f, {"rung", "--cpu", "KVQ-2L", "b.blk", rung});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.err, "error 8299: Rung")) << r.err;
-    // The padded file no longer matches its rung map, which is checked
-    // first; either reason keeps the rung from being recompiled.
-    EXPECT_TRUE(Has(r.err, "lies past the rung map's reach: the block file holds more than 65535 "
-                           "bytes after its preamble") ||
-                Has(r.err, "lies past the rung map's reach: the rung map ./B.nob does not belong "
-                           "to ./B.pdt")) << r.err;
+    // The padded file is read as every block file is, and its code size
+    // no longer reaches its end; each reason keeps the rung from being
+    // recompiled.
+    EXPECT_TRUE(Has(r.err,
+                    "./B.pdt: error 8271: The file is not a recognised block file: the "
+                    "code size at offset 0x1E puts the code's end at") ||
+                Has(r.err,
+                    "lies past the rung map's reach: the block file holds more than 65535 "
+                    "bytes after its preamble") ||
+                Has(r.err,
+                    "lies past the rung map's reach: the rung map ./B.nob does not belong "
+                    "to ./B.pdt"))
+        << r.err;
     EXPECT_FALSE(Has(r.out, "rewritten")) << r.out;
     EXPECT_EQ(Slurp(f / "B.pdt"), pdt);
   }

@@ -101,7 +101,6 @@ const NotReadBack kNotReadBack[] = {
     {3, "MOVENW", "the one-word move into the integer accumulator has no IL form"},
     {3, "SHL", "its IL form ILSHL takes the bit it shifts in as an operand"},
     {2, "ADD_DINT3", "no IL form reads its code"},
-    {2, "BITSEQ", "its IL form ILBITOP takes a constant length"},
     // The test set's SERX shares SER's code.
     {3, "SER", "MOX-1C only: read back as the test set's SERX"},
 };

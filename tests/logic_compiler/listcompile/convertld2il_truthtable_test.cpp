@@ -107,8 +107,10 @@ std::unique_ptr<Node> Random(std::mt19937& rng, int depth, const std::vector<std
   }
   if (boxes && boxes->size() < 3 && rng() % 4 == 0) {
     const int key = 100 + 10 * static_cast<int>(boxes->size());
-    auto box = MakeBox(Random(rng, depth - 1, bits, boxes),
-                       kBoxForms[rng() % std::size(kBoxForms)], key);
+    // The feed is drawn before the form: both take numbers from rng, and
+    // the arguments of one call are evaluated in no fixed order.
+    auto feed = Random(rng, depth - 1, bits, boxes);
+    auto box = MakeBox(std::move(feed), kBoxForms[rng() % std::size(kBoxForms)], key);
     boxes->push_back(box->var);
     return box;
   }
@@ -486,7 +488,7 @@ TEST(ConvertLd2IlTruthTable, EveryLadderInstructionKeepsItsRungsMeaning) {
       {"KVTC2-R1L", "ADD_DINT3 %R100:4 DINT#700 %R40:4"},
       {"KVTC2-R1L", "BITPOS %R100 3 -> %R10"},
       {"KVTC2-R1L", "BIT_TEST %R100 %R2 3"},
-      {"KVTC2-R1L", "BITSEQ %R100 %R2 %R3"},
+      {"KVTC2-R1L", "BITSEQ %R100 %R2 3"},
       {"KVTC2-R1L", "PID %R100 %R1 %R2 -> %R3"},
       {"KVTC2-R1L", "SER %R100"},
       {"KVTC2-R1L", "SCALE %R100 %R2 %R3 %R4 %R5 -> %R6"},

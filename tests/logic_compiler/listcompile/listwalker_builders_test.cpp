@@ -242,9 +242,16 @@ TEST(ListWalkerBuilders, WordAndIntegerFunctions) {
        G2,
        1,
        N,
-       {{261, {R(1), R(2), R(3)}}},
+       {{215, {R(1), R(2), R(3)}}},
        1,
-       {"261 R1:3/2 R2:3/2 R3:3/2 #0:8/1"}},
+       {"215 R1:3/2 R2:3/2 R3:3/2 #0:8/1"}},
+      {"generation-2 bit operation on words (BITSEQ): the first sized from the length",
+       G2,
+       1,
+       N,
+       {{261, {R(1), R(2), K(3)}}},
+       1,
+       {"261 R1:3/6 R2:3/2 #3:4/2 #0:8/1"}},
   });
 }
 

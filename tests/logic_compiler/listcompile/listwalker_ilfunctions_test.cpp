@@ -118,10 +118,10 @@ TEST(ListWalkerIlFunctions, BitOperationsWithALength) {
        {"7 S7:1/1", "225 R1:3/6 R10:3/2 #3:4/2", "hint 24=0", "13 M1001:1/2", "hint 33=0", "7 M1001:1/2", "13 Q1:1/1"}},
       {"bit operation with an output: both sized from the length", G3, 2, {{kBit2O, {R(1), R(10), K(3)}, {R(20)}}}, 1,
        {"7 S7:1/1", "226 R1:3/6 R10:3/2 #3:4/2 R20:3/6", "hint 24=0", "13 M1001:1/2"}},
-      {"generation-2 bit operation: no sizes, padded", G2, 2, {{kBitOp2, {R(1), R(10), K(3)}}}, 1,
-       {"7 S7:1/1", "261 R1:3/2 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
-      {"generation-2 bit test: next item takes no boolean input, nothing after", G2, 2, {{kBitTst2, {R(1), R(10), K(3)}}}, 1,
-       {"7 S7:1/1", "225 R1:3/2 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
+      {"generation-2 bit operation: sized from the length as generation 3's, padded", G2, 2, {{kBitOp2, {R(1), R(10), K(3)}}}, 1,
+       {"7 S7:1/1", "261 R1:3/6 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
+      {"generation-2 bit test: sized from the length; next item takes no boolean input, nothing after", G2, 2, {{kBitTst2, {R(1), R(10), K(3)}}}, 1,
+       {"7 S7:1/1", "225 R1:3/6 R10:3/2 #3:4/2 #0:8/1", "hint 24=0", "13 M1001:1/2"}},
   });
 }
 

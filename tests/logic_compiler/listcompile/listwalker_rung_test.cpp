@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "listcompile/listwalker_fixture.h"
@@ -314,6 +315,32 @@ TEST(SingleRungRecompile, RefusalsLeaveBothFilesAsTheyWere) {
     WORD cw = 0;
     EXPECT_EQ(h.walker().GetCheckSums(cb, cw), 0);
   }
+}
+
+// A block file damaged after its compile (the lock status changed; its
+// checksum pair no longer matches) is refused with 8271 as the decompiler
+// refuses it, and is not written back with fresh checksums.
+TEST(SingleRungRecompile, ADamagedBlockFileIsRefused) {
+  Harness h("MOX-1L", COMPILE_TYPE_NORMAL, 1, false);
+  EBlockDoc* b = h.Block("LAD", 1);
+  Build(b, Variant::kSame);
+  ASSERT_EQ(h.Compile(b).ok, 1);
+  Bytes damaged = ReadFile(h.Path("LAD", "pdt"));
+  damaged[24 + 30] = 7;
+  {
+    std::ofstream out(h.Path("LAD", "pdt"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(damaged.data()),
+              static_cast<std::streamsize>(damaged.size()));
+  }
+  RungResult w = Recompile(h, b, 2);
+  EXPECT_EQ(w.ok, 0);
+  EXPECT_TRUE(w.pdt == damaged);
+  bool numbered = false;
+  for (const auto& line : w.console)
+    numbered =
+        numbered || (line.code == 8271 && line.text.find("LAD.pdt: the checksum pair at "
+                                                         "offset 0x19") != std::string::npos);
+  EXPECT_TRUE(numbered);
 }
 
 TEST(SingleRungRecompile, AnInstructionListBlockIsRefused) {

@@ -6,11 +6,15 @@
 // its number at one of its lines; none reports an internal error.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ebin_errorreporter.h"
@@ -32,17 +36,28 @@ struct HarnessRun {
 
 // One harness run over text in a project of its own.
 HarnessRun RunHarness(const std::string& text) {
-  // Files of the running test's own (the tests may run side by side).
+  // Files of the running test's own, in a folder of this process (the
+  // tests may run side by side, from several build trees too).
   const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string in = ::testing::TempDir() + "sweep_" + name + ".txt";
-  const std::string out = ::testing::TempDir() + "sweep_" + name + ".blk";
+  const std::string folder =
+      ::testing::TempDir() + "harness_sweep_" + std::to_string(::getpid()) + "/";
+  static const struct Folder {
+    std::string path;
+    explicit Folder(std::string p) : path(std::move(p)) { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } kept(folder);
+  const std::string in = folder + "sweep_" + name + ".txt";
+  const std::string out = folder + "sweep_" + name + ".blk";
   std::ofstream(in, std::ios::binary | std::ios::trunc) << text;
   std::remove(out.c_str());
   mfc::SetFileChooser([in, out](const mfc::FileDialogRequest& r, std::string& path) {
     path = r.open ? in : out;
     return true;
   });
-  data::Project project(::testing::TempDir().c_str());
+  data::Project project(folder.c_str());
   EBlockDoc* block = project.AddBlock("SWEEP", BLOCK_LD, false);
   CList<int, int> indexes;
   std::unique_ptr<EBin_ErrorReporter> reporter;

@@ -116,10 +116,16 @@ TEST_F(HarnessTest, OperandWords) {
   EXPECT_EQ(proxy_->operands[0]->indirect, 1u);
   EXPECT_EQ(proxy_->operands[0]->kind, PROXY_OP_BOOL);
   EXPECT_EQ(proxy_->operands[0]->value, 12);
-  ASSERT_TRUE(Cram("rung 3, row 1, col 1\ncontact\n%XY 5\n\n").Ok());
-  EXPECT_EQ(proxy_->operands[0]->area, MOX_NONE);  // not an area name: area 0
-  ASSERT_TRUE(Cram("rung 4, row 1, col 1\ncontact\nmissing\n\n").Ok());
+  // Not an area name: area 0; "missing": the missing operand. A contact
+  // reads a bit of memory, and refuses both at their line.
+  logic_compiler::ReadResult read = Cram("rung 3, row 1, col 1\ncontact\n%XY 5\n\n");
+  EXPECT_EQ(proxy_->operands[0]->area, MOX_NONE);
+  EXPECT_EQ(read.number, 8320u);
+  EXPECT_EQ(read.line, 3);
+  read = Cram("rung 4, row 1, col 1\ncontact\nmissing\n\n");
   EXPECT_EQ(proxy_->operands[0]->area, MOX_MISSING);
+  EXPECT_EQ(read.number, 8320u);
+  EXPECT_EQ(read.line, 3);
 }
 
 // A REAL constant is the decimal number its text starts with, 0 when none:
@@ -143,7 +149,8 @@ TEST_F(HarnessTest, RealConstantsAreReadAsDecimals) {
 }
 
 TEST_F(HarnessTest, NegativeNumberWarnsAndIsStored) {
-  ASSERT_TRUE(Cram("rung 1, row 1, col 1\ncontact\n-3\n\n").Ok());
+  // (A contact reads memory: the element itself is refused at the line.)
+  EXPECT_EQ(Cram("rung 1, row 1, col 1\ncontact\n-3\n\n").number, 8320u);
   EXPECT_EQ(
       LastMessage(),
       "Feeding in a negative number ( -3 ) for a non-negative operand on Instruction CONTACT");

@@ -8,7 +8,7 @@
 
 #include "sorn/tolv_errors.h"
 #include "text/evesk_description.h"
-#include "vesk/types/evesk_hostmodel.h"
+#include "vesktypes/evesk_hostmodel.h"
 
 namespace {
 

@@ -56,6 +56,9 @@ TEST_F(ILTextTest, TheReaderRefusesMalformedItemsWithFileAndLine) {
       {"call 70000\n", "t.il:1:6: error 13180: expected: call ID"},
       {"store 1\n", "t.il:1:1: error 13180: unknown item 'store'"},
       {"op 5000 16\n", "t.il:1:4: error 13180: expected: op ID TYPE"},
+      {"return 5\n", "t.il:1:8: error 13180: expected: return (it takes no operand)"},
+      {"jump 1 L\nL:\n", "t.il:1:6: error 13180: jump takes a jump operator (52 to 56), not 1"},
+      {"op -4 16 var 0\n", "t.il:1:4: error 13180: operator -4 is written alloc N TYPE"},
   };
   using logic_compiler::vesk::ILTextDiagnostic;
   for (const auto& c : cases) {

@@ -21,7 +21,7 @@ class VeskBoxIo : public OperandFixture {
   Outcome Missing(MoxInstrId id, const HOperandDetails& details, bool needsInstance) {
     host_->errors.clear();
     const std::size_t before = Code().size();
-    EXPECT_TRUE(Compiler().processMissingOutput(id, &details, 1, 2, needsInstance));
+    EXPECT_TRUE(Compiler().processMissingOutput(id, nullptr, &details, 0, 1, 2, needsInstance));
     const Bytes all = Code();
     return Outcome{Bytes(all.begin() + static_cast<long>(before), all.end()), ErrorCodes()};
   }

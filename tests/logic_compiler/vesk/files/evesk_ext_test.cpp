@@ -172,11 +172,22 @@ TEST_F(VeskPaths, CreatesEveryMissingParent) {
   EXPECT_NO_THROW(CreateDirectoryPath(CString((dir_ + "/a\\").c_str())));
 }
 
-TEST_F(VeskPaths, ShortPathsAndPathsWithoutSeparatorDoNothing) {
-  EXPECT_NO_THROW(CreateDirectoryPath("ab"));
-  EXPECT_NO_THROW(CreateDirectoryPath("zq9"));
-  EXPECT_FALSE(std::filesystem::exists("zq9"));
-  EXPECT_NO_THROW(CreateDirectoryPath("  \"x\"  "));
+// A relative path's first name and short names are made like any other
+// folder (a mend: they were left unmade, and a relative output folder
+// failed); a root, a drive, "." and ".." are not made.
+TEST_F(VeskPaths, RelativeAndShortPathsAreMadeRootsAndDrivesAreNot) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  for (const char* path : {"ab", "zq9", "rel1/a", "./x/y"}) {
+    EXPECT_NO_THROW(CreateDirectoryPath(path)) << path;
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/" + path)) << path;
+  }
+  for (const char* path : {"/", "C:", "C:\\", ".", "..", "  \".\"  "})
+    EXPECT_NO_THROW(CreateDirectoryPath(path)) << path;
+  std::filesystem::current_path(before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            4);  // ab, zq9, rel1, x, and no other
 }
 
 TEST_F(VeskPaths, AFolderThatCannotBeMadeThrowsTheFileException) {

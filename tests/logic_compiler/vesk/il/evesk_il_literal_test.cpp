@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "vesk/evesk_il_fixture.h"
-#include "vesk/types/evesk_typedconstant.h"
+#include "vesktypes/evesk_typedconstant.h"
 
 using namespace vesk_test;
 

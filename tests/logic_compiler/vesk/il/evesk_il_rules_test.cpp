@@ -3,8 +3,11 @@
 // table reader's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include "sorn/sorn_il.h"
 
@@ -26,6 +29,63 @@ TEST(ILRules, ExactTypeFirstThenTheOperatorsRowForAnyType) {
   ASSERT_EQ(limit->GetPostOpCodes().size(), 1u);
   EXPECT_TRUE(limit->GetPostOpCodes()[0].extended);
   EXPECT_EQ(limit->GetPostOpCodes()[0].code, 0x0150);
+}
+
+// Every row of the shipped table is keyed by the type its op-code is for:
+// the type its comment names ("# ADD DINT") has the row's type code in the
+// IL's type codes, one bit a type (written here from the type table, not
+// taken from the library), and a row for any type ("*") names none. The
+// table's DINT rows were once keyed 32 (UINT): a DINT add found no rule
+// and a UINT add took the DINT op-code.
+TEST(ILRules, EveryRowIsKeyedByTheTypeItsCommentNames) {
+  const struct {
+    const char* name;
+    unsigned long code;
+  } types[] = {{"BOOL", 1},  {"BYTE", 2},  {"WORD", 4},   {"DWORD", 8},  {"INT", 16},
+               {"UINT", 32}, {"DINT", 64}, {"REAL", 128}, {"LREAL", 256}};
+  std::ifstream in(sorn::DefaultILRulesPath());
+  ASSERT_TRUE(in) << sorn::DefaultILRulesPath();
+  int rows = 0, typed = 0;
+  bool header = true;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t hash = line.find('#');
+    const std::string fields = line.substr(0, hash);
+    std::istringstream words(fields);
+    std::string op, type;
+    if (!(words >> op >> type)) continue;
+    if (header) {  // the column names
+      header = false;
+      continue;
+    }
+    ++rows;
+    SCOPED_TRACE(line);
+    ASSERT_NE(hash, std::string::npos) << "every row says what it is";
+    std::istringstream comment(line.substr(hash + 1));
+    std::string mnemonic, named;
+    comment >> mnemonic >> named;
+    const auto* t = std::find_if(std::begin(types), std::end(types),
+                                 [&](const auto& x) { return named == x.name; });
+    if (type == "*") {
+      EXPECT_EQ(t, std::end(types)) << "a row for any type names none";
+      continue;
+    }
+    ASSERT_NE(t, std::end(types)) << "a typed row names its type";
+    EXPECT_EQ(std::stoul(type, nullptr, 0), t->code);
+    ++typed;
+    // The lookup finds the row for its own type.
+    const HILCompilerRule* rule = SornGetILCompilerRule(std::stoi(op), t->code);
+    ASSERT_NE(rule, nullptr);
+  }
+  EXPECT_GE(rows, 15);
+  EXPECT_GE(typed, 10);
+  // A DINT add and subtract find their rows (op-codes 0x0127, 0x0137); a
+  // UINT one finds none.
+  ASSERT_NE(SornGetILCompilerRule(5, 64), nullptr);
+  EXPECT_EQ(SornGetILCompilerRule(5, 64)->GetSimpleOpCode(), 0x0127);
+  ASSERT_NE(SornGetILCompilerRule(6, 64), nullptr);
+  EXPECT_EQ(SornGetILCompilerRule(6, 64)->GetSimpleOpCode(), 0x0137);
+  EXPECT_EQ(SornGetILCompilerRule(5, 32), nullptr);
+  EXPECT_EQ(SornGetILCompilerRule(6, 32), nullptr);
 }
 
 class ILRuleTableTest : public ::testing::Test {

@@ -11,7 +11,7 @@
 #include "sorn/tolv_errors.h"
 #include "vesk/operands/evesk_operandplace.h"
 #include "vesk/operands/evesk_operandplace_compound.h"
-#include "vesk/types/evesk_slotvalue.h"
+#include "vesktypes/evesk_slotvalue.h"
 
 namespace operandplace_test {
 

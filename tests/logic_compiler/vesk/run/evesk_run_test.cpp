@@ -130,4 +130,38 @@ TEST_F(VeskRun, InputsTheRoadDoesNotTakeAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ + "/logic"));
 }
 
+// A relative output folder is made with every missing folder, as the
+// host's -o makes it (the first name of the path too, short names too); a
+// folder that cannot be made is 13902 about that folder, not about a rung.
+TEST_F(VeskRun, RelativeOutputFoldersAreMadeWhole) {
+  const std::string examples = std::string(PLC_SOURCE_DIR) + "/examples/logic_compiler/vesk/";
+  vesk::BlockDescription desc;
+  ASSERT_TRUE(vesk::ReadBlockDescription(ReadFile(examples + "conveyor.txt"), desc).Ok());
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{before};
+  std::ofstream(dir_ + "/plain") << "a file";
+  for (const char* folder : {"rel1/a", "./x/y", "ab", "/cd", "e/f/g/h/"}) {
+    vesk::VeskOptions options;
+    options.outDir = folder[0] == '/' ? dir_ + folder : folder;
+    vesk::VeskSources sources;
+    sources.descriptionPath = examples + "conveyor.txt";
+    std::string out, err;
+    EXPECT_EQ(vesk::CompileDescribedBlock(desc, sources, options, out, err), 0) << folder << err;
+    EXPECT_EQ(FilesUnder(options.outDir).size(), 3u) << folder;
+  }
+  vesk::VeskOptions options;
+  options.outDir = "plain/sub";
+  vesk::VeskSources sources;
+  sources.descriptionPath = examples + "conveyor.txt";
+  std::string out, err;
+  // (The block's error: logicc makes it exit 2, a file that cannot be written.)
+  EXPECT_EQ(vesk::CompileDescribedBlock(desc, sources, options, out, err), 1) << err;
+  EXPECT_EQ(err, "error 13902: Unable to create the output folder plain: Not a directory.\n");
+  EXPECT_EQ(err.find("rung"), std::string::npos) << err;
+}
+
 }  // namespace
