@@ -81,7 +81,9 @@ TEST(LogiccConvertedRoundTrip, ConvertedBoxesAreWrittenAsTheirCodeReadsThemOrRef
     Spit(f / "t.blk", std::string("block T main ld\nrung\n") + c.body);
     const Outcome r = Logicc(f, {"compile", "--cpu", c.cpu, "--type", "3", "t.blk"});
     ASSERT_EQ(r.status, 0) << r.err;
-    if (c.record) EXPECT_TRUE(Has(Slurp(f / "T.pdt"), Hex(c.record)));
+    if (c.record) {
+      EXPECT_TRUE(Has(Slurp(f / "T.pdt"), Hex(c.record)));
+    }
     if (c.back == kSameBytes) {
       ExpectTextCompilesToTheSameBytes(f, c.cpu, "T.pdt");
       continue;

@@ -68,10 +68,11 @@ TEST(VeskDescriptionLines, EveryLineKindWrittenTwiceIsRefusedAtTheSecond) {
     long lines = 1;
     for (const char* c = k.before; *c; ++c) lines += *c == '\n';
     EXPECT_EQ(twice.line, lines + 1);
-    if (k.refusal == TOLV_DESCRIPTION_ITEM_TWICE)
+    if (k.refusal == TOLV_DESCRIPTION_ITEM_TWICE) {
       EXPECT_EQ(twice.inserts, (std::vector<std::string>{
                                    std::string(k.line).substr(0, std::string(k.line).find(' ')),
                                    std::to_string(lines)}));
+    }
   }
 }
 

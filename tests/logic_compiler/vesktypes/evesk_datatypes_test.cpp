@@ -784,7 +784,9 @@ TEST_F(ValueTransfer, AnInitialValueIsTheNumberItHolds) {
     EXPECT_EQ(vesk::WriteItemValue(U(words), 2, 0, 0, &oneAndAHalf.v, -1), count == 4 ? S_OK : E_INVALIDARG);
     for (std::uint32_t k = 0; k < count; ++k)
       EXPECT_EQ(words->ArrayObject()->Element(k)->writes, count == 4 ? 1 : 0);
-    if (count == 4) EXPECT_EQ(words->ArrayObject()->Element(3)->Bits() & 0xFFFF, 0x3FF8u);
+    if (count == 4) {
+      EXPECT_EQ(words->ArrayObject()->Element(3)->Bits() & 0xFFFF, 0x3FF8u);
+    }
   }
   // The 32-bit number form: a number of the item's own type.
   SymbolVariable* real = Scalar(27);

@@ -306,7 +306,9 @@ void SweepInputs(SlotSweep& t, int part, int parts, int& verified) {
         // A rung whose plain memory its box refuses compiles only where the
         // constant stands for that memory (SIZEOF's only input): a case
         // the model writes.
-        if (!decides) EXPECT_TRUE(e.written);
+        if (!decides) {
+          EXPECT_TRUE(e.written);
+        }
         if (!e.written) {
           EXPECT_FALSE(outcome.ok);
           EXPECT_TRUE(Has(outcome.errors, e.code)) << ::testing::PrintToString(outcome.errors);

@@ -245,7 +245,9 @@ TEST_F(ILItemSweep, EveryFieldOfATemporaryIsChecked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Outcome(IL("", c.text)), c.outcome) << err_;
-    if (c.at) EXPECT_TRUE(NumberedAt(dir_ + "/b.il:" + c.at)) << err_;
+    if (c.at) {
+      EXPECT_TRUE(NumberedAt(dir_ + "/b.il:" + c.at)) << err_;
+    }
   }
   // The newer of two of one number lies after the older (INT at 0, DINT at
   // 2); released, the older is named again.
@@ -394,7 +396,9 @@ TEST_F(ILItemSweep, DintArithmeticTakesTheDintRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.il);
     EXPECT_EQ(Outcome(IL(desc, c.il)), c.outcome) << err_;
-    if (c.outcome == 0) EXPECT_EQ(Body(), c.body);
+    if (c.outcome == 0) {
+      EXPECT_EQ(Body(), c.body);
+    }
   }
 }
 

@@ -266,7 +266,9 @@ TEST_F(LadderLoops, LoopsAreRefusedAtACellOfTheLoop) {
   for (const auto& c : cases) {
     EXPECT_FALSE(Compile(c.text)) << c.what;
     EXPECT_EQ(FirstCode(), TOLV_INVALID_CIRCULAR_EXPRESSION) << c.what;
-    if (!host_->errors.empty()) EXPECT_EQ(FirstCell(), std::make_pair(c.row, c.column)) << c.what;
+    if (!host_->errors.empty()) {
+      EXPECT_EQ(FirstCell(), std::make_pair(c.row, c.column)) << c.what;
+    }
     EXPECT_FALSE(FilesWritten()) << c.what;
   }
 }

@@ -723,12 +723,13 @@ TEST_F(OneRuleSweep, SixtyThreeOutputsPassAndTheTextSaysWhy) {
       SCOPED_TRACE(std::to_string(n) + (ladder ? " ladder" : " IL"));
       const Run r = Compile(ladder, desc, ladder ? "* C:%I1 Q:%Q1\n" : "op 1 16 Speed\n");
       EXPECT_EQ(r.outcome, n == 63 ? 0 : 12587) << r.err;
-      if (n == 64)
+      if (n == 64) {
         EXPECT_NE(
             r.err.find("error 12587: The block has more than 64 inputs or more than 63 outputs "
                        "(its power-flow output Y0 takes the 64th output entry)."),
             std::string::npos)
             << r.err;
+      }
     }
   }
 }
