@@ -25,7 +25,7 @@
 #include "base/ebin_compilehelper.h"
 #include "base/ebin_operandcontract.h"
 #include "base/operand_sweep.h"
-#include "listcompile/listwalker_fixture.h"
+#include "listcompile/harness_outcome.h"
 
 // File-local names in a namespace of their own (the tests are compiled a
 // few files to a unit).
@@ -158,42 +158,17 @@ std::string Placed(const char* line, MoxMemoryRangeEnum area, long at,
 
 std::string MnemonicOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
-struct Outcome {
-  bool compiled = false;
-  unsigned number = 0;
-  int operand = -1;
-  bool output = false;
-  std::string console;
-  lw_test::Bytes pdt;
-};
+using Outcome = lw_test::HarnessOutcome;
 
 // Compiles the line in a block of its language, or (converted) a ladder
 // block converted to IL.
 Outcome Compile(const char* cpu, const char* language, const std::string& line,
                 bool converted = false) {
-  Outcome o;
-  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
-  lw_test::Harness h(cpu, converted ? COMPILE_TYPE_LD_TO_IL : COMPILE_TYPE_NORMAL, 1, false);
   const std::string text = std::string("block T main ") + language +
                            "\naccumulators %M601 4 %R5001 4 %M641 8\n" +
                            (std::string(language) == "ld" ? "rung\n" : "") + "LD %I1\n" + line +
                            "\n";
-  EBlockDoc* block = nullptr;
-  if (const logic_compiler::ReadResult read = blocktext::Read(text, set, h.project(), block, true);
-      !read.Ok()) {
-    o.number = read.number;
-    o.console = blocktext::Message(read, "sweep");
-    return o;
-  }
-  const lw_test::Result r = h.Compile(block);
-  if (r.ok) {
-    o.compiled = true;
-    o.pdt = r.pdt;
-    return o;
-  }
-  o.number = sweep::ConsoleNumber(r.console, o.console);
-  o.operand = h.walker().CurrentOperand(o.output);
-  return o;
+  return lw_test::CompileInHarness(cpu, converted, text);
 }
 
 std::uint32_t HeaderHighest(const lw_test::Bytes& pdt, MoxMemoryRangeEnum area) {

@@ -22,6 +22,7 @@
 #include "base/code_reader.h"
 #include "base/operand_sweep.h"
 #include "listcompile/convertld2il_fixture.h"
+#include "listcompile/harness_outcome.h"
 
 // File-local names in a namespace of their own (the tests are compiled a
 // few files to a unit).
@@ -130,46 +131,10 @@ std::string Placed(const char* text, MoxMemoryRangeEnum area, long at) {
   return s;
 }
 
-struct Outcome {
-  bool compiled = false;
-  unsigned number = 0;
-  int operand = -1;
-  bool output = false;
-  std::string mnemonic;  // of the item a refusal concerns
-  bool fileWritten = false;
-  lw_test::Bytes pdt;
-  std::string console;
-};
+using Outcome = lw_test::HarnessOutcome;
 
 Outcome Compile(const char* cpu, bool converted, const std::string& text) {
-  Outcome o;
-  HInstructionSet* set = SornGetCpuDefinition(cpu)->GetInstructionSet();
-  // The walker's own helper and encoder (a refusal of the helper is located
-  // at its operand).
-  lw_test::Harness h(cpu, converted ? COMPILE_TYPE_LD_TO_IL : COMPILE_TYPE_NORMAL, 1, false);
-  EBlockDoc* block = nullptr;
-  if (const logic_compiler::ReadResult read = blocktext::Read(text, set, h.project(), block, true);
-      !read.Ok()) {
-    o.number = read.number;
-    o.console = blocktext::Message(read, "sweep");
-    return o;
-  }
-  const lw_test::Result r = h.Compile(block);
-  if (r.ok) {
-    o.compiled = true;
-    o.pdt = r.pdt;
-    return o;
-  }
-  o.number = sweep::ConsoleNumber(r.console, o.console);
-  o.operand = h.walker().CurrentOperand(o.output);
-  if (const auto* item = static_cast<const ETarvikObject*>(h.walker().CurrentItem());
-      item && item->GetClassType() == TARVIK_INSTRUCTION) {
-    HInstructionDefinition* def = nullptr;
-    if (set->QueryByID(static_cast<const EInstruction*>(item)->GetInstructionIndex(), def) && def)
-      o.mnemonic = def->Mnemonic();
-  }
-  o.fileWritten = r.pdtExists;
-  return o;
+  return lw_test::CompileInHarness(cpu, converted, text);
 }
 
 // The units a read operand of the code may cover: a bit; a word operand
